@@ -1,0 +1,32 @@
+#pragma once
+
+// View ids published by the main window's viewChanged(int). Single bits, so
+// that sets of views are masks.
+namespace ViewId {
+constexpr int Empty = 0;     // the image scene has no picture left
+constexpr int Start = 1;     // nothing opened yet
+constexpr int Image = 2;     // one picture; page 2 of the view stack
+constexpr int Slideshow = 4; // the stack still shows the image view
+constexpr int Browser = 8;   // thumbnails; page 8 of the view stack
+
+// Masks used by actions, menus and shortcuts.
+constexpr int AnyView = Start | Image | Slideshow | Browser;     // 15: not view dependent
+constexpr int ImageOrBrowser = Image | Browser;                   // 10
+constexpr int ImageSlideshowBrowser = Image | Slideshow | Browser; // 14
+constexpr int ImageOrSlideshow = Image | Slideshow;               // 6
+} // namespace ViewId
+
+// Selection state ids published by stateChanged(int): one exclusive count bit
+// and the kind bits of every selected item.
+namespace StateId {
+constexpr int NoneSelected = 1;
+constexpr int OneSelected = 2;
+constexpr int SeveralSelected = 4;
+constexpr int CountMask = 0x07;
+constexpr int Picture = 16;
+constexpr int Folder = 32;
+constexpr int ParentEntry = 64;
+constexpr int KindMask = 0x70;
+constexpr int ImageView = OneSelected | Picture; // 18: the state of the Image View
+constexpr int AnyState = 0x77;                   // 119: not state dependent
+} // namespace StateId

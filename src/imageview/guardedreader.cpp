@@ -1,0 +1,256 @@
+#include "guardedreader.h"
+
+#include <QFileInfo>
+#include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// libjpeg's working memory, for the JPEGMEM variable it reads at each decode.
+const char jpegMemoryLimit[] = "768M";
+
+// Counts the scans of a progressive JPEG held in data, stopping once more than
+// limit were seen. Returns 1 for a sequential JPEG.
+int countJpegScans(const uchar *data, qint64 size, int limit)
+{
+    qint64 i = 2; // after SOI
+    int scans = 0;
+    bool progressive = false;
+    while (i + 1 < size) {
+        if (data[i] != 0xFF) {
+            ++i;
+            continue;
+        }
+        const uchar marker = data[i + 1];
+        if (marker == 0xFF) { // fill byte
+            ++i;
+            continue;
+        }
+        i += 2;
+        if (marker == 0xD9) // EOI
+            break;
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD7))
+            continue; // no length field
+        if (i + 1 >= size)
+            break;
+        const qint64 length = (data[i] << 8) | data[i + 1];
+        if (length < 2)
+            break;
+        const bool isFrame = marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+                             && marker != 0xCC;
+        if (isFrame)
+            progressive = marker == 0xC2 || marker == 0xC6 || marker == 0xCA || marker == 0xCE;
+        i += length;
+        if (marker != 0xDA)
+            continue;
+        if (!progressive)
+            return 1;
+        if (++scans > limit)
+            return scans;
+        // Entropy-coded data runs to the next marker that is not a stuffed byte or restart.
+        while (i + 1 < size) {
+            if (data[i] == 0xFF && data[i + 1] != 0x00 && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7))
+                break;
+            ++i;
+        }
+    }
+    return qMax(scans, 1);
+}
+
+} // namespace
+
+void GuardedReader::initDecoderLimits()
+{
+    if (qEnvironmentVariableIsEmpty("JPEGMEM"))
+        qputenv("JPEGMEM", jpegMemoryLimit);
+}
+
+GuardedReader::GuardedReader(const QString &path)
+    : filePath(path)
+{}
+
+GuardedReader::~GuardedReader() = default;
+
+GuardedReader::Format GuardedReader::sniff(const QByteArray &head)
+{
+    const auto starts = [&head](const char *magic, int length) {
+        return head.size() >= length && memcmp(head.constData(), magic, size_t(length)) == 0;
+    };
+    if (starts("\xFF\xD8\xFF", 3))
+        return Jpeg;
+    if (starts("\x89PNG\r\n\x1A\n", 8))
+        return Png;
+    if (starts("GIF87a", 6) || starts("GIF89a", 6))
+        return Gif;
+    if (starts("II*\0", 4) || starts("MM\0*", 4))
+        return Tiff;
+    if (starts("BM", 2))
+        return Bmp;
+    return Unknown;
+}
+
+QByteArray GuardedReader::formatName() const
+{
+    switch (fmt) {
+    case Jpeg: return QByteArrayLiteral("jpeg");
+    case Png: return QByteArrayLiteral("png");
+    case Gif: return QByteArrayLiteral("gif");
+    case Tiff: return QByteArrayLiteral("tiff");
+    case Bmp: return QByteArrayLiteral("bmp");
+    case Unknown: break;
+    }
+    return QByteArray();
+}
+
+bool GuardedReader::fail(const QString &why)
+{
+    error = why;
+    reader.reset();
+    file.reset();
+    opened = false;
+    return false;
+}
+
+bool GuardedReader::openDescriptor()
+{
+    file = std::make_unique<QFile>();
+#ifdef Q_OS_UNIX
+    // Non-blocking, so a FIFO or device named like a picture cannot stall the open.
+    const QByteArray native = QFile::encodeName(filePath);
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(QStringLiteral("cannot open the file"));
+    struct stat info;
+    if (::fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        ::close(fd);
+        return fail(QStringLiteral("not a regular file"));
+    }
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file->open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return fail(QStringLiteral("cannot open the file"));
+    }
+#else
+    file->setFileName(filePath);
+    if (!QFileInfo(filePath).isFile() || !file->open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("cannot open the file"));
+#endif
+    return true;
+}
+
+bool GuardedReader::open()
+{
+    if (opened)
+        return true;
+    error.clear();
+    fmt = Unknown;
+    stored = QSize();
+    if (filePath.isEmpty())
+        return fail(QStringLiteral("no file"));
+    if (!openDescriptor())
+        return false;
+
+    const qint64 length = file->size();
+    if (length <= 0)
+        return fail(QStringLiteral("empty file"));
+    if (length > maxFileBytes)
+        return fail(QStringLiteral("file too large"));
+
+    const QByteArray head = file->peek(16);
+    fmt = sniff(head);
+    if (fmt == Unknown)
+        return fail(QStringLiteral("not a picture format this program shows"));
+
+    if (fmt == Gif) {
+        // Frames decode at the logical screen size, not the first frame's size.
+        if (head.size() < 10)
+            return fail(QStringLiteral("truncated header"));
+        const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
+        stored = QSize(qFromLittleEndian<quint16>(bytes + 6), qFromLittleEndian<quint16>(bytes + 8));
+    }
+    if (fmt == Jpeg && !checkJpeg())
+        return false;
+
+    reader = std::make_unique<QImageReader>(file.get(), formatName());
+    reader->setDecideFormatFromContent(false);
+    if (fmt != Gif)
+        stored = reader->size();
+    if (!stored.isValid() || stored.isEmpty())
+        return fail(QStringLiteral("unreadable header"));
+    if (qint64(stored.width()) * stored.height() > maxPixels)
+        return fail(QStringLiteral("picture too large"));
+    opened = true;
+    return true;
+}
+
+bool GuardedReader::checkJpeg()
+{
+    const qint64 length = file->size();
+    int scans = 0;
+    if (const uchar *data = file->map(0, length)) {
+        scans = countJpegScans(data, length, maxJpegScans);
+        file->unmap(const_cast<uchar *>(data));
+    } else {
+        const QByteArray all = file->readAll();
+        file->seek(0);
+        scans = countJpegScans(reinterpret_cast<const uchar *>(all.constData()), all.size(),
+                               maxJpegScans);
+    }
+    if (scans > maxJpegScans)
+        return fail(QStringLiteral("too many progressive scans"));
+    return true;
+}
+
+QImageIOHandler::Transformations GuardedReader::transformation() const
+{
+    return reader ? reader->transformation() : QImageIOHandler::TransformationNone;
+}
+
+QSize GuardedReader::size() const
+{
+    if (transformation() & QImageIOHandler::TransformationRotate90)
+        return stored.transposed();
+    return stored;
+}
+
+QImage GuardedReader::decode(const QSize &scaledSize, int quality)
+{
+    if (!opened && !open())
+        return QImage();
+    reader->setAutoTransform(true);
+    if (scaledSize.isValid())
+        reader->setScaledSize(scaledSize);
+    if (quality >= 0)
+        reader->setQuality(quality);
+    QImage image = reader->read();
+    if (image.isNull())
+        error = reader->errorString();
+    return image;
+}
+
+QImage GuardedReader::read()
+{
+    return decode(QSize(), -1);
+}
+
+QImage GuardedReader::readScaled(const QSize &scaledSize, int quality)
+{
+    return decode(scaledSize, quality);
+}
+
+std::unique_ptr<QFile> GuardedReader::takeDevice()
+{
+    if (!opened && !open())
+        return nullptr;
+    reader.reset();
+    opened = false;
+    file->seek(0);
+    return std::move(file);
+}

@@ -1,0 +1,78 @@
+#pragma once
+
+#include <QByteArray>
+#include <QFile>
+#include <QImage>
+#include <QImageIOHandler>
+#include <QImageReader>
+#include <QSize>
+#include <QString>
+
+#include <memory>
+
+// The one way the program reads a picture file. Decoders have no allocation
+// limit and sniff the content whatever the suffix says, so before anything is
+// decoded the file is opened by descriptor (never blocking on a FIFO), checked
+// to be a regular file of sane length, sniffed for one of the five formats the
+// program shows, and its header's size checked against a pixel budget. The
+// decoder then reads from that same open file.
+class GuardedReader
+{
+public:
+    enum Format { Unknown, Jpeg, Png, Gif, Tiff, Bmp };
+
+    // Decoded pixels a header may claim (about 256 megapixels).
+    static constexpr qint64 maxPixels = 256LL * 1024 * 1024;
+    // Largest file accepted, in bytes.
+    static constexpr qint64 maxFileBytes = 1LL << 30;
+    // Progressive JPEGs cost a full pass over the picture per scan.
+    static constexpr int maxJpegScans = 200;
+
+    // Bounds libjpeg's working memory. Call once at start-up before threads run.
+    static void initDecoderLimits();
+
+    explicit GuardedReader(const QString &path);
+    ~GuardedReader();
+
+    GuardedReader(const GuardedReader &) = delete;
+    GuardedReader &operator=(const GuardedReader &) = delete;
+
+    // Opens and checks the file; false with errorString() when it is refused.
+    bool open();
+
+    Format format() const { return fmt; }
+    QByteArray formatName() const;
+    // Size stored in the file, before any EXIF orientation (for GIF the logical screen).
+    QSize storedSize() const { return stored; }
+    // Orientation recorded in the file (EXIF for JPEG and TIFF).
+    QImageIOHandler::Transformations transformation() const;
+    // Size the picture shows at, orientation applied.
+    QSize size() const;
+    QString errorString() const { return error; }
+
+    // Decodes the whole picture, upright. A null image on failure.
+    QImage read();
+    // Decodes scaled into size (stored orientation, before turning upright),
+    // at the given quality; then turns it upright.
+    QImage readScaled(const QSize &scaledSize, int quality);
+
+    // Hands the open, checked file over (for QMovie); the reader is spent then.
+    std::unique_ptr<QFile> takeDevice();
+
+    // Format of a file judged by its first bytes.
+    static Format sniff(const QByteArray &head);
+
+private:
+    bool fail(const QString &why);
+    bool openDescriptor();
+    bool checkJpeg();
+    QImage decode(const QSize &scaledSize, int quality);
+
+    QString filePath;
+    std::unique_ptr<QFile> file;
+    std::unique_ptr<QImageReader> reader;
+    Format fmt = Unknown;
+    QSize stored;
+    QString error;
+    bool opened = false;
+};

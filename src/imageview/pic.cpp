@@ -1,0 +1,187 @@
+#include "pic.h"
+
+#include "guardedreader.h"
+
+#include <QPainter>
+#include <QVideoSurfaceFormat>
+
+Pic::Pic()
+{
+    connect(&movie, &QMovie::frameChanged, this, &Pic::frameChanged);
+    setAcceptHoverEvents(true);
+}
+
+Pic::~Pic()
+{
+    if (animated)
+        stop();
+    movie.setDevice(nullptr);
+}
+
+void Pic::load(const QString &path)
+{
+    if (path.isEmpty()) {
+        pixmap.fill(Qt::black);
+        update();
+        return;
+    }
+
+    GuardedReader reader(path);
+    QImage image = reader.open() ? reader.read() : QImage();
+    pixmap = QPixmap::fromImage(std::move(image));
+    width = pixmap.width();
+    height = pixmap.height();
+    setTransformOriginPoint(width / 2, height / 2);
+    prepareGeometryChange();
+
+    if (animated)
+        stop();
+    animated = !pixmap.isNull() && reader.format() == GuardedReader::Gif
+               && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
+    if (animated)
+        animated = startMovie(path);
+    if (!animated) {
+        movie.setDevice(nullptr);
+        movieFile.reset();
+    }
+    update();
+}
+
+bool Pic::startMovie(const QString &path)
+{
+    movie.stop();
+    movie.setDevice(nullptr);
+    GuardedReader reader(path);
+    if (!reader.open() || reader.format() != GuardedReader::Gif)
+        return false;
+    movieFile = reader.takeDevice();
+    if (!movieFile)
+        return false;
+    movie.setFormat(QByteArrayLiteral("gif"));
+    movie.setDevice(movieFile.get());
+    if (movie.frameCount() <= 1)
+        return false;
+    // A movie on a fresh device starts at frame 0 by itself; jumping there
+    // first would make start() go straight on to frame 1.
+    if (movie.currentFrameNumber() > 0)
+        movie.jumpToFrame(0);
+    movie.start();
+    return true;
+}
+
+void Pic::setAnimationRunning(bool run)
+{
+    if (movie.state() == QMovie::NotRunning)
+        return;
+    if (run) {
+        animated = true;
+        movie.setPaused(false);
+    } else {
+        movie.setPaused(true);
+        pixmap = movie.currentPixmap();
+        animated = false;
+        update();
+    }
+}
+
+QRectF Pic::boundingRect() const
+{
+    return QRectF(0, 0, width, height);
+}
+
+void Pic::frameChanged(int number)
+{
+    frameNumber = number;
+    if (number == 0)
+        paintedFrame = -1;
+
+    const QVideoFrame frame(movie.currentImage());
+    if (!frame.isValid())
+        return;
+    const QVideoSurfaceFormat running = surfaceFormat();
+    if (QAbstractVideoSurface::isActive() && running.pixelFormat() == frame.pixelFormat()
+        && running.frameSize() == frame.size()) {
+        present(frame);
+        return;
+    }
+    const QVideoSurfaceFormat format(frame.size(), frame.pixelFormat(), QAbstractVideoBuffer::NoHandle);
+    if (start(format))
+        present(frame);
+}
+
+QList<QVideoFrame::PixelFormat> Pic::supportedPixelFormats(QAbstractVideoBuffer::HandleType handleType) const
+{
+    if (handleType != QAbstractVideoBuffer::NoHandle)
+        return {};
+    return {QVideoFrame::Format_RGB32,
+            QVideoFrame::Format_ARGB32,
+            QVideoFrame::Format_ARGB32_Premultiplied,
+            QVideoFrame::Format_RGB565,
+            QVideoFrame::Format_RGB555};
+}
+
+bool Pic::start(const QVideoSurfaceFormat &format)
+{
+    if (!isFormatSupported(format))
+        return false;
+    frameFormat = QVideoFrame::imageFormatFromPixelFormat(format.pixelFormat());
+    return QAbstractVideoSurface::start(format);
+}
+
+void Pic::stop()
+{
+    if (movie.state() != QMovie::NotRunning)
+        movie.stop();
+    if (QAbstractVideoSurface::isActive())
+        QAbstractVideoSurface::stop();
+    paintedFrame = -1;
+    frameNumber = -1;
+    currentFrame = QVideoFrame();
+}
+
+bool Pic::present(const QVideoFrame &frame)
+{
+    if (frameNumber > paintedFrame) {
+        currentFrame = frame;
+        update();
+        return true;
+    }
+    if (QAbstractVideoSurface::isActive())
+        return true;
+    setError(QAbstractVideoSurface::StoppedError);
+    return false;
+}
+
+void Pic::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
+{
+    Q_UNUSED(option)
+    Q_UNUSED(widget)
+    if (pixmap.isNull())
+        return;
+    if (!animated) {
+        painter->drawPixmap(0, 0, pixmap);
+        return;
+    }
+    paintFrame(painter);
+}
+
+// Paints the newest accepted frame straight from its mapped memory. Between
+// frames (a repaint, or a movie that has stopped) the last accepted frame is
+// painted again, so the picture never vanishes.
+void Pic::paintFrame(QPainter *painter)
+{
+    if (!currentFrame.isValid() || !currentFrame.map(QAbstractVideoBuffer::ReadOnly))
+        return;
+    const QTransform saved = painter->transform();
+    if (surfaceFormat().scanLineDirection() == QVideoSurfaceFormat::BottomToTop) {
+        painter->scale(1, -1);
+        painter->translate(0, -boundingRect().height());
+    }
+    // The frame's own geometry, so a frame of another size is never over-read.
+    const QImage image(currentFrame.bits(), currentFrame.width(), currentFrame.height(),
+                       currentFrame.bytesPerLine(), frameFormat);
+    painter->drawImage(boundingRect(), image, QRectF(0, 0, image.width(), image.height()));
+    painter->setTransform(saved);
+    paintedFrame = frameNumber;
+    currentFrame.unmap();
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QAbstractVideoSurface>
+#include <QGraphicsItem>
+#include <QMovie>
+#include <QPixmap>
+#include <QVideoFrame>
+
+#include <memory>
+
+class QFile;
+
+// The graphics item that shows the current picture in the image scene. It
+// paints the picture at its own origin; the scene turns and places it and the
+// view scales and flips the whole view. Animated GIFs play in the same item:
+// its own QMovie decodes the frames and hands each one, as a QVideoFrame, to
+// the item's video-surface side, which keeps the newest frame and repaints.
+class Pic : public QAbstractVideoSurface, public QGraphicsItem
+{
+    Q_OBJECT
+    Q_INTERFACES(QGraphicsItem)
+
+public:
+    Pic();
+    ~Pic() override;
+
+    // Shows the picture file at path; an empty path blanks the picture.
+    void load(const QString &path);
+    // Pauses (false) or resumes (true) an animation around mouse drags.
+    void setAnimationRunning(bool run);
+
+    QRectF boundingRect() const override;
+    void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
+
+    QList<QVideoFrame::PixelFormat>
+    supportedPixelFormats(QAbstractVideoBuffer::HandleType handleType) const override;
+    bool start(const QVideoSurfaceFormat &format) override;
+    void stop() override;
+    bool present(const QVideoFrame &frame) override;
+
+    // Read-only views of the item's state.
+    const QPixmap &picture() const { return pixmap; }
+    QSize pictureSize() const { return QSize(width, height); }
+    bool isAnimated() const { return animated; }
+    int lastFrameNumber() const { return frameNumber; }
+    int lastPaintedFrame() const { return paintedFrame; }
+    QMovie::MovieState movieState() const { return movie.state(); }
+    bool isSurfaceActive() const { return QAbstractVideoSurface::isActive(); }
+
+public slots:
+    void frameChanged(int frameNumber);
+
+private:
+    void paintFrame(QPainter *painter);
+    bool startMovie(const QString &path);
+
+    QPixmap pixmap;
+    QMovie movie;
+    QImage::Format frameFormat = QImage::Format_Invalid;
+    QVideoFrame currentFrame;
+    int width = 0;   // pixels of the picture after the last load
+    int height = 0;
+    bool animated = false;
+    int frameNumber = -1;
+    int paintedFrame = -1;
+    // The open file the movie decodes from; the movie does not own it.
+    std::unique_ptr<QFile> movieFile;
+};

@@ -1,0 +1,20 @@
+#include "app/mainwindow.h"
+#include "app/resources.h"
+#include "imageview/guardedreader.h"
+
+#include <QApplication>
+
+int main(int argc, char *argv[])
+{
+    // Before any thread runs: libjpeg reads its limit from the environment.
+    GuardedReader::initDecoderLimits();
+    QApplication application(argc, argv);
+    initResources();
+    int result;
+    {
+        MainWindow window;
+        window.show();
+        result = application.exec();
+    }
+    return result;
+}

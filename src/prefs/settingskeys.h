@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QByteArray>
+#include <QDate>
+#include <QSettings>
+#include <QString>
+#include <QStringList>
+#include <QVariant>
+
+// One key of the settings store with the default its read site passes. Each
+// read or write makes a short-lived QSettings of the organisation and
+// application that the main window set on the application object.
+template<typename T>
+struct SettingKey
+{
+    const char *name;
+    T fallback;
+
+    QString key() const { return QString::fromLatin1(name); }
+    T read() const { return QSettings().value(key(), QVariant::fromValue(fallback)).template value<T>(); }
+    bool isSet() const { return QSettings().contains(key()); }
+    void write(const T &value) const { QSettings().setValue(key(), QVariant::fromValue(value)); }
+    void remove() const { QSettings().remove(key()); }
+};
+
+// Every key the program keeps in its settings store, with its default. Where two
+// read sites pass different defaults (or types) for one key, each has its entry.
+namespace Keys {
+
+// Preferences
+inline const SettingKey<int> DefaultTool{"Prefs/DefaultTool", 0};
+inline const SettingKey<int> SlideInterval{"Prefs/SlideInterval", 2};        // seconds
+inline const SettingKey<int> UpdateInterval{"Prefs/UpdateInterval", 7};      // days, < 0 = off
+inline const SettingKey<int> WheelAction{"Prefs/WheelAction", 8};
+inline const SettingKey<int> ShiftWheelAction{"Prefs/ShiftWheelAction", 16};
+inline const SettingKey<int> ScrollBarsFull{"Prefs/ScrollBarsFull", 1};
+inline const SettingKey<int> ScrollBarsWin{"Prefs/ScrollBarsWin", 0};
+inline const SettingKey<int> MaxInitialZoomPercent{"Prefs/MaxInitialZoom", 125};   // dialog
+inline const SettingKey<double> MaxInitialZoom{"Prefs/MaxInitialZoom", 125.0};     // image view
+inline const SettingKey<bool> ConfirmDelete{"Prefs/ConfirmDelete", true};
+inline const SettingKey<bool> OpenMostRecent{"Prefs/OpenMostRecent", true};
+
+// Window and dialog geometry
+inline const SettingKey<QByteArray> PrefDialogGeometry{"PrefDialog/Geometry", QByteArray()};
+inline const SettingKey<QByteArray> HelpGeometry{"Help/Geometry", QByteArray()};
+inline const SettingKey<QByteArray> MainWindowGeometry{"MainWindow/Geometry", QByteArray()};
+inline const SettingKey<int> MainWindowToolbars{"MainWindow/Toolbars", 1};   // bit 0 tool bar, bit 1 status bar
+
+// Recent files and folders
+inline const SettingKey<QStringList> RecentFileList{"RecentFileList", QStringList()};
+inline const SettingKey<int> ShowRecentFilePaths{"ShowRecentFilePaths", 0};  // read as a bool
+inline const SettingKey<QString> RecentDirectory{"RecentDirectory", QString()};
+
+// Tools, listings, hints
+inline const SettingKey<int> MRUTool{"MRUTool", 16};
+inline const SettingKey<int> SortOrder{"SortOrder", 16};        // QDir::SortFlags bits
+inline const SettingKey<int> FolderDisplay{"FolderDisplay", 1}; // 1: sub-folders and ".." first
+inline const SettingKey<bool> HintZoomTool{"Hints/ZoomTool", true};
+inline const SettingKey<bool> HintCropTool{"Hints/CropTool", true};
+
+// Store and updates
+inline const SettingKey<QString> DatabasePath{"DatabasePath", QString()};
+inline const SettingKey<QDate> UpdateLastCheckDate{"Update/LastCheckDate", QDate()};
+inline const SettingKey<QString> UpdateFromVersion{"Update/FromVersion", QStringLiteral("1.3.0")};
+
+} // namespace Keys

@@ -1,0 +1,256 @@
+#include "testmain.h"
+
+#include "fixtures.h"
+#include "promptlog.h"
+#include "app/appglobals.h"
+#include "app/mainactions.h"
+#include "app/mainwindow.h"
+#include "prefs/settingskeys.h"
+
+#include <QMimeData>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QUrl>
+
+class TestMainWindow : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    // Lets the zero-delay start-up step run.
+    static void started(MainWindow &window)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+
+    static bool dragAccepted(MainWindow &window, const QList<QUrl> &urls)
+    {
+        QMimeData data;
+        data.setUrls(urls);
+        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        event.setAccepted(false);
+        QCoreApplication::sendEvent(&window, &event);
+        return event.isAccepted();
+    }
+
+private slots:
+    void init() { TestHome::reset(); }
+
+    void constructionSetsNamesAndGlobals()
+    {
+        MainWindow window;
+        QCOMPARE(QCoreApplication::organizationName(), QStringLiteral("Talvane"));
+        QCOMPARE(QCoreApplication::applicationName(), QStringLiteral("Varnel"));
+        QCOMPARE(AppGlobals::mainWindow, &window);
+        QCOMPARE(AppGlobals::mainActions, window.mainActions());
+        QVERIFY(AppGlobals::nameFilters);
+        QCOMPARE(*AppGlobals::nameFilters,
+                 QStringList({"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"}));
+        QCOMPARE(window.view(), 1);
+        QVERIFY(window.acceptDrops());
+    }
+
+    void defaultGeometryFromScreen()
+    {
+        MainWindow window;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        const int w = available.width() / 8;
+        const int h = available.height() / 10;
+        QCOMPARE(window.pos(), QPoint(w, h));
+        QCOMPARE(window.size(), QSize(6 * w, 8 * h));
+    }
+
+    void geometryAndBarsSavedOnClose()
+    {
+        {
+            MainWindow window;
+            started(window);
+            window.setGeometry(40, 50, 500, 400);
+            QVERIFY(window.close());
+        }
+        QVERIFY(!Keys::MainWindowGeometry.read().isEmpty());
+        QCOMPARE(Keys::MainWindowToolbars.read(), 1);
+        QCOMPARE(Keys::MRUTool.read(), 16);
+        QVERIFY(Keys::MRUTool.isSet());
+
+        MainWindow again;
+        started(again);
+        QCOMPARE(again.size(), QSize(500, 400));
+    }
+
+    void badSavedGeometryFallsBack()
+    {
+        Keys::MainWindowGeometry.write(QByteArray("not a geometry"));
+        MainWindow window;
+        const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+        QCOMPARE(window.size(), QSize(6 * (available.width() / 8), 8 * (available.height() / 10)));
+    }
+
+    void hiddenToolBarStaysHidden()
+    {
+        Keys::MainWindowToolbars.write(0);
+        MainWindow window;
+        QCOMPARE(window.mainActions()->bars(), 1); // no "ToolBar" action yet to untick
+    }
+
+    void supportedSuffix_data()
+    {
+        QTest::addColumn<QString>("path");
+        QTest::addColumn<bool>("supported");
+        QTest::newRow("jpg") << "a.jpg" << true;
+        QTest::newRow("capital JPG") << "x.JPG" << true;
+        QTest::newRow("jpeg") << "/p/photo.jpeg" << true;
+        QTest::newRow("tiff") << "scan.TIFF" << true;
+        QTest::newRow("tif") << "scan.tif" << true;
+        QTest::newRow("bmp") << "b.bmp" << true;
+        QTest::newRow("gif") << "g.Gif" << true;
+        QTest::newRow("png") << "p.png" << true;
+        QTest::newRow("text") << "x.txt" << false;
+        QTest::newRow("no suffix") << "README" << false;
+        QTest::newRow("peg without j") << "x.peg" << false;
+        QTest::newRow("name ending in jpeg letters") << "myjpeg" << true;
+    }
+    void supportedSuffix()
+    {
+        QFETCH(QString, path);
+        MainWindow window;
+        QTEST(window.hasSupportedSuffix(path), "supported");
+    }
+
+    void dragEnterAcceptance()
+    {
+        MainWindow window;
+        QVERIFY(dragAccepted(window, {QUrl::fromLocalFile("/tmp/x.JPG")}));
+        QVERIFY(!dragAccepted(window, {QUrl::fromLocalFile("/tmp/x.txt")}));
+        QVERIFY(!dragAccepted(window, {QUrl::fromLocalFile("/tmp/a.jpg"),
+                                       QUrl::fromLocalFile("/tmp/b.jpg")}));
+    }
+
+    void dropOpensPicture()
+    {
+        QVERIFY(Fixtures::writePicture(file("dropped.png"), QSize(40, 30), "png"));
+        MainWindow window;
+        started(window);
+        QMimeData data;
+        data.setUrls({QUrl::fromLocalFile(file("dropped.png"))});
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        QCOMPARE(window.windowTitle(), QStringLiteral("dropped.png - Varnel"));
+    }
+
+    void openFileSetsTitleRecentAndDirectory()
+    {
+        QVERIFY(Fixtures::writePicture(file("photo.jpg"), QSize(64, 48), "jpeg"));
+        MainWindow window;
+        started(window);
+        window.openFile(file("photo.jpg"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("photo.jpg - Varnel"));
+        QCOMPARE(window.view(), 2);
+        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(file("photo.jpg")).canonicalFilePath());
+        QCOMPARE(Keys::RecentDirectory.read(), dir.path());
+        QCOMPARE(window.directory(), dir.path());
+    }
+
+    void unreadablePictureLeavesTitleAndRecent()
+    {
+        QVERIFY(Fixtures::writeEmpty(file("broken.jpg")));
+        MainWindow window;
+        started(window);
+        const QString before = window.windowTitle();
+        window.openFile(file("broken.jpg"));
+        QCOMPARE(window.windowTitle(), before);
+        QVERIFY(Keys::RecentFileList.read().isEmpty());
+    }
+
+    void startWithEmptyRecentListShowsOpenDialog()
+    {
+        MainWindow window;
+        started(window);
+        QCOMPARE(PromptLog::instance().count(), 1);
+        const PromptLog::Entry open = PromptLog::instance().last();
+        QCOMPARE(open.kind, Prompts::OpenFile);
+        QCOMPARE(open.title, QStringLiteral("Open Image File"));
+        QVERIFY(open.filter.startsWith(
+                "All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif);;"));
+        QCOMPARE(window.view(), 1);
+    }
+
+    void startWithMissingRecentFile()
+    {
+        const QString missing = file("gone.jpg");
+        Keys::RecentFileList.write({missing, file("other.jpg")});
+        MainWindow window;
+        started(window);
+        const QList<PromptLog::Entry> shown = PromptLog::instance().entries();
+        QCOMPARE(shown.size(), 2);
+        QCOMPARE(shown.at(0).kind, Prompts::Warning);
+        QCOMPARE(shown.at(0).title, QStringLiteral("Error"));
+        QCOMPARE(shown.at(0).text,
+                 QStringLiteral("<span style='font-weight: normal'>File could not be found: %1</span>")
+                         .arg(missing));
+        QCOMPARE(shown.at(1).kind, Prompts::OpenFile);
+        QCOMPARE(Keys::RecentFileList.read(), QStringList({file("other.jpg")}));
+    }
+
+    void startOpensMostRecent()
+    {
+        QVERIFY(Fixtures::writePicture(file("last.png"), QSize(30, 30), "png"));
+        Keys::RecentFileList.write({file("last.png")});
+        MainWindow window;
+        started(window);
+        QCOMPARE(PromptLog::instance().count(), 0);
+        QCOMPARE(window.windowTitle(), QStringLiteral("last.png - Varnel"));
+    }
+
+    void startWithMostRecentOffShowsOpenDialog()
+    {
+        QVERIFY(Fixtures::writePicture(file("last.png"), QSize(30, 30), "png"));
+        Keys::RecentFileList.write({file("last.png")});
+        Keys::OpenMostRecent.write(false);
+        MainWindow window;
+        started(window);
+        QCOMPARE(PromptLog::instance().count(Prompts::OpenFile), 1);
+    }
+
+    void openDialogAnswerIsOpened()
+    {
+        QVERIFY(Fixtures::writePicture(file("chosen.bmp"), QSize(30, 20), "bmp"));
+        PromptLog::instance().answer(file("chosen.bmp"));
+        MainWindow window;
+        started(window);
+        QCOMPARE(window.windowTitle(), QStringLiteral("chosen.bmp - Varnel"));
+    }
+
+    void fileOpenEventOnlyForPictures()
+    {
+        QVERIFY(Fixtures::writePicture(file("sys.png"), QSize(30, 20), "png"));
+        MainWindow window;
+        started(window);
+        QFileOpenEvent text(file("notes.txt"));
+        QCoreApplication::sendEvent(qApp, &text);
+        QCOMPARE(window.view(), 1);
+        QFileOpenEvent picture(file("sys.png"));
+        QCoreApplication::sendEvent(qApp, &picture);
+        QCOMPARE(window.windowTitle(), QStringLiteral("sys.png - Varnel"));
+    }
+
+    void closingInImageViewMakesShownPictureMostRecent()
+    {
+        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(30, 20), "png"));
+        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(30, 20), "png"));
+        MainWindow window;
+        started(window);
+        window.openFile(file("a.png"));
+        Keys::RecentFileList.write({file("b.png")});
+        window.close();
+        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(file("a.png")).canonicalFilePath());
+    }
+};
+
+VARNEL_TEST_MAIN(TestMainWindow)
+#include "tst_mainwindow.moc"

@@ -1,0 +1,176 @@
+#include "testmain.h"
+
+#include "fixtures.h"
+#include "imageview/guardedreader.h"
+
+#include <QElapsedTimer>
+#include <QTemporaryDir>
+
+// Every picture the program reads passes the guarded reader; files that would
+// block, exhaust memory or reach a decoder the program does not mean to use
+// are refused before anything is decoded.
+class TestGuardedReader : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void readsEachFormat_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<int>("expected");
+        QTest::newRow("jpeg") << QByteArray("jpeg") << "a.jpg" << int(GuardedReader::Jpeg);
+        QTest::newRow("png") << QByteArray("png") << "a.png" << int(GuardedReader::Png);
+        QTest::newRow("tiff") << QByteArray("tiff") << "a.tif" << int(GuardedReader::Tiff);
+        QTest::newRow("bmp") << QByteArray("bmp") << "a.bmp" << int(GuardedReader::Bmp);
+        QTest::newRow("gif") << QByteArray("gif") << "a.gif" << int(GuardedReader::Gif);
+        QTest::newRow("png named jpg") << QByteArray("png") << "lies.jpg" << int(GuardedReader::Png);
+    }
+    void readsEachFormat()
+    {
+        QFETCH(QByteArray, format);
+        QFETCH(QString, name);
+        QVERIFY(Fixtures::writePicture(file(name), QSize(64, 40), format));
+        GuardedReader reader(file(name));
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+        QTEST(int(reader.format()), "expected");
+        QCOMPARE(reader.size(), QSize(64, 40));
+        const QImage image = reader.read();
+        QCOMPARE(image.size(), QSize(64, 40));
+    }
+
+    void scaledReadOfJpeg()
+    {
+        QVERIFY(Fixtures::writePicture(file("big.jpg"), QSize(800, 600), "jpeg"));
+        GuardedReader reader(file("big.jpg"));
+        QVERIFY(reader.open());
+        QCOMPARE(reader.readScaled(QSize(120, 90), 55).size(), QSize(120, 90));
+    }
+
+    void exifOrientationShownUpright_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::addColumn<QSize>("shown");
+        QTest::newRow("1 as stored") << 1 << QSize(60, 40);
+        QTest::newRow("3 upside down") << 3 << QSize(60, 40);
+        QTest::newRow("6 turned right") << 6 << QSize(40, 60);
+        QTest::newRow("8 turned left") << 8 << QSize(40, 60);
+    }
+    void exifOrientationShownUpright()
+    {
+        QFETCH(int, orientation);
+        const QString path = file(QStringLiteral("exif%1.jpg").arg(orientation));
+        QVERIFY(Fixtures::writeJpegWithOrientation(path, QSize(60, 40), orientation));
+        GuardedReader reader(path);
+        QVERIFY(reader.open());
+        QCOMPARE(reader.storedSize(), QSize(60, 40));
+        QTEST(reader.size(), "shown");
+        const QImage image = reader.read();
+        QTEST(image.size(), "shown");
+        // The white mark of the stored top-left corner lands where the turn puts it.
+        const QPoint corner = orientation == 1 ? QPoint(2, 2)
+                            : orientation == 3 ? QPoint(image.width() - 3, image.height() - 3)
+                            : orientation == 6 ? QPoint(image.width() - 3, 2)
+                                               : QPoint(2, image.height() - 3);
+        QVERIFY2(qGray(image.pixel(corner)) > 200,
+                 qPrintable(QStringLiteral("pixel at %1,%2 is %3")
+                                    .arg(corner.x()).arg(corner.y()).arg(qGray(image.pixel(corner)))));
+    }
+
+    void hostileFilesRefused_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo named gif") << "pipe.gif" << "fifo";
+        QTest::newRow("zero bytes") << "empty.jpg" << "empty";
+        QTest::newRow("png header claiming 23170 x 23170") << "bomb.png" << "bomb";
+        QTest::newRow("svg named jpg") << "drawing.jpg" << "svg";
+        QTest::newRow("many-scan progressive jpeg") << "scans.jpg" << "scans";
+        QTest::newRow("folder named jpg") << "folder.jpg" << "folder";
+        QTest::newRow("missing file") << "missing.png" << "missing";
+        QTest::newRow("text named bmp") << "notes.bmp" << "text";
+    }
+    void hostileFilesRefused()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString path = file(name);
+        if (kind == "fifo")
+            QVERIFY(Fixtures::makeFifo(path));
+        else if (kind == "empty")
+            QVERIFY(Fixtures::writeEmpty(path));
+        else if (kind == "bomb")
+            QVERIFY(Fixtures::writePngHeaderBomb(path, 23170, 23170));
+        else if (kind == "svg")
+            QVERIFY(Fixtures::writeSvg(path));
+        else if (kind == "scans")
+            QVERIFY(Fixtures::writeManyScanJpeg(path, 3000));
+        else if (kind == "folder")
+            QVERIFY(QDir().mkpath(path));
+        else if (kind == "text") {
+            QFile text(path);
+            QVERIFY(text.open(QIODevice::WriteOnly));
+            text.write("BMnot really a bitmap at all, only text\n");
+        }
+
+        QElapsedTimer clock;
+        clock.start();
+        GuardedReader reader(path);
+        QVERIFY(!reader.open());
+        QVERIFY(!reader.errorString().isEmpty());
+        QVERIFY(reader.read().isNull());
+        QVERIFY(!reader.takeDevice());
+        // Refusal happens before decoding: no multi-second work hides here.
+        QVERIFY2(clock.elapsed() < 2000, qPrintable(QString::number(clock.elapsed())));
+    }
+
+    void fewScansStillRead()
+    {
+        QVERIFY(Fixtures::writeManyScanJpeg(file("some.jpg"), 20));
+        GuardedReader reader(file("some.jpg"));
+        QVERIFY2(reader.open(), qPrintable(reader.errorString()));
+    }
+
+    void gifBudgetUsesLogicalScreen()
+    {
+        // A tiny frame on a logical screen of 65535 x 65535 pixels.
+        QByteArray gif = Fixtures::gifData({Fixtures::gradient(QSize(4, 4))});
+        gif[6] = char(0xFF);
+        gif[7] = char(0xFF);
+        gif[8] = char(0xFF);
+        gif[9] = char(0xFF);
+        QFile out(file("screen.gif"));
+        QVERIFY(out.open(QIODevice::WriteOnly));
+        out.write(gif);
+        out.close();
+        GuardedReader reader(file("screen.gif"));
+        QVERIFY(!reader.open());
+    }
+
+    void tiffNamedGifIsTiff()
+    {
+        QVERIFY(Fixtures::writePicture(file("really-tiff.gif"), QSize(30, 20), "tiff"));
+        GuardedReader reader(file("really-tiff.gif"));
+        QVERIFY(reader.open());
+        QCOMPARE(reader.format(), GuardedReader::Tiff);
+    }
+
+    void deviceHandedOverAtStart()
+    {
+        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(8, 8), 3)));
+        GuardedReader reader(file("anim.gif"));
+        QVERIFY(reader.open());
+        std::unique_ptr<QFile> device = reader.takeDevice();
+        QVERIFY(device);
+        QVERIFY(device->isOpen());
+        QCOMPARE(device->pos(), 0);
+        QCOMPARE(device->read(6), QByteArray("GIF89a"));
+    }
+};
+
+VARNEL_TEST_MAIN(TestGuardedReader)
+#include "tst_guardedreader.moc"

@@ -1,0 +1,238 @@
+#include "testmain.h"
+
+#include "fixtures.h"
+#include "imageview/pic.h"
+
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QTemporaryDir>
+#include <QVideoSurfaceFormat>
+
+class TestPic : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString file(const QString &name) const { return dir.filePath(name); }
+
+    // Paints the item the way the scene does, into an image of its size.
+    static QImage render(Pic &pic)
+    {
+        QImage out(pic.pictureSize().expandedTo(QSize(1, 1)), QImage::Format_RGB32);
+        out.fill(Qt::gray);
+        QPainter painter(&out);
+        pic.paint(&painter, nullptr, nullptr);
+        return out;
+    }
+
+    static QString describe(QRgb pixel)
+    {
+        return QStringLiteral("(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+    }
+
+private slots:
+    void init() { TestHome::reset(); }
+
+    void stillPicture()
+    {
+        QVERIFY(Fixtures::writePicture(file("odd.png"), QSize(101, 51), "png"));
+        Pic pic;
+        pic.load(file("odd.png"));
+        QCOMPARE(pic.pictureSize(), QSize(101, 51));
+        QCOMPARE(pic.boundingRect(), QRectF(0, 0, 101, 51));
+        QCOMPARE(pic.transformOriginPoint(), QPointF(50, 25));
+        QVERIFY(!pic.isAnimated());
+        const QImage shown = render(pic);
+        QVERIFY2(qGray(shown.pixel(2, 2)) > 200, qPrintable(describe(shown.pixel(2, 2))));
+        QVERIFY2(qRed(shown.pixel(60, 30)) > qGreen(shown.pixel(60, 30)),
+                 qPrintable(describe(shown.pixel(60, 30))));
+    }
+
+    void stillFormats_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("jpeg") << "s.jpg" << QByteArray("jpeg");
+        QTest::newRow("tiff") << "s.tiff" << QByteArray("tiff");
+        QTest::newRow("bmp") << "s.bmp" << QByteArray("bmp");
+        QTest::newRow("one-frame gif named in capitals") << "ONE.GIF" << QByteArray("gif");
+        QTest::newRow("tiff named gif plays nothing") << "tiff.gif" << QByteArray("tiff");
+    }
+    void stillFormats()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, format);
+        QVERIFY(Fixtures::writePicture(file(name), QSize(40, 30), format));
+        Pic pic;
+        pic.load(file(name));
+        QCOMPARE(pic.pictureSize(), QSize(40, 30));
+        QVERIFY(!pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::NotRunning);
+    }
+
+    void exifOrientedPhotoShownUpright()
+    {
+        QVERIFY(Fixtures::writeJpegWithOrientation(file("phone.jpg"), QSize(80, 60), 6));
+        Pic pic;
+        pic.load(file("phone.jpg"));
+        QCOMPARE(pic.pictureSize(), QSize(60, 80));
+    }
+
+    void animatedGifPresentsFramesInTurn()
+    {
+        // Frames of 250 ms, long enough that polling sees each one.
+        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 25));
+        Pic pic;
+        pic.load(file("anim.gif"));
+        QVERIFY(pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::Running);
+        // The movie's first frame started the surface with its format and was presented.
+        QCOMPARE(pic.lastFrameNumber(), 0);
+        QVERIFY(pic.isSurfaceActive());
+        QCOMPARE(pic.surfaceFormat().frameSize(), QSize(16, 12));
+        QVERIFY(pic.supportedPixelFormats(QAbstractVideoBuffer::NoHandle)
+                        .contains(pic.surfaceFormat().pixelFormat()));
+
+        QImage shown = render(pic);
+        QCOMPARE(pic.lastPaintedFrame(), 0);
+        QVERIFY2(qRed(shown.pixel(5, 5)) > 200 && qGreen(shown.pixel(5, 5)) < 50,
+                 qPrintable(describe(shown.pixel(5, 5))));
+
+        // The following frames arrive from the movie, in order.
+        QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);
+        shown = render(pic);
+        QCOMPARE(pic.lastPaintedFrame(), 1);
+        QVERIFY2(qGreen(shown.pixel(5, 5)) > 200 && qRed(shown.pixel(5, 5)) < 50,
+                 qPrintable(describe(shown.pixel(5, 5))));
+        QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 2, 3000);
+        shown = render(pic);
+        QVERIFY2(qBlue(shown.pixel(5, 5)) > 200, qPrintable(describe(shown.pixel(5, 5))));
+
+        // The wrap to frame 0 makes frame 0 acceptable again.
+        QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 0, 3000);
+        QCOMPARE(pic.lastPaintedFrame(), -1);
+        shown = render(pic);
+        QCOMPARE(pic.lastPaintedFrame(), 0);
+        QVERIFY2(qRed(shown.pixel(5, 5)) > 200, qPrintable(describe(shown.pixel(5, 5))));
+    }
+
+    void repaintBetweenFramesKeepsLastFrame()
+    {
+        QVERIFY(Fixtures::writeGif(file("slow.gif"), Fixtures::colourFrames(QSize(10, 10), 2), 100));
+        Pic pic;
+        pic.load(file("slow.gif"));
+        render(pic);
+        const QImage again = render(pic);
+        QVERIFY2(qRed(again.pixel(4, 4)) > 200, qPrintable(describe(again.pixel(4, 4))));
+    }
+
+    void dragPausesAndResumes()
+    {
+        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        Pic pic;
+        pic.load(file("anim.gif"));
+        pic.setAnimationRunning(false);
+        QVERIFY(!pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::Paused);
+        QCOMPARE(pic.picture().size(), QSize(16, 12));
+        const QImage paused = render(pic);
+        QVERIFY2(qRed(paused.pixel(5, 5)) > 200, qPrintable(describe(paused.pixel(5, 5))));
+        pic.setAnimationRunning(true);
+        QVERIFY(pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::Running);
+    }
+
+    void pauseOnStillDoesNothing()
+    {
+        QVERIFY(Fixtures::writePicture(file("s.png"), QSize(20, 20), "png"));
+        Pic pic;
+        pic.load(file("s.png"));
+        pic.setAnimationRunning(true);
+        QVERIFY(!pic.isAnimated());
+        pic.setAnimationRunning(false);
+        QVERIFY(!pic.isAnimated());
+    }
+
+    void stillAfterAnimationStopsMovieAndSurface()
+    {
+        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writePicture(file("after.jpg"), QSize(30, 20), "jpeg"));
+        Pic pic;
+        pic.load(file("anim.gif"));
+        QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);
+        pic.load(file("after.jpg"));
+        QVERIFY(!pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::NotRunning);
+        QVERIFY(!pic.isSurfaceActive());
+        QCOMPARE(pic.lastFrameNumber(), -1);
+        QCOMPARE(pic.lastPaintedFrame(), -1);
+        QCOMPARE(pic.pictureSize(), QSize(30, 20));
+    }
+
+    void presentOnStoppedSurfaceFails()
+    {
+        QVERIFY(Fixtures::writePicture(file("s.png"), QSize(20, 20), "png"));
+        Pic pic;
+        pic.load(file("s.png"));
+        QImage frame(8, 8, QImage::Format_RGB32);
+        frame.fill(Qt::red);
+        QVERIFY(!pic.present(QVideoFrame(frame)));
+        QCOMPARE(pic.error(), QAbstractVideoSurface::StoppedError);
+        QVERIFY(pic.supportedPixelFormats(QAbstractVideoBuffer::GLTextureHandle).isEmpty());
+    }
+
+    void emptyPathBlanksAndKeepsSize()
+    {
+        QVERIFY(Fixtures::writePicture(file("s.png"), QSize(33, 22), "png"));
+        Pic pic;
+        pic.load(file("s.png"));
+        pic.load(QString());
+        QCOMPARE(pic.pictureSize(), QSize(33, 22));
+        const QImage shown = render(pic);
+        QCOMPARE(shown.pixel(1, 1), qRgb(0, 0, 0));
+        QCOMPARE(shown.pixel(20, 15), qRgb(0, 0, 0));
+    }
+
+    void unreadableGivesEmptyItem_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("fifo named gif") << "pipe.gif" << "fifo";
+        QTest::newRow("header bomb") << "bomb.png" << "bomb";
+        QTest::newRow("svg named jpg") << "svg.jpg" << "svg";
+        QTest::newRow("many-scan jpeg") << "scans.jpg" << "scans";
+        QTest::newRow("zero bytes") << "zero.gif" << "empty";
+        QTest::newRow("missing") << "gone.jpg" << "missing";
+    }
+    void unreadableGivesEmptyItem()
+    {
+        QFETCH(QString, name);
+        QFETCH(QString, kind);
+        const QString path = file(name);
+        QFile::remove(path);
+        if (kind == "fifo")
+            QVERIFY(Fixtures::makeFifo(path));
+        else if (kind == "bomb")
+            QVERIFY(Fixtures::writePngHeaderBomb(path, 23170, 23170));
+        else if (kind == "svg")
+            QVERIFY(Fixtures::writeSvg(path));
+        else if (kind == "scans")
+            QVERIFY(Fixtures::writeManyScanJpeg(path, 3000));
+        else if (kind == "empty")
+            QVERIFY(Fixtures::writeEmpty(path));
+
+        QVERIFY(Fixtures::writePicture(file("before.png"), QSize(20, 10), "png"));
+        Pic pic;
+        pic.load(file("before.png"));
+        pic.load(path);
+        QVERIFY(pic.picture().isNull());
+        QCOMPARE(pic.pictureSize(), QSize(0, 0));
+        QVERIFY(pic.boundingRect().isEmpty());
+        QVERIFY(!pic.isAnimated());
+        render(pic); // paints nothing, and does not crash
+    }
+};
+
+VARNEL_TEST_MAIN(TestPic)
+#include "tst_pic.moc"

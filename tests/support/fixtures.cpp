@@ -1,0 +1,333 @@
+#include "fixtures.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QHash>
+#include <QImageWriter>
+#include <QLinearGradient>
+#include <QPainter>
+#include <QtEndian>
+
+#ifdef Q_OS_UNIX
+#include <sys/stat.h>
+#include <sys/types.h>
+#endif
+
+namespace Fixtures {
+
+namespace {
+
+bool saveBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+void putBE32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToBigEndian(value, bytes);
+    out.append(bytes, 4);
+}
+
+void putLE16(QByteArray &out, quint16 value)
+{
+    char bytes[2];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 2);
+}
+
+quint32 crc32(const QByteArray &data)
+{
+    static quint32 table[256];
+    static bool ready = false;
+    if (!ready) {
+        for (quint32 n = 0; n < 256; ++n) {
+            quint32 c = n;
+            for (int k = 0; k < 8; ++k)
+                c = (c & 1) ? 0xEDB88320u ^ (c >> 1) : c >> 1;
+            table[n] = c;
+        }
+        ready = true;
+    }
+    quint32 c = 0xFFFFFFFFu;
+    for (const char byte : data)
+        c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
+    return c ^ 0xFFFFFFFFu;
+}
+
+void pngChunk(QByteArray &out, const char *type, const QByteArray &payload)
+{
+    putBE32(out, quint32(payload.size()));
+    const QByteArray typed = QByteArray(type, 4) + payload;
+    out.append(typed);
+    putBE32(out, crc32(typed));
+}
+
+// 6 x 6 x 6 colour cube followed by 40 greys.
+QVector<QRgb> gifPalette()
+{
+    QVector<QRgb> palette;
+    for (int r = 0; r < 6; ++r)
+        for (int g = 0; g < 6; ++g)
+            for (int b = 0; b < 6; ++b)
+                palette.append(qRgb(r * 51, g * 51, b * 51));
+    while (palette.size() < 256) {
+        const int grey = (palette.size() - 216) * 255 / 39;
+        palette.append(qRgb(grey, grey, grey));
+    }
+    return palette;
+}
+
+quint8 paletteIndex(QRgb pixel)
+{
+    const auto level = [](int value) { return (value + 25) / 51; };
+    return quint8(level(qRed(pixel)) * 36 + level(qGreen(pixel)) * 6 + level(qBlue(pixel)));
+}
+
+// LZW bit writer with GIF's least-significant-bit-first packing.
+class BitWriter
+{
+public:
+    void put(int code, int bits)
+    {
+        accumulator |= quint32(code) << count;
+        count += bits;
+        while (count >= 8) {
+            bytes.append(char(accumulator & 0xFF));
+            accumulator >>= 8;
+            count -= 8;
+        }
+    }
+    QByteArray finish()
+    {
+        if (count > 0)
+            bytes.append(char(accumulator & 0xFF));
+        return bytes;
+    }
+
+private:
+    QByteArray bytes;
+    quint32 accumulator = 0;
+    int count = 0;
+};
+
+QByteArray lzw(const QByteArray &indices)
+{
+    const int minCodeSize = 8;
+    const int clearCode = 1 << minCodeSize;
+    const int endCode = clearCode + 1;
+    BitWriter out;
+    QHash<quint32, int> table;
+    int codeSize = minCodeSize + 1;
+    int nextCode = endCode + 1;
+    out.put(clearCode, codeSize);
+    int prefix = quint8(indices.at(0));
+    for (int i = 1; i < indices.size(); ++i) {
+        const int c = quint8(indices.at(i));
+        const quint32 key = (quint32(prefix) << 8) | quint32(c);
+        const auto found = table.constFind(key);
+        if (found != table.constEnd()) {
+            prefix = found.value();
+            continue;
+        }
+        out.put(prefix, codeSize);
+        if (nextCode >= 4095) {
+            out.put(clearCode, codeSize);
+            table.clear();
+            codeSize = minCodeSize + 1;
+            nextCode = endCode + 1;
+        } else {
+            table.insert(key, nextCode++);
+            if (nextCode > (1 << codeSize) && codeSize < 12)
+                ++codeSize;
+        }
+        prefix = c;
+    }
+    out.put(prefix, codeSize);
+    out.put(endCode, codeSize);
+    return out.finish();
+}
+
+} // namespace
+
+QImage gradient(const QSize &size, const QColor &from, const QColor &to)
+{
+    QImage image(size, QImage::Format_RGB32);
+    QPainter painter(&image);
+    QLinearGradient fill(0, 0, size.width(), size.height());
+    fill.setColorAt(0, from);
+    fill.setColorAt(1, to);
+    painter.fillRect(image.rect(), fill);
+    painter.fillRect(QRect(0, 0, qMax(1, size.width() / 4), qMax(1, size.height() / 4)), Qt::white);
+    return image;
+}
+
+bool write(const QString &path, const QImage &image, const QByteArray &format, int quality)
+{
+    if (format == "gif")
+        return writeGif(path, {image});
+    QImageWriter writer(path, format);
+    writer.setQuality(quality);
+    return writer.write(image);
+}
+
+bool writePicture(const QString &path, const QSize &size, const QByteArray &format)
+{
+    return write(path, gradient(size), format);
+}
+
+QByteArray gifData(const QVector<QImage> &frames, int delayCs)
+{
+    if (frames.isEmpty())
+        return QByteArray();
+    const QSize size = frames.first().size();
+    QByteArray out("GIF89a");
+    putLE16(out, quint16(size.width()));
+    putLE16(out, quint16(size.height()));
+    out.append(char(0xF7)); // global colour table of 256 entries
+    out.append(char(0));
+    out.append(char(0));
+    for (const QRgb colour : gifPalette()) {
+        out.append(char(qRed(colour)));
+        out.append(char(qGreen(colour)));
+        out.append(char(qBlue(colour)));
+    }
+    if (frames.size() > 1)
+        out.append(QByteArray("\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00", 19));
+
+    for (const QImage &frame : frames) {
+        const QImage pixels = frame.convertToFormat(QImage::Format_RGB32).scaled(size);
+        out.append(QByteArray("\x21\xF9\x04\x00", 4)); // graphic control, no transparency
+        putLE16(out, quint16(delayCs));
+        out.append(QByteArray("\x00\x00", 2));
+        out.append(char(0x2C));
+        putLE16(out, 0);
+        putLE16(out, 0);
+        putLE16(out, quint16(size.width()));
+        putLE16(out, quint16(size.height()));
+        out.append(char(0));
+
+        QByteArray indices;
+        indices.reserve(size.width() * size.height());
+        for (int y = 0; y < size.height(); ++y) {
+            const auto *line = reinterpret_cast<const QRgb *>(pixels.constScanLine(y));
+            for (int x = 0; x < size.width(); ++x)
+                indices.append(char(paletteIndex(line[x])));
+        }
+        out.append(char(8)); // LZW minimum code size
+        const QByteArray data = lzw(indices);
+        for (int at = 0; at < data.size(); at += 255) {
+            const int block = qMin(255, data.size() - at);
+            out.append(char(block));
+            out.append(data.mid(at, block));
+        }
+        out.append(char(0));
+    }
+    out.append(char(0x3B));
+    return out;
+}
+
+bool writeGif(const QString &path, const QVector<QImage> &frames, int delayCs)
+{
+    return saveBytes(path, gifData(frames, delayCs));
+}
+
+QVector<QImage> colourFrames(const QSize &size, int count)
+{
+    static const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    QVector<QImage> frames;
+    for (int i = 0; i < count; ++i) {
+        QImage frame(size, QImage::Format_RGB32);
+        frame.fill(colours[i % 6]);
+        frames.append(frame);
+    }
+    return frames;
+}
+
+bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!gradient(stored).save(&buffer, "jpeg", 90))
+        return false;
+
+    // APP1 "Exif": a big-endian TIFF header with one IFD holding the orientation.
+    QByteArray tiff("MM\x00\x2A", 4);
+    putBE32(tiff, 8);
+    tiff.append(QByteArray("\x00\x01", 2));           // one entry
+    tiff.append(QByteArray("\x01\x12\x00\x03", 4));   // Orientation, SHORT
+    putBE32(tiff, 1);                                 // count
+    tiff.append(char(0));
+    tiff.append(char(orientation));
+    tiff.append(QByteArray("\x00\x00", 2));
+    putBE32(tiff, 0);                                 // no next IFD
+    const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
+    QByteArray segment("\xFF\xE1", 2);
+    segment.append(char(((payload.size() + 2) >> 8) & 0xFF));
+    segment.append(char((payload.size() + 2) & 0xFF));
+    segment.append(payload);
+    jpeg.insert(2, segment);
+    return saveBytes(path, jpeg);
+}
+
+bool makeFifo(const QString &path)
+{
+#ifdef Q_OS_UNIX
+    return ::mkfifo(QFile::encodeName(path).constData(), 0600) == 0;
+#else
+    Q_UNUSED(path)
+    return false;
+#endif
+}
+
+bool writeEmpty(const QString &path)
+{
+    return saveBytes(path, QByteArray());
+}
+
+bool writePngHeaderBomb(const QString &path, int width, int height)
+{
+    QByteArray png("\x89PNG\r\n\x1A\n", 8);
+    QByteArray header;
+    putBE32(header, quint32(width));
+    putBE32(header, quint32(height));
+    header.append(QByteArray("\x08\x06\x00\x00\x00", 5)); // 8-bit RGBA
+    pngChunk(png, "IHDR", header);
+    // A tiny stored-deflate stream: far less data than the header promises.
+    pngChunk(png, "IDAT", QByteArray("\x78\x01\x01\x01\x00\xFE\xFF\x00\x00\x01\x00\x01", 12));
+    pngChunk(png, "IEND", QByteArray());
+    return saveBytes(path, png);
+}
+
+bool writeSvg(const QString &path)
+{
+    return saveBytes(path, QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='20000' "
+                                      "height='20000'><rect width='20000' height='20000' "
+                                      "fill='red'/></svg>\n"));
+}
+
+bool writeManyScanJpeg(const QString &path, int scans)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setProgressiveScanWrite(true);
+    if (!writer.write(gradient(QSize(64, 64))))
+        return false;
+    // Repeat the last scan (its SOS segment and entropy data) before EOI.
+    const int lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
+    const int end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
+    if (lastScan < 0 || end < lastScan)
+        return false;
+    const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
+    QByteArray out = jpeg.left(end);
+    for (int i = 0; i < scans; ++i)
+        out.append(scan);
+    out.append(QByteArray("\xFF\xD9", 2));
+    return saveBytes(path, out);
+}
+
+} // namespace Fixtures

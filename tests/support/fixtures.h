@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QByteArray>
+#include <QColor>
+#include <QImage>
+#include <QSize>
+#include <QString>
+#include <QVector>
+
+// Picture files made by the tests themselves: gradients in every format the
+// program reads, animated GIFs (Qt has no GIF writer), a JPEG with an EXIF
+// orientation, and hostile files that must never reach a decoder.
+namespace Fixtures {
+
+// A diagonal gradient from `from` to `to`, with a white mark in the top-left
+// quarter so that turns and flips can be told apart.
+QImage gradient(const QSize &size, const QColor &from = Qt::red, const QColor &to = Qt::blue);
+
+// Writes image at path in format ("jpeg", "png", "tiff", "bmp", "gif").
+// Returns false when the file could not be written.
+bool write(const QString &path, const QImage &image, const QByteArray &format, int quality = 90);
+// A gradient of the given size in the format.
+bool writePicture(const QString &path, const QSize &size, const QByteArray &format);
+
+// GIF89a, looping forever; delay per frame in hundredths of a second.
+QByteArray gifData(const QVector<QImage> &frames, int delayCs = 3);
+bool writeGif(const QString &path, const QVector<QImage> &frames, int delayCs = 3);
+// n frames of solid, clearly different colours.
+QVector<QImage> colourFrames(const QSize &size, int count);
+
+// A JPEG of the stored size whose EXIF tag says orientation (1..8).
+bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation);
+
+// Hostile files.
+bool makeFifo(const QString &path);
+bool writeEmpty(const QString &path);
+// A small PNG whose header claims width x height pixels.
+bool writePngHeaderBomb(const QString &path, int width, int height);
+// An SVG document (any name), claiming a large canvas.
+bool writeSvg(const QString &path);
+// A progressive JPEG carrying `scans` scans.
+bool writeManyScanJpeg(const QString &path, int scans);
+
+} // namespace Fixtures

@@ -1,0 +1,31 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+
+// A private home for one test process: HOME and the XDG folders point into a
+// temporary folder made before the application object exists, so settings,
+// the picture database, the trash and config files never touch the real
+// user's. reset() empties it between test functions.
+class TestHome
+{
+public:
+    TestHome();
+    ~TestHome();
+
+    static TestHome *instance() { return self; }
+    QString path() const { return dir.path(); }
+    QString dataHome() const;   // XDG_DATA_HOME
+    QString configHome() const; // XDG_CONFIG_HOME
+
+    // Application names, resources, non-native dialogs and the prompt log;
+    // call right after the application object is constructed.
+    static void prepareApplication();
+    // Back to an empty home: settings cleared, data and config folders emptied,
+    // prompt log cleared.
+    static void reset();
+
+private:
+    QTemporaryDir dir;
+    static inline TestHome *self = nullptr;
+};
