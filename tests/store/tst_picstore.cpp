@@ -59,12 +59,13 @@ public:
         return query.exec(sql) ? QString() : query.lastError().text();
     }
 
-    // Every row as "value|value|...", or one "error: ..." entry.
-    QStringList rows(const QString &sql)
+    // Every row as "value|value|...", rows joined by "; ", or "error: ...";
+    // one string, so that a failing comparison prints the rows it saw.
+    QString rows(const QString &sql)
     {
         QSqlQuery query(QSqlDatabase::database(name, false));
         if (!query.exec(sql))
-            return {QStringLiteral("error: ") + query.lastError().text()};
+            return QStringLiteral("error: ") + query.lastError().text();
         QStringList out;
         while (query.next()) {
             QStringList values;
@@ -72,7 +73,7 @@ public:
                 values.append(query.value(i).toString());
             out.append(values.join(QLatin1Char('|')));
         }
-        return out;
+        return out.join(QLatin1String("; "));
     }
 
 private:
@@ -194,7 +195,8 @@ private slots:
         QCOMPARE(peek.rows(QStringLiteral("SELECT name, sql FROM sqlite_master "
                                           "WHERE type='table' ORDER BY rowid")),
                  QStringList({QStringLiteral("Pics|") + QLatin1String(schemaPics),
-                              QStringLiteral("Folders|") + QLatin1String(schemaFolders)}));
+                              QStringLiteral("Folders|") + QLatin1String(schemaFolders)})
+                         .join(QLatin1String("; ")));
 
         // A second open is answered at once.
         QVERIFY(PicStore::instance().open());
@@ -281,7 +283,7 @@ private slots:
         QVERIFY(loaded.map.isEmpty());
         Peek peek(databasePath());
         QCOMPARE(peek.rows(QStringLiteral("SELECT * FROM Folders")),
-                 QStringList{QStringLiteral("1|/x/a|0")});
+                 QStringLiteral("1|/x/a|0"));
 
         int b = 0;
         QVERIFY(storeNames(QStringLiteral("/x/b"), {QStringLiteral("b.jpg")}, 90, b));
@@ -290,7 +292,7 @@ private slots:
         QVERIFY(listFolder(QStringLiteral("/x/a"), loaded, again));
         QCOMPARE(again, 1);
         QCOMPARE(peek.rows(QStringLiteral("SELECT folderId, path FROM Folders ORDER BY folderId")),
-                 QStringList({QStringLiteral("1|/x/a"), QStringLiteral("2|/x/b")}));
+                 QStringLiteral("1|/x/a; 2|/x/b"));
 
         const QString error = beforeRestart.isEmpty() ? QString() : peek.exec(beforeRestart);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -299,10 +301,8 @@ private slots:
         int c = 0;
         QVERIFY(listFolder(QStringLiteral("/x/c"), loaded, c));
         QCOMPARE(c, nextId);
-        QVERIFY2(peek.rows(QStringLiteral("SELECT COUNT(*) FROM Folders WHERE folderId=%1")
-                                   .arg(nextId))
-                         == QStringList{QStringLiteral("1")},
-                 qPrintable(peek.rows(QStringLiteral("SELECT * FROM Folders")).join(' ')));
+        QCOMPARE(peek.rows(QStringLiteral("SELECT * FROM Folders WHERE path='/x/c'")),
+                 QStringLiteral("%1|/x/c|0").arg(nextId));
         QVERIFY(loaded.map.isEmpty());
         QCOMPARE(PromptLog::instance().count(), 0);
     }
@@ -455,19 +455,17 @@ private slots:
                                          loaded.map.value(QStringLiteral("still.jpg"))};
         QVERIFY2(PicStore::instance().commit(batch, folderId), qPrintable(promptTexts()));
         QCOMPARE(peek.rows(log),
-                 QStringList({QStringLiteral("insert|twice.jpg"), QStringLiteral("update|stored.jpg"),
-                              QStringLiteral("delete|gone.jpg")}));
+                 QStringLiteral("insert|twice.jpg; update|stored.jpg; delete|gone.jpg"));
         QCOMPARE(peek.rows(QStringLiteral("SELECT name, rotation, flip FROM Pics ORDER BY name")),
-                 QStringList({QStringLiteral("still.jpg|90|0"), QStringLiteral("stored.jpg|90|2"),
-                              QStringLiteral("twice.jpg|270|1")}));
+                 QStringLiteral("still.jpg|90|0; stored.jpg|90|2; twice.jpg|270|1"));
 
         // Written as an insert, so inserted again on its next change: the row is replaced.
         QVERIFY(peek.exec(QStringLiteral("DELETE FROM Log")).isEmpty());
         twice->setRotation(0, true);
         QVERIFY(PicStore::instance().commit(batch, folderId));
-        QCOMPARE(peek.rows(log), QStringList{QStringLiteral("insert|twice.jpg")});
+        QCOMPARE(peek.rows(log), QStringLiteral("insert|twice.jpg"));
         QCOMPARE(peek.rows(QStringLiteral("SELECT rotation, flip FROM Pics WHERE name='twice.jpg'")),
-                 QStringList{QStringLiteral("0|1")});
+                 QStringLiteral("0|1"));
         QCOMPARE(PromptLog::instance().count(), 0);
     }
 
@@ -524,7 +522,7 @@ private slots:
         QVERIFY(doomed->deleted);
         if (tableKept) {
             QCOMPARE(peek.rows(QStringLiteral("SELECT name FROM Pics ORDER BY name")),
-                     QStringList{QStringLiteral("d.jpg")});
+                     QStringLiteral("d.jpg"));
         }
 
         // The store is out of its transaction: another writer gets through at once.
@@ -533,8 +531,7 @@ private slots:
         QVERIFY2(PicStore::instance().commit(batch, folderId), qPrintable(promptTexts()));
         QCOMPARE(PromptLog::instance().count(), 1);
         QCOMPARE(peek.rows(QStringLiteral("SELECT name, rotation FROM Pics ORDER BY name")),
-                 QStringList({QStringLiteral("a.jpg|90"), QStringLiteral("b.jpg|180"),
-                              QStringLiteral("c.jpg|270")}));
+                 QStringLiteral("a.jpg|90; b.jpg|180; c.jpg|270"));
         for (const PicState *record : qAsConst(records.list))
             QVERIFY2(!record->changed, qPrintable(record->name));
     }
@@ -652,9 +649,10 @@ private slots:
         Peek peek(path);
         QCOMPARE(peek.rows(QStringLiteral("SELECT sql FROM sqlite_master "
                                           "WHERE type='table' ORDER BY rowid")),
-                 QStringList({QLatin1String(schemaPics), QLatin1String(schemaFolders)}));
+                 QStringList({QLatin1String(schemaPics), QLatin1String(schemaFolders)})
+                         .join(QLatin1String("; ")));
         QCOMPARE(peek.rows(QStringLiteral("SELECT folderId, name, rotation FROM Pics")),
-                 QStringList{QStringLiteral("1|a.jpg|270")});
+                 QStringLiteral("1|a.jpg|270"));
     }
 
     void renameFolder_data()
@@ -697,14 +695,14 @@ private slots:
         Peek peek(databasePath());
         const QString pics = QStringLiteral("SELECT folderId, name, rotation FROM Pics "
                                             "ORDER BY folderId, name");
-        const QStringList picsBefore = peek.rows(pics);
+        const QString picsBefore = peek.rows(pics);
 
         PicStore::instance().renameEntry(oldPath, newPath, -1);
 
         QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1").arg(storedId)),
-                 QStringList{expected});
+                 expected);
         QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1").arg(renamedId)),
-                 QStringList{newPath});
+                 newPath);
         QCOMPARE(peek.rows(pics), picsBefore);
 
         Loaded loaded;
@@ -746,13 +744,12 @@ private slots:
                                          folder + QLatin1Char('/') + newName, folderId);
 
         Peek peek(databasePath());
-        QStringList expected = {QStringLiteral("%1|%2|90").arg(folderId).arg(newName),
-                                QStringLiteral("%1|other.jpg|90").arg(folderId),
-                                QStringLiteral("%1|%2|270").arg(elsewhere).arg(oldName)};
-        QStringList rows = peek.rows(QStringLiteral("SELECT folderId, name, rotation FROM Pics"));
-        rows.sort();
-        expected.sort();
-        QCOMPARE(rows, expected);
+        QStringList expected = {newName + QStringLiteral("|90"), QStringLiteral("other.jpg|90")};
+        expected.sort(); // the names are ASCII, so the order is SQLite's too
+        const QString inFolder = QStringLiteral("SELECT name, rotation FROM Pics WHERE folderId=%1 "
+                                                "ORDER BY name");
+        QCOMPARE(peek.rows(inFolder.arg(folderId)), expected.join(QLatin1String("; ")));
+        QCOMPARE(peek.rows(inFolder.arg(elsewhere)), oldName + QStringLiteral("|270"));
 
         Loaded loaded;
         int again = 0;
@@ -769,25 +766,23 @@ private slots:
         const QString folder = QStringLiteral("/x/a");
         int folderId = 0;
         QVERIFY(storeNames(folder,
-                           {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
-                            QStringLiteral("it's.jpg"), QStringLiteral("c.jpg")},
+                           {QStringLiteral("a.jpg"), QStringLiteral("A.JPG"), QStringLiteral("b.jpg"),
+                            QStringLiteral("it's.jpg"), QStringLiteral("x_y.jpg"),
+                            QStringLiteral("xzy.jpg")},
                            90, folderId));
         int other = 0;
         QVERIFY(storeNames(QStringLiteral("/x/other"), {QStringLiteral("a.jpg")}, 90, other));
 
         PicStore::instance().removeEntries({folder + QStringLiteral("/a.jpg"),
                                             folder + QStringLiteral("/it's.jpg"),
+                                            folder + QStringLiteral("/x_y.jpg"),
                                             folder + QStringLiteral("/never stored.jpg")},
                                            folderId);
 
+        // Names match exactly: no case folding, no wildcards.
         Peek peek(databasePath());
-        QStringList expected = {QStringLiteral("%1|b.jpg").arg(folderId),
-                                QStringLiteral("%1|c.jpg").arg(folderId),
-                                QStringLiteral("%1|a.jpg").arg(other)};
-        QStringList rows = peek.rows(QStringLiteral("SELECT folderId, name FROM Pics"));
-        rows.sort();
-        expected.sort();
-        QCOMPARE(rows, expected);
+        QCOMPARE(peek.rows(QStringLiteral("SELECT folderId, name FROM Pics ORDER BY folderId, name")),
+                 QStringLiteral("%1|A.JPG; %1|b.jpg; %1|xzy.jpg; %2|a.jpg").arg(folderId).arg(other));
     }
 
     void renameAndRemoveNeedAnOpenStore()
