@@ -115,10 +115,10 @@ bool PicStore::open()
 
 bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
 {
-    // SQLite opens any file without reading it; a file of other bytes, a
-    // truncated database or a folder fails only at the first statement. Reading
-    // the schema finds that out before anything could be written to the file,
-    // which is left as it is.
+    // SQLite opens a file without reading it: a file of other bytes or a
+    // truncated database fails only at the first statement. Reading the schema
+    // finds that out before anything could be written, so such a file is left
+    // exactly as it was.
     QStringList tables;
     {
         QSqlQuery probe(db);
@@ -254,8 +254,7 @@ bool PicStore::commit(const QList<PicState *> &records, int folderId)
     }
 
     const QSqlError statementError = last ? last->lastError() : QSqlError();
-    const QString detail = statementError.isValid() ? statementError.text()
-                                                    : db.lastError().text();
+    const QString detail = statementError.isValid() ? statementError.text() : db.lastError().text();
     // Rolled back before the box is shown, so no write transaction stays open
     // while the user reads it.
     db.rollback();

@@ -21,13 +21,23 @@ class PicStore
 
 public:
     static PicStore &instance();          // the one process-wide store
+    // Opens the database once; later calls return true at once. A file that is
+    // not a database is refused with a message and left as it is; the next
+    // call tries again.
     bool open();
     bool isOpen() const;
-    // Sets folderId and fills records with the folder's stored records (one reference each, passed to the caller).
+    // Sets folderId and fills records with the folder's stored records (one
+    // reference each, passed to the caller). False when the store cannot open;
+    // folderId is then left as it was.
     bool loadFolder(const QString &folderPath, QHash<QString, PicState *> &records, int &folderId);
+    // Writes the changed and deleted records of one listing in one transaction.
+    // A batch that fails is rolled back and shown; its records stay changed, so
+    // the next commit writes them.
     bool commit(const QList<PicState *> &records, int folderId);
-    void renameEntry(const QString &oldPath, const QString &newPath, int folderId); // folderId -1: a folder was renamed
+    // folderId -1: a folder was renamed.
+    void renameEntry(const QString &oldPath, const QString &newPath, int folderId);
     void removeEntries(const QStringList &filePaths, int folderId);
+    // Closes and removes the connection; a later open starts afresh.
     void close();
     // Tests: close and forget everything, as at process start (nextFolderId back to 1).
     static void resetInstance();

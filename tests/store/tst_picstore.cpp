@@ -1,8 +1,8 @@
 #include "testmain.h"
 
-#include "promptlog.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
 #include "store/picstore.h"
 
 #include <QDir>
@@ -15,21 +15,23 @@
 #include <QSqlRecord>
 #include <QTemporaryDir>
 
-
 // Folder paths given to the store ("/x/a") are only keys of table Folders;
 // the store never looks at them on disk.
 
 namespace {
 
 const QString openPrefix = QStringLiteral("Database could not be opened - error:\n");
-const QString commitPrefix = QStringLiteral("Changes could not be committed to database - error:\n");
+const QString commitPrefix
+        = QStringLiteral("Changes could not be committed to database - error:\n");
 
-const char schemaPics[] =
-        "CREATE TABLE Pics (folderId INTEGER, name TEXT, centerx REAL, centery REAL, zoomx REAL, "
-        "zoomy REAL, rotation REAL, cropx REAL, cropy REAL, cropw REAL, croph REAL, flip INTEGER, "
-        "bars INTEGER, flags INTEGER, UNIQUE(folderId, name) ON CONFLICT REPLACE)";
-const char schemaFolders[] =
-        "CREATE TABLE Folders (folderId INTEGER PRIMARY KEY, path TEXT, flags INTEGER)";
+// The exact texts of the two tables, as SQLite keeps them in sqlite_master.
+const char schemaPics[]
+        = "CREATE TABLE Pics (folderId INTEGER, name TEXT, centerx REAL, centery REAL, "
+          "zoomx REAL, zoomy REAL, rotation REAL, cropx REAL, cropy REAL, cropw REAL, "
+          "croph REAL, flip INTEGER, bars INTEGER, flags INTEGER, "
+          "UNIQUE(folderId, name) ON CONFLICT REPLACE)";
+const char schemaFolders[]
+        = "CREATE TABLE Folders (folderId INTEGER PRIMARY KEY, path TEXT, flags INTEGER)";
 
 // A second connection on the store's file, for looking at rows and for
 // breaking the database behind the store's back.
@@ -156,7 +158,9 @@ class TestPicStore : public QObject
     }
 
     // Stores one record per name under folderPath, each turned by rotation.
-    bool storeNames(const QString &folderPath, const QStringList &names, double rotation,
+    bool storeNames(const QString &folderPath,
+                    const QStringList &names,
+                    double rotation,
                     int &folderId)
     {
         Loaded loaded;
@@ -185,8 +189,8 @@ private slots:
         QVERIFY2(PicStore::instance().open(), qPrintable(promptTexts()));
         QVERIFY(PicStore::instance().isOpen());
 
-        const QString expected = TestHome::instance()->dataHome()
-                                 + QStringLiteral("/Talvane/Varnel/varnel.db");
+        const QString expected
+                = TestHome::instance()->dataHome() + QStringLiteral("/Talvane/Varnel/varnel.db");
         QCOMPARE(databasePath(), expected);
         QVERIFY2(QFileInfo(expected).isFile(), qPrintable(expected));
         QCOMPARE(PromptLog::instance().count(), 0);
@@ -218,7 +222,7 @@ private slots:
         QVERIFY2(PicStore::instance().loadFolder(QStringLiteral("/x/a"), loaded.map, again),
                  qPrintable(promptTexts()));
         QCOMPARE(again, folderId);
-        QCOMPARE(loaded.map.keys(), QStringList{QStringLiteral("a.jpg")});
+        QCOMPARE(loaded.map.keys(), QStringList {QStringLiteral("a.jpg")});
         QCOMPARE(loaded.map.value(QStringLiteral("a.jpg"))->rotation, 90.0);
 
         loaded.clear();
@@ -267,7 +271,8 @@ private slots:
         QTest::newRow("a Folders row with a higher id")
                 << QStringLiteral("INSERT INTO Folders VALUES (7, '/x/h', 0)") << 8;
         QTest::newRow("rows left under an id without a Folders row")
-                << QStringLiteral("INSERT INTO Pics (folderId, name) VALUES (12, 'lost.jpg')") << 13;
+                << QStringLiteral("INSERT INTO Pics (folderId, name) VALUES (12, 'lost.jpg')")
+                << 13;
         QTest::newRow("the highest Folders row removed")
                 << QStringLiteral("DELETE FROM Folders WHERE folderId=2") << 3;
     }
@@ -282,8 +287,7 @@ private slots:
         QCOMPARE(a, 1);
         QVERIFY(loaded.map.isEmpty());
         Peek peek(databasePath());
-        QCOMPARE(peek.rows(QStringLiteral("SELECT * FROM Folders")),
-                 QStringLiteral("1|/x/a|0"));
+        QCOMPARE(peek.rows(QStringLiteral("SELECT * FROM Folders")), QStringLiteral("1|/x/a|0"));
 
         int b = 0;
         QVERIFY(storeNames(QStringLiteral("/x/b"), {QStringLiteral("b.jpg")}, 90, b));
@@ -311,8 +315,11 @@ private slots:
     {
         int folderId = 0;
         QVERIFY(storeNames(QStringLiteral("/x/a"),
-                           {QStringLiteral("1.jpg"), QStringLiteral("2.jpg"), QStringLiteral("3.jpg")},
-                           180, folderId));
+                           {QStringLiteral("1.jpg"),
+                            QStringLiteral("2.jpg"),
+                            QStringLiteral("3.jpg")},
+                           180,
+                           folderId));
         int other = 0;
         QVERIFY(storeNames(QStringLiteral("/x/other"), {QStringLiteral("1.jpg")}, 90, other));
 
@@ -322,8 +329,10 @@ private slots:
         QCOMPARE(again, folderId);
         QStringList names = loaded.map.keys();
         names.sort();
-        QCOMPARE(names, QStringList({QStringLiteral("1.jpg"), QStringLiteral("2.jpg"),
-                                     QStringLiteral("3.jpg")}));
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("1.jpg"),
+                              QStringLiteral("2.jpg"),
+                              QStringLiteral("3.jpg")}));
         for (const PicState *record : loaded.values()) {
             QCOMPARE(record->rotation, 180.0);
             QCOMPARE(record->refCount(), 1);
@@ -349,8 +358,8 @@ private slots:
 
         QTest::newRow("every field set")
                 << QStringLiteral("it's a picture.jpg") << QPointF(1234.5, -17.125)
-                << QPointF(1.004, 0.3) << 275.5 << QRectF(10.25, 20, 300.5, 200) << -1 << -1
-                << 250 << 17 << QRectF(10.25, 20, 300.5, 200) << 1 << 2;
+                << QPointF(1.004, 0.3) << 275.5 << QRectF(10.25, 20, 300.5, 200) << -1 << -1 << 250
+                << 17 << QRectF(10.25, 20, 300.5, 200) << 1 << 2;
         QTest::newRow("horizontal flip, vertical bar, no crop")
                 << QStringLiteral("plain.png") << QPointF(0.1, 0.2) << QPointF(2, 2) << 90.0
                 << QRectF() << -1 << 1 << 0 << 5 << QRectF() << 0 << 2;
@@ -359,8 +368,8 @@ private slots:
                 << QRectF(5, 6, 7, 0) << 1 << -1 << 1 << 0 << QRectF() << 1 << 0;
         QTest::newRow("name outside Latin-1")
                 << QStringLiteral("f\u00f6r \u732b %_.gif") << QPointF(-1, -1) << QPointF(0.25, 4)
-                << 359.75 << QRectF(-5, -6, 7, 8) << 1 << 1 << 0 << 0 << QRectF(-5, -6, 7, 8)
-                << 0 << 0;
+                << 359.75 << QRectF(-5, -6, 7, 8) << 1 << 1 << 0 << 0 << QRectF(-5, -6, 7, 8) << 0
+                << 0;
     }
     void roundTrip()
     {
@@ -418,9 +427,11 @@ private slots:
     {
         int folderId = 0;
         QVERIFY(storeNames(QStringLiteral("/x/a"),
-                           {QStringLiteral("stored.jpg"), QStringLiteral("gone.jpg"),
+                           {QStringLiteral("stored.jpg"),
+                            QStringLiteral("gone.jpg"),
                             QStringLiteral("still.jpg")},
-                           90, folderId));
+                           90,
+                           folderId));
         Loaded loaded;
         int again = 0;
         QVERIFY(listFolder(QStringLiteral("/x/a"), loaded, again));
@@ -451,8 +462,8 @@ private slots:
         stored->flip(false);
         PicState *gone = loaded.map.value(QStringLiteral("gone.jpg"));
         gone->markDeleted();
-        const QList<PicState *> batch = {twice, neverStored, stored, gone,
-                                         loaded.map.value(QStringLiteral("still.jpg"))};
+        const QList<PicState *> batch
+                = {twice, neverStored, stored, gone, loaded.map.value(QStringLiteral("still.jpg"))};
         QVERIFY2(PicStore::instance().commit(batch, folderId), qPrintable(promptTexts()));
         QCOMPARE(peek.rows(log),
                  QStringLiteral("insert|twice.jpg; update|stored.jpg; delete|gone.jpg"));
@@ -464,7 +475,8 @@ private slots:
         twice->setRotation(0, true);
         QVERIFY(PicStore::instance().commit(batch, folderId));
         QCOMPARE(peek.rows(log), QStringLiteral("insert|twice.jpg"));
-        QCOMPARE(peek.rows(QStringLiteral("SELECT rotation, flip FROM Pics WHERE name='twice.jpg'")),
+        QCOMPARE(peek.rows(
+                         QStringLiteral("SELECT rotation, flip FROM Pics WHERE name='twice.jpg'")),
                  QStringLiteral("0|1"));
         QCOMPARE(PromptLog::instance().count(), 0);
     }
@@ -478,10 +490,13 @@ private slots:
         QTest::newRow("Pics table dropped by another connection")
                 << QStringLiteral("DROP TABLE Pics") << QString::fromLatin1(schemaPics)
                 << QStringLiteral("no such table") << false;
-        QTest::newRow("second statement of the batch refused")
-                << QStringLiteral("CREATE TRIGGER refuse BEFORE INSERT ON Pics "
-                                  "WHEN NEW.name = 'b.jpg' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
-                << QStringLiteral("DROP TRIGGER refuse") << QStringLiteral("refused by test") << true;
+        QTest::newRow("second statement of the batch refused") << QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE INSERT ON Pics "
+                "WHEN NEW.name = 'b.jpg' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                                                               << QStringLiteral(
+                                                                          "DROP TRIGGER refuse")
+                                                               << QStringLiteral("refused by test")
+                                                               << true;
     }
     void failedCommitKeepsChanges()
     {
@@ -498,8 +513,8 @@ private slots:
         QVERIFY(doomed);
         doomed->markDeleted();
         Records records;
-        const QStringList names = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"),
-                                   QStringLiteral("c.jpg")};
+        const QStringList names
+                = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
         for (int i = 0; i < names.size(); ++i)
             records.add(names.at(i))->setRotation(90 * (i + 1), true);
         QList<PicState *> batch = records.list;
@@ -540,11 +555,12 @@ private slots:
     {
         QTest::addColumn<QString>("kind");
         QTest::addColumn<QString>("errorPart");
-        QTest::newRow("random bytes") << QStringLiteral("random") << QStringLiteral("not a database");
-        QTest::newRow("real database cut in half") << QStringLiteral("half")
-                                                   << QStringLiteral("malformed");
-        QTest::newRow("real database, header only") << QStringLiteral("header")
-                                                    << QStringLiteral("malformed");
+        QTest::newRow("random bytes")
+                << QStringLiteral("random") << QStringLiteral("not a database");
+        QTest::newRow("real database cut in half")
+                << QStringLiteral("half") << QStringLiteral("malformed");
+        QTest::newRow("real database, header only")
+                << QStringLiteral("header") << QStringLiteral("malformed");
         QTest::newRow("folder at the path") << QStringLiteral("folder") << QString();
         QTest::newRow("unreadable file") << QStringLiteral("unreadable") << QString();
     }
@@ -572,8 +588,8 @@ private slots:
             PicStore::resetInstance();
             const QByteArray whole = contents(path);
             QVERIFY2(whole.size() > 8192, qPrintable(QString::number(whole.size())));
-            QVERIFY(saveBytes(path, whole.left(kind == QLatin1String("half") ? whole.size() / 2
-                                                                             : 100)));
+            QVERIFY(saveBytes(path,
+                              whole.left(kind == QLatin1String("half") ? whole.size() / 2 : 100)));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else {
@@ -631,7 +647,7 @@ private slots:
         if (kind == QLatin1String("folder"))
             QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
         QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
-                 QStringList{QStringLiteral("varnel.db")});
+                 QStringList {QStringLiteral("varnel.db")});
     }
 
     void zeroByteFileBecomesStore()
@@ -664,16 +680,16 @@ private slots:
         const QString a = QStringLiteral("/x/a");
         const QString b = QStringLiteral("/x/b");
         QTest::newRow("the folder itself") << a << b << a << b;
-        QTest::newRow("a sub-folder") << a << b << QStringLiteral("/x/a/sub")
-                                      << QStringLiteral("/x/b/sub");
-        QTest::newRow("two levels down") << a << b << QStringLiteral("/x/a/sub/deeper")
-                                         << QStringLiteral("/x/b/sub/deeper");
-        QTest::newRow("a sibling whose name begins alike") << a << b << QStringLiteral("/x/ab")
-                                                           << QStringLiteral("/x/ab");
-        QTest::newRow("the same letters in other case") << a << b << QStringLiteral("/x/A/sub")
-                                                        << QStringLiteral("/x/A/sub");
-        QTest::newRow("the old path further in") << a << b << QStringLiteral("/y/x/a")
-                                                 << QStringLiteral("/y/x/a");
+        QTest::newRow("a sub-folder")
+                << a << b << QStringLiteral("/x/a/sub") << QStringLiteral("/x/b/sub");
+        QTest::newRow("two levels down")
+                << a << b << QStringLiteral("/x/a/sub/deeper") << QStringLiteral("/x/b/sub/deeper");
+        QTest::newRow("a sibling whose name begins alike")
+                << a << b << QStringLiteral("/x/ab") << QStringLiteral("/x/ab");
+        QTest::newRow("the same letters in other case")
+                << a << b << QStringLiteral("/x/A/sub") << QStringLiteral("/x/A/sub");
+        QTest::newRow("the old path further in")
+                << a << b << QStringLiteral("/y/x/a") << QStringLiteral("/y/x/a");
         QTest::newRow("a folder with an apostrophe")
                 << QStringLiteral("/x/it's") << QStringLiteral("/x/its")
                 << QStringLiteral("/x/it's/sub") << QStringLiteral("/x/its/sub");
@@ -699,9 +715,11 @@ private slots:
 
         PicStore::instance().renameEntry(oldPath, newPath, -1);
 
-        QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1").arg(storedId)),
+        QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1")
+                                   .arg(storedId)),
                  expected);
-        QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1").arg(renamedId)),
+        QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1")
+                                   .arg(renamedId)),
                  newPath);
         QCOMPARE(peek.rows(pics), picsBefore);
 
@@ -741,7 +759,8 @@ private slots:
         QVERIFY(storeNames(QStringLiteral("/x/elsewhere"), {oldName}, 270, elsewhere));
 
         PicStore::instance().renameEntry(folder + QLatin1Char('/') + oldName,
-                                         folder + QLatin1Char('/') + newName, folderId);
+                                         folder + QLatin1Char('/') + newName,
+                                         folderId);
 
         Peek peek(databasePath());
         QStringList expected = {newName + QStringLiteral("|90"), QStringLiteral("other.jpg|90")};
@@ -766,10 +785,14 @@ private slots:
         const QString folder = QStringLiteral("/x/a");
         int folderId = 0;
         QVERIFY(storeNames(folder,
-                           {QStringLiteral("a.jpg"), QStringLiteral("A.JPG"), QStringLiteral("b.jpg"),
-                            QStringLiteral("it's.jpg"), QStringLiteral("x_y.jpg"),
+                           {QStringLiteral("a.jpg"),
+                            QStringLiteral("A.JPG"),
+                            QStringLiteral("b.jpg"),
+                            QStringLiteral("it's.jpg"),
+                            QStringLiteral("x_y.jpg"),
                             QStringLiteral("xzy.jpg")},
-                           90, folderId));
+                           90,
+                           folderId));
         int other = 0;
         QVERIFY(storeNames(QStringLiteral("/x/other"), {QStringLiteral("a.jpg")}, 90, other));
 
@@ -781,15 +804,20 @@ private slots:
 
         // Names match exactly: no case folding, no wildcards.
         Peek peek(databasePath());
-        QCOMPARE(peek.rows(QStringLiteral("SELECT folderId, name FROM Pics ORDER BY folderId, name")),
-                 QStringLiteral("%1|A.JPG; %1|b.jpg; %1|xzy.jpg; %2|a.jpg").arg(folderId).arg(other));
+        QCOMPARE(peek.rows(
+                         QStringLiteral("SELECT folderId, name FROM Pics ORDER BY folderId, name")),
+                 QStringLiteral("%1|A.JPG; %1|b.jpg; %1|xzy.jpg; %2|a.jpg")
+                         .arg(folderId)
+                         .arg(other));
     }
 
     void renameAndRemoveNeedAnOpenStore()
     {
         // Nothing to touch: no connection is made and nothing is shown.
         PicStore::instance().renameEntry(QStringLiteral("/x/a"), QStringLiteral("/x/b"), -1);
-        PicStore::instance().renameEntry(QStringLiteral("/x/a/1.jpg"), QStringLiteral("/x/a/2.jpg"), 1);
+        PicStore::instance().renameEntry(QStringLiteral("/x/a/1.jpg"),
+                                         QStringLiteral("/x/a/2.jpg"),
+                                         1);
         PicStore::instance().removeEntries({QStringLiteral("/x/a/1.jpg")}, 1);
         QVERIFY(!PicStore::instance().isOpen());
         QVERIFY(QSqlDatabase::connectionNames().isEmpty());
