@@ -2,6 +2,7 @@
 
 #include "promptlog.h"
 #include "app/resources.h"
+#include "store/picstore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -77,6 +78,8 @@ void TestHome::prepareApplication()
 
 void TestHome::reset()
 {
+    // The store first: its connection must be gone before its file is removed.
+    PicStore::resetInstance();
     QSettings().clear();
     QSettings().sync();
     if (self) {

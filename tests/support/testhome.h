@@ -21,8 +21,8 @@ public:
     // Application names, resources, non-native dialogs and the prompt log;
     // call right after the application object is constructed.
     static void prepareApplication();
-    // Back to an empty home: settings cleared, data and config folders emptied,
-    // prompt log cleared.
+    // Back to an empty home: the picture store closed and forgotten, settings
+    // cleared, data and config folders emptied, prompt log cleared.
     static void reset();
 
 private:

@@ -1,0 +1,358 @@
+#include "picstore.h"
+
+#include "app/prompts.h"
+#include "imageview/picstate.h"
+#include "prefs/settingskeys.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QMap>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QStandardPaths>
+#include <QVariant>
+
+namespace {
+
+const char createPics[] = "CREATE TABLE Pics (folderId INTEGER, name TEXT, centerx REAL, "
+                          "centery REAL, zoomx REAL, zoomy REAL, rotation REAL, cropx REAL, "
+                          "cropy REAL, cropw REAL, croph REAL, flip INTEGER, bars INTEGER, "
+                          "flags INTEGER, UNIQUE(folderId, name) ON CONFLICT REPLACE)";
+const char createFolders[] = "CREATE TABLE Folders (folderId INTEGER PRIMARY KEY, path TEXT, "
+                             "flags INTEGER)";
+
+const char insertPic[] = "INSERT INTO Pics VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
+const char updatePic[] = "UPDATE Pics SET centerx=?, centery=?, zoomx=?, zoomy=?, rotation=?, "
+                         "cropx=?, cropy=?, cropw=?, croph=?, flip=?, bars=?, flags=? "
+                         "WHERE name=? AND folderId=?";
+const char removePic[] = "DELETE FROM Pics WHERE name=? AND folderId=?";
+const char renamePic[] = "UPDATE Pics SET name=? WHERE name=? AND folderId=?";
+
+const char countPics[] = "SELECT COUNT (1) FROM Pics WHERE (folderId=%1)";
+const char selectPics[] = "SELECT name, centerx, centery, zoomx, zoomy, rotation, cropx, cropy, "
+                          "cropw, croph, flip, bars FROM Pics WHERE (folderId=%1)";
+
+const char selectFolderId[] = "SELECT folderId FROM Folders WHERE path=?";
+const char insertFolder[] = "INSERT INTO Folders (folderId, path, flags) VALUES (?, ?, ?)";
+const char selectFolders[] = "SELECT folderId, path FROM Folders";
+const char renameFolder[] = "UPDATE Folders SET path=? WHERE folderId=?";
+
+// The store's file inside the per-user data folder when "DatabasePath" is empty.
+const char databaseFileName[] = "varnel.db";
+
+QString connectionName()
+{
+    return QString::fromLatin1(QSqlDatabase::defaultConnection);
+}
+
+// A fresh handle on the default connection; never opens it. Handles are kept
+// only for the length of a call, so that the connection can be removed.
+QSqlDatabase connection()
+{
+    return QSqlDatabase::database(connectionName(), false);
+}
+
+// Largest folderId that a table holds, 0 when it holds none.
+bool largestFolderId(QSqlDatabase &db, const char *table, int &largest, QString &error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT MAX(folderId) FROM %1").arg(QLatin1String(table)))) {
+        error = query.lastError().text();
+        return false;
+    }
+    largest = query.next() ? query.value(0).toInt() : 0;
+    return true;
+}
+
+} // namespace
+
+PicStore &PicStore::instance()
+{
+    // Left alone at exit: the main window closes the store before the
+    // application object goes, and Qt owns any connection still registered.
+    static PicStore store;
+    return store;
+}
+
+bool PicStore::isOpen() const
+{
+    return opened;
+}
+
+bool PicStore::open()
+{
+    if (opened)
+        return true;
+
+    QString path = Keys::DatabasePath.read();
+    if (path.isEmpty()) {
+        const QDir folder(QStandardPaths::writableLocation(QStandardPaths::AppLocalDataLocation));
+        QDir().mkpath(folder.absolutePath());
+        path = folder.absoluteFilePath(QLatin1String(databaseFileName));
+        Keys::DatabasePath.write(path);
+    }
+
+    QString error;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), connectionName());
+        hasConnection = true;
+        db.setDatabaseName(path);
+        if (!db.open())
+            error = db.lastError().text();
+        else
+            opened = prepareDatabase(db, error);
+    }
+    if (opened)
+        return true;
+
+    dropConnection();
+    Prompts::critical(nullptr,
+                      tr("Error"),
+                      QStringLiteral("Database could not be opened - error:\n") + error);
+    return false;
+}
+
+bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
+{
+    // SQLite opens a file without reading it: a file of other bytes or a
+    // truncated database fails only at the first statement. Reading the schema
+    // finds that out before anything could be written, so such a file is left
+    // exactly as it was.
+    QStringList tables;
+    {
+        QSqlQuery probe(db);
+        probe.setForwardOnly(true);
+        if (!probe.exec(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))) {
+            error = probe.lastError().text();
+            return false;
+        }
+        while (probe.next())
+            tables.append(probe.value(0).toString());
+        if (probe.lastError().isValid()) {
+            error = probe.lastError().text();
+            return false;
+        }
+    }
+
+    // A new file, and an existing empty one (zero bytes is a valid database),
+    // get the tables they lack; table names compare without case in SQLite.
+    const auto ensureTable = [&](const char *name, const char *schema) {
+        if (tables.contains(QLatin1String(name), Qt::CaseInsensitive))
+            return true;
+        QSqlQuery create(db);
+        if (create.exec(QLatin1String(schema)))
+            return true;
+        error = create.lastError().text();
+        return false;
+    };
+    if (!ensureTable("Pics", createPics) || !ensureTable("Folders", createFolders))
+        return false;
+
+    // Folder ids continue after every id the file already uses, so a new
+    // folder never picks up another folder's id, nor rows left under an id
+    // whose Folders row is gone.
+    int largestFolder = 0;
+    int largestPic = 0;
+    if (!largestFolderId(db, "Folders", largestFolder, error)
+        || !largestFolderId(db, "Pics", largestPic, error))
+        return false;
+    nextFolderId = qMax(nextFolderId, qMax(largestFolder, largestPic) + 1);
+    return true;
+}
+
+bool PicStore::folderIdFor(const QString &folderPath, int &id)
+{
+    QSqlDatabase db = connection();
+    {
+        QSqlQuery select(db);
+        select.setForwardOnly(true);
+        select.prepare(QLatin1String(selectFolderId));
+        select.addBindValue(folderPath);
+        if (select.exec() && select.next()) {
+            id = select.value(0).toInt();
+            return true;
+        }
+    }
+
+    id = nextFolderId++;
+    QSqlQuery insert(db);
+    insert.prepare(QLatin1String(insertFolder));
+    insert.addBindValue(id);
+    insert.addBindValue(folderPath);
+    insert.addBindValue(0);
+    insert.exec();
+    return false;
+}
+
+bool PicStore::loadFolder(const QString &folderPath,
+                          QHash<QString, PicState *> &records,
+                          int &folderId)
+{
+    if (!open())
+        return false;
+    if (!folderIdFor(folderPath, folderId))
+        return true;
+
+    QSqlDatabase db = connection();
+    {
+        QSqlQuery count(db);
+        if (count.exec(QString::fromLatin1(countPics).arg(folderId)) && count.next())
+            records.reserve(records.size() + count.value(0).toInt());
+    }
+
+    QSqlQuery rows(db);
+    rows.setForwardOnly(true);
+    if (!rows.exec(QString::fromLatin1(selectPics).arg(folderId)))
+        return true;
+    while (rows.next()) {
+        PicState *record = new PicState(rows);
+        // A repeated name replaces the earlier record, whose reference the map held.
+        PicState *&slot = records[record->name];
+        if (slot)
+            slot->release();
+        slot = record;
+    }
+    return true;
+}
+
+bool PicStore::commit(const QList<PicState *> &records, int folderId)
+{
+    if (!open())
+        return false;
+
+    QSqlDatabase db = connection();
+    const bool began = db.transaction();
+    QSqlQuery insert(db);
+    QSqlQuery update(db);
+    QSqlQuery remove(db);
+    insert.prepare(QLatin1String(insertPic));
+    update.prepare(QLatin1String(updatePic));
+    remove.prepare(QLatin1String(removePic));
+
+    // Records whose changed mark binding cleared; a batch that fails marks
+    // them changed again so the next commit writes them.
+    QList<PicState *> cleared;
+    QSqlQuery *last = nullptr;
+    if (began) {
+        bool written = true;
+        for (PicState *record : records) {
+            const bool wasChanged = record->changed;
+            QSqlQuery *statement = record->bindForCommit(insert, update, remove, folderId);
+            if (!statement)
+                continue;
+            if (wasChanged && !record->changed)
+                cleared.append(record);
+            last = statement;
+            if (!statement->exec()) {
+                written = false;
+                break;
+            }
+        }
+        if (written && db.commit())
+            return true;
+    }
+
+    const QSqlError statementError = last ? last->lastError() : QSqlError();
+    const QString detail = statementError.isValid() ? statementError.text() : db.lastError().text();
+    // Rolled back before the box is shown, so no write transaction stays open
+    // while the user reads it.
+    db.rollback();
+    // Set directly: marking through markChanged would count the records against
+    // the current listing once more and could start another commit from here.
+    for (PicState *record : qAsConst(cleared))
+        record->changed = true;
+    Prompts::warning(nullptr,
+                     tr("Error"),
+                     QStringLiteral("Changes could not be committed to database - error:\n")
+                             + detail);
+    return false;
+}
+
+void PicStore::renameEntry(const QString &oldPath, const QString &newPath, int folderId)
+{
+    if (!opened || oldPath.isEmpty())
+        return;
+    QSqlDatabase db = connection();
+
+    if (folderId != -1) {
+        // A file: its row keeps the folder id and takes the new name.
+        QSqlQuery rename(db);
+        rename.prepare(QLatin1String(renamePic));
+        rename.addBindValue(QFileInfo(newPath).fileName());
+        rename.addBindValue(QFileInfo(oldPath).fileName());
+        rename.addBindValue(folderId);
+        rename.exec();
+        return;
+    }
+
+    // A folder: its pictures keep their rows; the folder and every folder
+    // below it take the new path. Ordered by id.
+    QMap<int, QString> renamed;
+    {
+        const QString below = oldPath + QLatin1Char('/');
+        QSqlQuery folders(db);
+        folders.setForwardOnly(true);
+        if (folders.exec(QLatin1String(selectFolders))) {
+            while (folders.next()) {
+                const QString path = folders.value(1).toString();
+                if (path == oldPath || path.startsWith(below))
+                    renamed.insert(folders.value(0).toInt(), newPath + path.mid(oldPath.size()));
+            }
+        }
+    }
+    if (!db.transaction())
+        return;
+    {
+        QSqlQuery update(db);
+        update.prepare(QLatin1String(renameFolder));
+        for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
+            update.addBindValue(it.value());
+            update.addBindValue(it.key());
+            update.exec();
+        }
+    }
+    // A commit that fails would leave the transaction open and every later
+    // batch unable to begin its own.
+    if (!db.commit())
+        db.rollback();
+}
+
+void PicStore::removeEntries(const QStringList &filePaths, int folderId)
+{
+    if (!opened)
+        return;
+    QSqlQuery remove(connection());
+    remove.prepare(QLatin1String(removePic));
+    for (const QString &path : filePaths) {
+        remove.addBindValue(QFileInfo(path).fileName());
+        remove.addBindValue(folderId);
+        remove.exec();
+    }
+}
+
+void PicStore::close()
+{
+    if (hasConnection)
+        dropConnection();
+}
+
+void PicStore::dropConnection()
+{
+    {
+        QSqlDatabase db = connection();
+        db.close();
+    }
+    // Removed, not only closed, so that a later open adds a fresh connection.
+    QSqlDatabase::removeDatabase(connectionName());
+    hasConnection = false;
+    opened = false;
+}
+
+void PicStore::resetInstance()
+{
+    PicStore &store = instance();
+    store.close();
+    store.opened = false;
+    store.nextFolderId = 1;
+}

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <QCoreApplication>
+#include <QHash>
+#include <QList>
+#include <QString>
+#include <QStringList>
+
+class PicState;
+class QSqlDatabase;
+
+// The picture settings store: an SQLite file that remembers the view of every
+// picture (table Pics, keyed by folder id and file name) and the id of every
+// folder ever listed (table Folders), so that renaming a folder touches only
+// Folders. One process-wide object on the GUI thread; the folder listing reads
+// and commits through it, renames and removals update it directly, and the main
+// window closes it at shutdown. All statements run on the default connection.
+class PicStore
+{
+    Q_DECLARE_TR_FUNCTIONS(PicStore)
+
+public:
+    static PicStore &instance();          // the one process-wide store
+    // Opens the database once; later calls return true at once. A file that is
+    // not a database is refused with a message and left as it is; the next
+    // call tries again.
+    bool open();
+    bool isOpen() const;
+    // Sets folderId and fills records with the folder's stored records (one
+    // reference each, passed to the caller). False when the store cannot open;
+    // folderId is then left as it was.
+    bool loadFolder(const QString &folderPath, QHash<QString, PicState *> &records, int &folderId);
+    // Writes the changed and deleted records of one listing in one transaction.
+    // A batch that fails is rolled back and shown; its records stay changed, so
+    // the next commit writes them.
+    bool commit(const QList<PicState *> &records, int folderId);
+    // folderId -1: a folder was renamed.
+    void renameEntry(const QString &oldPath, const QString &newPath, int folderId);
+    void removeEntries(const QStringList &filePaths, int folderId);
+    // Closes and removes the connection; a later open starts afresh.
+    void close();
+    // Tests: close and forget everything, as at process start (nextFolderId back to 1).
+    static void resetInstance();
+
+private:
+    PicStore() = default;
+    PicStore(const PicStore &) = delete;
+    PicStore &operator=(const PicStore &) = delete;
+
+    // Checks that the file really is a database, creates the tables it lacks
+    // and finds where folder ids continue. False with the driver's error text.
+    bool prepareDatabase(QSqlDatabase &db, QString &error);
+    // True with the stored id; false when the folder is new and got the next id.
+    bool folderIdFor(const QString &folderPath, int &id);
+    // Drops the default connection entirely, so a later open starts afresh.
+    void dropConnection();
+
+    bool opened = false;
+    bool hasConnection = false;
+    int nextFolderId = 1;
+};

@@ -1,0 +1,830 @@
+#include "testmain.h"
+
+#include "imageview/picstate.h"
+#include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "store/picstore.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRandomGenerator>
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QSqlRecord>
+#include <QTemporaryDir>
+
+// Folder paths given to the store ("/x/a") are only keys of table Folders;
+// the store never looks at them on disk.
+
+namespace {
+
+const QString openPrefix = QStringLiteral("Database could not be opened - error:\n");
+const QString commitPrefix
+        = QStringLiteral("Changes could not be committed to database - error:\n");
+
+// The exact texts of the two tables, as SQLite keeps them in sqlite_master.
+const char schemaPics[]
+        = "CREATE TABLE Pics (folderId INTEGER, name TEXT, centerx REAL, centery REAL, "
+          "zoomx REAL, zoomy REAL, rotation REAL, cropx REAL, cropy REAL, cropw REAL, "
+          "croph REAL, flip INTEGER, bars INTEGER, flags INTEGER, "
+          "UNIQUE(folderId, name) ON CONFLICT REPLACE)";
+const char schemaFolders[]
+        = "CREATE TABLE Folders (folderId INTEGER PRIMARY KEY, path TEXT, flags INTEGER)";
+
+// A second connection on the store's file, for looking at rows and for
+// breaking the database behind the store's back.
+class Peek
+{
+public:
+    explicit Peek(const QString &path)
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(path);
+        opened = db.open();
+    }
+    ~Peek()
+    {
+        QSqlDatabase::database(name, false).close();
+        QSqlDatabase::removeDatabase(name);
+    }
+    Peek(const Peek &) = delete;
+    Peek &operator=(const Peek &) = delete;
+
+    bool isOpen() const { return opened; }
+
+    // Empty on success, else the driver's error text.
+    QString exec(const QString &sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        return query.exec(sql) ? QString() : query.lastError().text();
+    }
+
+    // Every row as "value|value|...", rows joined by "; ", or "error: ...";
+    // one string, so that a failing comparison prints the rows it saw.
+    QString rows(const QString &sql)
+    {
+        QSqlQuery query(QSqlDatabase::database(name, false));
+        if (!query.exec(sql))
+            return QStringLiteral("error: ") + query.lastError().text();
+        QStringList out;
+        while (query.next()) {
+            QStringList values;
+            for (int i = 0; i < query.record().count(); ++i)
+                values.append(query.value(i).toString());
+            out.append(values.join(QLatin1Char('|')));
+        }
+        return out.join(QLatin1String("; "));
+    }
+
+private:
+    const QString name = QStringLiteral("peek");
+    bool opened = false;
+};
+
+// Records made by a test, each holding the one reference it was created with.
+struct Records
+{
+    QList<PicState *> list;
+
+    ~Records()
+    {
+        for (PicState *record : qAsConst(list))
+            record->release();
+    }
+    PicState *add(const QString &name)
+    {
+        list.append(new PicState(name, false));
+        return list.last();
+    }
+};
+
+// The map loadFolder fills; it holds one reference on each record.
+struct Loaded
+{
+    QHash<QString, PicState *> map;
+
+    ~Loaded() { clear(); }
+    void clear()
+    {
+        for (PicState *record : qAsConst(map))
+            record->release();
+        map.clear();
+    }
+    QList<PicState *> values() const { return map.values(); }
+};
+
+QString promptTexts()
+{
+    QStringList texts;
+    for (const PromptLog::Entry &entry : PromptLog::instance().entries())
+        texts.append(QStringLiteral("[%1] %2: %3").arg(entry.kind).arg(entry.title, entry.text));
+    return texts.join(QLatin1String("; "));
+}
+
+QByteArray contents(const QString &path)
+{
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+bool saveBytes(const QString &path, const QByteArray &bytes)
+{
+    QFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+// A record whose every field differs from a new entry's.
+void setView(PicState *record, double rotation)
+{
+    record->recordView(QPointF(10.5, -4.25), QRectF(1, 2, 30, 40));
+    record->recordZoom(QPointF(0.5, 0.75), 3, 0);
+    record->setRotation(rotation, true);
+}
+
+} // namespace
+
+class TestPicStore : public QObject
+{
+    Q_OBJECT
+
+    QString databasePath() const { return Keys::DatabasePath.read(); }
+
+    // Lists folderPath as the folder listing does, opening the store on first use.
+    bool listFolder(const QString &folderPath, Loaded &loaded, int &folderId)
+    {
+        return PicStore::instance().loadFolder(folderPath, loaded.map, folderId);
+    }
+
+    // Stores one record per name under folderPath, each turned by rotation.
+    bool storeNames(const QString &folderPath,
+                    const QStringList &names,
+                    double rotation,
+                    int &folderId)
+    {
+        Loaded loaded;
+        if (!PicStore::instance().loadFolder(folderPath, loaded.map, folderId))
+            return false;
+        Records records;
+        for (const QString &name : names)
+            setView(records.add(name), rotation);
+        return PicStore::instance().commit(records.list, folderId);
+    }
+
+    // Closes the store and opens it again on the same file, as a new run would.
+    bool restart()
+    {
+        PicStore::resetInstance();
+        return PicStore::instance().open();
+    }
+
+private slots:
+    void init() { TestHome::reset(); }
+    void cleanupTestCase() { TestHome::reset(); }
+
+    void firstRunCreatesDatabaseInDataFolder()
+    {
+        QVERIFY(databasePath().isEmpty());
+        QVERIFY2(PicStore::instance().open(), qPrintable(promptTexts()));
+        QVERIFY(PicStore::instance().isOpen());
+
+        const QString expected
+                = TestHome::instance()->dataHome() + QStringLiteral("/Talvane/Varnel/varnel.db");
+        QCOMPARE(databasePath(), expected);
+        QVERIFY2(QFileInfo(expected).isFile(), qPrintable(expected));
+        QCOMPARE(PromptLog::instance().count(), 0);
+
+        Peek peek(expected);
+        QCOMPARE(peek.rows(QStringLiteral("SELECT name, sql FROM sqlite_master "
+                                          "WHERE type='table' ORDER BY rowid")),
+                 QStringList({QStringLiteral("Pics|") + QLatin1String(schemaPics),
+                              QStringLiteral("Folders|") + QLatin1String(schemaFolders)})
+                         .join(QLatin1String("; ")));
+
+        // A second open is answered at once.
+        QVERIFY(PicStore::instance().open());
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    void closeThenOpenAgain()
+    {
+        int folderId = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/a"), {QStringLiteral("a.jpg")}, 90, folderId));
+
+        PicStore::instance().close();
+        QVERIFY(!PicStore::instance().isOpen());
+        QVERIFY2(!QSqlDatabase::contains(QLatin1String(QSqlDatabase::defaultConnection)),
+                 "close leaves the connection registered");
+
+        Loaded loaded;
+        int again = 0;
+        QVERIFY2(PicStore::instance().loadFolder(QStringLiteral("/x/a"), loaded.map, again),
+                 qPrintable(promptTexts()));
+        QCOMPARE(again, folderId);
+        QCOMPARE(loaded.map.keys(), QStringList {QStringLiteral("a.jpg")});
+        QCOMPARE(loaded.map.value(QStringLiteral("a.jpg"))->rotation, 90.0);
+
+        loaded.clear();
+        PicStore::resetInstance();
+        QVERIFY(!PicStore::instance().isOpen());
+        QVERIFY2(QSqlDatabase::connectionNames().isEmpty(),
+                 qPrintable(QSqlDatabase::connectionNames().join(QLatin1Char(','))));
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    void missingFolderFailsOpen()
+    {
+        const QString folder = TestHome::instance()->path() + QStringLiteral("/no/such/folder");
+        Keys::DatabasePath.write(folder + QStringLiteral("/varnel.db"));
+
+        QVERIFY(!PicStore::instance().open());
+        QVERIFY(!PicStore::instance().isOpen());
+        QCOMPARE(PromptLog::instance().count(), 1);
+        const PromptLog::Entry shown = PromptLog::instance().last();
+        QCOMPARE(shown.kind, Prompts::Critical);
+        QCOMPARE(shown.title, QStringLiteral("Error"));
+        QVERIFY2(shown.text.startsWith(openPrefix) && shown.text.size() > openPrefix.size(),
+                 qPrintable(shown.text));
+        QVERIFY(!shown.hadParent);
+
+        // Every later use tries again and says so again.
+        Loaded loaded;
+        int folderId = -7;
+        QVERIFY(!PicStore::instance().loadFolder(QStringLiteral("/x/a"), loaded.map, folderId));
+        QVERIFY(loaded.map.isEmpty());
+        QCOMPARE(PromptLog::instance().count(Prompts::Critical), 2);
+        Records records;
+        records.add(QStringLiteral("a.jpg"))->flip(true);
+        QVERIFY(!PicStore::instance().commit(records.list, 1));
+        QCOMPARE(PromptLog::instance().count(Prompts::Critical), 3);
+        QCOMPARE(PromptLog::instance().count(), 3);
+        QVERIFY2(records.list.first()->changed, "a record that could not be written stays changed");
+        QVERIFY(!QFileInfo::exists(folder));
+    }
+
+    void folderIds_data()
+    {
+        QTest::addColumn<QString>("beforeRestart");
+        QTest::addColumn<int>("nextId");
+        QTest::newRow("plain restart") << QString() << 3;
+        QTest::newRow("a Folders row with a higher id")
+                << QStringLiteral("INSERT INTO Folders VALUES (7, '/x/h', 0)") << 8;
+        QTest::newRow("rows left under an id without a Folders row")
+                << QStringLiteral("INSERT INTO Pics (folderId, name) VALUES (12, 'lost.jpg')")
+                << 13;
+        QTest::newRow("the highest Folders row removed")
+                << QStringLiteral("DELETE FROM Folders WHERE folderId=2") << 3;
+    }
+    void folderIds()
+    {
+        QFETCH(QString, beforeRestart);
+        QFETCH(int, nextId);
+
+        Loaded loaded;
+        int a = 0;
+        QVERIFY(listFolder(QStringLiteral("/x/a"), loaded, a));
+        QCOMPARE(a, 1);
+        QVERIFY(loaded.map.isEmpty());
+        Peek peek(databasePath());
+        QCOMPARE(peek.rows(QStringLiteral("SELECT * FROM Folders")), QStringLiteral("1|/x/a|0"));
+
+        int b = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/b"), {QStringLiteral("b.jpg")}, 90, b));
+        QCOMPARE(b, 2);
+        int again = 0;
+        QVERIFY(listFolder(QStringLiteral("/x/a"), loaded, again));
+        QCOMPARE(again, 1);
+        QCOMPARE(peek.rows(QStringLiteral("SELECT folderId, path FROM Folders ORDER BY folderId")),
+                 QStringLiteral("1|/x/a; 2|/x/b"));
+
+        const QString error = beforeRestart.isEmpty() ? QString() : peek.exec(beforeRestart);
+        QVERIFY2(error.isEmpty(), qPrintable(error));
+        QVERIFY(restart());
+
+        int c = 0;
+        QVERIFY(listFolder(QStringLiteral("/x/c"), loaded, c));
+        QCOMPARE(c, nextId);
+        QCOMPARE(peek.rows(QStringLiteral("SELECT * FROM Folders WHERE path='/x/c'")),
+                 QStringLiteral("%1|/x/c|0").arg(nextId));
+        QVERIFY(loaded.map.isEmpty());
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    void listingReadsStoredRows()
+    {
+        int folderId = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/a"),
+                           {QStringLiteral("1.jpg"),
+                            QStringLiteral("2.jpg"),
+                            QStringLiteral("3.jpg")},
+                           180,
+                           folderId));
+        int other = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/other"), {QStringLiteral("1.jpg")}, 90, other));
+
+        Loaded loaded;
+        int again = 0;
+        QVERIFY(listFolder(QStringLiteral("/x/a"), loaded, again));
+        QCOMPARE(again, folderId);
+        QStringList names = loaded.map.keys();
+        names.sort();
+        QCOMPARE(names,
+                 QStringList({QStringLiteral("1.jpg"),
+                              QStringLiteral("2.jpg"),
+                              QStringLiteral("3.jpg")}));
+        for (const PicState *record : loaded.values()) {
+            QCOMPARE(record->rotation, 180.0);
+            QCOMPARE(record->refCount(), 1);
+            QVERIFY(record->inStore);
+            QVERIFY(!record->changed);
+        }
+    }
+
+    void roundTrip_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QPointF>("center");
+        QTest::addColumn<QPointF>("zoom");
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<QRectF>("crop");
+        QTest::addColumn<int>("hflip");
+        QTest::addColumn<int>("vflip");
+        QTest::addColumn<int>("hbar");
+        QTest::addColumn<int>("vbar");
+        QTest::addColumn<QRectF>("cropBack");
+        QTest::addColumn<int>("hbarBack");
+        QTest::addColumn<int>("vbarBack");
+
+        QTest::newRow("every field set")
+                << QStringLiteral("it's a picture.jpg") << QPointF(1234.5, -17.125)
+                << QPointF(1.004, 0.3) << 275.5 << QRectF(10.25, 20, 300.5, 200) << -1 << -1 << 250
+                << 17 << QRectF(10.25, 20, 300.5, 200) << 1 << 2;
+        QTest::newRow("horizontal flip, vertical bar, no crop")
+                << QStringLiteral("plain.png") << QPointF(0.1, 0.2) << QPointF(2, 2) << 90.0
+                << QRectF() << -1 << 1 << 0 << 5 << QRectF() << 0 << 2;
+        QTest::newRow("crop of zero height reads back as none")
+                << QStringLiteral("flat.tif") << QPointF(3, 4) << QPointF(0.5, 0.5) << 0.0
+                << QRectF(5, 6, 7, 0) << 1 << -1 << 1 << 0 << QRectF() << 1 << 0;
+        QTest::newRow("name outside Latin-1")
+                << QStringLiteral("f\u00f6r \u732b %_.gif") << QPointF(-1, -1) << QPointF(0.25, 4)
+                << 359.75 << QRectF(-5, -6, 7, 8) << 1 << 1 << 0 << 0 << QRectF(-5, -6, 7, 8) << 0
+                << 0;
+    }
+    void roundTrip()
+    {
+        QFETCH(QString, name);
+        QFETCH(QPointF, center);
+        QFETCH(QPointF, zoom);
+        QFETCH(double, rotation);
+        QFETCH(QRectF, crop);
+        QFETCH(int, hflip);
+        QFETCH(int, vflip);
+        QFETCH(int, hbar);
+        QFETCH(int, vbar);
+
+        Loaded loaded;
+        int folderId = 0;
+        QVERIFY(listFolder(QStringLiteral("/x/round"), loaded, folderId));
+        Records records;
+        PicState *record = records.add(name);
+        record->recordView(center, crop);
+        record->recordZoom(zoom, hbar, vbar);
+        record->setRotation(rotation, true);
+        record->hflip = hflip;
+        record->vflip = vflip;
+        // A neighbour in the same batch must not disturb the record.
+        setView(records.add(QStringLiteral("neighbour.jpg")), 45);
+        QVERIFY2(PicStore::instance().commit(records.list, folderId), qPrintable(promptTexts()));
+        QVERIFY(!record->changed);
+
+        QVERIFY(restart());
+        int again = 0;
+        QVERIFY(listFolder(QStringLiteral("/x/round"), loaded, again));
+        QCOMPARE(again, folderId);
+        QCOMPARE(loaded.map.size(), 2);
+        const PicState *back = loaded.map.value(name);
+        QVERIFY2(back, qPrintable(QStringList(loaded.map.keys()).join(QLatin1Char(','))));
+        QCOMPARE(back->name, name);
+        QCOMPARE(back->centerx, center.x());
+        QCOMPARE(back->centery, center.y());
+        QCOMPARE(back->zoomx, zoom.x());
+        QCOMPARE(back->zoomy, zoom.y());
+        QCOMPARE(back->rotation, rotation);
+        QTEST(back->crop, "cropBack");
+        QCOMPARE(back->hflip, hflip);
+        QCOMPARE(back->vflip, vflip);
+        QTEST(back->hbar, "hbarBack");
+        QTEST(back->vbar, "vbarBack");
+        QVERIFY(back->inStore);
+        QVERIFY(!back->changed);
+        QVERIFY(!back->deleted);
+        QVERIFY(!back->isFolder);
+        QCOMPARE(loaded.map.value(QStringLiteral("neighbour.jpg"))->rotation, 45.0);
+    }
+
+    void batchWritesWhatChanged()
+    {
+        int folderId = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/a"),
+                           {QStringLiteral("stored.jpg"),
+                            QStringLiteral("gone.jpg"),
+                            QStringLiteral("still.jpg")},
+                           90,
+                           folderId));
+        Loaded loaded;
+        int again = 0;
+        QVERIFY(listFolder(QStringLiteral("/x/a"), loaded, again));
+        QCOMPARE(loaded.map.size(), 3);
+
+        // Every statement that reaches Pics leaves a line in Log.
+        Peek peek(databasePath());
+        for (const char *sql : {"CREATE TABLE Log (n INTEGER PRIMARY KEY, op TEXT, name TEXT)",
+                                "CREATE TRIGGER logInsert AFTER INSERT ON Pics BEGIN "
+                                "INSERT INTO Log (op, name) VALUES ('insert', NEW.name); END",
+                                "CREATE TRIGGER logUpdate AFTER UPDATE ON Pics BEGIN "
+                                "INSERT INTO Log (op, name) VALUES ('update', NEW.name); END",
+                                "CREATE TRIGGER logDelete AFTER DELETE ON Pics BEGIN "
+                                "INSERT INTO Log (op, name) VALUES ('delete', OLD.name); END"}) {
+            const QString error = peek.exec(QLatin1String(sql));
+            QVERIFY2(error.isEmpty(), qPrintable(error));
+        }
+        const QString log = QStringLiteral("SELECT op, name FROM Log ORDER BY n");
+
+        Records fresh;
+        PicState *twice = fresh.add(QStringLiteral("twice.jpg"));
+        twice->flip(true);
+        twice->setRotation(90, false);
+        PicState *neverStored = fresh.add(QStringLiteral("never.jpg"));
+        neverStored->flip(true);
+        neverStored->markDeleted();
+        PicState *stored = loaded.map.value(QStringLiteral("stored.jpg"));
+        stored->flip(false);
+        PicState *gone = loaded.map.value(QStringLiteral("gone.jpg"));
+        gone->markDeleted();
+        const QList<PicState *> batch
+                = {twice, neverStored, stored, gone, loaded.map.value(QStringLiteral("still.jpg"))};
+        QVERIFY2(PicStore::instance().commit(batch, folderId), qPrintable(promptTexts()));
+        QCOMPARE(peek.rows(log),
+                 QStringLiteral("insert|twice.jpg; update|stored.jpg; delete|gone.jpg"));
+        QCOMPARE(peek.rows(QStringLiteral("SELECT name, rotation, flip FROM Pics ORDER BY name")),
+                 QStringLiteral("still.jpg|90|0; stored.jpg|90|2; twice.jpg|270|1"));
+
+        // Written as an insert, so inserted again on its next change: the row is replaced.
+        QVERIFY(peek.exec(QStringLiteral("DELETE FROM Log")).isEmpty());
+        twice->setRotation(0, true);
+        QVERIFY(PicStore::instance().commit(batch, folderId));
+        QCOMPARE(peek.rows(log), QStringLiteral("insert|twice.jpg"));
+        QCOMPARE(peek.rows(
+                         QStringLiteral("SELECT rotation, flip FROM Pics WHERE name='twice.jpg'")),
+                 QStringLiteral("0|1"));
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    void failedCommitKeepsChanges_data()
+    {
+        QTest::addColumn<QString>("breakSql");
+        QTest::addColumn<QString>("mendSql");
+        QTest::addColumn<QString>("errorPart");
+        QTest::addColumn<bool>("tableKept");
+        QTest::newRow("Pics table dropped by another connection")
+                << QStringLiteral("DROP TABLE Pics") << QString::fromLatin1(schemaPics)
+                << QStringLiteral("no such table") << false;
+        QTest::newRow("second statement of the batch refused") << QStringLiteral(
+                "CREATE TRIGGER refuse BEFORE INSERT ON Pics "
+                "WHEN NEW.name = 'b.jpg' BEGIN SELECT RAISE(ABORT, 'refused by test'); END")
+                                                               << QStringLiteral(
+                                                                          "DROP TRIGGER refuse")
+                                                               << QStringLiteral("refused by test")
+                                                               << true;
+    }
+    void failedCommitKeepsChanges()
+    {
+        QFETCH(QString, breakSql);
+        QFETCH(QString, mendSql);
+        QFETCH(QString, errorPart);
+        QFETCH(bool, tableKept);
+
+        int folderId = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/a"), {QStringLiteral("d.jpg")}, 90, folderId));
+        Loaded loaded;
+        QVERIFY(listFolder(QStringLiteral("/x/a"), loaded, folderId));
+        PicState *doomed = loaded.map.value(QStringLiteral("d.jpg"));
+        QVERIFY(doomed);
+        doomed->markDeleted();
+        Records records;
+        const QStringList names
+                = {QStringLiteral("a.jpg"), QStringLiteral("b.jpg"), QStringLiteral("c.jpg")};
+        for (int i = 0; i < names.size(); ++i)
+            records.add(names.at(i))->setRotation(90 * (i + 1), true);
+        QList<PicState *> batch = records.list;
+        batch.append(doomed);
+
+        Peek peek(databasePath());
+        const QString broken = peek.exec(breakSql);
+        QVERIFY2(broken.isEmpty(), qPrintable(broken));
+
+        QVERIFY(!PicStore::instance().commit(batch, folderId));
+        QCOMPARE(PromptLog::instance().count(), 1);
+        const PromptLog::Entry shown = PromptLog::instance().last();
+        QCOMPARE(shown.kind, Prompts::Warning);
+        QCOMPARE(shown.title, QStringLiteral("Error"));
+        QVERIFY(!shown.hadParent);
+        QVERIFY2(shown.text.startsWith(commitPrefix) && shown.text.contains(errorPart),
+                 qPrintable(shown.text));
+        for (const PicState *record : qAsConst(records.list))
+            QVERIFY2(record->changed, qPrintable(record->name + " lost its changed mark"));
+        QVERIFY(doomed->deleted);
+        if (tableKept) {
+            QCOMPARE(peek.rows(QStringLiteral("SELECT name FROM Pics ORDER BY name")),
+                     QStringLiteral("d.jpg"));
+        }
+
+        // The store is out of its transaction: another writer gets through at once.
+        const QString mended = peek.exec(mendSql);
+        QVERIFY2(mended.isEmpty(), qPrintable(mended));
+        QVERIFY2(PicStore::instance().commit(batch, folderId), qPrintable(promptTexts()));
+        QCOMPARE(PromptLog::instance().count(), 1);
+        QCOMPARE(peek.rows(QStringLiteral("SELECT name, rotation FROM Pics ORDER BY name")),
+                 QStringLiteral("a.jpg|90; b.jpg|180; c.jpg|270"));
+        for (const PicState *record : qAsConst(records.list))
+            QVERIFY2(!record->changed, qPrintable(record->name));
+    }
+
+    void unusableFileLeftAlone_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::addColumn<QString>("errorPart");
+        QTest::newRow("random bytes")
+                << QStringLiteral("random") << QStringLiteral("not a database");
+        QTest::newRow("real database cut in half")
+                << QStringLiteral("half") << QStringLiteral("malformed");
+        QTest::newRow("real database, header only")
+                << QStringLiteral("header") << QStringLiteral("malformed");
+        QTest::newRow("folder at the path") << QStringLiteral("folder") << QString();
+        QTest::newRow("unreadable file") << QStringLiteral("unreadable") << QString();
+    }
+    void unusableFileLeftAlone()
+    {
+        QFETCH(QString, kind);
+        QFETCH(QString, errorPart);
+
+        QTemporaryDir dir;
+        QVERIFY(dir.isValid());
+        const QString path = dir.filePath(QStringLiteral("varnel.db"));
+        if (kind == QLatin1String("random")) {
+            QByteArray bytes(6000, '\0');
+            QRandomGenerator generator(20240611);
+            for (char &byte : bytes)
+                byte = char(generator.bounded(256));
+            QVERIFY(saveBytes(path, bytes));
+        } else if (kind == QLatin1String("half") || kind == QLatin1String("header")) {
+            Keys::DatabasePath.write(path);
+            QStringList names;
+            for (int i = 0; i < 400; ++i)
+                names.append(QStringLiteral("picture %1.jpg").arg(i));
+            int folderId = 0;
+            QVERIFY(storeNames(QStringLiteral("/x/a"), names, 90, folderId));
+            PicStore::resetInstance();
+            const QByteArray whole = contents(path);
+            QVERIFY2(whole.size() > 8192, qPrintable(QString::number(whole.size())));
+            QVERIFY(saveBytes(path,
+                              whole.left(kind == QLatin1String("half") ? whole.size() / 2 : 100)));
+        } else if (kind == QLatin1String("folder")) {
+            QVERIFY(QDir().mkpath(path));
+        } else {
+            QVERIFY(saveBytes(path, QByteArray("private bytes, not a database")));
+            QVERIFY(QFile::setPermissions(path, QFileDevice::Permissions()));
+            QFile probe(path);
+            if (probe.open(QIODevice::ReadOnly)) {
+                QFile::setPermissions(path, QFileDevice::ReadOwner | QFileDevice::WriteOwner);
+                QSKIP("this user reads files whatever their permissions say");
+            }
+        }
+        Keys::DatabasePath.write(path);
+        PromptLog::instance().clear();
+
+        const QFileInfo before(path);
+        const QFileDevice::Permissions permissions = before.permissions();
+        const qint64 size = before.size();
+        if (kind == QLatin1String("unreadable"))
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+        const QByteArray bytes = kind == QLatin1String("folder") ? QByteArray() : contents(path);
+        if (kind == QLatin1String("unreadable"))
+            QFile::setPermissions(path, permissions);
+
+        for (int attempt = 1; attempt <= 2; ++attempt) {
+            QVERIFY(!PicStore::instance().open());
+            QVERIFY(!PicStore::instance().isOpen());
+            QCOMPARE(PromptLog::instance().count(), attempt);
+            const PromptLog::Entry shown = PromptLog::instance().last();
+            QCOMPARE(shown.kind, Prompts::Critical);
+            QCOMPARE(shown.title, QStringLiteral("Error"));
+            QVERIFY2(shown.text.startsWith(openPrefix) && shown.text.size() > openPrefix.size()
+                             && shown.text.contains(errorPart),
+                     qPrintable(shown.text));
+        }
+        Loaded loaded;
+        int folderId = 0;
+        QVERIFY(!PicStore::instance().loadFolder(QStringLiteral("/x/a"), loaded.map, folderId));
+        Records records;
+        records.add(QStringLiteral("a.jpg"))->flip(true);
+        QVERIFY(!PicStore::instance().commit(records.list, 1));
+        QCOMPARE(PromptLog::instance().count(Prompts::Critical), 4);
+        QCOMPARE(PromptLog::instance().count(), 4);
+        QVERIFY2(QSqlDatabase::connectionNames().isEmpty(),
+                 qPrintable(QSqlDatabase::connectionNames().join(QLatin1Char(','))));
+
+        const QFileInfo after(path);
+        QVERIFY(after.exists());
+        QCOMPARE(after.isDir(), kind == QLatin1String("folder"));
+        QCOMPARE(after.size(), size);
+        QCOMPARE(after.permissions(), permissions);
+        if (kind == QLatin1String("unreadable"))
+            QFile::setPermissions(path, QFileDevice::ReadOwner);
+        if (kind != QLatin1String("folder"))
+            QVERIFY2(contents(path) == bytes, "the file's bytes changed");
+        if (kind == QLatin1String("folder"))
+            QCOMPARE(QDir(path).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList {QStringLiteral("varnel.db")});
+    }
+
+    void zeroByteFileBecomesStore()
+    {
+        QTemporaryDir dir;
+        const QString path = dir.filePath(QStringLiteral("empty.db"));
+        QVERIFY(saveBytes(path, QByteArray()));
+        Keys::DatabasePath.write(path);
+
+        int folderId = 0;
+        QVERIFY2(storeNames(QStringLiteral("/x/a"), {QStringLiteral("a.jpg")}, 270, folderId),
+                 qPrintable(promptTexts()));
+        QCOMPARE(folderId, 1);
+        QCOMPARE(PromptLog::instance().count(), 0);
+        Peek peek(path);
+        QCOMPARE(peek.rows(QStringLiteral("SELECT sql FROM sqlite_master "
+                                          "WHERE type='table' ORDER BY rowid")),
+                 QStringList({QLatin1String(schemaPics), QLatin1String(schemaFolders)})
+                         .join(QLatin1String("; ")));
+        QCOMPARE(peek.rows(QStringLiteral("SELECT folderId, name, rotation FROM Pics")),
+                 QStringLiteral("1|a.jpg|270"));
+    }
+
+    void renameFolder_data()
+    {
+        QTest::addColumn<QString>("oldPath");
+        QTest::addColumn<QString>("newPath");
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("expected");
+        const QString a = QStringLiteral("/x/a");
+        const QString b = QStringLiteral("/x/b");
+        QTest::newRow("the folder itself") << a << b << a << b;
+        QTest::newRow("a sub-folder")
+                << a << b << QStringLiteral("/x/a/sub") << QStringLiteral("/x/b/sub");
+        QTest::newRow("two levels down")
+                << a << b << QStringLiteral("/x/a/sub/deeper") << QStringLiteral("/x/b/sub/deeper");
+        QTest::newRow("a sibling whose name begins alike")
+                << a << b << QStringLiteral("/x/ab") << QStringLiteral("/x/ab");
+        QTest::newRow("the same letters in other case")
+                << a << b << QStringLiteral("/x/A/sub") << QStringLiteral("/x/A/sub");
+        QTest::newRow("the old path further in")
+                << a << b << QStringLiteral("/y/x/a") << QStringLiteral("/y/x/a");
+        QTest::newRow("a folder with an apostrophe")
+                << QStringLiteral("/x/it's") << QStringLiteral("/x/its")
+                << QStringLiteral("/x/it's/sub") << QStringLiteral("/x/its/sub");
+        QTest::newRow("wildcard characters are plain")
+                << QStringLiteral("/x/a_%") << b << QStringLiteral("/x/aZZ/sub")
+                << QStringLiteral("/x/aZZ/sub");
+    }
+    void renameFolder()
+    {
+        QFETCH(QString, oldPath);
+        QFETCH(QString, newPath);
+        QFETCH(QString, stored);
+        QFETCH(QString, expected);
+
+        int renamedId = 0;
+        int storedId = 0;
+        QVERIFY(storeNames(oldPath, {QStringLiteral("top.jpg")}, 90, renamedId));
+        QVERIFY(storeNames(stored, {QStringLiteral("inner.jpg")}, 180, storedId));
+        Peek peek(databasePath());
+        const QString pics = QStringLiteral("SELECT folderId, name, rotation FROM Pics "
+                                            "ORDER BY folderId, name");
+        const QString picsBefore = peek.rows(pics);
+
+        PicStore::instance().renameEntry(oldPath, newPath, -1);
+
+        QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1")
+                                   .arg(storedId)),
+                 expected);
+        QCOMPARE(peek.rows(QStringLiteral("SELECT path FROM Folders WHERE folderId=%1")
+                                   .arg(renamedId)),
+                 newPath);
+        QCOMPARE(peek.rows(pics), picsBefore);
+
+        Loaded loaded;
+        int found = 0;
+        QVERIFY(listFolder(expected, loaded, found));
+        QCOMPARE(found, storedId);
+        QVERIFY(loaded.map.contains(QStringLiteral("inner.jpg")));
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    void renamePicture_data()
+    {
+        QTest::addColumn<QString>("oldName");
+        QTest::addColumn<QString>("newName");
+        QTest::addColumn<bool>("staleRow");
+        QTest::newRow("plain names") << QStringLiteral("a.jpg") << QStringLiteral("b.jpg") << false;
+        QTest::newRow("apostrophe in the old name")
+                << QStringLiteral("it's.jpg") << QStringLiteral("its.jpg") << false;
+        QTest::newRow("apostrophe in the new name")
+                << QStringLiteral("a.jpg") << QStringLiteral("o'neil's.jpg") << false;
+        QTest::newRow("over a stale row of the new name")
+                << QStringLiteral("a.jpg") << QStringLiteral("b.jpg") << true;
+    }
+    void renamePicture()
+    {
+        QFETCH(QString, oldName);
+        QFETCH(QString, newName);
+        QFETCH(bool, staleRow);
+
+        const QString folder = QStringLiteral("/x/a");
+        int folderId = 0;
+        QVERIFY(storeNames(folder, {oldName, QStringLiteral("other.jpg")}, 90, folderId));
+        if (staleRow)
+            QVERIFY(storeNames(folder, {newName}, 180, folderId));
+        int elsewhere = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/elsewhere"), {oldName}, 270, elsewhere));
+
+        PicStore::instance().renameEntry(folder + QLatin1Char('/') + oldName,
+                                         folder + QLatin1Char('/') + newName,
+                                         folderId);
+
+        Peek peek(databasePath());
+        QStringList expected = {newName + QStringLiteral("|90"), QStringLiteral("other.jpg|90")};
+        expected.sort(); // the names are ASCII, so the order is SQLite's too
+        const QString inFolder = QStringLiteral("SELECT name, rotation FROM Pics WHERE folderId=%1 "
+                                                "ORDER BY name");
+        QCOMPARE(peek.rows(inFolder.arg(folderId)), expected.join(QLatin1String("; ")));
+        QCOMPARE(peek.rows(inFolder.arg(elsewhere)), oldName + QStringLiteral("|270"));
+
+        Loaded loaded;
+        int again = 0;
+        QVERIFY(listFolder(folder, loaded, again));
+        const PicState *renamed = loaded.map.value(newName);
+        QVERIFY2(renamed, qPrintable(QStringList(loaded.map.keys()).join(QLatin1Char(','))));
+        QCOMPARE(renamed->rotation, 90.0);
+        QCOMPARE(renamed->crop, QRectF(1, 2, 30, 40));
+        QVERIFY(!loaded.map.contains(oldName));
+    }
+
+    void removeEntriesDeletesOnlyThoseFiles()
+    {
+        const QString folder = QStringLiteral("/x/a");
+        int folderId = 0;
+        QVERIFY(storeNames(folder,
+                           {QStringLiteral("a.jpg"),
+                            QStringLiteral("A.JPG"),
+                            QStringLiteral("b.jpg"),
+                            QStringLiteral("it's.jpg"),
+                            QStringLiteral("x_y.jpg"),
+                            QStringLiteral("xzy.jpg")},
+                           90,
+                           folderId));
+        int other = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/other"), {QStringLiteral("a.jpg")}, 90, other));
+
+        PicStore::instance().removeEntries({folder + QStringLiteral("/a.jpg"),
+                                            folder + QStringLiteral("/it's.jpg"),
+                                            folder + QStringLiteral("/x_y.jpg"),
+                                            folder + QStringLiteral("/never stored.jpg")},
+                                           folderId);
+
+        // Names match exactly: no case folding, no wildcards.
+        Peek peek(databasePath());
+        QCOMPARE(peek.rows(
+                         QStringLiteral("SELECT folderId, name FROM Pics ORDER BY folderId, name")),
+                 QStringLiteral("%1|A.JPG; %1|b.jpg; %1|xzy.jpg; %2|a.jpg")
+                         .arg(folderId)
+                         .arg(other));
+    }
+
+    void renameAndRemoveNeedAnOpenStore()
+    {
+        // Nothing to touch: no connection is made and nothing is shown.
+        PicStore::instance().renameEntry(QStringLiteral("/x/a"), QStringLiteral("/x/b"), -1);
+        PicStore::instance().renameEntry(QStringLiteral("/x/a/1.jpg"),
+                                         QStringLiteral("/x/a/2.jpg"),
+                                         1);
+        PicStore::instance().removeEntries({QStringLiteral("/x/a/1.jpg")}, 1);
+        QVERIFY(!PicStore::instance().isOpen());
+        QVERIFY(QSqlDatabase::connectionNames().isEmpty());
+        QCOMPARE(PromptLog::instance().count(), 0);
+        QVERIFY(databasePath().isEmpty());
+    }
+};
+
+VARNEL_TEST_MAIN(TestPicStore)
+#include "tst_picstore.moc"
