@@ -3,6 +3,7 @@
 #include "appglobals.h"
 #include "mainwindow.h"
 #include "prompts.h"
+#include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 
 #include <QAction>
@@ -52,6 +53,7 @@ void MainActions::setup(QString &directory)
     }
 
     directory = startDirectory();
+    PrefDialog::initPrefs();
 }
 
 QString MainActions::startDirectory()

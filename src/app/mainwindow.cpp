@@ -5,9 +5,15 @@
 #include "prompts.h"
 #include "recentfiles.h"
 #include "viewids.h"
-#include "imageview/pic.h"
+#include "viewstack.h"
+#include "browser/folderlist.h"
+#include "browser/thumbscene.h"
+#include "browser/thumbview.h"
+#include "imageview/picscene.h"
+#include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "prefs/settingskeys.h"
+#include "store/picstore.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -15,8 +21,7 @@
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFileInfo>
-#include <QGraphicsScene>
-#include <QGraphicsView>
+#include <QGraphicsItem>
 #include <QMimeData>
 #include <QScreen>
 #include <QTimer>
@@ -34,15 +39,13 @@ MainWindow::MainWindow()
                 << QStringLiteral("*.gif");
     AppGlobals::nameFilters = &nameFilters;
 
-    pictureScene = new QGraphicsScene(this);
-    pictureScene->setBackgroundBrush(Qt::black);
-    pic = new Pic();
-    pictureScene->addItem(pic);
-    pictureView = new QGraphicsView(pictureScene, this);
-    pictureView->setFrameShape(QFrame::NoFrame);
-    pictureView->setRenderHints(QPainter::Antialiasing | QPainter::TextAntialiasing
-                                | QPainter::SmoothPixmapTransform);
-    setCentralWidget(pictureView);
+    viewStack = new ViewStack(this);
+    thumbScene = new ThumbScene(this);
+    picScene = new PicScene(this);
+    setCentralWidget(viewStack);
+    connect(thumbScene, &QGraphicsScene::selectionChanged, this, &MainWindow::selectionChanged);
+    viewStack->addView(new PicView(picScene, viewStack), ViewId::Image);
+    viewStack->addView(new ThumbView(thumbScene, viewStack), ViewId::Browser);
 
     appName = QStringLiteral("Varnel");
 
@@ -58,6 +61,11 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+    if (picScene)
+        picScene->recordCurrent();
+    FolderList::commitCurrent();
+    PicStore::instance().close();
+    FolderList::releaseAll();
     if (AppGlobals::mainActions == actions)
         AppGlobals::mainActions = nullptr;
     if (AppGlobals::nameFilters == &nameFilters)
@@ -80,6 +88,7 @@ void MainWindow::restoreWindowState()
 void MainWindow::mainWindowOpened()
 {
     restoreWindowState();
+    viewStack->attachScenes();
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() >= 2) {
@@ -93,18 +102,15 @@ void MainWindow::mainWindowOpened()
             actions->open();
         }
     }
+    emitViewAndState();
 }
 
 void MainWindow::openFile(const QString &path)
 {
-    currentView = ViewId::Image;
-    pic->load(path);
-    if (pic->picture().isNull())
+    setView(ViewId::Image);
+    if (!FolderList::openPicture(path, picScene))
         return;
-    pictureScene->setSceneRect(pic->boundingRect());
-    pictureView->fitInView(pic, Qt::KeepAspectRatio);
-    shownPath = QFileInfo(path).canonicalFilePath();
-    updateTitle(shownPath, QFileInfo(path).fileName(), true);
+    updateTitle(picScene, true);
     setRecentDirectory(path, true);
 }
 
@@ -121,14 +127,81 @@ bool MainWindow::openFileChecked(const QString &path)
     return false;
 }
 
+void MainWindow::openFolder(const QString &path)
+{
+    setView(ViewId::Browser);
+    if (!FolderList::openInBrowser(path, thumbScene))
+        return;
+    updateTitle(thumbScene, false);
+    setRecentDirectory(path, false);
+}
+
+void MainWindow::setView(int id)
+{
+    if (id == currentView)
+        return;
+    viewStack->setCurrentView(id);
+    if (id == ViewId::Browser && !thumbScene->hasListing()) {
+        if (FolderList *shared = picScene->listing())
+            thumbScene->setFolder(shared);
+    }
+    updateTitle(id == ViewId::Image ? static_cast<BaseScene *>(picScene) : thumbScene, false);
+    currentView = id;
+    emitViewAndState();
+}
+
+void MainWindow::emitViewAndState()
+{
+    emit viewChanged(currentView);
+    emit stateChanged(currentView == ViewId::Image ? StateId::ImageView : selectionState());
+}
+
+int MainWindow::selectionState() const
+{
+    const QList<QGraphicsItem *> selected = thumbScene->selectedItems();
+    int state = selected.isEmpty() ? StateId::NoneSelected
+              : selected.size() == 1 ? StateId::OneSelected
+                                     : StateId::SeveralSelected;
+    for (const QGraphicsItem *item : selected) {
+        const QString folder = item->data(2).toString();
+        if (folder.isEmpty())
+            state |= StateId::Picture;
+        else if (folder.startsWith(QLatin1String("..")))
+            state |= StateId::ParentEntry;
+        else
+            state |= StateId::Folder;
+    }
+    return state;
+}
+
+void MainWindow::selectionChanged()
+{
+    emit stateChanged(selectionState());
+}
+
+void MainWindow::showSyncedThumb()
+{
+    setView(ViewId::Browser);
+    thumbScene->syncToImage();
+}
+
+void MainWindow::clearView()
+{
+    currentView = ViewId::Empty;
+    emitViewAndState();
+}
+
 void MainWindow::setRecentDirectory(const QString &path, bool isFile)
 {
     currentDirectory = isFile ? QFileInfo(path).path() : path;
     Keys::RecentDirectory.write(currentDirectory);
 }
 
-void MainWindow::updateTitle(const QString &path, const QString &name, bool addToRecent)
+void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
 {
+    QString path;
+    QString name;
+    scene->titleInfo(path, name);
     if (path.isEmpty())
         return;
     setTitle(name);
@@ -153,7 +226,7 @@ bool MainWindow::hasSupportedSuffix(const QString &path) const
 void MainWindow::closeEvent(QCloseEvent *event)
 {
     if (currentView == ViewId::Image)
-        updateTitle(shownPath, QFileInfo(shownPath).fileName(), true);
+        updateTitle(picScene, true);
     Keys::MRUTool.write(ToolId::current == ToolId::None ? ToolId::Move : ToolId::current);
     if (!fullScreen) {
         Keys::MainWindowGeometry.write(saveGeometry());

@@ -3,14 +3,16 @@
 #include <QMainWindow>
 #include <QStringList>
 
+class BaseScene;
 class MainActions;
-class Pic;
-class QGraphicsScene;
-class QGraphicsView;
+class PicScene;
+class ThumbScene;
+class ViewStack;
 
-// The one window of the program. It owns the views and scenes through the Qt
-// object tree, keeps the current view id, opens pictures and folders, sets the
-// window title, and restores and saves its geometry and bar state.
+// The one window of the program. It owns the view stack with its two views,
+// both scenes and the command catalogue through the Qt object tree; it keeps
+// the current view id, opens pictures and folders, sets the window title, and
+// restores and saves its geometry and bar state.
 class MainWindow : public QMainWindow
 {
     Q_OBJECT
@@ -21,18 +23,29 @@ public:
 
     void openFile(const QString &path);
     bool openFileChecked(const QString &path);
+    void openFolder(const QString &path);
 
+    void setView(int id);
+    void emitViewAndState();
+    void updateTitle(BaseScene *scene, bool addToRecent);
     void setRecentDirectory(const QString &path, bool isFile);
     void setTitle(const QString &name);
     bool hasSupportedSuffix(const QString &path) const;
+    void clearView();
 
     QString directory() const { return currentDirectory; }
     int view() const { return currentView; }
     MainActions *mainActions() const { return actions; }
+    ViewStack *views() const { return viewStack; }
+    PicScene *imageScene() const { return picScene; }
+    ThumbScene *browserScene() const { return thumbScene; }
 
 signals:
     void viewChanged(int newView);
     void stateChanged(int newState);
+
+public slots:
+    void showSyncedThumb();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -41,23 +54,21 @@ protected:
 
 private slots:
     void mainWindowOpened();
+    void selectionChanged();
 
 private:
     void restoreWindowState();
-    void updateTitle(const QString &path, const QString &name, bool addToRecent);
+    int selectionState() const;
 
     MainActions *actions = nullptr;
     QString currentDirectory;
+    ViewStack *viewStack = nullptr;
     QStringList nameFilters;
     QString slideshowReturnFile;
+    ThumbScene *thumbScene = nullptr;
+    PicScene *picScene = nullptr;
     QString appName;
     bool wasMaximized = false;
     bool fullScreen = false;
     int currentView;
-
-    // Shows the picture until the image view takes its place.
-    QGraphicsScene *pictureScene = nullptr;
-    QGraphicsView *pictureView = nullptr;
-    Pic *pic = nullptr;
-    QString shownPath;
 };

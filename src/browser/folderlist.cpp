@@ -1,10 +1,26 @@
 #include "folderlist.h"
 
-namespace {
-// A batch is written when more than this many records of the current listing
-// have become changed since its last commit.
-constexpr int batchLimit = 20;
-} // namespace
+#include "entrysorter.h"
+#include "thumb.h"
+#include "thumbscene.h"
+#include "app/appglobals.h"
+#include "imageview/picscene.h"
+#include "imageview/picstate.h"
+#include "prefs/settingskeys.h"
+#include "store/picstore.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QGraphicsScene>
+
+FolderList::~FolderList()
+{
+    clear();
+    if (liveListings.value(path) == this)
+        liveListings.remove(path);
+    if (currentListing == this)
+        currentListing = nullptr;
+}
 
 void FolderList::addRef()
 {
@@ -13,11 +29,366 @@ void FolderList::addRef()
 
 void FolderList::release()
 {
-    if (!refs.deref()) {
-        if (currentListing == this)
-            currentListing = nullptr;
+    if (!refs.deref())
         delete this;
+}
+
+QFileInfoList FolderList::listDirectory(int sortFlags) const
+{
+    if (!AppGlobals::nameFilters)
+        return QFileInfoList();
+    const bool withFolders = Keys::FolderDisplay.read() == 1;
+
+    // Oldest first is QDir's reversed time order; every other bit of a time
+    // order, ignore-case included, is dropped.
+    int sort = sortFlags;
+    if (sortFlags & QDir::Time)
+        sort = (sortFlags & QDir::Reversed) ? int(QDir::Time) : int(QDir::Time | QDir::Reversed);
+    if (withFolders)
+        sort |= QDir::DirsFirst;
+    const QDir::Filters filters = withFolders
+            ? QDir::Files | QDir::Readable | QDir::AllDirs | QDir::NoDot
+            : QDir::Files | QDir::Readable;
+
+    QFileInfoList list = EntrySorter::list(path, *AppGlobals::nameFilters, filters,
+                                           QDir::SortFlags(sort));
+    for (int i = 0; i < list.size(); ++i) {
+        if (list.at(i).fileName().startsWith(QLatin1String(".."))) {
+            if (i != 0)
+                list.move(i, 0);
+            break;
+        }
     }
+    return list;
+}
+
+bool FolderList::load(const QString &folderPath)
+{
+    path = folderPath;
+    QHash<QString, PicState *> stored;
+    if (!PicStore::instance().loadFolder(path, stored, folderId))
+        return false;
+
+    const QFileInfoList list = listDirectory(Keys::SortOrder.read());
+    firstPicture = list.size();
+    entries.reserve(list.size());
+    nameIndex.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const QString name = list.at(i).fileName();
+        const bool isFolder = list.at(i).isDir();
+        if (!isFolder && firstPicture == list.size())
+            firstPicture = i;
+        PicState *record = stored.take(name);
+        if (record)
+            record->isFolder = isFolder;
+        else
+            record = new PicState(name, isFolder);
+        entries.append(record);
+        nameIndex.insert(name, i);
+    }
+    lastIndex = entries.size() - 1;
+    // Rows of files no longer listed stay in the store; their records go.
+    for (PicState *left : qAsConst(stored))
+        left->release();
+    return true;
+}
+
+bool FolderList::reload()
+{
+    clear();
+    return load(path);
+}
+
+void FolderList::clear()
+{
+    for (int i = entries.size() - 1; i >= 0; --i)
+        entries.at(i)->release();
+    entries.clear();
+    nameIndex.clear();
+    current = 0;
+    firstPicture = 0;
+    lastIndex = -1;
+    thumbsComplete = false;
+}
+
+FolderList *FolderList::acquire(const QString &folderPath)
+{
+    if (FolderList *hit = listingCache.value(folderPath)) {
+        hit->addRef();
+        return hit;
+    }
+
+    FolderList *listing = liveListings.value(folderPath);
+    if (listing) {
+        // Evicted, but a scene still shows it: the cache takes it back.
+        listing->addRef();
+    } else {
+        listing = new FolderList;
+        if (!listing->load(folderPath)) {
+            listing->release();
+            return nullptr;
+        }
+        liveListings.insert(folderPath, listing);
+    }
+    listing->addRef();
+    listingCache.insert(folderPath, listing);
+    cacheOrder.append(folderPath);
+
+    if (listingCache.size() > cacheLimit) {
+        const bool firstIsCurrent = currentListing && cacheOrder.at(0) == currentListing->path;
+        const QString victim = cacheOrder.takeAt(firstIsCurrent ? 1 : 0);
+        if (FolderList *evicted = listingCache.take(victim))
+            evicted->release();
+    }
+    return listing;
+}
+
+bool FolderList::openPicture(const QString &filePath, PicScene *scene)
+{
+    const QFileInfo info(filePath);
+    FolderList *listing = acquire(info.path());
+    if (!listing)
+        return false;
+    if (currentListing)
+        currentListing->commit();
+    currentListing = listing;
+    PicState *state = listing->find(info.fileName());
+    if (state && scene)
+        scene->setPicture(listing, state);
+    else
+        listing->release(); // nothing to show: the scene keeps what it had
+    if (state && !scene)
+        state->release();
+    return true;
+}
+
+bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene)
+{
+    FolderList *listing = acquire(folderPath);
+    if (!listing)
+        return false;
+    if (scene)
+        scene->setFolder(listing);
+    else
+        listing->release();
+    return true;
+}
+
+PicState *FolderList::step(PicState *from, int delta, bool includeFolders)
+{
+    if (!includeFolders && firstPicture > lastIndex) {
+        if (from)
+            from->release();
+        return nullptr;
+    }
+    const int low = includeFolders ? 0 : firstPicture;
+    current += delta;
+    if (current < low)
+        current = lastIndex;
+    else if (current > lastIndex)
+        current = low;
+    if (from)
+        from->release();
+    if (current < 0 || current > lastIndex)
+        return nullptr;
+    PicState *state = entries.at(current);
+    state->addRef();
+    return state;
+}
+
+PicState *FolderList::first(bool includeFolders)
+{
+    const int i = includeFolders ? 0 : firstPicture;
+    if (i < 0 || i > lastIndex)
+        return nullptr;
+    current = i;
+    PicState *state = entries.at(i);
+    state->addRef();
+    return state;
+}
+
+PicState *FolderList::last()
+{
+    if (lastIndex < 0)
+        return nullptr;
+    current = lastIndex;
+    PicState *state = entries.at(lastIndex);
+    state->addRef();
+    return state;
+}
+
+PicState *FolderList::find(const QString &fileName)
+{
+    const auto found = nameIndex.constFind(fileName);
+    if (found == nameIndex.constEnd() || found.value() < 0 || found.value() > lastIndex)
+        return nullptr;
+    current = found.value();
+    PicState *state = entries.at(current);
+    state->addRef();
+    return state;
+}
+
+int FolderList::entryCount(bool includeFolders) const
+{
+    if (includeFolders)
+        return lastIndex + 1;
+    return qMax(0, lastIndex - firstPicture + 1);
+}
+
+bool FolderList::resort(int sortFlags, QList<Thumb *> *thumbs)
+{
+    const QFileInfoList list = listDirectory(sortFlags);
+    QList<PicState *> sorted;
+    QHash<QString, int> index;
+    QList<Thumb *> sortedThumbs;
+    QVector<bool> kept(entries.size(), false);
+    int newCurrent = current;
+    sorted.reserve(entries.size());
+    index.reserve(entries.size());
+
+    for (const QFileInfo &info : list) {
+        const QString name = info.fileName();
+        const int p = nameIndex.value(name, -1);
+        if (p < 0)
+            continue; // created since the listing was loaded: reload picks it up
+        kept[p] = true;
+        if (p == current)
+            newCurrent = sorted.size();
+        index.insert(name, sorted.size());
+        sorted.append(entries.at(p));
+        if (thumbs && p < thumbs->size())
+            sortedThumbs.append(thumbs->at(p));
+    }
+
+    // Entries whose files are gone give back their references; their cells
+    // leave the scene that showed them.
+    for (int p = 0; p < entries.size(); ++p) {
+        if (kept.at(p))
+            continue;
+        if (thumbs && p < thumbs->size()) {
+            Thumb *thumb = thumbs->at(p);
+            if (thumb->scene())
+                thumb->scene()->removeItem(thumb);
+            thumb->release();
+        }
+        entries.at(p)->release();
+    }
+
+    entries = sorted;
+    nameIndex = index;
+    if (thumbs)
+        *thumbs = sortedThumbs;
+    lastIndex = entries.size() - 1;
+    current = qBound(0, newCurrent, qMax(0, lastIndex));
+    // Folders come first in every order; only entries that went away move it.
+    firstPicture = entries.size();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries.at(i)->isFolder) {
+            firstPicture = i;
+            break;
+        }
+    }
+    return true;
+}
+
+bool FolderList::resortAll(int sortFlags, QList<Thumb *> *thumbs)
+{
+    if (!resort(sortFlags, thumbs))
+        return false;
+    for (const QString &key : qAsConst(cacheOrder)) {
+        FolderList *other = listingCache.value(key);
+        if (other && other != this && !other->resort(sortFlags, nullptr))
+            return false;
+    }
+    return true;
+}
+
+void FolderList::setPathKey(FolderList *listing, const QString &newPath)
+{
+    if (liveListings.value(listing->path) == listing)
+        liveListings.remove(listing->path);
+    listing->path = newPath;
+    liveListings.insert(newPath, listing);
+}
+
+void FolderList::renameEntry(const QString &oldPath, const QString &newPath,
+                             QList<Thumb *> *thumbs)
+{
+    const QString oldName = QFileInfo(oldPath).fileName();
+    bool renamedFolder = false;
+    const auto found = nameIndex.constFind(oldName);
+    if (found != nameIndex.constEnd()) {
+        const int position = found.value();
+        nameIndex.remove(oldName);
+        PicState *entry = entries.at(position);
+        entry->rename(QFileInfo(newPath).fileName());
+        nameIndex.insert(entry->name, position);
+        renamedFolder = entry->isFolder;
+        resort(Keys::SortOrder.read(), thumbs);
+    }
+
+    if (renamedFolder) {
+        // Listings of the folder and of every folder inside it move to the new path.
+        const QString prefix = oldPath + QLatin1Char('/');
+        const auto renamed = [&](const QString &key) {
+            return key == oldPath || key.startsWith(prefix);
+        };
+        for (int i = 0; i < cacheOrder.size(); ++i) {
+            const QString key = cacheOrder.at(i);
+            if (!renamed(key))
+                continue;
+            const QString newKey = newPath + key.mid(oldPath.size());
+            FolderList *moved = listingCache.take(key);
+            if (moved) {
+                setPathKey(moved, newKey);
+                listingCache.insert(newKey, moved);
+            }
+            cacheOrder[i] = newKey;
+        }
+        const QList<FolderList *> alive = liveListings.values();
+        for (FolderList *listing : alive) {
+            if (renamed(listing->path))
+                setPathKey(listing, newPath + listing->path.mid(oldPath.size()));
+        }
+    }
+    PicStore::instance().renameEntry(oldPath, newPath, renamedFolder ? -1 : folderId);
+}
+
+void FolderList::renameCached(const QString &oldPath, const QString &newPath)
+{
+    const QString key = QFileInfo(newPath).canonicalPath();
+    if (FolderList *listing = listingCache.value(key))
+        listing->renameEntry(oldPath, newPath, nullptr);
+}
+
+void FolderList::removeFiles(const QStringList &filePaths)
+{
+    const QDir folder(path);
+    QList<PicState *> keptEntries;
+    QHash<QString, int> index;
+    int removedUpToCurrent = 0;
+    int removedBeforeFirstPicture = 0;
+    for (int i = 0; i < entries.size(); ++i) {
+        PicState *entry = entries.at(i);
+        if (filePaths.contains(QFileInfo(folder, entry->name).filePath())) {
+            if (i <= current)
+                ++removedUpToCurrent;
+            if (i < firstPicture)
+                ++removedBeforeFirstPicture;
+            entry->release();
+            continue;
+        }
+        index.insert(entry->name, keptEntries.size());
+        keptEntries.append(entry);
+    }
+    current -= removedUpToCurrent;
+    firstPicture -= removedBeforeFirstPicture;
+    entries = keptEntries;
+    nameIndex = index;
+    lastIndex = entries.size() - 1;
+    if (firstPicture > lastIndex)
+        firstPicture = entries.size();
+    PicStore::instance().removeEntries(filePaths, folderId);
 }
 
 void FolderList::noteChange()
@@ -28,15 +399,33 @@ void FolderList::noteChange()
         currentListing->commit();
 }
 
+void FolderList::commit()
+{
+    if (pendingChanges == 0)
+        return;
+    const bool written = PicStore::instance().commit(entries, folderId);
+    pendingChanges = 0;
+    if (!written) {
+        // The store marked the batch changed again; count it, so the next
+        // commit (another picture opened, or shutdown) retries it.
+        for (const PicState *entry : qAsConst(entries))
+            pendingChanges += entry->changed ? 1 : 0;
+    }
+}
+
 void FolderList::commitCurrent()
 {
     if (currentListing)
         currentListing->commit();
 }
 
-void FolderList::commit()
+void FolderList::releaseAll()
 {
-    if (pendingChanges == 0)
-        return;
-    pendingChanges = 0;
+    const QStringList paths = cacheOrder;
+    cacheOrder.clear();
+    for (const QString &key : paths) {
+        if (FolderList *listing = listingCache.take(key))
+            listing->release();
+    }
+    listingCache.clear();
 }

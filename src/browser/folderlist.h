@@ -1,39 +1,100 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <QFileInfoList>
+#include <QHash>
+#include <QList>
 #include <QString>
+#include <QStringList>
 
-// One folder as the viewer shows it: its ordered entries, each a PicState.
-// Reference counted and cached process-wide; the listing of the picture on
-// show is the current listing, which counts changed records and writes them
-// to the picture settings store in batches.
+class PicScene;
+class PicState;
+class Thumb;
+class ThumbScene;
+
+// One folder as the viewer shows it: its entries in display order, each a
+// PicState. Reference counted and kept in a process-wide cache of at most
+// five folders keyed by the exact path string, so both views and a folder
+// visited again share the same records and thumbnails. The listing of the
+// picture on show is the current listing: it counts records that became
+// changed and writes them to the picture settings store in batches.
 class FolderList
 {
 public:
+    // Most listings the cache keeps.
+    static constexpr int cacheLimit = 5;
+    // A batch is written once more than this many records became changed.
+    static constexpr int batchLimit = 20;
+
     FolderList() = default;
     FolderList(const FolderList &) = delete;
     FolderList &operator=(const FolderList &) = delete;
 
-    void addRef();
-    void release();
-
-    // One more record became changed: counted against the current listing,
-    // which commits once more than 20 have piled up.
+    // A listing of folderPath with one reference for the caller, or null when
+    // its records cannot be read from the store.
+    static FolderList *acquire(const QString &folderPath);
+    static bool openPicture(const QString &filePath, PicScene *scene);
+    static bool openInBrowser(const QString &folderPath, ThumbScene *scene);
+    static void renameCached(const QString &oldPath, const QString &newPath);
     static void noteChange();
     static void commitCurrent();
-    static FolderList *current() { return currentListing; }
-    static void setCurrent(FolderList *listing) { currentListing = listing; }
+    static void releaseAll();
 
+    static FolderList *currentFolderList() { return currentListing; }
+    static void setCurrentFolderList(FolderList *listing) { currentListing = listing; }
+    // The cached paths in the order they entered the cache.
+    static QStringList cachedPaths() { return cacheOrder; }
+    static FolderList *cached(const QString &path) { return listingCache.value(path); }
+
+    void addRef();
+    void release();
+    int refCount() const { return refs.loadRelaxed(); }
+
+    bool load(const QString &folderPath);
+    bool reload();
+    void clear();
+
+    // Each returned record carries a new reference and becomes the current entry.
+    PicState *step(PicState *from, int delta, bool includeFolders);
+    PicState *first(bool includeFolders);
+    PicState *last();
+    PicState *find(const QString &fileName);
+    int entryCount(bool includeFolders) const;
+
+    // thumbs, when given, is kept parallel to the entries.
+    bool resort(int sortFlags, QList<Thumb *> *thumbs);
+    bool resortAll(int sortFlags, QList<Thumb *> *thumbs);
+    void renameEntry(const QString &oldPath, const QString &newPath, QList<Thumb *> *thumbs);
+    void removeFiles(const QStringList &filePaths);
     void commit();
 
-    QString path;
+    // The folder's entries as listed on disk, in the order sortFlags gives.
+    QFileInfoList listDirectory(int sortFlags) const;
+
+    QString path;                  // exactly as the caller gave it; the cache key
+    QHash<QString, int> nameIndex; // file name -> position in entries
+    QList<PicState *> entries;     // one reference each
+    int current = 0;
+    int firstPicture = 0;          // entries before it are folders
+    int lastIndex = -1;
+    int folderId = 0;
     int pendingChanges = 0;
+    bool thumbsComplete = false;
 
 private:
-    ~FolderList() = default;
+    ~FolderList();
 
-    // Holds no reference: the cache or a scene keeps the listing alive.
-    static inline FolderList *currentListing = nullptr;
+    static void setPathKey(FolderList *listing, const QString &newPath);
 
     QAtomicInt refs{1};
+
+    // The cache holds one reference on each listing it keeps.
+    static inline QHash<QString, FolderList *> listingCache;
+    static inline QStringList cacheOrder;
+    // Every listing alive, cached or not, by path; holds no references. A path
+    // asked for again while a scene still holds its evicted listing gets that
+    // same listing back, so one path never has two listings at once.
+    static inline QHash<QString, FolderList *> liveListings;
+    // Holds no reference.
+    static inline FolderList *currentListing = nullptr;
 };

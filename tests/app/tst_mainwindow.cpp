@@ -156,15 +156,27 @@ private slots:
         QCOMPARE(window.directory(), dir.path());
     }
 
-    void unreadablePictureLeavesTitleAndRecent()
+    void pictureThatCannotBeListedLeavesTitleAndRecent()
+    {
+        QVERIFY(Fixtures::writePicture(file("fine.png"), QSize(20, 20), "png"));
+        Keys::DatabasePath.write(file("missing-folder/varnel.db"));
+        MainWindow window;
+        started(window);
+        const QString before = window.windowTitle();
+        window.openFile(file("fine.png"));
+        QCOMPARE(window.view(), 2);
+        QCOMPARE(window.windowTitle(), before);
+        QVERIFY(Keys::RecentFileList.read().isEmpty());
+        QCOMPARE(PromptLog::instance().count(Prompts::Critical), 1);
+    }
+
+    void unreadablePictureStillShowsItsName()
     {
         QVERIFY(Fixtures::writeEmpty(file("broken.jpg")));
         MainWindow window;
         started(window);
-        const QString before = window.windowTitle();
         window.openFile(file("broken.jpg"));
-        QCOMPARE(window.windowTitle(), before);
-        QVERIFY(Keys::RecentFileList.read().isEmpty());
+        QCOMPARE(window.windowTitle(), QStringLiteral("broken.jpg - Varnel"));
     }
 
     void startWithEmptyRecentListShowsOpenDialog()

@@ -321,7 +321,7 @@ private slots:
     void changesCountedAgainstCurrentListing()
     {
         FolderList *listing = new FolderList;
-        FolderList::setCurrent(listing);
+        FolderList::setCurrentFolderList(listing);
         QList<PicState *> states;
         for (int i = 0; i < 25; ++i)
             states.append(new PicState(QStringLiteral("%1.jpg").arg(i), false));
@@ -342,7 +342,7 @@ private slots:
 
         for (PicState *state : states)
             state->release();
-        FolderList::setCurrent(nullptr);
+        FolderList::setCurrentFolderList(nullptr);
         listing->release();
     }
 

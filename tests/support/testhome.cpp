@@ -2,6 +2,8 @@
 
 #include "promptlog.h"
 #include "app/resources.h"
+#include "browser/folderlist.h"
+#include "prefs/prefdialog.h"
 #include "store/picstore.h"
 
 #include <QApplication>
@@ -78,7 +80,9 @@ void TestHome::prepareApplication()
 
 void TestHome::reset()
 {
-    // The store first: its connection must be gone before its file is removed.
+    FolderList::releaseAll();
+    FolderList::setCurrentFolderList(nullptr);
+    // The store next: its connection must be gone before its file is removed.
     PicStore::resetInstance();
     QSettings().clear();
     QSettings().sync();
@@ -87,4 +91,5 @@ void TestHome::reset()
         emptyFolder(self->configHome());
     }
     PromptLog::instance().clear();
+    PrefDialog::initPrefs();
 }

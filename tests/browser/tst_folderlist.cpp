@@ -1,0 +1,435 @@
+#include "testmain.h"
+
+#include "fixtures.h"
+#include "promptlog.h"
+#include "app/appglobals.h"
+#include "browser/folderlist.h"
+#include "browser/thumb.h"
+#include "imageview/picstate.h"
+#include "prefs/settingskeys.h"
+#include "store/picstore.h"
+
+#include <QDateTime>
+#include <QSqlQuery>
+#include <QTemporaryDir>
+
+namespace {
+const QStringList pictureFilters = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
+
+// Names of a listing's entries in order.
+QStringList names(const FolderList *listing)
+{
+    QStringList out;
+    for (const PicState *entry : listing->entries)
+        out << entry->name;
+    return out;
+}
+
+void touch(const QString &path, const QDateTime &when)
+{
+    QFile file(path);
+    if (!file.exists()) {
+        file.open(QIODevice::WriteOnly);
+        file.close();
+    }
+    file.open(QIODevice::ReadWrite);
+    file.setFileTime(when, QFileDevice::FileModificationTime);
+}
+
+// Holds one listing reference for the length of a test.
+struct Held
+{
+    FolderList *listing;
+    explicit Held(FolderList *l) : listing(l) {}
+    ~Held() { if (listing) listing->release(); }
+    FolderList *operator->() const { return listing; }
+};
+} // namespace
+
+class TestFolderList : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+    QString example; // a.jpg, B.png, e.gif and the sub-folder x
+
+    QString makeFolder(const QString &name, const QStringList &files, const QStringList &folders = {})
+    {
+        const QString folder = root.filePath(name);
+        QDir().mkpath(folder);
+        const QDateTime base = QDateTime::currentDateTime().addDays(-10);
+        for (int i = 0; i < files.size(); ++i)
+            touch(QDir(folder).filePath(files.at(i)), base.addSecs(i * 60));
+        for (const QString &sub : folders)
+            QDir(folder).mkpath(sub);
+        return folder;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        AppGlobals::nameFilters = &pictureFilters;
+        // Oldest first: e.gif, then a.jpg, then B.png.
+        example = makeFolder("example", {"e.gif", "a.jpg", "B.png", "notes.txt"}, {"x"});
+    }
+
+    void init() { TestHome::reset(); }
+
+    void order_data()
+    {
+        QTest::addColumn<int>("sortOrder");
+        QTest::addColumn<int>("folderDisplay");
+        QTest::addColumn<QStringList>("expected");
+        QTest::addColumn<int>("firstPicture");
+        QTest::newRow("default: by name, folders first")
+                << -1 << -1 << QStringList{"..", "x", "a.jpg", "B.png", "e.gif"} << 2;
+        QTest::newRow("24: by name reversed")
+                << 24 << -1 << QStringList{"..", "x", "e.gif", "B.png", "a.jpg"} << 2;
+        QTest::newRow("1: by date, oldest first")
+                << 1 << -1 << QStringList{"..", "x", "e.gif", "a.jpg", "B.png"} << 2;
+        QTest::newRow("9: by date, newest first")
+                << 9 << -1 << QStringList{"..", "x", "B.png", "a.jpg", "e.gif"} << 2;
+        QTest::newRow("FolderDisplay 0: pictures only")
+                << -1 << 0 << QStringList{"a.jpg", "B.png", "e.gif"} << 0;
+    }
+    void order()
+    {
+        QFETCH(int, sortOrder);
+        QFETCH(int, folderDisplay);
+        if (sortOrder >= 0)
+            Keys::SortOrder.write(sortOrder);
+        if (folderDisplay >= 0)
+            Keys::FolderDisplay.write(folderDisplay);
+        Held listing(FolderList::acquire(example));
+        QVERIFY(listing.listing);
+        QTEST(names(listing.listing), "expected");
+        QTEST(listing->firstPicture, "firstPicture");
+        QCOMPARE(listing->entryCount(false), 3);
+        QCOMPARE(listing->lastIndex, listing->entries.size() - 1);
+        for (int i = 0; i < listing->entries.size(); ++i)
+            QCOMPARE(listing->nameIndex.value(listing->entries.at(i)->name), i);
+        QCOMPARE(listing->entries.at(0)->isFolder, folderDisplay != 0);
+    }
+
+    void parentEntryFirstHiddenLeftOut()
+    {
+        // Reversed name order would put ".." last; it still comes first. Hidden
+        // entries (a dot folder, a dot file) are not listed.
+        Keys::SortOrder.write(24);
+        const QString folder = makeFolder("dots", {"c.jpg", ".hidden.jpg"}, {"..old", "b"});
+        Held listing(FolderList::acquire(folder));
+        QCOMPARE(names(listing.listing), QStringList({"..", "b", "c.jpg"}));
+    }
+
+    void steppingWraps()
+    {
+        Held listing(FolderList::acquire(example));
+        PicState *state = listing->find("e.gif");
+        QVERIFY(state);
+        state = listing->step(state, 1, false);
+        QCOMPARE(state->name, QStringLiteral("a.jpg"));
+        state = listing->step(state, -1, false);
+        QCOMPARE(state->name, QStringLiteral("e.gif"));
+        state = listing->step(state, 1, true);
+        QCOMPARE(state->name, QStringLiteral(".."));
+        state->release();
+
+        PicState *first = listing->first(false);
+        QCOMPARE(first->name, QStringLiteral("a.jpg"));
+        first->release();
+        PicState *withFolders = listing->first(true);
+        QCOMPARE(withFolders->name, QStringLiteral(".."));
+        withFolders->release();
+        PicState *last = listing->last();
+        QCOMPARE(last->name, QStringLiteral("e.gif"));
+        QCOMPARE(listing->current, 4);
+        last->release();
+        QVERIFY(!listing->find("notes.txt"));
+        QVERIFY(!listing->find("missing.jpg"));
+    }
+
+    void folderOfOnlySubFolders()
+    {
+        const QString folder = makeFolder("onlydirs", {}, {"p", "q"});
+        Held listing(FolderList::acquire(folder));
+        QCOMPARE(listing->entryCount(false), 0);
+        QCOMPARE(listing->entryCount(true), 3);
+        QVERIFY(!listing->first(false));
+        QVERIFY(!listing->step(nullptr, 1, false));
+    }
+
+    void unreadableFolderIsEmpty()
+    {
+        Held listing(FolderList::acquire(root.filePath("does-not-exist")));
+        QVERIFY(listing.listing);
+        QCOMPARE(listing->lastIndex, -1);
+        QVERIFY(!listing->first(true));
+        QVERIFY(!listing->last());
+        QVERIFY(!listing->step(nullptr, 1, true));
+    }
+
+    void cacheKeepsFiveAndSparesCurrent_data()
+    {
+        QTest::addColumn<bool>("firstIsCurrent");
+        QTest::addColumn<int>("evicted");
+        QTest::newRow("first folder evicted") << false << 0;
+        QTest::newRow("current first folder kept, second evicted") << true << 1;
+    }
+    void cacheKeepsFiveAndSparesCurrent()
+    {
+        QFETCH(bool, firstIsCurrent);
+        QFETCH(int, evicted);
+        QStringList folders;
+        for (int i = 0; i < 6; ++i)
+            folders << makeFolder(QStringLiteral("c%1").arg(i), {"p.jpg"});
+        for (int i = 0; i < 6; ++i) {
+            FolderList *listing = FolderList::acquire(folders.at(i));
+            if (i == 0 && firstIsCurrent)
+                FolderList::setCurrentFolderList(listing);
+            listing->release();
+        }
+        QStringList expected = folders;
+        expected.removeAt(evicted);
+        QCOMPARE(FolderList::cachedPaths(), expected);
+        // A hit does not change the order.
+        FolderList::acquire(folders.at(2))->release();
+        QCOMPARE(FolderList::cachedPaths(), expected);
+    }
+
+    void evictedListingStillShownIsShared()
+    {
+        QStringList folders;
+        for (int i = 0; i < 6; ++i)
+            folders << makeFolder(QStringLiteral("s%1").arg(i), {"p.jpg"});
+        FolderList *shown = FolderList::acquire(folders.at(0)); // a scene keeps this one
+        for (int i = 1; i < 6; ++i)
+            FolderList::acquire(folders.at(i))->release();
+        QVERIFY(!FolderList::cachedPaths().contains(folders.at(0)));
+        FolderList *again = FolderList::acquire(folders.at(0));
+        QCOMPARE(again, shown);
+        QVERIFY(FolderList::cachedPaths().contains(folders.at(0)));
+        again->release();
+        shown->release();
+    }
+
+    void renameMovesEntryAndCurrentFollows()
+    {
+        const QString folder = makeFolder("rename", {"a.jpg", "B.png", "e.gif"}, {"x"});
+        Held listing(FolderList::acquire(folder));
+        listing->find("B.png")->release();
+        QCOMPARE(listing->current, 3);
+        QVERIFY(QFile::rename(QDir(folder).filePath("a.jpg"), QDir(folder).filePath("f.jpg")));
+        listing->renameEntry(QDir(folder).filePath("a.jpg"), QDir(folder).filePath("f.jpg"), nullptr);
+        QCOMPARE(names(listing.listing), QStringList({"..", "x", "B.png", "e.gif", "f.jpg"}));
+        QCOMPARE(listing->current, 2);
+        QCOMPARE(listing->nameIndex.value("f.jpg"), 4);
+        QVERIFY(!listing->nameIndex.contains("a.jpg"));
+    }
+
+    void renamingFolderRekeysCachedSubFolders()
+    {
+        const QString parent = makeFolder("p", {}, {"x/sub"});
+        const QString sub = parent + "/x/sub";
+        touch(sub + "/in.jpg", QDateTime::currentDateTime());
+        Held parentListing(FolderList::acquire(parent));
+        FolderList *subListing = FolderList::acquire(sub);
+        QVERIFY(QDir(parent).rename("x", "y"));
+        parentListing->renameEntry(parent + "/x", parent + "/y", nullptr);
+        QCOMPARE(subListing->path, parent + "/y/sub");
+        QVERIFY(FolderList::cachedPaths().contains(parent + "/y/sub"));
+        QVERIFY(!FolderList::cachedPaths().contains(sub));
+        QCOMPARE(FolderList::cached(parent + "/y/sub"), subListing);
+        // The re-keyed listing is the one a later request gets.
+        FolderList *again = FolderList::acquire(parent + "/y/sub");
+        QCOMPARE(again, subListing);
+        again->release();
+        subListing->release();
+    }
+
+    void removalMovesCurrent_data()
+    {
+        QTest::addColumn<QString>("removed");
+        QTest::addColumn<int>("currentAfter");
+        QTest::newRow("the current entry at 4") << "e.gif" << 3;
+        QTest::newRow("an entry before it") << "a.jpg" << 3;
+        QTest::newRow("an entry after it") << "z.bmp" << 4;
+    }
+    void removalMovesCurrent()
+    {
+        QFETCH(QString, removed);
+        const QString folder = makeFolder("remove", {"a.jpg", "B.png", "e.gif", "z.bmp"}, {"x"});
+        Held listing(FolderList::acquire(folder));
+        listing->find("e.gif")->release();
+        QCOMPARE(listing->current, 4);
+        const QString path = QDir(folder).filePath(removed);
+        QFile::remove(path);
+        listing->removeFiles({path});
+        QTEST(listing->current, "currentAfter");
+        QCOMPARE(listing->entries.size(), 5);
+        QVERIFY(!listing->nameIndex.contains(removed));
+        QCOMPARE(listing->firstPicture, 2);
+    }
+
+    void removingEveryPicture()
+    {
+        const QString folder = makeFolder("removeall", {"a.jpg"}, {"x"});
+        Held listing(FolderList::acquire(folder));
+        listing->removeFiles({QDir(folder).filePath("a.jpg")});
+        QCOMPARE(listing->entryCount(false), 0);
+        QCOMPARE(listing->firstPicture, listing->entries.size());
+    }
+
+    void resortIgnoresNewFilesReloadFindsThem()
+    {
+        const QString folder = makeFolder("resort", {"b.jpg", "c.jpg"});
+        Held listing(FolderList::acquire(folder));
+        touch(QDir(folder).filePath("a.jpg"), QDateTime::currentDateTime());
+        QVERIFY(listing->resort(24, nullptr));
+        QCOMPARE(names(listing.listing), QStringList({"..", "c.jpg", "b.jpg"}));
+        QVERIFY(listing->reload());
+        QCOMPARE(names(listing.listing), QStringList({"..", "a.jpg", "b.jpg", "c.jpg"}));
+    }
+
+    void resortDropsVanishedEntries()
+    {
+        const QString folder = makeFolder("vanish", {"b.jpg", "c.jpg", "d.jpg"});
+        Held listing(FolderList::acquire(folder));
+        Thumb *canary = new Thumb;
+        canary->addRef();
+        listing->entries.at(2)->setThumb(canary); // c.jpg holds it
+        QFile::remove(QDir(folder).filePath("c.jpg"));
+        QVERIFY(listing->resort(16, nullptr));
+        QCOMPARE(names(listing.listing), QStringList({"..", "b.jpg", "d.jpg"}));
+        QCOMPARE(canary->refCount(), 1); // the dropped record gave back its link
+        canary->release();
+    }
+
+    void resortAllReachesEveryCachedListing()
+    {
+        const QString one = makeFolder("all1", {"a.jpg", "b.jpg"});
+        const QString two = makeFolder("all2", {"c.jpg", "d.jpg"});
+        Held first(FolderList::acquire(one));
+        Held second(FolderList::acquire(two));
+        QVERIFY(first->resortAll(24, nullptr));
+        QCOMPARE(names(second.listing), QStringList({"..", "d.jpg", "c.jpg"}));
+    }
+
+    void twentyFirstChangeCommitsOnce()
+    {
+        QStringList files;
+        for (int i = 0; i < 25; ++i)
+            files << QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+        const QString folder = makeFolder("batch", files);
+        FolderList *listing = FolderList::acquire(folder);
+        FolderList::setCurrentFolderList(listing);
+        for (int i = 1; i <= 20; ++i)
+            listing->entries.at(i)->flip(true);
+        QCOMPARE(listing->pendingChanges, 20);
+        QSqlQuery count;
+        QVERIFY(count.exec("SELECT COUNT(*) FROM Pics") && count.next());
+        QCOMPARE(count.value(0).toInt(), 0);
+        listing->entries.at(1)->flip(false); // already changed: not counted
+        listing->entries.at(21)->flip(true);
+        QCOMPARE(listing->pendingChanges, 0);
+        QVERIFY(count.exec("SELECT COUNT(*) FROM Pics") && count.next());
+        QCOMPARE(count.value(0).toInt(), 21);
+        listing->release();
+    }
+
+    void roundTripThroughStore()
+    {
+        const QString folder = makeFolder("trip", {"a.jpg", "b.jpg"});
+        {
+            FolderList *listing = FolderList::acquire(folder);
+            FolderList::setCurrentFolderList(listing);
+            PicState *a = listing->entries.at(1);
+            a->recordView(QPointF(120.5, 80.25), QRectF(10, 20, 100, 50));
+            a->recordZoom(QPointF(0.5, 0.75), 30, 0);
+            a->setRotation(90, false);
+            a->flip(false);
+            FolderList::commitCurrent();
+            listing->release();
+        }
+        PicStore::instance().close();
+        FolderList::releaseAll();
+        FolderList::setCurrentFolderList(nullptr);
+
+        Held again(FolderList::acquire(folder));
+        PicState *a = again->entries.at(1);
+        QCOMPARE(a->name, QStringLiteral("a.jpg"));
+        QCOMPARE(a->centerx, 120.5);
+        QCOMPARE(a->centery, 80.25);
+        QCOMPARE(a->crop, QRectF(10, 20, 100, 50));
+        QCOMPARE(a->zoomx, 0.5);
+        QCOMPARE(a->zoomy, 0.75);
+        QCOMPARE(a->hbar, 1);
+        QCOMPARE(a->vbar, 0);
+        QCOMPARE(a->rotation, 90.0);
+        QCOMPARE(a->hflip, 1);
+        QCOMPARE(a->vflip, -1);
+        QVERIFY(a->inStore);
+        QVERIFY(!again->entries.at(2)->inStore);
+    }
+
+    void failedCommitIsRetried()
+    {
+        const QString folder = makeFolder("retry", {"a.jpg"});
+        FolderList *listing = FolderList::acquire(folder);
+        FolderList::setCurrentFolderList(listing);
+        // Make the store refuse writes: a second connection drops the table.
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "saboteur");
+            other.setDatabaseName(Keys::DatabasePath.read());
+            QVERIFY(other.open());
+            QSqlQuery drop(other);
+            QVERIFY(drop.exec("ALTER TABLE Pics RENAME TO Hidden"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("saboteur");
+        listing->entries.at(1)->setRotation(90, false);
+        FolderList::commitCurrent();
+        QCOMPARE(PromptLog::instance().count(Prompts::Warning), 1);
+        QVERIFY(PromptLog::instance().last().text.startsWith(
+                "Changes could not be committed to database - error:\n"));
+        {
+            QSqlDatabase other = QSqlDatabase::addDatabase("QSQLITE", "mender");
+            other.setDatabaseName(Keys::DatabasePath.read());
+            QVERIFY(other.open());
+            QSqlQuery mend(other);
+            QVERIFY(mend.exec("ALTER TABLE Hidden RENAME TO Pics"));
+            other.close();
+        }
+        QSqlDatabase::removeDatabase("mender");
+        FolderList::commitCurrent();
+        QSqlQuery row;
+        QVERIFY(row.exec("SELECT rotation FROM Pics WHERE name='a.jpg'"));
+        QVERIFY2(row.next(), "the failed change was written by the next commit");
+        QCOMPARE(row.value(0).toDouble(), 90.0);
+        listing->release();
+    }
+
+    void storeUnavailableListsNothing()
+    {
+        Keys::DatabasePath.write(root.filePath("no/such/folder/varnel.db"));
+        QVERIFY(!FolderList::acquire(example));
+        QCOMPARE(PromptLog::instance().count(Prompts::Critical), 1);
+        QVERIFY(PromptLog::instance().last().text.startsWith("Database could not be opened - error:\n"));
+    }
+
+    void releasingEverythingFreesRecords()
+    {
+        const QString folder = makeFolder("free", {"a.jpg"});
+        FolderList *listing = FolderList::acquire(folder);
+        Thumb *canary = new Thumb;
+        canary->addRef();
+        listing->entries.at(1)->setThumb(canary);
+        listing->release();
+        QCOMPARE(canary->refCount(), 2); // the cache still holds the listing
+        FolderList::releaseAll();
+        QCOMPARE(canary->refCount(), 1);
+        canary->release();
+    }
+};
+
+VARNEL_TEST_MAIN(TestFolderList)
+#include "tst_folderlist.moc"
