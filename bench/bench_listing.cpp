@@ -1,10 +1,16 @@
 // Times the folder listing on large folders: QDir's own name order, the
-// EntrySorter name and date orders, and QDir's date order for reference
-// (10,000 files only; it takes seconds). Prints the figures; checks nothing.
+// EntrySorter name and date orders, a whole FolderList::load (listing, store
+// look-up and one record per entry) in both orders, and QDir's date order for
+// reference (10,000 files only; it takes seconds). Prints the figures; checks
+// nothing. Runs in a private home, so the store it opens is its own.
 //
 // Usage: bench_listing [parent folder]   (default: the system temporary folder)
 
+#include "app/appglobals.h"
 #include "browser/entrysorter.h"
+#include "browser/folderlist.h"
+#include "prefs/settingskeys.h"
+#include "store/picstore.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -86,6 +92,8 @@ struct Figures
     double qdirName = 0;
     double sorterName = 0;
     double sorterDate = 0;
+    double loadName = 0;
+    double loadDate = 0;
     double qdirDate = -1; // not measured
 };
 
@@ -124,6 +132,22 @@ bool measure(const QString &parent, int count, bool withQDirDate, Figures *figur
             runs,
             [&] { return EntrySorter::list(path, picturePatterns, withFolders, byDate); },
             &sorterByDate);
+    // A whole listing as the viewer makes it, in the stored sort order.
+    const auto loadTime = [&](int sortOrder) {
+        Keys::SortOrder.write(sortOrder);
+        QFileInfoList unused;
+        return timeMedian(
+                runs,
+                [&] {
+                    FolderList *listing = new FolderList;
+                    listing->load(path);
+                    listing->release();
+                    return QFileInfoList();
+                },
+                &unused);
+    };
+    figures->loadName = loadTime(16);
+    figures->loadDate = loadTime(1);
     if (withQDirDate) {
         figures->qdirDate = timeMedian(
                 1,
@@ -138,6 +162,8 @@ bool measure(const QString &parent, int count, bool withQDirDate, Figures *figur
     row("QDir by name (bare)", figures->qdirName);
     row("EntrySorter by name", figures->sorterName);
     row("EntrySorter by date", figures->sorterDate);
+    row("FolderList::load by name", figures->loadName);
+    row("FolderList::load by date", figures->loadDate);
     if (withQDirDate)
         row("QDir by date (one run)", figures->qdirDate);
     std::printf("  EntrySorter by name in QDir's order: %s\n",
@@ -151,7 +177,15 @@ bool measure(const QString &parent, int count, bool withQDirDate, Figures *figur
 
 int main(int argc, char *argv[])
 {
+    // A private home before anything reads the environment.
+    QTemporaryDir home;
+    qputenv("HOME", QFile::encodeName(home.path()));
+    qputenv("XDG_CONFIG_HOME", QFile::encodeName(home.path() + QStringLiteral("/.config")));
+    qputenv("XDG_DATA_HOME", QFile::encodeName(home.path() + QStringLiteral("/.local/share")));
     QCoreApplication app(argc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Talvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
+    AppGlobals::nameFilters = &picturePatterns;
     const QString parent = argc > 1 ? QString::fromLocal8Bit(argv[1]) : QDir::tempPath();
 
     Figures small, large;
@@ -162,5 +196,8 @@ int main(int argc, char *argv[])
     std::printf("  QDir by name (bare)   %6.2f\n", large.qdirName / small.qdirName);
     std::printf("  EntrySorter by name   %6.2f\n", large.sorterName / small.sorterName);
     std::printf("  EntrySorter by date   %6.2f\n", large.sorterDate / small.sorterDate);
+    std::printf("  FolderList by name    %6.2f\n", large.loadName / small.loadName);
+    std::printf("  FolderList by date    %6.2f\n", large.loadDate / small.loadDate);
+    PicStore::instance().close();
     return 0;
 }
