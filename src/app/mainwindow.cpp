@@ -61,6 +61,9 @@ MainWindow::MainWindow()
 
 MainWindow::~MainWindow()
 {
+    // The scenes die with the widget tree, after this object has stopped being
+    // a MainWindow: their last selection signals must not reach it.
+    disconnect(thumbScene, nullptr, this, nullptr);
     if (picScene)
         picScene->recordCurrent();
     FolderList::commitCurrent();
