@@ -7,6 +7,7 @@
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/folderlist.h"
+#include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
 #include "imageview/picscene.h"
@@ -68,6 +69,7 @@ MainWindow::~MainWindow()
         picScene->recordCurrent();
     FolderList::commitCurrent();
     PicStore::instance().close();
+    Thumb::releaseThumbFont();
     FolderList::releaseAll();
     if (AppGlobals::mainActions == actions)
         AppGlobals::mainActions = nullptr;

@@ -1,8 +1,118 @@
 #include "thumb.h"
 
+#include "imageview/guardedreader.h"
+#include "imageview/picstate.h"
+#include "thumbscene.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QFont>
+#include <QFontMetrics>
+#include <QGraphicsScene>
+#include <QPainter>
+#include <QSemaphore>
+#include <QSvgRenderer>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+// Read by pool threads; set by the browser scene before it starts a run and
+// cleared only after its last run ended.
+std::atomic<ThumbScene *> sceneForResults {nullptr};
+
+// GIF, BMP and TIFF decoders cannot decode at a reduced size: the whole
+// picture is decoded, then scaled. The reader's pixel budget bounds one such
+// picture; this bounds all of them at once, whatever the number of pool
+// threads, to the memory of the largest picture the reader lets through
+// (32-bit pixels, in MiB).
+constexpr int fullDecodeBudgetMiB = int(GuardedReader::maxPixels * 4 / (1024 * 1024));
+QSemaphore fullDecodeBudget(fullDecodeBudgetMiB);
+
+bool decodesAtFullSize(GuardedReader::Format format)
+{
+    return format == GuardedReader::Gif || format == GuardedReader::Bmp
+           || format == GuardedReader::Tiff;
+}
+
+// Holds a share of the full-size decoding budget for as long as it lives.
+class FullDecodeShare
+{
+public:
+    FullDecodeShare(GuardedReader::Format format, const QSize &stored)
+    {
+        if (!decodesAtFullSize(format))
+            return;
+        const qint64 bytes = qint64(stored.width()) * stored.height() * 4;
+        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, fullDecodeBudgetMiB));
+        fullDecodeBudget.acquire(units);
+    }
+    ~FullDecodeShare()
+    {
+        if (units)
+            fullDecodeBudget.release(units);
+    }
+    FullDecodeShare(const FullDecodeShare &) = delete;
+    FullDecodeShare &operator=(const FullDecodeShare &) = delete;
+
+private:
+    int units = 0;
+};
+
+// One reference on a thumbnail, for a result on its way to the GUI thread.
+class ThumbRef
+{
+public:
+    explicit ThumbRef(Thumb *thumb)
+        : held(thumb)
+    {
+        held->addRef();
+    }
+    ThumbRef(const ThumbRef &other)
+        : held(other.held)
+    {
+        if (held)
+            held->addRef();
+    }
+    ThumbRef(ThumbRef &&other) noexcept
+        : held(other.held)
+    {
+        other.held = nullptr;
+    }
+    ThumbRef &operator=(const ThumbRef &) = delete;
+    ~ThumbRef()
+    {
+        if (held)
+            held->release();
+    }
+    Thumb *get() const { return held; }
+
+private:
+    Thumb *held;
+};
+
+QImage renderIcon(QSvgRenderer &renderer, int side)
+{
+    QImage icon(side, side, QImage::Format_ARGB32);
+    icon.fill(Qt::transparent);
+    QPainter painter(&icon);
+    renderer.render(&painter);
+    return icon;
+}
+
+} // namespace
+
 Thumb::Thumb()
 {
+    ensureFont();
     setFlag(QGraphicsItem::ItemIsSelectable);
+}
+
+Thumb::~Thumb()
+{
+    if (image != &folderIconImage && image != &parentIconImage)
+        delete image;
 }
 
 void Thumb::addRef()
@@ -16,20 +126,190 @@ void Thumb::release()
         delete this;
 }
 
+void Thumb::ensureFont()
+{
+    if (font)
+        return;
+    font = new QFont(QStringLiteral("Lucida Sans"), 9);
+    metrics = new QFontMetrics(*font);
+}
+
+QFont Thumb::captionFont()
+{
+    ensureFont();
+    return *font;
+}
+
+void Thumb::releaseThumbFont()
+{
+    delete metrics;
+    metrics = nullptr;
+    delete font;
+    font = nullptr;
+}
+
+void Thumb::initThumbMetrics(int size)
+{
+    // Pool threads read the metrics: they change only when the size does,
+    // which happens while no run is going.
+    if (size == S && !folderIconImage.isNull())
+        return;
+    S = size;
+    m = qMax(S / 12, 7);
+    W = S + 2 * m;
+    H = W + 9;
+    // The icon objects stay where they are: folder thumbnails point at them.
+    QSvgRenderer renderer(QStringLiteral(":/images/folderWin.svg"));
+    folderIconImage = renderIcon(renderer, S);
+    renderer.load(QStringLiteral(":/images/parentFolderWin.svg"));
+    parentIconImage = renderIcon(renderer, S);
+}
+
+void Thumb::setBrowserScene(ThumbScene *scene)
+{
+    sceneForResults.store(scene);
+}
+
+ThumbScene *Thumb::browserScene()
+{
+    return sceneForResults.load();
+}
+
+void Thumb::setup(PicState *record, const QString &folderPath)
+{
+    if (!record)
+        return;
+    bind(record, folderPath);
+    prepareLoad();
+}
+
+void Thumb::bind(PicState *record, const QString &folderPath)
+{
+    addRef();
+    record->setThumb(this); // gives back the reference the record held before
+    if (record->isFolder)
+        kind = record->name.startsWith(QLatin1String("..")) ? ParentEntry : Folder;
+    filePath = QFileInfo(QDir(folderPath), record->name).filePath();
+    setData(PictureNameKey, kind == Picture ? QVariant(record->name) : QVariant());
+    setData(FolderNameKey, kind != Picture ? QVariant(record->name) : QVariant());
+    ensureFont();
+    caption = metrics->elidedText(record->name, Qt::ElideMiddle, S - m, 0);
+    captionX = (W - metrics->horizontalAdvance(caption)) / 2;
+}
+
 void Thumb::refreshFromRecord(PicState *record)
 {
-    Q_UNUSED(record)
+    if (!record)
+        return;
+    bind(record, QFileInfo(filePath).path());
+    // A cell that could not be decoded stays without a caption.
+    if (!captionText.text().isEmpty())
+        captionText.setText(caption);
     update();
+}
+
+void Thumb::prepareLoad()
+{
+    sourcePath = filePath;
+    sourceKind = kind;
+}
+
+void Thumb::load()
+{
+    Loaded result;
+    result.path = sourcePath;
+    if (sourceKind == Picture) {
+        GuardedReader reader(sourcePath);
+        if (reader.open()) {
+            // The box follows the picture as shown; the decoder scales the
+            // picture as stored, before turning it upright.
+            const QSize shown = reader.size();
+            const int w = shown.width();
+            const int h = qAbs(shown.height());
+            QSize box(S, S);
+            if (h < w)
+                box.setHeight(qMax(1, int(std::floor(double(S) / w * h))));
+            else
+                box.setWidth(qMax(1, int(std::floor(double(S) / h * w))));
+            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+            QImage picture;
+            {
+                const FullDecodeShare share(reader.format(), reader.storedSize());
+                picture = reader.readScaled(turned ? box.transposed() : box, decodeQuality);
+            }
+            if (!picture.isNull()) {
+                const int iw = picture.width();
+                const int ih = picture.height();
+                if (h < w) {
+                    result.left = m;
+                    result.top = int(std::floor((W - ih * S / iw) * 0.5));
+                } else {
+                    result.top = m;
+                    result.left = int(std::floor((W - iw * S / ih) * 0.5));
+                }
+                result.picture = picture;
+            }
+        }
+    } else {
+        result.left = m;
+        result.top = m;
+    }
+
+    ThumbScene *target = sceneForResults.load();
+    if (!target)
+        return;
+    QMetaObject::invokeMethod(
+            target,
+            [held = ThumbRef(this), result = std::move(result)] { held.get()->deliver(result); },
+            Qt::QueuedConnection);
+}
+
+void Thumb::deliver(const Loaded &result)
+{
+    if (kind != Picture) {
+        image = kind == ParentEntry ? &parentIconImage : &folderIconImage;
+        imageLeft = result.left;
+        imageTop = result.top;
+        captionText.setText(caption);
+    } else if (result.picture.isNull()) {
+        // Renamed while it was read: the old name may be gone, so it waits for
+        // another try rather than staying empty.
+        if (result.path != filePath)
+            return;
+        // An empty cell: no image, no caption.
+    } else {
+        if (image != &folderIconImage && image != &parentIconImage)
+            delete image;
+        image = new QImage(result.picture);
+        imageLeft = result.left;
+        imageTop = result.top;
+        captionText.setText(caption);
+    }
+    arrivalNumber = ++arrivals;
+    repaintCell();
+}
+
+void Thumb::repaintCell()
+{
+    if (QGraphicsScene *shown = scene())
+        shown->invalidate(QRectF(pos(), QSizeF(W, H)), QGraphicsScene::AllLayers);
 }
 
 QRectF Thumb::boundingRect() const
 {
-    return QRectF();
+    return QRectF(0, 0, W, H);
 }
 
 void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
-    Q_UNUSED(painter)
     Q_UNUSED(option)
     Q_UNUSED(widget)
+    if (isSelected())
+        painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
+    if (image && !image->isNull() && image->height() < H)
+        painter->drawImage(QPoint(imageLeft, imageTop), *image);
+    ensureFont();
+    painter->setPen(Qt::white);
+    painter->setFont(*font);
+    painter->drawStaticText(QPoint(int(captionX), S + m + 1), captionText);
 }

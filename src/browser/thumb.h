@@ -2,28 +2,131 @@
 
 #include <QAtomicInt>
 #include <QGraphicsItem>
+#include <QImage>
+#include <QStaticText>
+#include <QString>
 
 class PicState;
+class QFont;
+class QFontMetrics;
+class ThumbScene;
 
-// One cell of the browser grid. Shared by reference count between the browser
-// scene's list and the entry's PicState, so a folder shown again reuses it.
+// One cell of the browser grid: a picture scaled into a square box, or a
+// folder icon, with the entry's name centred below it. Shared by reference
+// count between the browser scene's list and the entry's PicState, so a
+// folder shown again reuses its decoded thumbnails; the last release deletes
+// it. Everything runs on the GUI thread except load(), which the browser
+// scene runs on the global thread pool: it decodes into its own image and
+// hands the finished result to the GUI thread, where it reaches the item.
 class Thumb : public QGraphicsItem
 {
 public:
+    enum Kind { Picture = 0, Folder = 1, ParentEntry = 2 };
+    // Item data keys: the file name of a picture, the name of a folder or of
+    // the parent entry. The scene and the main window tell kinds apart by them.
+    enum DataKey { PictureNameKey = 1, FolderNameKey = 2 };
+
+    // Thumbnail size the preferences loader sets up at start-up, in pixels.
+    static constexpr int standardSize = 120;
+    // JPEG decoding quality for thumbnails (QImageReader::setQuality).
+    static constexpr int decodeQuality = 55;
+
     Thumb();
+    Thumb(const Thumb &) = delete;
+    Thumb &operator=(const Thumb &) = delete;
 
     void addRef();
     void release();
     int refCount() const { return refs.loadRelaxed(); }
 
-    // After a rename: take the record's name again and redraw.
+    // Binds the item to an entry of the folder at folderPath; the record's
+    // thumb link takes a reference on it.
+    void setup(PicState *record, const QString &folderPath);
+    // After a rename: takes the record's name again and redraws, keeping the image.
     void refreshFromRecord(PicState *record);
+    // Fixes what the next load() reads (path and kind). GUI thread, only while
+    // no run decodes this item.
+    void prepareLoad();
+    // Pool thread: decodes the picture (or picks the folder icon) and posts
+    // the result to the browser scene's thread, holding a reference until it
+    // arrives. Touches nothing the GUI thread reads.
+    void load();
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-private:
-    ~Thumb() override = default;
+    // What the item shows; GUI thread.
+    int entryKind() const { return kind; }
+    QString entryPath() const { return filePath; }
+    const QImage *thumbImage() const { return image; }
+    // Top-left corner of the image inside the cell.
+    QPoint imageOffset() const { return QPoint(imageLeft, imageTop); }
+    double captionOffset() const { return captionX; }
+    QString captionString() const { return caption; }
+    // The caption as drawn; empty until a result arrived, and for a picture
+    // that could not be decoded.
+    QString shownCaption() const { return captionText.text(); }
+    // Place of this item's result in the order results reached the GUI
+    // thread (1 for the first of the process); 0 while none arrived.
+    int arrival() const { return arrivalNumber; }
+    bool hasResult() const { return arrivalNumber != 0; }
 
-    QAtomicInt refs{1};
+    // Cell geometry: S, m, W, H, and the two folder icons rendered at S x S.
+    static void initThumbMetrics(int size);
+    static void releaseThumbFont();
+    static int thumbSize() { return S; }
+    static int thumbMargin() { return m; }
+    static int cellWidth() { return W; }
+    static int cellHeight() { return H; }
+    static const QImage &folderIcon() { return folderIconImage; }
+    static const QImage &parentIcon() { return parentIconImage; }
+    static QFont captionFont();
+
+    // The browser scene, whose thread receives the results of load().
+    static void setBrowserScene(ThumbScene *scene);
+    static ThumbScene *browserScene();
+
+private:
+    // What load() hands to the GUI thread: complete before it is posted and
+    // never changed afterwards.
+    struct Loaded
+    {
+        QString path;   // the path that was read
+        QImage picture; // null when decoding failed, and for folders
+        int left = 0;
+        int top = 0;
+    };
+
+    ~Thumb() override;
+
+    static void ensureFont();
+    void bind(PicState *record, const QString &folderPath);
+    // GUI thread: the result of load() reaches the item.
+    void deliver(const Loaded &result);
+    void repaintCell();
+
+    const QImage *image = nullptr; // owned for a picture; a shared icon for a folder
+    int imageLeft = 0;
+    int imageTop = 0;
+    double captionX = -1;
+    QString filePath;
+    QString caption;
+    QStaticText captionText;
+    QAtomicInt refs {1};
+    int kind = Picture;
+
+    // Input of load(), written only while no run decodes the item.
+    QString sourcePath;
+    int sourceKind = Picture;
+    int arrivalNumber = 0;
+
+    static inline int S = 120; // picture box side
+    static inline int m = 10;  // margin
+    static inline int W = 140; // cell width
+    static inline int H = 149; // cell height
+    static inline QImage folderIconImage;
+    static inline QImage parentIconImage;
+    static inline QFont *font = nullptr;
+    static inline QFontMetrics *metrics = nullptr;
+    static inline int arrivals = 0;
 };

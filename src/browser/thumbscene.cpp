@@ -1,6 +1,7 @@
 #include "thumbscene.h"
 
 #include "folderlist.h"
+#include "thumb.h"
 #include "thumbview.h"
 #include "app/mainwindow.h"
 
@@ -10,7 +11,15 @@
 ThumbScene::ThumbScene(MainWindow *parent)
     : BaseScene(parent)
     , mainWindow(parent)
-{}
+{
+    Thumb::setBrowserScene(this);
+}
+
+ThumbScene::~ThumbScene()
+{
+    if (Thumb::browserScene() == this)
+        Thumb::setBrowserScene(nullptr);
+}
 
 void ThumbScene::titleInfo(QString &path, QString &name)
 {

@@ -6,13 +6,14 @@ class MainWindow;
 class ThumbView;
 
 // The scene of the Browser View: the entries of one folder listing as a grid
-// of thumbnails.
+// of thumbnails. Thumbnails hand their decoded pictures to its thread.
 class ThumbScene : public BaseScene
 {
     Q_OBJECT
 
 public:
     explicit ThumbScene(MainWindow *parent);
+    ~ThumbScene() override;
 
     void titleInfo(QString &path, QString &name) override;
     ThumbScene *asThumbScene() override { return this; }

@@ -1,6 +1,7 @@
 #include "prefdialog.h"
 
 #include "settingskeys.h"
+#include "browser/thumb.h"
 
 void PrefDialog::initPrefs()
 {
@@ -13,4 +14,6 @@ void PrefDialog::initPrefs()
     slideMs = seconds * 1000;
 
     updateInterval.set(Keys::UpdateInterval.read());
+
+    Thumb::initThumbMetrics(Thumb::standardSize);
 }
