@@ -161,3 +161,10 @@ bool MainActions::eventFilter(QObject *watched, QEvent *event)
     }
     return QObject::eventFilter(watched, event);
 }
+
+void MainActions::execContextMenu(const QPoint &globalPos, int menuKind)
+{
+    // The context menus come with the action catalogue.
+    Q_UNUSED(globalPos)
+    Q_UNUSED(menuKind)
+}

@@ -4,6 +4,7 @@
 #include <QUndoStack>
 
 class QAction;
+class QPoint;
 class QStatusBar;
 class QToolBar;
 class QWidget;
@@ -29,6 +30,10 @@ public:
     QUndoStack *undo() { return &undoStack; }
 
     bool eventFilter(QObject *watched, QEvent *event) override;
+
+    // Runs the context menu of menuKind (1 image, 2 browser) at globalPos;
+    // nothing while that menu does not exist.
+    void execContextMenu(const QPoint &globalPos, int menuKind);
 
 public slots:
     void open();

@@ -1,24 +1,238 @@
 #include "thumbscene.h"
 
+#include "app/mainactions.h"
+#include "app/mainwindow.h"
 #include "folderlist.h"
+#include "imageview/picscene.h"
+#include "imageview/picstate.h"
 #include "thumb.h"
 #include "thumbview.h"
-#include "app/mainwindow.h"
 
 #include <QCursor>
 #include <QDir>
+#include <QFileInfo>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QScrollBar>
+#include <QtConcurrent>
+
+namespace {
+// Navigation code of the image scene's first-picture command; the browser
+// treats every other code as "last".
+constexpr int navigateFirst = 4;
+// Menu kind of the browser's context menu.
+constexpr int browserMenu = 2;
+// Distance of the arrow-key probes from the selected cell's edges, pixels.
+constexpr int probe = 5;
+} // namespace
 
 ThumbScene::ThumbScene(MainWindow *parent)
     : BaseScene(parent)
     , mainWindow(parent)
 {
+    connect(&watcher, &QFutureWatcher<void>::finished, this, &ThumbScene::finished);
     Thumb::setBrowserScene(this);
 }
 
 ThumbScene::~ThumbScene()
 {
+    stopRun();
+    emptyGrid();
     if (Thumb::browserScene() == this)
         Thumb::setBrowserScene(nullptr);
+    // Results still queued for this scene are dropped with it, giving back
+    // the references they hold.
+}
+
+void ThumbScene::emptyGrid()
+{
+    clearSelection();
+    for (int i = thumbs.size() - 1; i >= 0; --i) {
+        Thumb *thumb = thumbs.takeAt(i);
+        removeItem(thumb);
+        thumb->release(); // the entry's own reference keeps it alive
+    }
+}
+
+void ThumbScene::startRun(const QList<Thumb *> &order)
+{
+    loadOrder = order;
+    for (Thumb *thumb : qAsConst(loadOrder)) {
+        thumb->addRef();
+        thumb->prepareLoad();
+    }
+    runListing = folderList;
+    ++runsStarted;
+    // The pool hands the items out in list order; loadOrder stays untouched
+    // until the run is over.
+    runFuture = QtConcurrent::map(loadOrder, [](Thumb *thumb) { thumb->load(); });
+    watcher.setFuture(runFuture);
+}
+
+void ThumbScene::stopRun()
+{
+    if (watcher.isRunning()) {
+        watcher.cancel();
+        watcher.waitForFinished();
+    }
+    runListing = nullptr;
+    releaseRunItems();
+}
+
+void ThumbScene::releaseRunItems()
+{
+    const QList<Thumb *> items = loadOrder;
+    loadOrder.clear();
+    for (Thumb *thumb : items)
+        thumb->release();
+}
+
+void ThumbScene::setFolder(FolderList *listing)
+{
+    if (!listing)
+        return;
+    const QString oldPath = folderList ? folderList->path : QString();
+    if (!setListing(listing))
+        return;
+    if (view)
+        view->verticalScrollBar()->setValue(0);
+    stopRun();
+    emptyGrid();
+
+    const int n = folderList->entryCount(true);
+    thumbs.reserve(n);
+    // Reuse needs a thumbnail on every entry; anything else is built afresh.
+    bool reuse = folderList->thumbsComplete;
+    for (int i = 0; reuse && i < n; ++i)
+        reuse = folderList->entries.at(i)->thumb != nullptr;
+
+    const int saved = folderList->current;
+    PicState *state = folderList->first(true);
+    for (int i = 0; i < n && state; ++i) {
+        Thumb *thumb;
+        if (reuse) {
+            thumb = state->thumb;
+            thumb->addRef();
+            thumbs.append(thumb);
+            addItem(thumb);
+        } else {
+            thumb = new Thumb;
+            thumbs.append(thumb);
+            addItem(thumb);
+            thumb->setup(state, folderList->path);
+        }
+        state = folderList->step(state, +1, true);
+    }
+    folderList->current = saved;
+    if (state)
+        state->release();
+
+    layoutItems();
+    if (reuse)
+        update(sceneRect());
+    else
+        startRun(buildLoadOrder());
+
+    if (!oldPath.isEmpty()) {
+        const QString name = folderList->path.startsWith(oldPath) ? QStringLiteral("..")
+                                                                  : QFileInfo(oldPath).fileName();
+        selectByName(name);
+    }
+}
+
+QList<Thumb *> ThumbScene::buildLoadOrder()
+{
+    if (!mainWindow || !mainWindow->imageScene() || !folderList)
+        return thumbs;
+    QString folderPath;
+    PicState *state = mainWindow->imageScene()->currentState(folderPath);
+    if (!state)
+        return thumbs;
+    Thumb *current = state->thumb;
+    state->release();
+    if (!current || folderPath.compare(folderList->path, Qt::CaseInsensitive) != 0)
+        return thumbs;
+
+    selectThumb(current, true);
+    const int k = thumbs.indexOf(current);
+    // Cells of one screen, counting its rows by the cell width.
+    const int n = view ? view->viewport()->height() / Thumb::cellWidth() * columns : 0;
+    if (n <= 0 || k < 2 * n)
+        return thumbs;
+
+    const int count = thumbs.size();
+    const int screenEnd = qMin(k + n, count);
+    const int topEnd = qMin(2 * n, k - n);
+    QList<Thumb *> order;
+    order.reserve(count);
+    for (int i = k - n; i < screenEnd; ++i)
+        order.append(thumbs.at(i));
+    for (int i = 0; i < topEnd; ++i)
+        order.append(thumbs.at(i));
+    for (int i = k - n - 1; i >= topEnd; --i)
+        order.append(thumbs.at(i));
+    for (int i = screenEnd; i < count; ++i)
+        order.append(thumbs.at(i));
+    return order;
+}
+
+void ThumbScene::finished()
+{
+    update(sceneRect());
+    // Only the end of this listing's own run, run to the end, counts; a late
+    // report of a run that setFolder cancelled marks nothing.
+    const bool ownRun = runListing && runListing == folderList && watcher.future() == runFuture
+                        && runFuture.isFinished() && !runFuture.isCanceled();
+    if (!ownRun)
+        return;
+    runListing = nullptr;
+    releaseRunItems();
+
+    // Every result of the run arrived before its end was reported; a picture
+    // renamed while it was read got none and is read again under its new name.
+    QList<Thumb *> again;
+    for (Thumb *thumb : qAsConst(thumbs)) {
+        if (!thumb->hasResult())
+            again.append(thumb);
+    }
+    if (!again.isEmpty()) {
+        startRun(again);
+        return;
+    }
+    folderList->thumbsComplete = true;
+}
+
+void ThumbScene::layoutItems()
+{
+    if (thumbs.isEmpty())
+        return;
+    const int cellWidth = Thumb::cellWidth();
+    const int cellHeight = Thumb::cellHeight();
+    const int viewportWidth = view ? view->viewport()->width() : 0;
+    const int viewportHeight = view ? view->viewport()->height() : 0;
+    // A viewport narrower than one cell still shows one column.
+    columns = qMax(1, viewportWidth / cellWidth);
+    const int rows = (thumbs.size() + columns - 1) / columns;
+    const int height = qMax(rows * cellHeight, viewportHeight);
+    setSceneRect(0, 0, qMax(viewportWidth, cellWidth), height);
+    for (int i = 0; i < thumbs.size(); ++i)
+        thumbs.at(i)->setPos((i % columns) * cellWidth, (i / columns) * cellHeight);
+}
+
+void ThumbScene::relayoutKeepingSelection()
+{
+    const QList<QGraphicsItem *> selected = selectedItems();
+    QGraphicsItem *item = selected.size() == 1 ? selected.first() : nullptr;
+    bool wasInView = false;
+    if (item && view) {
+        const double centre = item->sceneBoundingRect().center().y();
+        const int top = view->verticalScrollBar()->value();
+        wasInView = centre >= top && centre <= top + view->viewport()->height();
+    }
+    layoutItems();
+    if (wasInView)
+        view->ensureVisible(item, 50, 50);
+    update(sceneRect());
 }
 
 void ThumbScene::titleInfo(QString &path, QString &name)
@@ -29,9 +243,119 @@ void ThumbScene::titleInfo(QString &path, QString &name)
     name = QDir(path).dirName();
 }
 
+void ThumbScene::navigate(int code)
+{
+    if (code == navigateFirst) {
+        if (folderList && folderList->firstPicture <= folderList->lastIndex
+            && folderList->firstPicture < thumbs.size())
+            selectThumb(thumbs.at(folderList->firstPicture), false);
+    } else if (!thumbs.isEmpty()) {
+        selectThumb(thumbs.last(), false);
+    }
+}
+
+bool ThumbScene::setSortOrder(int sortFlags)
+{
+    if (!folderList)
+        return false;
+    // A run decodes its own list, so the grid's list may change under it.
+    folderList->resortAll(sortFlags, &thumbs);
+    relayoutKeepingSelection();
+    return true;
+}
+
+bool ThumbScene::refresh()
+{
+    if (!folderList)
+        return false;
+    FolderList *listing = takeListing();
+    listing->reload();
+    QString name;
+    const QList<QGraphicsItem *> selected = selectedItems();
+    if (!selected.isEmpty()) {
+        name = selected.first()->data(Thumb::PictureNameKey).toString();
+        if (name.isEmpty())
+            name = selected.first()->data(Thumb::FolderNameKey).toString();
+    }
+    setFolder(listing);
+    selectByName(name);
+    return true;
+}
+
 void ThumbScene::selectedFiles(QStringList &out)
 {
-    Q_UNUSED(out)
+    const QList<QGraphicsItem *> selected = selectedItems();
+    for (QGraphicsItem *item : selected) {
+        QString path;
+        bool isFolder = false;
+        thumbPath(item, path, isFolder);
+        if (!path.isEmpty())
+            out.append(path);
+    }
+}
+
+void ThumbScene::removeFiles(const QStringList &filePaths, bool current)
+{
+    if (thumbs.isEmpty())
+        return;
+    if (current && folderList)
+        folderList->removeFiles(filePaths);
+
+    // The grid stays parallel to the listing's entries: a thumbnail goes
+    // exactly when its entry left the listing. Without a listing, when its
+    // file is gone or named in filePaths.
+    int sel = 0;
+    for (int i = 0; i < thumbs.size();) {
+        Thumb *thumb = thumbs.at(i);
+        bool goes;
+        if (folderList) {
+            QString name = thumb->data(Thumb::PictureNameKey).toString();
+            if (name.isEmpty())
+                name = thumb->data(Thumb::FolderNameKey).toString();
+            goes = !folderList->nameIndex.contains(name);
+        } else {
+            QString path;
+            bool isFolder = false;
+            thumbPath(thumb, path, isFolder);
+            goes = path.isEmpty() || filePaths.contains(path);
+        }
+        if (!goes) {
+            ++i;
+            continue;
+        }
+        thumbs.removeAt(i);
+        removeItem(thumb);
+        thumb->release();
+        sel = i < thumbs.size() ? i : i - 1;
+    }
+    if (!thumbs.isEmpty())
+        selectThumb(thumbs.at(qMax(0, sel)), false);
+    layoutItems();
+    update(sceneRect());
+}
+
+bool ThumbScene::renameFile(const QString &oldPath, const QString &newPath)
+{
+    if (!folderList || folderList->path != QFileInfo(oldPath).path())
+        return false;
+    folderList->renameEntry(oldPath, newPath, &thumbs);
+    relayoutKeepingSelection();
+    return true;
+}
+
+void ThumbScene::syncToImage()
+{
+    if (!folderList || !mainWindow || !mainWindow->imageScene())
+        return;
+    QString folderPath;
+    PicState *state = mainWindow->imageScene()->currentState(folderPath);
+    if (!state)
+        return;
+    if (folderPath.compare(folderList->path, Qt::CaseInsensitive) != 0)
+        mainWindow->openFolder(folderPath);
+    if (state->thumb && state->thumb->scene() == this)
+        selectThumb(state->thumb, true);
+    state->release();
 }
 
 void ThumbScene::setViewCursor(int code)
@@ -46,20 +370,138 @@ void ThumbScene::attachView(BaseView *newView)
     view = newView ? newView->asThumbView() : nullptr;
 }
 
-void ThumbScene::setFolder(FolderList *folder)
+void ThumbScene::selectThumb(QGraphicsItem *item, bool centre)
 {
-    if (!folder)
+    if (!item)
         return;
-    setListing(folder);
+    clearSelection();
+    item->setSelected(true);
+    if (!view)
+        return;
+    if (centre)
+        view->centerOn(item);
+    else
+        view->ensureVisible(item, 0, 0);
 }
 
-void ThumbScene::syncToImage()
+bool ThumbScene::selectAt(const QPointF &point)
 {
+    QGraphicsItem *item = itemAt(point, QTransform());
+    if (!item)
+        return false;
+    selectThumb(item, false);
+    return true;
 }
 
-void ThumbScene::finished()
+void ThumbScene::selectByName(const QString &name)
 {
-    update(sceneRect());
-    if (folderList)
-        folderList->thumbsComplete = true;
+    if (!folderList || name.isEmpty())
+        return;
+    PicState *state = folderList->find(name);
+    if (!state)
+        return;
+    if (state->thumb && state->thumb->scene() == this)
+        selectThumb(state->thumb, false);
+    state->release();
+}
+
+void ThumbScene::thumbPath(QGraphicsItem *item, QString &path, bool &isFolder) const
+{
+    path.clear();
+    QString name = item->data(Thumb::PictureNameKey).toString();
+    isFolder = name.isEmpty();
+    if (!folderList)
+        return;
+    if (!isFolder) {
+        path = QFileInfo(QDir(folderList->path), name).canonicalFilePath();
+        return;
+    }
+    name = item->data(Thumb::FolderNameKey).toString();
+    QDir dir(folderList->path);
+    // A folder that is gone gives no path, rather than the listing's own.
+    const bool found = name == QLatin1String("..") ? dir.cdUp() : dir.cd(name);
+    if (found)
+        path = dir.canonicalPath();
+}
+
+void ThumbScene::openItem(QGraphicsItem *item)
+{
+    if (!item || !mainWindow)
+        return;
+    QString path;
+    bool isFolder = false;
+    thumbPath(item, path, isFolder);
+    if (path.isEmpty())
+        return;
+    if (isFolder)
+        mainWindow->openFolder(path);
+    else
+        mainWindow->openFile(path);
+}
+
+void ThumbScene::openSelected()
+{
+    const QList<QGraphicsItem *> selected = selectedItems();
+    if (!selected.isEmpty())
+        openItem(selected.first());
+}
+
+void ThumbScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
+{
+    selectAt(event->scenePos());
+    if (event->button() == Qt::RightButton && mainWindow && mainWindow->mainActions())
+        mainWindow->mainActions()->execContextMenu(event->screenPos(), browserMenu);
+    event->accept();
+}
+
+void ThumbScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+}
+
+void ThumbScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
+{
+    event->accept();
+}
+
+void ThumbScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    openItem(itemAt(event->scenePos(), QTransform()));
+    event->accept();
+}
+
+void ThumbScene::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
+        return;
+    const int key = event->key();
+    if (key == Qt::Key_Home || key == Qt::Key_End) {
+        if (!thumbs.isEmpty())
+            selectThumb(key == Qt::Key_Home ? thumbs.first() : thumbs.last(), false);
+        return;
+    }
+    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) {
+        QGraphicsScene::keyPressEvent(event);
+        return;
+    }
+    const QList<QGraphicsItem *> selected = selectedItems();
+    if (selected.isEmpty())
+        return;
+    const QRectF r = selected.first()->sceneBoundingRect();
+    switch (key) {
+    case Qt::Key_Up:
+        selectAt(QPointF(r.x() + probe, r.y() - probe));
+        break;
+    case Qt::Key_Down:
+        selectAt(QPointF(r.x() + probe, r.y() + r.height() + probe));
+        break;
+    case Qt::Key_Left:
+        if (!selectAt(QPointF(r.x() - probe, r.y() + probe)))
+            selectAt(QPointF(Thumb::cellWidth() * columns - probe, r.y() - probe));
+        break;
+    case Qt::Key_Right:
+        if (!selectAt(QPointF(r.x() + r.width() + probe, r.y() + probe)))
+            selectAt(QPointF(probe, r.y() + r.height() + probe));
+        break;
+    }
 }

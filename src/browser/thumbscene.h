@@ -2,11 +2,19 @@
 
 #include "basescene.h"
 
+#include <QFutureWatcher>
+#include <QList>
+
 class MainWindow;
+class QGraphicsItem;
+class Thumb;
 class ThumbView;
 
 // The scene of the Browser View: the entries of one folder listing as a grid
-// of thumbnails. Thumbnails hand their decoded pictures to its thread.
+// of thumbnails, filled row by row in the listing's order. The pictures are
+// decoded on the global thread pool, those around the image view's picture
+// first. The main window owns it; selection changes reach the window through
+// QGraphicsScene::selectionChanged().
 class ThumbScene : public BaseScene
 {
     Q_OBJECT
@@ -15,22 +23,83 @@ public:
     explicit ThumbScene(MainWindow *parent);
     ~ThumbScene() override;
 
+    void layoutItems() override;
     void titleInfo(QString &path, QString &name) override;
     ThumbScene *asThumbScene() override { return this; }
+    // 4 (first): the listing's first picture; any other code: the last thumbnail.
+    void navigate(int code) override;
+    bool setSortOrder(int sortFlags) override;
+    bool refresh() override;
     void selectedFiles(QStringList &out) override;
+    void removeFiles(const QStringList &filePaths, bool current) override;
     void setViewCursor(int code) override;
     void attachView(BaseView *view) override;
 
     // Shows a listing; takes over the caller's reference.
     void setFolder(FolderList *folder);
     bool hasListing() const { return folderList != nullptr; }
+    // Renames the entry when the file lies in this scene's folder.
+    bool renameFile(const QString &oldPath, const QString &newPath);
     // Selects the image view's picture, opening its folder first if needed.
     void syncToImage();
+    // Opens the first selected item.
+    void openSelected();
+
+    // The order in which a run decodes the thumbnails: the screen around the
+    // image view's picture first, then the top of the folder, then the gap
+    // between them working outwards, then the rest. Selects that picture.
+    QList<Thumb *> buildLoadOrder();
+
+    // One thumbnail per listing entry, in entry order.
+    const QList<Thumb *> &thumbnails() const { return thumbs; }
+    int columnCount() const { return columns; }
+    // Watches the current decoding run.
+    const QFutureWatcher<void> &loadWatcher() const { return watcher; }
+    // Number of decoding runs started so far.
+    int runCount() const { return runsStarted; }
 
 public slots:
+    // The parallel run ended.
     void finished();
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mousePressEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseMoveEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+
 private:
+    void relayoutKeepingSelection();
+    void selectThumb(QGraphicsItem *item, bool centre);
+    bool selectAt(const QPointF &point);
+    void selectByName(const QString &name);
+    void thumbPath(QGraphicsItem *item, QString &path, bool &isFolder) const;
+    void openItem(QGraphicsItem *item);
+
+    // Decodes the thumbnails of order on the pool; the run holds a reference
+    // on each until it is over.
+    void startRun(const QList<Thumb *> &order);
+    // Cancels a run still going and waits for the items in progress.
+    void stopRun();
+    void releaseRunItems();
+    // Takes every thumbnail off the grid and gives back the grid's references.
+    void emptyGrid();
+
     ThumbView *view = nullptr;
+    QList<Thumb *> thumbs; // one reference each
+    // The thumbnails of the current run in decoding order; one reference each
+    // while the run lasts, and unchanged until it is over.
+    QList<Thumb *> loadOrder;
+    QFutureWatcher<void> watcher;
     MainWindow *mainWindow;
+    int columns = 1;
+
+    // A run that setFolder cancelled may still report its end while another
+    // listing is shown: a report counts only for runFuture, the current run,
+    // finished and not cancelled, of runListing, the listing it decodes (no
+    // reference), while that listing is shown.
+    QFuture<void> runFuture;
+    FolderList *runListing = nullptr;
+    int runsStarted = 0;
 };

@@ -1,0 +1,933 @@
+#include "testmain.h"
+
+#include "app/appglobals.h"
+#include "app/mainwindow.h"
+#include "app/viewstack.h"
+#include "browser/folderlist.h"
+#include "browser/thumb.h"
+#include "browser/thumbscene.h"
+#include "browser/thumbview.h"
+#include "fixtures.h"
+#include "imageview/picscene.h"
+#include "imageview/picstate.h"
+#include "input.h"
+#include "prefs/settingskeys.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+
+namespace {
+
+const QStringList pictureFilters
+        = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
+
+// Name shown by a thumbnail: a picture's file name or a folder's name.
+QString nameOf(const QGraphicsItem *item)
+{
+    const QString picture = item->data(Thumb::PictureNameKey).toString();
+    return picture.isEmpty() ? item->data(Thumb::FolderNameKey).toString() : picture;
+}
+
+QStringList namesOf(const QList<Thumb *> &thumbs)
+{
+    QStringList names;
+    for (const Thumb *thumb : thumbs)
+        names << nameOf(thumb);
+    return names;
+}
+
+QStringList selectedNames(const QGraphicsScene *scene)
+{
+    QStringList names;
+    const QList<QGraphicsItem *> selected = scene->selectedItems();
+    for (const QGraphicsItem *item : selected)
+        names << nameOf(item);
+    names.sort();
+    return names;
+}
+
+// Thumbnails still without a decoded picture, by name; folders count as decoded
+// once they show their icon.
+QStringList emptyCells(const QList<Thumb *> &thumbs)
+{
+    QStringList empty;
+    for (const Thumb *thumb : thumbs) {
+        const bool shown = thumb->thumbImage() && !thumb->thumbImage()->isNull();
+        if (!shown)
+            empty << nameOf(thumb);
+    }
+    return empty;
+}
+
+// Resizes widget until view's viewport has the size wanted (the vertical
+// scroll bar comes and goes with the content).
+bool fitViewport(QWidget *widget, QGraphicsView *view, const QSize &wanted)
+{
+    int settled = 0;
+    for (int i = 0; i < 12 && settled < 3; ++i) {
+        QCoreApplication::processEvents();
+        if (view->viewport()->size() == wanted) {
+            ++settled;
+            continue;
+        }
+        settled = 0;
+        widget->resize(widget->size() + wanted - view->viewport()->size());
+    }
+    return view->viewport()->size() == wanted;
+}
+
+// The position in view's viewport of the scene point.
+QPoint at(QGraphicsView *view, const QPointF &scenePoint)
+{
+    return view->mapFromScene(scenePoint);
+}
+
+QPoint cellCentre(QGraphicsView *view, const QGraphicsItem *item)
+{
+    return at(view, item->sceneBoundingRect().center());
+}
+
+Thumb *findThumb(const ThumbScene *scene, const QString &name)
+{
+    for (Thumb *thumb : scene->thumbnails()) {
+        if (nameOf(thumb) == name)
+            return thumb;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// A browser scene in its view, without a main window.
+struct Browser
+{
+    ThumbScene scene {nullptr};
+    ThumbView view {&scene, nullptr};
+
+    explicit Browser(const QSize &viewport = QSize(700, 600))
+    {
+        scene.attachView(&view);
+        view.resize(viewport);
+        view.show();
+        if (!QTest::qWaitForWindowExposed(&view))
+            qWarning("the browser view was not exposed");
+        fitViewport(&view, &view, viewport);
+    }
+
+    // Shows the folder; false when it cannot be listed.
+    bool show(const QString &folder)
+    {
+        FolderList *listing = FolderList::acquire(folder);
+        if (!listing)
+            return false;
+        scene.setFolder(listing);
+        return true;
+    }
+
+    // Waits until the shown listing's run ended and marked it complete.
+    bool complete(int timeout = 20000)
+    {
+        FolderList *listing = scene.listing();
+        if (!listing)
+            return false;
+        const bool done = QTest::qWaitFor([listing] { return listing->thumbsComplete; }, timeout);
+        listing->release();
+        return done;
+    }
+
+    Thumb *thumb(const QString &name) const { return findThumb(&scene, name); }
+    void select(const QString &name)
+    {
+        scene.clearSelection();
+        if (Thumb *t = thumb(name))
+            t->setSelected(true);
+    }
+    QString selected() const { return selectedNames(&scene).join(','); }
+};
+
+class TestThumbScene : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir root;
+    QString jpeg;  // a 1600 x 1200 JPEG to copy
+    QString small; // a 64 x 48 JPEG to copy
+
+    QString makeFolder(const QString &name,
+                       const QStringList &files,
+                       const QStringList &folders = {},
+                       bool decodable = false,
+                       bool tiny = false)
+    {
+        const QString folder = root.filePath(name);
+        QDir().mkpath(folder);
+        for (const QString &file : files) {
+            const QString path = QDir(folder).filePath(file);
+            if (decodable)
+                QFile::copy(tiny ? small : jpeg, path);
+            else
+                QFile(path).open(QIODevice::WriteOnly);
+        }
+        for (const QString &sub : folders)
+            QDir(folder).mkpath(sub);
+        return QFileInfo(folder).canonicalFilePath();
+    }
+
+    static QStringList numbered(const QString &pattern, int count)
+    {
+        QStringList names;
+        for (int i = 0; i < count; ++i)
+            names << pattern.arg(i, 4, 10, QLatin1Char('0'));
+        return names;
+    }
+
+    static void started(MainWindow &window)
+    {
+        window.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&window));
+        QCoreApplication::processEvents();
+    }
+
+    static ThumbView *browserView(MainWindow &window)
+    {
+        BaseView *page = window.views()->view(8);
+        return page ? page->asThumbView() : nullptr;
+    }
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY(root.isValid());
+        jpeg = root.filePath("source.jpg");
+        QVERIFY(Fixtures::writePicture(jpeg, QSize(1600, 1200), "jpeg"));
+        small = root.filePath("small.jpg");
+        QVERIFY(Fixtures::writePicture(small, QSize(64, 48), "jpeg"));
+    }
+
+    void init()
+    {
+        TestHome::reset();
+        AppGlobals::nameFilters = &pictureFilters;
+    }
+
+    void cleanup()
+    {
+        FolderList::releaseAll();
+        AppGlobals::nameFilters = nullptr;
+    }
+
+    void gridLayout_data()
+    {
+        QTest::addColumn<QSize>("viewport");
+        QTest::addColumn<int>("count");
+        QTest::addColumn<int>("columns");
+        QTest::addColumn<int>("height");
+        QTest::newRow("700 wide: 5 columns, 12 in 3 rows, 447 high")
+                << QSize(700, 300) << 12 << 5 << 447;
+        QTest::newRow("700 wide, taller view: the view's height")
+                << QSize(700, 600) << 12 << 5 << 600;
+        QTest::newRow("839 wide still 5 columns") << QSize(839, 300) << 12 << 5 << 447;
+        QTest::newRow("840 wide: 6 columns, 2 rows") << QSize(840, 200) << 12 << 6 << 298;
+        QTest::newRow("exactly one cell wide") << QSize(140, 500) << 12 << 1 << 12 * 149;
+        QTest::newRow("narrower than a cell: one column") << QSize(100, 500) << 12 << 1 << 12 * 149;
+        QTest::newRow("one thumbnail") << QSize(700, 100) << 1 << 5 << 149;
+    }
+    void gridLayout()
+    {
+        QFETCH(QSize, viewport);
+        QFETCH(int, count);
+        QFETCH(int, columns);
+        QFETCH(int, height);
+        Keys::FolderDisplay.write(0);
+        const QString tag = QString::fromLatin1(QTest::currentDataTag());
+        const QString folder = makeFolder(QStringLiteral("grid") + QString::number(qHash(tag)),
+                                          numbered("p%1.jpg", count));
+        Browser browser(viewport);
+        QVERIFY(browser.show(folder));
+        QVERIFY2(fitViewport(&browser.view, &browser.view, viewport),
+                 qPrintable(QStringLiteral("viewport %1x%2")
+                                    .arg(browser.view.viewport()->width())
+                                    .arg(browser.view.viewport()->height())));
+        QCOMPARE(browser.scene.thumbnails().size(), count);
+        QCOMPARE(browser.scene.columnCount(), columns);
+        QCOMPARE(browser.scene.sceneRect(), QRectF(0, 0, qMax(viewport.width(), 140), height));
+        for (int i = 0; i < count; ++i) {
+            const QPointF expected((i % columns) * 140, (i / columns) * 149);
+            QVERIFY2(browser.scene.thumbnails().at(i)->pos() == expected,
+                     qPrintable(QStringLiteral("thumbnail %1 at %2,%3")
+                                        .arg(i)
+                                        .arg(browser.scene.thumbnails().at(i)->x())
+                                        .arg(browser.scene.thumbnails().at(i)->y())));
+        }
+        QVERIFY(browser.complete());
+    }
+
+    void thumbnailsFollowEntries()
+    {
+        const QString folder = makeFolder("entries", {"b.jpg", "a.png", "c.gif"}, {"x"});
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QCOMPARE(namesOf(browser.scene.thumbnails()),
+                 QStringList({"..", "x", "a.png", "b.jpg", "c.gif"}));
+        FolderList *listing = FolderList::cached(folder);
+        for (int i = 0; i < listing->entries.size(); ++i)
+            QCOMPARE(listing->entries.at(i)->thumb, browser.scene.thumbnails().at(i));
+        QCOMPARE(listing->current, 0);
+        QVERIFY(browser.complete());
+        QString path, name;
+        browser.scene.titleInfo(path, name);
+        QCOMPARE(path, folder);
+        QCOMPARE(name, QStringLiteral("entries"));
+    }
+
+    void arrowKeys_data()
+    {
+        QTest::addColumn<QString>("from");
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("modifiers");
+        QTest::addColumn<QString>("to");
+        const int none = Qt::NoModifier;
+        // 12 pictures in 5 columns: p0000..p0004, p0005..p0009, p0010 p0011.
+        QTest::newRow("Right in the row") << "p0001" << int(Qt::Key_Right) << none << "p0002";
+        QTest::newRow("Right at the row's end: next row's first")
+                << "p0004" << int(Qt::Key_Right) << none << "p0005";
+        QTest::newRow("Left at the row's start: row above's last")
+                << "p0005" << int(Qt::Key_Left) << none << "p0004";
+        QTest::newRow("Left in the last row's start")
+                << "p0010" << int(Qt::Key_Left) << none << "p0009";
+        QTest::newRow("Left at the first cell: nothing")
+                << "p0000" << int(Qt::Key_Left) << none << "p0000";
+        QTest::newRow("Right at the last cell: nothing")
+                << "p0011" << int(Qt::Key_Right) << none << "p0011";
+        QTest::newRow("Up") << "p0007" << int(Qt::Key_Up) << none << "p0002";
+        QTest::newRow("Up in the first row: nothing")
+                << "p0002" << int(Qt::Key_Up) << none << "p0002";
+        QTest::newRow("Down") << "p0002" << int(Qt::Key_Down) << none << "p0007";
+        QTest::newRow("Down into the last row") << "p0006" << int(Qt::Key_Down) << none << "p0011";
+        QTest::newRow("Down onto no cell: nothing")
+                << "p0008" << int(Qt::Key_Down) << none << "p0008";
+        QTest::newRow("Shift+Right: nothing")
+                << "p0001" << int(Qt::Key_Right) << int(Qt::ShiftModifier) << "p0001";
+        QTest::newRow("Shift+Down: nothing")
+                << "p0001" << int(Qt::Key_Down) << int(Qt::ShiftModifier) << "p0001";
+        QTest::newRow("Ctrl+Left: nothing")
+                << "p0003" << int(Qt::Key_Left) << int(Qt::ControlModifier) << "p0003";
+        QTest::newRow("Alt+Up: nothing")
+                << "p0007" << int(Qt::Key_Up) << int(Qt::AltModifier) << "p0007";
+        QTest::newRow("Home: the first") << "p0007" << int(Qt::Key_Home) << none << "p0000";
+        QTest::newRow("End: the last") << "p0003" << int(Qt::Key_End) << none << "p0011";
+        QTest::newRow("Shift+End: nothing")
+                << "p0003" << int(Qt::Key_End) << int(Qt::ShiftModifier) << "p0003";
+    }
+    void arrowKeys()
+    {
+        QFETCH(QString, from);
+        QFETCH(int, key);
+        QFETCH(int, modifiers);
+        QFETCH(QString, to);
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("keys", numbered("p%1.jpg", 12));
+        Browser browser(QSize(750, 500));
+        QVERIFY(browser.show(folder));
+        QCOMPARE(browser.scene.columnCount(), 5);
+        browser.select(from + ".jpg");
+        QTest::keyClick(&browser.view, Qt::Key(key), Qt::KeyboardModifiers(modifiers));
+        QCOMPARE(browser.selected(), to + ".jpg");
+    }
+
+    void arrowKeysWithoutSelectionDoNothing()
+    {
+        const QString folder = makeFolder("nosel", numbered("p%1.jpg", 4));
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QTest::keyClick(&browser.view, Qt::Key_Right);
+        QTest::keyClick(&browser.view, Qt::Key_Down);
+        QCOMPARE(browser.selected(), QString());
+    }
+
+    void clicksSelectCellsOnly()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("clicks", numbered("p%1.jpg", 12));
+        Browser browser(QSize(750, 500));
+        QVERIFY(browser.show(folder));
+        QWidget *viewport = browser.view.viewport();
+
+        const QPoint seventh = cellCentre(&browser.view, browser.thumb("p0007.jpg"));
+        Input::press(viewport, seventh);
+        Input::release(viewport, seventh);
+        QCOMPARE(browser.selected(), QStringLiteral("p0007.jpg"));
+
+        // Beside the grid (x 700..749) and in the empty cells of the last row.
+        for (const QPointF &empty : {QPointF(720, 70), QPointF(720, 360), QPointF(500, 360)}) {
+            const QPoint pos = at(&browser.view, empty);
+            Input::press(viewport, pos);
+            Input::release(viewport, pos);
+            QVERIFY2(browser.selected() == "p0007.jpg",
+                     qPrintable(QStringLiteral("after a click at %1,%2: %3")
+                                        .arg(empty.x())
+                                        .arg(empty.y())
+                                        .arg(browser.selected())));
+        }
+
+        // Any button selects; a drag carries nothing along.
+        const QPoint third = cellCentre(&browser.view, browser.thumb("p0003.jpg"));
+        Input::press(viewport, third, Qt::RightButton);
+        Input::release(viewport, third, Qt::RightButton);
+        QCOMPARE(browser.selected(), QStringLiteral("p0003.jpg"));
+        Input::drag(viewport,
+                    cellCentre(&browser.view, browser.thumb("p0000.jpg")),
+                    cellCentre(&browser.view, browser.thumb("p0006.jpg")));
+        QCOMPARE(browser.selected(), QStringLiteral("p0000.jpg"));
+        QCOMPARE(browser.thumb("p0000.jpg")->pos(), QPointF(0, 0));
+    }
+
+    void enteringAndLeavingSubFolder()
+    {
+        const QString parent = makeFolder("p", {"a.jpg", "b.jpg"}, {"x", "y"});
+        const QString child = makeFolder("p/x", {"c.jpg"});
+        Browser browser;
+        QVERIFY(browser.show(parent));
+        QCOMPARE(browser.selected(), QString());
+        QVERIFY(browser.show(child));
+        QCOMPARE(browser.selected(), QStringLiteral(".."));
+        QVERIFY(browser.show(parent));
+        QCOMPARE(browser.selected(), QStringLiteral("x"));
+    }
+
+    void openingFoldersWithDoubleClicks()
+    {
+        const QString parent = makeFolder("dbl", {"a.jpg"}, {"x"});
+        makeFolder("dbl/x", {"c.jpg", "d.jpg"});
+        MainWindow window;
+        started(window);
+        window.openFolder(parent);
+        ThumbView *view = browserView(window);
+        ThumbScene *scene = window.browserScene();
+        QCOMPARE(namesOf(scene->thumbnails()), QStringList({"..", "x", "a.jpg"}));
+
+        Input::doubleClick(view->viewport(), cellCentre(view, scene->thumbnails().at(1)));
+        QCOMPARE(window.windowTitle(), QStringLiteral("x - Varnel"));
+        QCOMPARE(namesOf(scene->thumbnails()), QStringList({"..", "c.jpg", "d.jpg"}));
+        QCOMPARE(selectedNames(scene), QStringList({".."}));
+
+        Input::doubleClick(view->viewport(), cellCentre(view, scene->thumbnails().at(0)));
+        QCOMPARE(window.windowTitle(), QStringLiteral("dbl - Varnel"));
+        QCOMPARE(selectedNames(scene), QStringList({"x"}));
+
+        // A picture opens in the Image View.
+        Input::doubleClick(view->viewport(), cellCentre(view, scene->thumbnails().at(2)));
+        QCOMPARE(window.view(), 2);
+        QCOMPARE(window.windowTitle(), QStringLiteral("a.jpg - Varnel"));
+    }
+
+    void openSelectedOpensFirstSelected()
+    {
+        const QString parent = makeFolder("opensel", {"a.jpg"}, {"x"});
+        MainWindow window;
+        started(window);
+        window.openFolder(parent);
+        ThumbScene *scene = window.browserScene();
+        scene->openSelected(); // nothing selected: nothing happens
+        QCOMPARE(window.windowTitle(), QStringLiteral("opensel - Varnel"));
+        scene->thumbnails().at(1)->setSelected(true);
+        scene->openSelected();
+        QCOMPARE(window.windowTitle(), QStringLiteral("x - Varnel"));
+    }
+
+    void loadOrder_data()
+    {
+        QTest::addColumn<int>("current");
+        QTest::addColumn<QList<int>>("expected");
+        QList<int> around500;
+        for (int i = 480; i <= 519; ++i)
+            around500 << i;
+        for (int i = 0; i <= 39; ++i)
+            around500 << i;
+        for (int i = 479; i >= 40; --i)
+            around500 << i;
+        for (int i = 520; i <= 999; ++i)
+            around500 << i;
+        QList<int> grid;
+        for (int i = 0; i < 1000; ++i)
+            grid << i;
+        QTest::newRow("current at 500: its screen, the top, the gap outwards, the rest")
+                << 500 << around500;
+        QTest::newRow("current at 30, below two screens: grid order") << 30 << grid;
+        QTest::newRow("current at 40, two screens down") << 40 << [] {
+            QList<int> order;
+            for (int i = 20; i <= 59; ++i)
+                order << i;
+            for (int i = 0; i <= 19; ++i)
+                order << i;
+            for (int i = 60; i < 1000; ++i)
+                order << i;
+            return order;
+        }();
+        QTest::newRow("current at 990, near the end") << 990 << [] {
+            QList<int> order;
+            for (int i = 970; i <= 999; ++i)
+                order << i;
+            for (int i = 0; i <= 39; ++i)
+                order << i;
+            for (int i = 969; i >= 40; --i)
+                order << i;
+            return order;
+        }();
+    }
+    void loadOrder()
+    {
+        QFETCH(int, current);
+        QFETCH(QList<int>, expected);
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("order", numbered("p%1.jpg", 1000), {}, true, true);
+        MainWindow window;
+        started(window);
+        window.openFile(QDir(folder).filePath(
+                QStringLiteral("p%1.jpg").arg(current, 4, 10, QLatin1Char('0'))));
+        window.setView(8);
+        ThumbView *view = browserView(window);
+        QVERIFY(fitViewport(&window, view, QSize(700, 600)));
+        ThumbScene *scene = window.browserScene();
+        QCOMPARE(scene->columnCount(), 5);
+        QCOMPARE(scene->thumbnails().size(), 1000);
+
+        const QList<Thumb *> order = scene->buildLoadOrder();
+        QList<int> positions;
+        for (Thumb *thumb : order)
+            positions << scene->thumbnails().indexOf(thumb);
+        QCOMPARE(positions.size(), expected.size());
+        for (int i = 0; i < positions.size(); ++i) {
+            if (positions.at(i) != expected.at(i))
+                QFAIL(qPrintable(QStringLiteral("place %1 of the order holds %2, expected %3")
+                                         .arg(i)
+                                         .arg(positions.at(i))
+                                         .arg(expected.at(i))));
+        }
+        // The current picture is selected and in view.
+        QCOMPARE(selectedNames(scene),
+                 QStringList({QStringLiteral("p%1.jpg").arg(current, 4, 10, QLatin1Char('0'))}));
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QVERIFY(shown.contains(scene->thumbnails().at(current)->sceneBoundingRect().center()));
+    }
+
+    void firstSwitchUsesImageFolderAndShowsCurrent()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("first", numbered("p%1.jpg", 300), {}, true);
+        MainWindow window;
+        started(window);
+        window.openFile(QDir(folder).filePath("p0200.jpg"));
+        window.setView(8);
+        ThumbScene *scene = window.browserScene();
+        QCOMPARE(scene->thumbnails().size(), 300);
+        QCOMPARE(selectedNames(scene), QStringList({"p0200.jpg"}));
+        // The grid was laid out for the view on show, so the run began with
+        // the screen around the picture, which is in view.
+        ThumbView *view = browserView(window);
+        QCOMPARE(scene->columnCount(), view->viewport()->width() / 140);
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QVERIFY(shown.contains(scene->thumbnails().at(200)->sceneBoundingRect().center()));
+        FolderList *listing = scene->listing();
+        QTRY_VERIFY_WITH_TIMEOUT(listing->thumbsComplete, 30000);
+        listing->release();
+        QCOMPARE(emptyCells(scene->thumbnails()), QStringList());
+    }
+
+    void refreshKeepsSelection()
+    {
+        const QString folder = makeFolder("refresh", {"b.jpg", "c.jpg"}, {}, true);
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QVERIFY(browser.complete());
+        browser.select("c.jpg");
+        QFile::copy(jpeg, QDir(folder).filePath("a.jpg"));
+        const int runs = browser.scene.runCount();
+
+        QVERIFY(browser.scene.refresh());
+        QCOMPARE(namesOf(browser.scene.thumbnails()),
+                 QStringList({"..", "a.jpg", "b.jpg", "c.jpg"}));
+        QCOMPARE(browser.selected(), QStringLiteral("c.jpg"));
+        QCOMPARE(browser.scene.runCount(), runs + 1);
+        QVERIFY(browser.complete());
+        QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+
+        // A folder selected, then refreshed.
+        browser.select("..");
+        QVERIFY(browser.scene.refresh());
+        QCOMPARE(browser.selected(), QStringLiteral(".."));
+        QVERIFY(browser.complete());
+    }
+
+    void refreshWithoutListing()
+    {
+        Browser browser;
+        QVERIFY(!browser.scene.refresh());
+        QVERIFY(!browser.scene.setSortOrder(24));
+    }
+
+    void cachedCompleteFolderStartsNoRun()
+    {
+        const QString one = makeFolder("cached1", numbered("p%1.jpg", 20), {"sub"}, true);
+        const QString two = makeFolder("cached2", numbered("q%1.jpg", 5), {}, true);
+        Browser browser;
+        QVERIFY(browser.show(one));
+        QVERIFY(browser.complete());
+        const QList<Thumb *> first = browser.scene.thumbnails();
+        QList<int> arrivals;
+        for (const Thumb *thumb : first)
+            arrivals << thumb->arrival();
+        QVERIFY(browser.show(two));
+        QVERIFY(browser.complete());
+        const int runs = browser.scene.runCount();
+
+        QVERIFY(browser.show(one));
+        QCOMPARE(browser.scene.runCount(), runs);
+        QVERIFY(!browser.scene.loadWatcher().isRunning());
+        QCOMPARE(browser.scene.thumbnails(), first);
+        QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+        for (int i = 0; i < first.size(); ++i)
+            QCOMPARE(first.at(i)->arrival(), arrivals.at(i));
+        QCOMPARE(browser.selected(), QString()); // "cached2" is not an entry here
+    }
+
+    // A run cancelled by a folder switch still reports its end, maybe while
+    // the next folder's run is going: that folder must not count as complete.
+    void switchedFoldersNeverShowEmptyCells()
+    {
+        const QString a = makeFolder("runA", numbered("a%1.jpg", 60), {"sub"}, true);
+        const QString b = makeFolder("runB", numbered("b%1.jpg", 60), {}, true);
+        const QString c = makeFolder("runC", numbered("c%1.jpg", 60), {}, true);
+        Browser browser;
+        for (int round = 0; round < 4; ++round) {
+            QVERIFY(browser.show(a));
+            QVERIFY(browser.show(b));
+            QCoreApplication::processEvents(); // the end of a's run arrives during b's
+            QVERIFY(browser.show(c));
+            QCoreApplication::processEvents();
+        }
+        for (const QString &folder : {b, a, c, b}) {
+            QVERIFY(browser.show(folder));
+            QVERIFY(browser.complete());
+            QVERIFY2(emptyCells(browser.scene.thumbnails()).isEmpty(),
+                     qPrintable(QStringLiteral("%1: empty %2")
+                                        .arg(QFileInfo(folder).fileName(),
+                                             emptyCells(browser.scene.thumbnails()).join(' '))));
+        }
+    }
+
+    // A report of a run's end that arrives while another run goes on, as the
+    // late report of a cancelled run would, marks no listing complete.
+    void lateReportMarksNothingComplete()
+    {
+        const QString a = makeFolder("lateA", numbered("a%1.jpg", 60), {}, true);
+        const QString b = makeFolder("lateB", numbered("b%1.jpg", 60), {}, true);
+        Browser browser;
+        QVERIFY(browser.show(a));
+        QVERIFY(browser.show(b));
+        QVERIFY(browser.scene.loadWatcher().isRunning());
+        browser.scene.finished();
+        QVERIFY(!FolderList::cached(b)->thumbsComplete);
+        QVERIFY(!FolderList::cached(a)->thumbsComplete);
+        QVERIFY(browser.complete());
+        QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+        QVERIFY(!FolderList::cached(a)->thumbsComplete);
+    }
+
+    void removedSelectionMovesOn_data()
+    {
+        QTest::addColumn<QStringList>("removed");
+        QTest::addColumn<QString>("selected");
+        QTest::newRow("selected in the middle: the one that followed")
+                << QStringList({"b.jpg"}) << "c.jpg";
+        QTest::newRow("selected last: the new last") << QStringList({"d.jpg"}) << "c.jpg";
+        QTest::newRow("two: the one after the last removed")
+                << QStringList({"a.jpg", "c.jpg"}) << "d.jpg";
+        QTest::newRow("a folder") << QStringList({"x"}) << "a.jpg";
+        QTest::newRow("nothing removed: the first") << QStringList() << "..";
+    }
+    void removedSelectionMovesOn()
+    {
+        QFETCH(QStringList, removed);
+        QFETCH(QString, selected);
+        const QString folder
+                = makeFolder("remove", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {"x"}, true);
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        browser.select("b.jpg");
+        QStringList paths;
+        if (!removed.isEmpty()) {
+            browser.scene.clearSelection();
+            for (const QString &name : removed)
+                browser.thumb(name)->setSelected(true);
+            browser.scene.selectedFiles(paths);
+        }
+        QCOMPARE(paths.size(), removed.size());
+        for (const QString &path : qAsConst(paths)) {
+            if (QFileInfo(path).isDir())
+                QVERIFY(QDir(path).removeRecursively());
+            else
+                QVERIFY(QFile::remove(path));
+        }
+
+        browser.scene.removeFiles(paths, true);
+        QStringList left = {"..", "x", "a.jpg", "b.jpg", "c.jpg", "d.jpg"};
+        for (const QString &name : removed)
+            left.removeOne(name);
+        QCOMPARE(namesOf(browser.scene.thumbnails()), left);
+        QCOMPARE(browser.selected(), selected);
+        FolderList *listing = FolderList::cached(folder);
+        for (int i = 0; i < listing->entries.size(); ++i)
+            QCOMPARE(listing->entries.at(i)->thumb, browser.scene.thumbnails().at(i));
+        for (int i = 0; i < left.size(); ++i)
+            QCOMPARE(browser.scene.thumbnails().at(i)->pos(),
+                     QPointF((i % 5) * 140, (i / 5) * 149));
+        QVERIFY(browser.complete());
+    }
+
+    // The image view removed a file of this folder: the shared listing lost
+    // the entry and the grid follows. A file deleted behind the program's
+    // back keeps its cell, so cells and entries stay parallel.
+    void removalFollowingImageViewKeepsGridParallel()
+    {
+        const QString folder = makeFolder("follow", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {}, true);
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QVERIFY(browser.complete());
+        QFile::remove(QDir(folder).filePath("a.jpg")); // outside the program
+        const QString trashed = QDir(folder).filePath("c.jpg");
+        QFile::remove(trashed);
+        FolderList *listing = FolderList::cached(folder);
+        listing->removeFiles({trashed}); // what the image scene does
+        browser.scene.removeFiles({trashed}, false);
+        QCOMPARE(namesOf(browser.scene.thumbnails()),
+                 QStringList({"..", "a.jpg", "b.jpg", "d.jpg"}));
+        QCOMPARE(browser.selected(), QStringLiteral("d.jpg"));
+
+        QVERIFY(browser.scene.setSortOrder(24));
+        QStringList entries;
+        for (const PicState *entry : listing->entries)
+            entries << entry->name;
+        QCOMPARE(namesOf(browser.scene.thumbnails()), entries);
+        QCOMPARE(entries, QStringList({"..", "d.jpg", "b.jpg"}));
+    }
+
+    void sortKeepsThumbnailsAndSelection()
+    {
+        const QString folder = makeFolder("sort", numbered("p%1.jpg", 40), {}, true);
+        Browser browser(QSize(700, 400));
+        QVERIFY(browser.show(folder));
+        QVERIFY(fitViewport(&browser.view, &browser.view, QSize(700, 400)));
+        QVERIFY(browser.complete());
+        Thumb *chosen = browser.thumb("p0003.jpg");
+        const int arrival = chosen->arrival();
+        browser.select("p0003.jpg");
+        const int runs = browser.scene.runCount();
+
+        QVERIFY(browser.scene.setSortOrder(24));
+        QCOMPARE(nameOf(browser.scene.thumbnails().at(0)), QStringLiteral(".."));
+        QCOMPARE(nameOf(browser.scene.thumbnails().at(1)), QStringLiteral("p0039.jpg"));
+        QCOMPARE(browser.scene.thumbnails().indexOf(chosen), 37);
+        QCOMPARE(chosen->pos(), QPointF(2 * 140, 7 * 149));
+        QCOMPARE(browser.selected(), QStringLiteral("p0003.jpg"));
+        QCOMPARE(chosen->arrival(), arrival);
+        QCOMPARE(browser.scene.runCount(), runs);
+        // It was in view before, so it is brought into view again.
+        const QRectF shown
+                = browser.view.mapToScene(browser.view.viewport()->rect()).boundingRect();
+        QVERIFY(shown.contains(chosen->sceneBoundingRect()));
+    }
+
+    void sortDuringRunLeavesNoEmptyCells()
+    {
+        const QString folder = makeFolder("sortrun", numbered("p%1.jpg", 80), {}, true);
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QVERIFY(browser.scene.setSortOrder(24));
+        QVERIFY(browser.scene.setSortOrder(16));
+        QVERIFY(browser.complete());
+        QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+        QCOMPARE(namesOf(browser.scene.thumbnails()).mid(1, 2),
+                 QStringList({"p0000.jpg", "p0001.jpg"}));
+    }
+
+    void renameMovesCellAndCaption()
+    {
+        const QString folder = makeFolder("rename", {"a.jpg", "c.jpg", "e.jpg"}, {}, true);
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QVERIFY(browser.complete());
+        Thumb *renamed = browser.thumb("a.jpg");
+        const QImage *image = renamed->thumbImage();
+        browser.select("a.jpg");
+        const QString oldPath = QDir(folder).filePath("a.jpg");
+        const QString newPath = QDir(folder).filePath("f.jpg");
+        QVERIFY(QFile::rename(oldPath, newPath));
+
+        QVERIFY(browser.scene.renameFile(oldPath, newPath));
+        QCOMPARE(namesOf(browser.scene.thumbnails()),
+                 QStringList({"..", "c.jpg", "e.jpg", "f.jpg"}));
+        QCOMPARE(browser.scene.thumbnails().at(3), renamed);
+        QCOMPARE(renamed->shownCaption(), QStringLiteral("f.jpg"));
+        QCOMPARE(renamed->thumbImage(), image);
+        QCOMPARE(renamed->pos(), QPointF(3 * 140, 0));
+        QCOMPARE(browser.selected(), QStringLiteral("f.jpg"));
+        QVERIFY(!browser.scene.renameFile(root.filePath("elsewhere/x.jpg"),
+                                          root.filePath("elsewhere/y.jpg")));
+    }
+
+    void navigateFirstPictureAndLast()
+    {
+        const QString folder = makeFolder("nav", {"a.jpg", "b.jpg"}, {"x"});
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        browser.scene.navigate(4);
+        QCOMPARE(browser.selected(), QStringLiteral("a.jpg"));
+        browser.scene.navigate(8);
+        QCOMPARE(browser.selected(), QStringLiteral("b.jpg"));
+        browser.scene.navigate(1);
+        QCOMPARE(browser.selected(), QStringLiteral("b.jpg"));
+
+        const QString folders = makeFolder("navfolders", {}, {"x"});
+        QVERIFY(browser.show(folders));
+        browser.scene.clearSelection();
+        browser.scene.navigate(4); // no picture: nothing
+        QCOMPARE(browser.selected(), QString());
+    }
+
+    void selectedFilesGivesPaths()
+    {
+        const QString folder = makeFolder("paths", {"a.jpg"}, {"x", "x."});
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        for (Thumb *thumb : browser.scene.thumbnails())
+            thumb->setSelected(true);
+        QStringList paths;
+        browser.scene.selectedFiles(paths);
+        paths.sort();
+        QStringList expected = {QFileInfo(folder).path(),
+                                QDir(folder).filePath("a.jpg"),
+                                QDir(folder).filePath("x"),
+                                QDir(folder).filePath("x.")};
+        expected.sort();
+        QCOMPARE(paths, expected);
+
+        // A folder or picture gone from disk gives no path.
+        QDir(folder).rmdir("x");
+        QFile::remove(QDir(folder).filePath("a.jpg"));
+        paths.clear();
+        browser.scene.selectedFiles(paths);
+        paths.sort();
+        expected = QStringList({QFileInfo(folder).path(), QDir(folder).filePath("x.")});
+        expected.sort();
+        QCOMPARE(paths, expected);
+    }
+
+    void selectionStatesFromThumbnails()
+    {
+        const QString folder = makeFolder("states", {"a.jpg", "b.jpg"}, {"x"});
+        MainWindow window;
+        started(window);
+        QSignalSpy states(&window, &MainWindow::stateChanged);
+        window.openFolder(folder);
+        ThumbScene *scene = window.browserScene();
+        const auto thumb = [scene](const QString &name) { return findThumb(scene, name); };
+        QCOMPARE(states.last().at(0).toInt(), 1);
+        thumb("a.jpg")->setSelected(true);
+        QCOMPARE(states.last().at(0).toInt(), 18);
+        thumb("x")->setSelected(true);
+        QCOMPARE(states.last().at(0).toInt(), 52);
+        thumb("b.jpg")->setSelected(true);
+        QCOMPARE(states.last().at(0).toInt(), 4 + 16 + 32);
+        scene->clearSelection();
+        QCOMPARE(states.last().at(0).toInt(), 1);
+        thumb("..")->setSelected(true);
+        QCOMPARE(states.last().at(0).toInt(), 66);
+        thumb("x")->setSelected(true);
+        QCOMPARE(states.last().at(0).toInt(), 4 + 32 + 64);
+        // Clicking a picture selects it alone.
+        Input::press(browserView(window)->viewport(),
+                     cellCentre(browserView(window), thumb("b.jpg")));
+        QCOMPARE(states.last().at(0).toInt(), 18);
+    }
+
+    void syncShowsImageViewPicture()
+    {
+        const QString pictures = makeFolder("syncp", numbered("p%1.jpg", 30), {}, true);
+        const QString other = makeFolder("syncq", {"q.jpg"});
+        MainWindow window;
+        started(window);
+        window.openFolder(other);
+        window.openFile(QDir(pictures).filePath("p0017.jpg"));
+        QCOMPARE(window.view(), 2);
+        window.showSyncedThumb();
+        QCOMPARE(window.view(), 8);
+        ThumbScene *scene = window.browserScene();
+        QString path, name;
+        scene->titleInfo(path, name);
+        QCOMPARE(path, pictures);
+        QCOMPARE(selectedNames(scene), QStringList({"p0017.jpg"}));
+        ThumbView *view = browserView(window);
+        const QRectF shown = view->mapToScene(view->viewport()->rect()).boundingRect();
+        QVERIFY(shown.contains(findThumb(scene, "p0017.jpg")->sceneBoundingRect().center()));
+    }
+
+    // Every reference a scene or a run takes is given back once: a canary
+    // reference on each thumbnail is all that is left after folder switches
+    // during runs, a refresh, the scene's end and the listings' release.
+    void referencesBalance()
+    {
+        const QString a = makeFolder("refsA", numbered("a%1.jpg", 40), {"sub"}, true);
+        const QString b = makeFolder("refsB", numbered("b%1.jpg", 40), {}, true);
+        QList<Thumb *> canaries;
+        {
+            Browser browser;
+            QVERIFY(browser.show(a));
+            for (Thumb *thumb : browser.scene.thumbnails()) {
+                thumb->addRef();
+                canaries << thumb;
+            }
+            QVERIFY(browser.show(b));
+            QVERIFY(browser.show(a)); // not complete: built afresh
+            QCoreApplication::processEvents();
+            QVERIFY(browser.show(b));
+            QVERIFY(browser.scene.refresh());
+            for (Thumb *thumb : browser.scene.thumbnails()) {
+                thumb->addRef();
+                canaries << thumb;
+            }
+            QVERIFY(browser.show(a));
+            QVERIFY(browser.complete());
+            for (Thumb *thumb : browser.scene.thumbnails()) {
+                QCOMPARE(thumb->refCount(), 2); // the grid and the entry
+            }
+            QVERIFY(browser.show(b)); // a run starts and the scene dies during it
+        }
+        QCoreApplication::processEvents();
+        FolderList::releaseAll();
+        QCoreApplication::processEvents();
+        for (int i = 0; i < canaries.size(); ++i) {
+            if (canaries.at(i)->refCount() != 1)
+                QFAIL(qPrintable(QStringLiteral("thumbnail %1 (%2) holds %3 references")
+                                         .arg(i)
+                                         .arg(nameOf(canaries.at(i)))
+                                         .arg(canaries.at(i)->refCount())));
+        }
+        for (Thumb *thumb : qAsConst(canaries))
+            thumb->release();
+    }
+
+    void shutdownDuringRun()
+    {
+        const QString folder = makeFolder("shutdown", numbered("p%1.jpg", 300), {}, true);
+        MainWindow *window = new MainWindow;
+        started(*window);
+        window->openFolder(folder);
+        QVERIFY(window->browserScene()->loadWatcher().isRunning());
+        delete window; // waits for the pictures being decoded, drops the rest
+        QVERIFY(!Thumb::browserScene());
+    }
+};
+
+VARNEL_TEST_MAIN(TestThumbScene)
+#include "tst_thumbscene.moc"
