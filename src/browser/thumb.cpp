@@ -18,9 +18,8 @@
 
 namespace {
 
-// Read by pool threads; set by the browser scene before it starts a run and
-// cleared only after its last run ended.
-std::atomic<ThumbScene *> sceneForResults {nullptr};
+// The browser scene, on which cells are repainted; GUI thread only.
+ThumbScene *browserSceneShown = nullptr;
 
 // GIF, BMP and TIFF decoders cannot decode at a reduced size: the whole
 // picture is decoded, then scaled. The reader's pixel budget bounds one such
@@ -60,38 +59,6 @@ private:
     int units = 0;
 };
 
-// One reference on a thumbnail, for a result on its way to the GUI thread.
-class ThumbRef
-{
-public:
-    explicit ThumbRef(Thumb *thumb)
-        : held(thumb)
-    {
-        held->addRef();
-    }
-    ThumbRef(const ThumbRef &other)
-        : held(other.held)
-    {
-        if (held)
-            held->addRef();
-    }
-    ThumbRef(ThumbRef &&other) noexcept
-        : held(other.held)
-    {
-        other.held = nullptr;
-    }
-    ThumbRef &operator=(const ThumbRef &) = delete;
-    ~ThumbRef()
-    {
-        if (held)
-            held->release();
-    }
-    Thumb *get() const { return held; }
-
-private:
-    Thumb *held;
-};
-
 QImage renderIcon(QSvgRenderer &renderer, int side)
 {
     QImage icon(side, side, QImage::Format_ARGB32);
@@ -102,6 +69,18 @@ QImage renderIcon(QSvgRenderer &renderer, int side)
 }
 
 } // namespace
+
+// A finished result on its way to the GUI thread, holding a reference on its
+// thumbnail until it is handed over.
+struct Thumb::Delivery
+{
+    Thumb *thumb;
+    Loaded result;
+    Delivery *next;
+};
+
+std::atomic<Thumb::Delivery *> Thumb::inbox {nullptr};
+std::atomic<int> Thumb::inputs {0};
 
 Thumb::Thumb()
 {
@@ -167,12 +146,12 @@ void Thumb::initThumbMetrics(int size)
 
 void Thumb::setBrowserScene(ThumbScene *scene)
 {
-    sceneForResults.store(scene);
+    browserSceneShown = scene;
 }
 
 ThumbScene *Thumb::browserScene()
 {
-    return sceneForResults.load();
+    return browserSceneShown;
 }
 
 void Thumb::setup(PicState *record, const QString &folderPath)
@@ -216,6 +195,8 @@ void Thumb::prepareLoad()
 
 void Thumb::load()
 {
+    // Sees what prepareLoad wrote before the run was published.
+    inputs.load(std::memory_order_acquire);
     Loaded result;
     result.path = sourcePath;
     if (sourceKind == Picture) {
@@ -255,13 +236,44 @@ void Thumb::load()
         result.top = m;
     }
 
-    ThumbScene *target = sceneForResults.load();
-    if (!target)
-        return;
-    QMetaObject::invokeMethod(
-            target,
-            [held = ThumbRef(this), result = std::move(result)] { held.get()->deliver(result); },
-            Qt::QueuedConnection);
+    // Published through the inbox: the GUI thread's exchange sees the whole
+    // result. Nothing here calls into Qt's event system or the scene; the
+    // browser scene takes the results when the run reports progress or ends.
+    addRef();
+    auto *delivery = new Delivery {this, std::move(result), nullptr};
+    Delivery *head = inbox.load(std::memory_order_relaxed);
+    do {
+        delivery->next = head;
+    } while (!inbox.compare_exchange_weak(head,
+                                          delivery,
+                                          std::memory_order_release,
+                                          std::memory_order_relaxed));
+}
+
+void Thumb::publishInputs()
+{
+    inputs.fetch_add(1, std::memory_order_release);
+}
+
+void Thumb::takeResults()
+{
+    Delivery *arrived = inbox.exchange(nullptr, std::memory_order_acquire);
+    // Newest first in the inbox: turned round, the results reach their items
+    // in the order they were finished.
+    Delivery *ordered = nullptr;
+    while (arrived) {
+        Delivery *next = arrived->next;
+        arrived->next = ordered;
+        ordered = arrived;
+        arrived = next;
+    }
+    while (ordered) {
+        Delivery *next = ordered->next;
+        ordered->thumb->deliver(ordered->result);
+        ordered->thumb->release();
+        delete ordered;
+        ordered = next;
+    }
 }
 
 void Thumb::deliver(const Loaded &result)
@@ -291,8 +303,9 @@ void Thumb::deliver(const Loaded &result)
 
 void Thumb::repaintCell()
 {
-    if (QGraphicsScene *shown = scene())
-        shown->invalidate(QRectF(pos(), QSizeF(W, H)), QGraphicsScene::AllLayers);
+    ThumbScene *browser = browserScene();
+    if (browser && scene() == browser)
+        browser->invalidate(QRectF(pos(), QSizeF(W, H)), QGraphicsScene::AllLayers);
 }
 
 QRectF Thumb::boundingRect() const

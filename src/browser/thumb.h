@@ -6,6 +6,8 @@
 #include <QStaticText>
 #include <QString>
 
+#include <atomic>
+
 class PicState;
 class QFont;
 class QFontMetrics;
@@ -17,7 +19,8 @@ class ThumbScene;
 // folder shown again reuses its decoded thumbnails; the last release deletes
 // it. Everything runs on the GUI thread except load(), which the browser
 // scene runs on the global thread pool: it decodes into its own image and
-// hands the finished result to the GUI thread, where it reaches the item.
+// leaves the finished result in an inbox that the GUI thread empties, handing
+// each result to its item there.
 class Thumb : public QGraphicsItem
 {
 public:
@@ -45,12 +48,17 @@ public:
     // After a rename: takes the record's name again and redraws, keeping the image.
     void refreshFromRecord(PicState *record);
     // Fixes what the next load() reads (path and kind). GUI thread, only while
-    // no run decodes this item.
+    // no run decodes this item; publishInputs() then makes it visible to the
+    // pool before the run starts.
     void prepareLoad();
-    // Pool thread: decodes the picture (or picks the folder icon) and posts
-    // the result to the browser scene's thread, holding a reference until it
-    // arrives. Touches nothing the GUI thread reads.
+    static void publishInputs();
+    // Pool thread: decodes the picture (or picks the folder icon) into a
+    // complete result and puts it in the inbox with a reference on the item.
+    // Touches nothing the GUI thread reads or writes, and no GUI object.
     void load();
+    // GUI thread: hands every result in the inbox to its item, in the order
+    // they were finished, and repaints their cells.
+    static void takeResults();
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -82,7 +90,8 @@ public:
     static const QImage &parentIcon() { return parentIconImage; }
     static QFont captionFont();
 
-    // The browser scene, whose thread receives the results of load().
+    // The browser scene, on which the cells are repainted when their results
+    // arrive.
     static void setBrowserScene(ThumbScene *scene);
     static ThumbScene *browserScene();
 
@@ -96,6 +105,8 @@ private:
         int left = 0;
         int top = 0;
     };
+
+    struct Delivery;
 
     ~Thumb() override;
 
@@ -129,4 +140,9 @@ private:
     static inline QFont *font = nullptr;
     static inline QFontMetrics *metrics = nullptr;
     static inline int arrivals = 0;
+    // Results finished on the pool, newest first; taken by the GUI thread.
+    static std::atomic<Delivery *> inbox;
+    // Counts publishInputs(); its release and load()'s acquire order what the
+    // GUI thread prepared before what the pool reads.
+    static std::atomic<int> inputs;
 };

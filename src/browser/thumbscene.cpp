@@ -31,6 +31,9 @@ ThumbScene::ThumbScene(MainWindow *parent)
     , mainWindow(parent)
 {
     connect(&watcher, &QFutureWatcher<void>::finished, this, &ThumbScene::finished);
+    // Results are taken as the run reports progress (at most 25 times a
+    // second) and when it ends.
+    connect(&watcher, &QFutureWatcher<void>::progressValueChanged, this, &ThumbScene::takeResults);
     Thumb::setBrowserScene(this);
 }
 
@@ -40,8 +43,11 @@ ThumbScene::~ThumbScene()
     emptyGrid();
     if (Thumb::browserScene() == this)
         Thumb::setBrowserScene(nullptr);
-    // Results still queued for this scene are dropped with it, giving back
-    // the references they hold.
+}
+
+void ThumbScene::takeResults()
+{
+    Thumb::takeResults();
 }
 
 void ThumbScene::emptyGrid()
@@ -61,6 +67,7 @@ void ThumbScene::startRun(const QList<Thumb *> &order)
         thumb->addRef();
         thumb->prepareLoad();
     }
+    Thumb::publishInputs();
     runListing = folderList;
     ++runsStarted;
     // The pool hands the items out in list order; loadOrder stays untouched
@@ -76,6 +83,8 @@ void ThumbScene::stopRun()
         watcher.waitForFinished();
     }
     runListing = nullptr;
+    // What the run finished reaches its items before the run lets go of them.
+    Thumb::takeResults();
     releaseRunItems();
 }
 
@@ -178,6 +187,7 @@ QList<Thumb *> ThumbScene::buildLoadOrder()
 
 void ThumbScene::finished()
 {
+    Thumb::takeResults();
     update(sceneRect());
     // Only the end of this listing's own run, run to the end, counts; a late
     // report of a run that setFolder cancelled marks nothing.
@@ -188,8 +198,9 @@ void ThumbScene::finished()
     runListing = nullptr;
     releaseRunItems();
 
-    // Every result of the run arrived before its end was reported; a picture
-    // renamed while it was read got none and is read again under its new name.
+    // Every result of the run was in the inbox before its end was reported,
+    // and has been handed over above; a picture renamed while it was read got
+    // none and is read again under its new name.
     QList<Thumb *> again;
     for (Thumb *thumb : qAsConst(thumbs)) {
         if (!thumb->hasResult())

@@ -69,6 +69,10 @@ protected:
     void mouseReleaseEvent(QGraphicsSceneMouseEvent *event) override;
     void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
 
+private slots:
+    // Hands the results the run finished so far to their thumbnails.
+    void takeResults();
+
 private:
     void relayoutKeepingSelection();
     void selectThumb(QGraphicsItem *item, bool centre);

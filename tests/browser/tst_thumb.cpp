@@ -88,11 +88,13 @@ class TestThumb : public QObject
 
     QString file(const QString &name) const { return dir.filePath(name); }
 
-    // Loads the cell's picture the way a run does, then waits for the result.
+    // Loads the cell's picture as a run does, on this thread, and hands the
+    // result over as the browser scene does.
     static bool loaded(Thumb *thumb)
     {
         thumb->load();
-        return QTest::qWaitFor([thumb] { return thumb->hasResult(); }, 5000);
+        Thumb::takeResults();
+        return thumb->hasResult();
     }
 
 private slots:
@@ -422,9 +424,7 @@ private slots:
         // Renamed on disk after the run fixed its input, before it was read.
         QVERIFY(QFile::rename(file("old.jpg"), file("new.jpg")));
         cell.record->rename("new.jpg");
-        cell.thumb->load();
-        QTest::qWait(50);
-        QVERIFY(!cell.thumb->hasResult());
+        QVERIFY(!loaded(cell.thumb));
         cell.thumb->prepareLoad();
         QVERIFY(loaded(cell.thumb));
         QCOMPARE(cell.thumb->thumbImage()->size(), QSize(90, 120));
@@ -462,8 +462,9 @@ private slots:
         record->release();
         QCOMPARE(thumb->refCount(), 2);
         QVERIFY(!thumb->hasResult());
-        // Delivered, the result gives its reference back.
-        QTRY_COMPARE(thumb->refCount(), 1);
+        // Handed over, the result gives its reference back.
+        Thumb::takeResults();
+        QCOMPARE(thumb->refCount(), 1);
         QVERIFY(thumb->hasResult());
         thumb->release();
     }
