@@ -138,6 +138,10 @@ private slots:
         started(window);
         QMimeData data;
         data.setUrls({QUrl::fromLocalFile(file("dropped.png"))});
+        // A drop follows the drag's entry, which makes this window Qt's drop
+        // target (an earlier test's window may still be named there).
+        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
         QCOMPARE(window.windowTitle(), QStringLiteral("dropped.png - Varnel"));
