@@ -81,6 +81,7 @@ struct Thumb::Delivery
 
 std::atomic<Thumb::Delivery *> Thumb::inbox {nullptr};
 std::atomic<int> Thumb::inputs {0};
+std::atomic<int> Thumb::finishedCount {0};
 
 Thumb::Thumb()
 {
@@ -240,6 +241,7 @@ void Thumb::load()
     // result. Nothing here calls into Qt's event system or the scene; the
     // browser scene takes the results when the run reports progress or ends.
     addRef();
+    result.finished = finishedCount.fetch_add(1, std::memory_order_relaxed) + 1;
     auto *delivery = new Delivery {this, std::move(result), nullptr};
     Delivery *head = inbox.load(std::memory_order_relaxed);
     do {
@@ -255,25 +257,36 @@ void Thumb::publishInputs()
     inputs.fetch_add(1, std::memory_order_release);
 }
 
-void Thumb::takeResults()
+void Thumb::takeResults(QSet<Thumb *> *first)
 {
     Delivery *arrived = inbox.exchange(nullptr, std::memory_order_acquire);
-    // Newest first in the inbox: turned round, the results reach their items
-    // in the order they were finished.
-    Delivery *ordered = nullptr;
-    while (arrived) {
-        Delivery *next = arrived->next;
-        arrived->next = ordered;
-        ordered = arrived;
-        arrived = next;
+    // Newest first in the inbox: turned round, the results come in the order
+    // they were finished, after those already held back.
+    QList<Delivery *> ordered;
+    for (; arrived; arrived = arrived->next)
+        ordered.prepend(arrived);
+    QList<Delivery *> due = heldBack + ordered;
+    heldBack.clear();
+
+    const auto handOver = [](Delivery *delivery) {
+        delivery->thumb->deliver(delivery->result);
+        delivery->thumb->release();
+        delete delivery;
+    };
+    if (first) {
+        for (Delivery *delivery : qAsConst(due)) {
+            if (first->remove(delivery->thumb))
+                handOver(delivery);
+            else
+                heldBack.append(delivery);
+        }
+        if (!first->isEmpty())
+            return;
+        due = heldBack;
+        heldBack.clear();
     }
-    while (ordered) {
-        Delivery *next = ordered->next;
-        ordered->thumb->deliver(ordered->result);
-        ordered->thumb->release();
-        delete ordered;
-        ordered = next;
-    }
+    for (Delivery *delivery : qAsConst(due))
+        handOver(delivery);
 }
 
 void Thumb::deliver(const Loaded &result)
@@ -298,6 +311,7 @@ void Thumb::deliver(const Loaded &result)
         captionText.setText(caption);
     }
     arrivalNumber = ++arrivals;
+    finishNumber = result.finished;
     repaintCell();
 }
 

@@ -3,6 +3,8 @@
 #include <QAtomicInt>
 #include <QGraphicsItem>
 #include <QImage>
+#include <QList>
+#include <QSet>
 #include <QStaticText>
 #include <QString>
 
@@ -56,9 +58,13 @@ public:
     // complete result and puts it in the inbox with a reference on the item.
     // Touches nothing the GUI thread reads or writes, and no GUI object.
     void load();
-    // GUI thread: hands every result in the inbox to its item, in the order
-    // they were finished, and repaints their cells.
-    static void takeResults();
+    // GUI thread: hands the results in the inbox to their items, in the order
+    // they were finished, and repaints their cells. While an item of first
+    // still waits for its result, the results of other items are held back
+    // (and first loses each item whose result arrived), so that the cells of
+    // the first screen all appear before any other. Without first, or with it
+    // empty, everything held back is handed over too.
+    static void takeResults(QSet<Thumb *> *first = nullptr);
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
@@ -78,6 +84,9 @@ public:
     // thread (1 for the first of the process); 0 while none arrived.
     int arrival() const { return arrivalNumber; }
     bool hasResult() const { return arrivalNumber != 0; }
+    // Place of this item's result in the order the pool finished them; 0
+    // while none arrived.
+    int finishOrder() const { return finishNumber; }
 
     // Cell geometry: S, m, W, H, and the two folder icons rendered at S x S.
     static void initThumbMetrics(int size);
@@ -100,8 +109,9 @@ private:
     // never changed afterwards.
     struct Loaded
     {
-        QString path;   // the path that was read
-        QImage picture; // null when decoding failed, and for folders
+        QString path;     // the path that was read
+        int finished = 0; // place in the order the pool finished results
+        QImage picture;   // null when decoding failed, and for folders
         int left = 0;
         int top = 0;
     };
@@ -130,6 +140,7 @@ private:
     QString sourcePath;
     int sourceKind = Picture;
     int arrivalNumber = 0;
+    int finishNumber = 0;
 
     static inline int S = 120; // picture box side
     static inline int m = 10;  // margin
@@ -142,6 +153,10 @@ private:
     static inline int arrivals = 0;
     // Results finished on the pool, newest first; taken by the GUI thread.
     static std::atomic<Delivery *> inbox;
+    static std::atomic<int> finishedCount;
+    // Results taken from the inbox but held back for the first screen, in
+    // the order they were finished; GUI thread.
+    static inline QList<Delivery *> heldBack;
     // Counts publishInputs(); its release and load()'s acquire order what the
     // GUI thread prepared before what the pool reads.
     static std::atomic<int> inputs;

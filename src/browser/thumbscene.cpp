@@ -47,7 +47,7 @@ ThumbScene::~ThumbScene()
 
 void ThumbScene::takeResults()
 {
-    Thumb::takeResults();
+    Thumb::takeResults(&firstScreenWaiting);
 }
 
 void ThumbScene::emptyGrid()
@@ -60,9 +60,11 @@ void ThumbScene::emptyGrid()
     }
 }
 
-void ThumbScene::startRun(const QList<Thumb *> &order)
+void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen)
 {
     loadOrder = order;
+    firstScreenWaiting
+            = QSet<Thumb *>(order.cbegin(), order.cbegin() + qBound(0, firstScreen, order.size()));
     for (Thumb *thumb : qAsConst(loadOrder)) {
         thumb->addRef();
         thumb->prepareLoad();
@@ -84,6 +86,7 @@ void ThumbScene::stopRun()
     }
     runListing = nullptr;
     // What the run finished reaches its items before the run lets go of them.
+    firstScreenWaiting.clear();
     Thumb::takeResults();
     releaseRunItems();
 }
@@ -137,10 +140,13 @@ void ThumbScene::setFolder(FolderList *listing)
         state->release();
 
     layoutItems();
-    if (reuse)
+    if (reuse) {
         update(sceneRect());
-    else
-        startRun(buildLoadOrder());
+    } else {
+        int firstScreen = 0;
+        const QList<Thumb *> order = buildLoadOrder(&firstScreen);
+        startRun(order, firstScreen);
+    }
 
     if (!oldPath.isEmpty()) {
         const QString name = folderList->path.startsWith(oldPath) ? QStringLiteral("..")
@@ -149,25 +155,38 @@ void ThumbScene::setFolder(FolderList *listing)
     }
 }
 
-QList<Thumb *> ThumbScene::buildLoadOrder()
+QList<Thumb *> ThumbScene::buildLoadOrder(int *firstScreen)
 {
-    if (!mainWindow || !mainWindow->imageScene() || !folderList)
+    // In grid order the first screen is every cell from the top down to the
+    // bottom of the view.
+    const auto gridOrder = [this, firstScreen] {
+        if (firstScreen) {
+            *firstScreen = 0;
+            if (view && !thumbs.isEmpty()) {
+                const int bottom = view->verticalScrollBar()->value() + view->viewport()->height();
+                const int rows = (bottom + Thumb::cellHeight() - 1) / Thumb::cellHeight();
+                *firstScreen = qMin(thumbs.size(), rows * columns);
+            }
+        }
         return thumbs;
+    };
+    if (!mainWindow || !mainWindow->imageScene() || !folderList)
+        return gridOrder();
     QString folderPath;
     PicState *state = mainWindow->imageScene()->currentState(folderPath);
     if (!state)
-        return thumbs;
+        return gridOrder();
     Thumb *current = state->thumb;
     state->release();
     if (!current || folderPath.compare(folderList->path, Qt::CaseInsensitive) != 0)
-        return thumbs;
+        return gridOrder();
 
     selectThumb(current, true);
     const int k = thumbs.indexOf(current);
     // Cells of one screen, counting its rows by the cell width.
     const int n = view ? view->viewport()->height() / Thumb::cellWidth() * columns : 0;
     if (n <= 0 || k < 2 * n)
-        return thumbs;
+        return gridOrder();
 
     const int count = thumbs.size();
     const int screenEnd = qMin(k + n, count);
@@ -182,19 +201,25 @@ QList<Thumb *> ThumbScene::buildLoadOrder()
         order.append(thumbs.at(i));
     for (int i = screenEnd; i < count; ++i)
         order.append(thumbs.at(i));
+    if (firstScreen)
+        *firstScreen = screenEnd - (k - n);
     return order;
 }
 
 void ThumbScene::finished()
 {
-    Thumb::takeResults();
-    update(sceneRect());
     // Only the end of this listing's own run, run to the end, counts; a late
     // report of a run that setFolder cancelled marks nothing.
     const bool ownRun = runListing && runListing == folderList && watcher.future() == runFuture
                         && runFuture.isFinished() && !runFuture.isCanceled();
-    if (!ownRun)
+    if (!ownRun) {
+        takeResults();
+        update(sceneRect());
         return;
+    }
+    firstScreenWaiting.clear();
+    Thumb::takeResults();
+    update(sceneRect());
     runListing = nullptr;
     releaseRunItems();
 

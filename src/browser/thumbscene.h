@@ -4,6 +4,7 @@
 
 #include <QFutureWatcher>
 #include <QList>
+#include <QSet>
 
 class MainWindow;
 class QGraphicsItem;
@@ -48,7 +49,9 @@ public:
     // The order in which a run decodes the thumbnails: the screen around the
     // image view's picture first, then the top of the folder, then the gap
     // between them working outwards, then the rest. Selects that picture.
-    QList<Thumb *> buildLoadOrder();
+    // firstScreen, when given, is set to the number of cells at the head of
+    // the order that make the first screen.
+    QList<Thumb *> buildLoadOrder(int *firstScreen = nullptr);
 
     // One thumbnail per listing entry, in entry order.
     const QList<Thumb *> &thumbnails() const { return thumbs; }
@@ -82,8 +85,9 @@ private:
     void openItem(QGraphicsItem *item);
 
     // Decodes the thumbnails of order on the pool; the run holds a reference
-    // on each until it is over.
-    void startRun(const QList<Thumb *> &order);
+    // on each until it is over. The results of the first firstScreen cells
+    // reach the grid before any other.
+    void startRun(const QList<Thumb *> &order, int firstScreen = 0);
     // Cancels a run still going and waits for the items in progress.
     void stopRun();
     void releaseRunItems();
@@ -95,6 +99,9 @@ private:
     // The thumbnails of the current run in decoding order; one reference each
     // while the run lasts, and unchanged until it is over.
     QList<Thumb *> loadOrder;
+    // The current run's first-screen cells still waiting for their results
+    // (no references: all are in loadOrder).
+    QSet<Thumb *> firstScreenWaiting;
     QFutureWatcher<void> watcher;
     MainWindow *mainWindow;
     int columns = 1;

@@ -534,6 +534,59 @@ private slots:
         QCOMPARE(emptyCells(scene->thumbnails()), QStringList());
     }
 
+    // Cells outside the first screen may finish decoding while the last of
+    // it is still being read, but their results reach the grid only after
+    // the whole first screen.
+    void firstScreenReachesGridFirst_data()
+    {
+        QTest::addColumn<int>("current"); // -1: no picture in the Image View
+        QTest::newRow("grid order: the cells in view at the top") << -1;
+        QTest::newRow("around the picture at 500") << 500;
+    }
+    void firstScreenReachesGridFirst()
+    {
+        QFETCH(int, current);
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("order", numbered("p%1.jpg", 1000), {}, true, true);
+        MainWindow window;
+        started(window);
+        window.resize(800, 700);
+        QCoreApplication::processEvents();
+        if (current >= 0)
+            window.openFile(QDir(folder).filePath(
+                    QStringLiteral("p%1.jpg").arg(current, 4, 10, QLatin1Char('0'))));
+        window.openFolder(folder);
+        ThumbScene *scene = window.browserScene();
+        ThumbView *view = browserView(window);
+        int first = 0;
+        int last = 0;
+        if (current >= 0) {
+            const int n = view->viewport()->height() / 140 * scene->columnCount();
+            first = current - n;
+            last = current + n - 1;
+        } else {
+            last = (view->viewport()->height() + 148) / 149 * scene->columnCount() - 1;
+        }
+        QVERIFY2(last - first > 10,
+                 qPrintable(QStringLiteral("first screen %1..%2").arg(first).arg(last)));
+        FolderList *listing = scene->listing();
+        QTRY_VERIFY_WITH_TIMEOUT(listing->thumbsComplete, 30000);
+        listing->release();
+        int latestOfScreen = 0;
+        for (int i = first; i <= last; ++i)
+            latestOfScreen = qMax(latestOfScreen, scene->thumbnails().at(i)->arrival());
+        QStringList early;
+        for (int i = 0; i < scene->thumbnails().size(); ++i) {
+            if ((i < first || i > last) && scene->thumbnails().at(i)->arrival() < latestOfScreen)
+                early << QString::number(i);
+        }
+        QVERIFY2(early.isEmpty(),
+                 qPrintable(QStringLiteral("before the first screen (%1..%2): %3")
+                                    .arg(first)
+                                    .arg(last)
+                                    .arg(early.join(' '))));
+    }
+
     void refreshKeepsSelection()
     {
         const QString folder = makeFolder("refresh", {"b.jpg", "c.jpg"}, {}, true);
@@ -632,6 +685,34 @@ private slots:
         QVERIFY(browser.complete());
         QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
         QVERIFY(!FolderList::cached(a)->thumbsComplete);
+    }
+
+    // GIF, BMP and TIFF decode at full size and share one memory budget
+    // across the pool threads: a folder of them still decodes completely.
+    void fullSizeFormatsDecodeTogether()
+    {
+        const QString folder = makeFolder("fullsize", {});
+        const QImage picture = Fixtures::gradient(QSize(1200, 900));
+        for (int i = 0; i < 12; ++i) {
+            QVERIFY(Fixtures::write(QDir(folder).filePath(QStringLiteral("b%1.bmp").arg(i)),
+                                    picture,
+                                    "bmp"));
+            QVERIFY(Fixtures::write(QDir(folder).filePath(QStringLiteral("t%1.tif").arg(i)),
+                                    picture,
+                                    "tiff"));
+        }
+        for (int i = 0; i < 4; ++i)
+            QVERIFY(Fixtures::write(QDir(folder).filePath(QStringLiteral("g%1.gif").arg(i)),
+                                    Fixtures::gradient(QSize(400, 300)),
+                                    "gif"));
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QVERIFY(browser.complete());
+        QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+        for (const Thumb *thumb : browser.scene.thumbnails()) {
+            if (thumb->entryKind() == Thumb::Picture)
+                QCOMPARE(thumb->thumbImage()->size(), QSize(120, 90));
+        }
     }
 
     void removedSelectionMovesOn_data()
