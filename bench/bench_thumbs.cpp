@@ -1,0 +1,737 @@
+// Times the Browser View's thumbnail decoding on folders of 12-megapixel
+// JPEGs next to a bare baseline over the same files: QImageReader with
+// setQuality(55) and setScaledSize, on one thread, then through
+// QtConcurrent::map on all cores. The browser is measured twice: a ThumbScene
+// in a ThumbView on its own (grid order), and inside the main window with the
+// middle picture shown in the Image View (its screen first). Reports the time
+// until the run's watcher finished, the peak memory above the start of each
+// phase next to the thumbnails' own size, and whether the first screen's
+// cells all reached the grid before any other (from the order their results
+// arrived on the GUI thread) and how many other cells the pool had finished
+// by then. Every run is a fresh process, so that its memory is its own.
+// Prints the figures; checks nothing. Runs offscreen in a private home.
+//
+// Usage: bench_thumbs [--quality Q] [--seed S] [cache folder] [count ...]
+//   counts default to 200 and 2000; the corpus is generated once per seed,
+//   quality and count into the cache folder (default: the temporary folder).
+
+#include "app/appglobals.h"
+#include "app/mainwindow.h"
+#include "app/resources.h"
+#include "app/viewstack.h"
+#include "browser/folderlist.h"
+#include "browser/thumb.h"
+#include "browser/thumbscene.h"
+#include "browser/thumbview.h"
+#include "imageview/guardedreader.h"
+#include "prefs/prefdialog.h"
+#include "prefs/settingskeys.h"
+#include "store/picstore.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QEventLoop>
+#include <QFile>
+#include <QFutureWatcher>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QPainter>
+#include <QProcess>
+#include <QSaveFile>
+#include <QTemporaryDir>
+#include <QtConcurrent>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <vector>
+
+#include <malloc.h>
+
+namespace {
+
+const QStringList picturePatterns = {QStringLiteral("*.jpg"),
+                                     QStringLiteral("*.png"),
+                                     QStringLiteral("*.jpeg"),
+                                     QStringLiteral("*.tiff"),
+                                     QStringLiteral("*.tif"),
+                                     QStringLiteral("*.bmp"),
+                                     QStringLiteral("*.gif")};
+const QSize pictureSize(4000, 3000);
+// Browser viewport: 7 columns, 5 rows of cells in view.
+const QSize viewportSize(1000, 700);
+
+// splitmix64: every picture's content follows from the seed and its number.
+quint64 mix(quint64 &state)
+{
+    quint64 z = (state += 0x9E3779B97F4A7C15ULL);
+    z = (z ^ (z >> 30)) * 0xBF58476D1CE4E5B9ULL;
+    z = (z ^ (z >> 27)) * 0x94D049BB133111EBULL;
+    return z ^ (z >> 31);
+}
+
+QString pictureName(int i)
+{
+    return QString::asprintf("IMG_%05d.jpg", i);
+}
+
+// A gradient under translucent shapes with a little grain, like a photo in
+// file size and decoding cost.
+QImage makePicture(quint64 seed, int index)
+{
+    quint64 state = seed * 1000003ULL + quint64(index);
+    const auto colour = [&state](int alpha) {
+        const quint64 v = mix(state);
+        return QColor(int(v & 255), int((v >> 8) & 255), int((v >> 16) & 255), alpha);
+    };
+    QImage image(pictureSize, QImage::Format_RGB32);
+    QPainter painter(&image);
+    const quint64 angle = mix(state);
+    QLinearGradient fill(0, 0, double(angle % 4000), double((angle >> 20) % 3000) + 1);
+    fill.setColorAt(0, colour(255));
+    fill.setColorAt(1, colour(255));
+    painter.fillRect(image.rect(), fill);
+    painter.setPen(Qt::NoPen);
+    painter.setRenderHint(QPainter::Antialiasing);
+    for (int i = 0; i < 24; ++i) {
+        painter.setBrush(colour(int(80 + mix(state) % 150)));
+        const quint64 v = mix(state);
+        const QRect box(int(v % 4000) - 500,
+                        int((v >> 16) % 3000) - 400,
+                        int(200 + (v >> 32) % 1500),
+                        int(200 + (v >> 44) % 1200));
+        if (i % 2)
+            painter.drawEllipse(box);
+        else
+            painter.drawRect(box);
+    }
+    painter.end();
+    quint64 grain = mix(state) | 1;
+    const auto clamp = [](int v) { return v < 0 ? 0 : v > 255 ? 255 : v; };
+    for (int y = 0; y < image.height(); ++y) {
+        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
+        for (int x = 0; x < image.width(); ++x) {
+            grain ^= grain << 13;
+            grain ^= grain >> 7;
+            grain ^= grain << 17;
+            const int n = int(grain & 15) - 8;
+            const QRgb c = line[x];
+            line[x] = qRgb(clamp(qRed(c) + n), clamp(qGreen(c) + n), clamp(qBlue(c) + n));
+        }
+    }
+    return image;
+}
+
+// The corpus folder for count pictures, generated unless a complete one is there.
+QString corpus(const QString &cache, quint64 seed, int quality, int count)
+{
+    const QString folder = QStringLiteral("%1/varnel-bench-thumbs-s%2-q%3/n%4")
+                                   .arg(cache)
+                                   .arg(seed)
+                                   .arg(quality)
+                                   .arg(count);
+    const QString marker = folder + QStringLiteral("/.complete");
+    if (QFile::exists(marker))
+        return folder;
+    QDir().mkpath(folder);
+    std::printf("generating %d pictures in %s ...\n", count, qPrintable(folder));
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    std::vector<int> indices(static_cast<size_t>(count));
+    for (int i = 0; i < count; ++i)
+        indices[size_t(i)] = i;
+    QAtomicInt failures;
+    QtConcurrent::blockingMap(indices, [&](int i) {
+        const QString path = folder + QLatin1Char('/') + pictureName(i);
+        if (QFileInfo(path).size() > 0)
+            return;
+        QSaveFile out(path);
+        QImageWriter writer(&out, "jpeg");
+        writer.setQuality(quality);
+        if (!out.open(QIODevice::WriteOnly) || !writer.write(makePicture(seed, i)) || !out.commit())
+            failures.ref();
+    });
+    if (failures.loadRelaxed() != 0) {
+        std::fprintf(stderr, "could not write %d pictures\n", failures.loadRelaxed());
+        return QString();
+    }
+    QFile(marker).open(QIODevice::WriteOnly);
+    std::printf("  generated in %.1f s\n", timer.nsecsElapsed() / 1e9);
+    return folder;
+}
+
+QStringList picturePaths(const QString &folder, int count)
+{
+    QStringList paths;
+    for (int i = 0; i < count; ++i)
+        paths << folder + QLatin1Char('/') + pictureName(i);
+    return paths;
+}
+
+// Reads every file once, so that every phase finds them in the page cache.
+qint64 warmCache(const QStringList &paths)
+{
+    qint64 bytes = 0;
+    QByteArray buffer(1 << 20, 0);
+    for (const QString &path : paths) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            continue;
+        qint64 got;
+        while ((got = file.read(buffer.data(), buffer.size())) > 0)
+            bytes += got;
+    }
+    return bytes;
+}
+
+// A field of /proc/self/status, in kB.
+qint64 statusKb(const char *field)
+{
+    QFile status(QStringLiteral("/proc/self/status"));
+    if (!status.open(QIODevice::ReadOnly))
+        return -1;
+    const QByteArray key = QByteArray(field) + ':';
+    const QList<QByteArray> lines = status.readAll().split('\n');
+    for (const QByteArray &line : lines) {
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// Resident memory now, and from here on the peak starts over; bytes.
+qint64 beginPeak()
+{
+    malloc_trim(0);
+    QFile clear(QStringLiteral("/proc/self/clear_refs"));
+    if (clear.open(QIODevice::WriteOnly))
+        clear.write("5");
+    return statusKb("VmRSS") * 1024;
+}
+
+// Peak resident memory above start since beginPeak(); bytes.
+qint64 peakAbove(qint64 start)
+{
+    return statusKb("VmHWM") * 1024 - start;
+}
+
+// The browser's box for a picture shown at size.
+QSize thumbBox(const QSize &shown)
+{
+    const int side = Thumb::thumbSize();
+    QSize box(side, side);
+    if (shown.height() < shown.width())
+        box.setHeight(qMax(1, int(std::floor(double(side) / shown.width() * shown.height()))));
+    else
+        box.setWidth(qMax(1, int(std::floor(double(side) / shown.height() * shown.width()))));
+    return box;
+}
+
+QImage bareRead(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setQuality(Thumb::decodeQuality);
+    reader.setScaledSize(thumbBox(reader.size()));
+    return reader.read();
+}
+
+// The figures of one run, or the medians of several.
+struct Phase
+{
+    double ms = 0;         // until the run ended
+    double firstMs = 0;    // until the first screen was complete
+    double setupMs = 0;    // the GUI thread building the grid and starting the run
+    qint64 peakGrowth = 0; // bytes of resident memory above the phase's start
+    qint64 thumbBytes = 0; // decoded thumbnails kept
+    int decoded = 0;
+    int firstScreen = 0; // cells of the first screen
+    QString firstRange;
+    // Other cells finished by the pool, and handed to the grid, before the
+    // last cell of the first screen.
+    int finishedBefore = 0;
+    int arrivedBefore = 0;
+};
+
+double median(std::vector<double> values)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
+void countImages(const QVector<QImage> &images, Phase &phase)
+{
+    phase.thumbBytes = 0;
+    phase.decoded = 0;
+    for (const QImage &image : images) {
+        phase.thumbBytes += image.sizeInBytes();
+        phase.decoded += !image.isNull();
+    }
+}
+
+Phase bareSingle(const QStringList &paths)
+{
+    Phase phase;
+    QVector<QImage> images;
+    images.reserve(paths.size());
+    const qint64 start = beginPeak();
+    QElapsedTimer timer;
+    timer.start();
+    for (const QString &path : paths)
+        images.append(bareRead(path));
+    phase.ms = timer.nsecsElapsed() / 1e6;
+    phase.peakGrowth = peakAbove(start);
+    countImages(images, phase);
+    return phase;
+}
+
+// QtConcurrent::map on the global pool while this thread waits in its event
+// loop, as the browser's run does.
+Phase bareParallel(const QStringList &paths)
+{
+    Phase phase;
+    QVector<QImage> images(paths.size());
+    std::vector<int> indices(static_cast<size_t>(paths.size()));
+    for (int i = 0; i < paths.size(); ++i)
+        indices[size_t(i)] = i;
+    const qint64 start = beginPeak();
+    QElapsedTimer timer;
+    timer.start();
+    QFutureWatcher<void> watcher;
+    QEventLoop loop;
+    QObject::connect(&watcher, &QFutureWatcher<void>::finished, &loop, &QEventLoop::quit);
+    watcher.setFuture(
+            QtConcurrent::map(indices, [&](int i) { images[i] = bareRead(paths.at(i)); }));
+    loop.exec();
+    phase.ms = timer.nsecsElapsed() / 1e6;
+    phase.peakGrowth = peakAbove(start);
+    countImages(images, phase);
+    return phase;
+}
+
+QList<int> cellsInView(const ThumbScene &scene, const QGraphicsView &view)
+{
+    const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
+    QList<int> cells;
+    for (int i = 0; i < scene.thumbnails().size(); ++i) {
+        if (shown.intersects(scene.thumbnails().at(i)->sceneBoundingRect()))
+            cells << i;
+    }
+    return cells;
+}
+
+// Waits for the run of the listing shown to be marked complete, noting when
+// the first screen's cells all had their results; false after 90 s.
+bool waitComplete(const ThumbScene &scene,
+                  const QList<int> &first,
+                  const QElapsedTimer &timer,
+                  double *firstMs)
+{
+    FolderList *listing = scene.listing();
+    if (!listing)
+        return false;
+    *firstMs = -1;
+    bool done = true;
+    while (!listing->thumbsComplete || *firstMs < 0) {
+        if (*firstMs < 0) {
+            bool all = true;
+            for (int i : first)
+                all = all && scene.thumbnails().at(i)->hasResult();
+            if (all)
+                *firstMs = timer.nsecsElapsed() / 1e6;
+        }
+        if (listing->thumbsComplete)
+            continue;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
+        if (timer.elapsed() > 90000) {
+            done = false;
+            break;
+        }
+    }
+    listing->release();
+    return done;
+}
+
+// The thumbnails kept, and how many cells outside cells the pool finished,
+// and handed to the grid, before the last cell of cells.
+void orderFigures(const ThumbScene &scene, const QList<int> &cells, Phase &phase)
+{
+    const QList<Thumb *> &thumbs = scene.thumbnails();
+    int lastFinished = 0;
+    int lastArrived = 0;
+    for (int i : cells) {
+        lastFinished = qMax(lastFinished, thumbs.at(i)->finishOrder());
+        lastArrived = qMax(lastArrived, thumbs.at(i)->arrival());
+    }
+    const QSet<int> inside(cells.cbegin(), cells.cend());
+    phase.thumbBytes = 0;
+    phase.decoded = 0;
+    phase.finishedBefore = 0;
+    phase.arrivedBefore = 0;
+    for (int i = 0; i < thumbs.size(); ++i) {
+        const Thumb *thumb = thumbs.at(i);
+        if (thumb->thumbImage() && !thumb->thumbImage()->isNull()) {
+            phase.thumbBytes += thumb->thumbImage()->sizeInBytes();
+            ++phase.decoded;
+        }
+        if (inside.contains(i))
+            continue;
+        phase.finishedBefore += thumb->finishOrder() != 0 && thumb->finishOrder() < lastFinished;
+        phase.arrivedBefore += thumb->arrival() != 0 && thumb->arrival() < lastArrived;
+    }
+    phase.firstScreen = cells.size();
+    phase.firstRange = cells.isEmpty()
+                               ? QStringLiteral("none")
+                               : QStringLiteral("%1..%2").arg(cells.first()).arg(cells.last());
+}
+
+// A ThumbScene in a ThumbView, no main window: the run follows the grid and
+// the first screen is the cells in view at the top.
+Phase browserAlone(const QString &folder)
+{
+    Phase phase;
+    ThumbScene scene(nullptr);
+    ThumbView view(&scene, nullptr);
+    scene.attachView(&view);
+    view.resize(viewportSize);
+    view.show();
+    QCoreApplication::processEvents();
+    FolderList *listing = FolderList::acquire(folder);
+    const qint64 start = beginPeak();
+    QElapsedTimer timer;
+    timer.start();
+    scene.setFolder(listing);
+    phase.setupMs = timer.nsecsElapsed() / 1e6;
+    const QList<int> first = cellsInView(scene, view);
+    if (!waitComplete(scene, first, timer, &phase.firstMs))
+        std::fprintf(stderr, "the run did not finish\n");
+    phase.ms = timer.nsecsElapsed() / 1e6;
+    phase.peakGrowth = peakAbove(start);
+    orderFigures(scene, first, phase);
+    return phase;
+}
+
+// The main window with the middle picture in the Image View, then switched to
+// the Browser View: the first screen is the first block of the load order,
+// n cells either side of the picture.
+Phase browserInWindow(const QString &folder, int count)
+{
+    Phase phase;
+    Keys::RecentFileList.write({folder + QLatin1Char('/') + pictureName(count / 2)});
+    MainWindow window;
+    window.show();
+    QCoreApplication::processEvents();
+    window.resize(viewportSize + QSize(0, 40));
+    QCoreApplication::processEvents();
+    ThumbScene *scene = window.browserScene();
+    const qint64 start = beginPeak();
+    QElapsedTimer timer;
+    timer.start();
+    window.setView(8);
+    phase.setupMs = timer.nsecsElapsed() / 1e6;
+    const BaseView *page = window.views()->view(8);
+    const int k = count / 2;
+    const int n = page->viewport()->height() / Thumb::cellWidth() * scene->columnCount();
+    QList<int> first;
+    if (n > 0 && k >= 2 * n) {
+        for (int i = k - n; i < qMin(k + n, count); ++i)
+            first << i;
+    } else {
+        first = cellsInView(*scene, *page);
+    }
+    if (!waitComplete(*scene, first, timer, &phase.firstMs))
+        std::fprintf(stderr, "the run did not finish\n");
+    phase.ms = timer.nsecsElapsed() / 1e6;
+    phase.peakGrowth = peakAbove(start);
+    orderFigures(*scene, first, phase);
+    return phase;
+}
+
+// One run of a phase in this process; its figures as one line on standard
+// output.
+int runPhase(const QString &which, const QString &folder, int count)
+{
+    Phase phase;
+    if (which == QLatin1String("single"))
+        phase = bareSingle(picturePaths(folder, count));
+    else if (which == QLatin1String("parallel"))
+        phase = bareParallel(picturePaths(folder, count));
+    else if (which == QLatin1String("alone"))
+        phase = browserAlone(folder);
+    else if (which == QLatin1String("window"))
+        phase = browserInWindow(folder, count);
+    else
+        return 2;
+    std::printf("RESULT %f %f %f %lld %lld %d %d %s %d %d\n",
+                phase.ms,
+                phase.firstMs,
+                phase.setupMs,
+                phase.peakGrowth,
+                phase.thumbBytes,
+                phase.decoded,
+                phase.firstScreen,
+                qPrintable(phase.firstRange.isEmpty() ? QStringLiteral("none") : phase.firstRange),
+                phase.finishedBefore,
+                phase.arrivedBefore);
+    FolderList::releaseAll();
+    PicStore::instance().close();
+    return 0;
+}
+
+// Runs one run of a phase in a child process.
+bool childPhase(const QString &which, const QString &folder, int count, Phase *phase)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--phase"),
+                 which,
+                 QStringLiteral("--folder"),
+                 folder,
+                 QString::number(count)});
+    if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "phase %s failed\n", qPrintable(which));
+        return false;
+    }
+    const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
+    for (const QString &line : lines) {
+        const QStringList f = line.split(' ');
+        if (f.value(0) != QLatin1String("RESULT") || f.size() < 11)
+            continue;
+        phase->ms = f.at(1).toDouble();
+        phase->firstMs = f.at(2).toDouble();
+        phase->setupMs = f.at(3).toDouble();
+        phase->peakGrowth = f.at(4).toLongLong();
+        phase->thumbBytes = f.at(5).toLongLong();
+        phase->decoded = f.at(6).toInt();
+        phase->firstScreen = f.at(7).toInt();
+        phase->firstRange = f.at(8);
+        phase->finishedBefore = f.at(9).toInt();
+        phase->arrivedBefore = f.at(10).toInt();
+        return true;
+    }
+    std::fprintf(stderr, "phase %s printed no figures\n", qPrintable(which));
+    return false;
+}
+
+// Medians of the rounds' figures; the order figures are the worst round's.
+Phase medianPhase(const QList<Phase> &rounds)
+{
+    Phase out = rounds.last();
+    std::vector<double> ms, first, setup, peak;
+    for (const Phase &p : rounds) {
+        ms.push_back(p.ms);
+        first.push_back(p.firstMs);
+        setup.push_back(p.setupMs);
+        peak.push_back(double(p.peakGrowth));
+        out.finishedBefore = qMax(out.finishedBefore, p.finishedBefore);
+        out.arrivedBefore = qMax(out.arrivedBefore, p.arrivedBefore);
+    }
+    out.ms = median(ms);
+    out.firstMs = median(first);
+    out.setupMs = median(setup);
+    out.peakGrowth = qint64(median(peak));
+    return out;
+}
+
+void printPhase(const char *what, const Phase &phase, double ratio)
+{
+    std::printf("  %-30s %8.0f ms %6.2fx %8.1f MB %8.1f MB %+8.1f MB\n",
+                what,
+                phase.ms,
+                ratio,
+                phase.peakGrowth / 1048576.0,
+                phase.thumbBytes / 1048576.0,
+                (phase.peakGrowth - phase.thumbBytes) / 1048576.0);
+}
+
+void printOrder(const char *what, const Phase &phase)
+{
+    std::printf("  %s:\n"
+                "    grid built and run started in %.1f ms; first screen %s (%d cells)\n"
+                "    complete after %.0f ms; other cells before its last: finished by the\n"
+                "    pool %d, reached the grid %d (worst round)\n",
+                what,
+                phase.setupMs,
+                qPrintable(phase.firstRange),
+                phase.firstScreen,
+                phase.firstMs,
+                phase.finishedBefore,
+                phase.arrivedBefore);
+}
+
+struct Figures
+{
+    Phase single, parallel, alone, window;
+    double aloneRatio = 0; // median of the rounds' ratios to the bare map
+    double windowRatio = 0;
+};
+
+bool measure(const QString &cache, quint64 seed, int quality, int count, Figures *figures)
+{
+    const QString folder = corpus(cache, seed, quality, count);
+    if (folder.isEmpty())
+        return false;
+    const qint64 bytes = warmCache(picturePaths(folder, count));
+    std::printf("\n%d JPEGs of %dx%d, quality %d, %.1f MB each on average, %d pool threads\n",
+                count,
+                pictureSize.width(),
+                pictureSize.height(),
+                quality,
+                bytes / 1048576.0 / qMax(1, count),
+                QThreadPool::globalInstance()->maxThreadCount());
+    std::fflush(stdout);
+
+    // Rounds of the three parallel phases, taken in turn so that a change in
+    // the machine's load meets all three alike.
+    const int rounds = count <= 500 ? 7 : 3;
+    if (!childPhase(QStringLiteral("single"), folder, count, &figures->single))
+        return false;
+    QList<Phase> parallel, alone, window;
+    std::vector<double> aloneRatios, windowRatios;
+    for (int round = 0; round < rounds; ++round) {
+        Phase p, a, w;
+        if (!childPhase(QStringLiteral("parallel"), folder, count, &p)
+            || !childPhase(QStringLiteral("alone"), folder, count, &a)
+            || !childPhase(QStringLiteral("window"), folder, count, &w))
+            return false;
+        parallel << p;
+        alone << a;
+        window << w;
+        aloneRatios.push_back(a.ms / p.ms);
+        windowRatios.push_back(w.ms / p.ms);
+    }
+    figures->parallel = medianPhase(parallel);
+    figures->alone = medianPhase(alone);
+    figures->window = medianPhase(window);
+    figures->aloneRatio = median(aloneRatios);
+    figures->windowRatio = median(windowRatios);
+
+    std::printf("  (every run in its own process; medians of %d rounds, one run on one\n"
+                "   thread; ratio: median of the rounds' ratios to the bare map; peak:\n"
+                "   resident memory above the phase's start)\n",
+                rounds);
+    std::printf("  %-30s %11s %7s %11s %11s %11s\n",
+                "",
+                "time",
+                "ratio",
+                "peak",
+                "thumbnails",
+                "peak-thumbs");
+    printPhase("bare QImageReader, one thread",
+               figures->single,
+               figures->single.ms / figures->parallel.ms);
+    printPhase("bare QImageReader, map", figures->parallel, 1.0);
+    printPhase("ThumbScene in a ThumbView", figures->alone, figures->aloneRatio);
+    printPhase("browser in the main window", figures->window, figures->windowRatio);
+    std::printf("  decoded: %d, %d, %d, %d of %d\n",
+                figures->single.decoded,
+                figures->parallel.decoded,
+                figures->alone.decoded,
+                figures->window.decoded,
+                count);
+    printOrder("ThumbScene alone (grid order; first screen: the cells in view)", figures->alone);
+    printOrder("main window, picture at the middle (first screen: the load order's first block)",
+               figures->window);
+    std::fflush(stdout);
+    return true;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    // A private home before anything reads the environment.
+    QTemporaryDir home(QDir::tempPath() + QStringLiteral("/varnel-bench-home-XXXXXX"));
+    const auto point = [&home](const char *variable, const QString &sub) {
+        const QString path = home.path() + sub;
+        QDir().mkpath(path);
+        qputenv(variable, QFile::encodeName(path));
+    };
+    point("HOME", QString());
+    point("XDG_CONFIG_HOME", QStringLiteral("/.config"));
+    point("XDG_DATA_HOME", QStringLiteral("/.local/share"));
+    point("XDG_CACHE_HOME", QStringLiteral("/.cache"));
+    point("XDG_RUNTIME_DIR", QStringLiteral("/runtime"));
+    QFile::setPermissions(home.path() + QStringLiteral("/runtime"),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    GuardedReader::initDecoderLimits();
+    // The offscreen platform's remark about size hints is noise here.
+    qInstallMessageHandler([](QtMsgType type, const QMessageLogContext &, const QString &text) {
+        if (!text.contains(QLatin1String("propagateSizeHints")))
+            std::fprintf(stderr, "%s%s\n", type == QtDebugMsg ? "" : "warning: ", qPrintable(text));
+    });
+
+    QString cache = QDir::tempPath();
+    QString phase;
+    QString folder;
+    quint64 seed = 20261218;
+    int quality = 90;
+    QList<int> counts;
+    for (int i = 1; i < argc; ++i) {
+        const QString argument = QString::fromLocal8Bit(argv[i]);
+        const bool hasValue = i + 1 < argc;
+        bool number = false;
+        const int value = argument.toInt(&number);
+        if (argument == QLatin1String("--quality") && hasValue)
+            quality = QString::fromLocal8Bit(argv[++i]).toInt();
+        else if (argument == QLatin1String("--seed") && hasValue)
+            seed = QString::fromLocal8Bit(argv[++i]).toULongLong();
+        else if (argument == QLatin1String("--phase") && hasValue)
+            phase = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--folder") && hasValue)
+            folder = QString::fromLocal8Bit(argv[++i]);
+        else if (number && value > 0)
+            counts << value;
+        else
+            cache = argument;
+    }
+
+    // The main window opens its first argument as a picture: it gets none.
+    int appArgc = 1;
+    QApplication app(appArgc, argv);
+    QCoreApplication::setOrganizationName(QStringLiteral("Talvane"));
+    QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
+    initResources();
+    AppGlobals::nameFilters = &picturePatterns;
+    PrefDialog::initPrefs();
+    Keys::FolderDisplay.write(0); // pictures only: cell i is picture i
+
+    if (!phase.isEmpty())
+        return runPhase(phase, folder, counts.value(0));
+
+    if (counts.isEmpty())
+        counts = {200, 2000};
+    QList<Figures> all;
+    for (int count : qAsConst(counts)) {
+        Figures figures;
+        if (!measure(cache, seed, quality, count, &figures))
+            return 1;
+        all << figures;
+    }
+    if (all.size() > 1) {
+        std::printf("\ngrowth from %d to %d pictures (%.1f would be linear)\n",
+                    counts.first(),
+                    counts.last(),
+                    double(counts.last()) / counts.first());
+        const auto growth = [&](const char *what, Phase Figures::*phase, double Figures::*ratio) {
+            const Phase &a = all.first().*phase;
+            const Phase &b = all.last().*phase;
+            std::printf("  %-30s time %6.2f  peak %6.2f  ratio to the bare map %5.2f -> %5.2f\n",
+                        what,
+                        b.ms / a.ms,
+                        double(b.peakGrowth) / qMax<qint64>(1, a.peakGrowth),
+                        ratio ? all.first().*ratio : 1.0,
+                        ratio ? all.last().*ratio : 1.0);
+        };
+        growth("bare QImageReader, map", &Figures::parallel, nullptr);
+        growth("ThumbScene in a ThumbView", &Figures::alone, &Figures::aloneRatio);
+        growth("browser in the main window", &Figures::window, &Figures::windowRatio);
+    }
+    return 0;
+}
