@@ -253,10 +253,17 @@ void PicView::resizeEvent(QResizeEvent *event)
 {
     if (scene() && windowMode() != Switching) {
         const int n = scrollBarExtent(false);
-        if (n != barCount)
-            barCount = n; // scroll bars came or went: the scale stays
-        else if (zoomx != 0)
+        if (n != barCount) {
+            // Scroll bars came or went after a change of scale: the scale
+            // stays, and the ratios are measured again for the viewport as
+            // it is now, so that a later fit to another size (full screen,
+            // showing the page again) starts from the scale on show.
+            barCount = n;
+            if (zoomx != 0)
+                updateZoomRatios(0);
+        } else if (zoomx != 0) {
             applyZoomRatios(QSizeF(viewport()->size()));
+        }
     }
     BaseView::resizeEvent(event);
 }

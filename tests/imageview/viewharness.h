@@ -4,6 +4,8 @@
 // image scene and view, and a viewport of an exact size.
 
 #include "app/mainwindow.h"
+#include "app/viewids.h"
+#include "app/viewstack.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 
@@ -28,9 +30,11 @@ inline PicScene *scene(MainWindow &window)
     return window.imageScene();
 }
 
+// The image page of the view stack, attached to its scene or not.
 inline PicView *view(MainWindow &window)
 {
-    return window.imageScene()->picView();
+    BaseView *page = window.views()->view(ViewId::Image);
+    return page ? page->asPicView() : nullptr;
 }
 
 // Resizes the window until the image view widget (its viewport while no
