@@ -173,6 +173,9 @@ void PicScene::showState()
     applyToView(state);
     cropper->setHandleScale(std::abs(view->transform().m11()));
     view->setFlags(PicView::Busy, false);
+    shownScroll = QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    shownTransform = view->transform();
+    shownViewport = view->viewport()->size();
 
     // Every shown picture starts with the default tool; with "most recently
     // used" the first picture gets the tool of the last run.
@@ -257,8 +260,18 @@ void PicScene::recordCurrent()
 // An empty picture item has no view worth remembering.
 void PicScene::recordState()
 {
-    if (state && view && !isPictureEmpty())
-        state->recordView(viewCenter(), cropRect());
+    if (!state || !view || isPictureEmpty())
+        return;
+    const QPointF center
+            = viewMovedSinceShown() ? viewCenter() : QPointF(state->centerx, state->centery);
+    state->recordView(center, cropRect());
+}
+
+bool PicScene::viewMovedSinceShown() const
+{
+    return view->horizontalScrollBar()->value() != shownScroll.x()
+           || view->verticalScrollBar()->value() != shownScroll.y()
+           || view->transform() != shownTransform || view->viewport()->size() != shownViewport;
 }
 
 void PicScene::recordZoom()

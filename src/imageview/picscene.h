@@ -5,6 +5,7 @@
 #include <QCursor>
 #include <QPixmap>
 #include <QPointF>
+#include <QTransform>
 
 class Cropper;
 class MainWindow;
@@ -99,6 +100,7 @@ private:
     void loadCurrent();
     void recordState();
     void recordZoom();
+    bool viewMovedSinceShown() const;
     void checkToolAction(int tool);
 
     PicView *view = nullptr;
@@ -119,4 +121,11 @@ private:
     const QCursor *currentCursor = &shapeCursor; // one of the five above
     bool playing = false;
     int slideTimer = 0;
+    // The view as the last showState left it (scroll values in view pixels).
+    // A view not moved since keeps its remembered centre when it is left:
+    // measured back from the integer scroll positions, the centre comes out
+    // up to a pixel off, and the picture would creep on every showing.
+    QPoint shownScroll;
+    QTransform shownTransform;
+    QSize shownViewport;
 };

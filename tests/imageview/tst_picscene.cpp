@@ -184,6 +184,47 @@ private slots:
                                     .arg(fitted)));
     }
 
+    void unmovedViewKeepsItsCentre()
+    {
+        QVERIFY(picture("a.png", QSize(900, 700)) && picture("b.png"));
+        MainWindow window;
+        QVERIFY(start(window));
+        QVERIFY(sizeView(window, QSize(600, 400)));
+        window.openFile(file("a.png"));
+        PicScene *picScene = scene(window);
+        PicView *picView = view(window);
+        picScene->zoomBy(ZoomKind::In);
+        picScene->zoomBy(ZoomKind::In);
+        settle();
+        picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->value() - 23);
+        picScene->navigate(NavCode::Next);
+        PicState *a = nullptr;
+        {
+            FolderList *listing = picScene->listing();
+            a = listing->entries.at(listing->nameIndex.value(QStringLiteral("a.png")));
+            listing->release();
+        }
+        const QPointF left(a->centerx, a->centery);
+        for (int i = 0; i < 3; ++i) {
+            picScene->navigate(NavCode::Previous);
+            settle();
+            picScene->navigate(NavCode::Next);
+            QVERIFY2(QPointF(a->centerx, a->centery) == left,
+                     qPrintable(QStringLiteral("showing %1: centre %2, left at %3")
+                                        .arg(i)
+                                        .arg(describe(QPointF(a->centerx, a->centery)),
+                                             describe(left))));
+        }
+        // A real scroll is remembered.
+        picScene->navigate(NavCode::Previous);
+        settle();
+        picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->value() + 30);
+        const double scale = scaleOf(picView);
+        picScene->navigate(NavCode::Next);
+        const double moved = (a->centery - left.y()) * scale;
+        QVERIFY2(std::abs(moved - 30) <= 1.5, qPrintable(QString::number(moved)));
+    }
+
     void rotationPlacesTheTurnedPicture_data()
     {
         QTest::addColumn<double>("degrees");
