@@ -524,10 +524,17 @@ void PicScene::navigate(int code)
     default:
         return;
     }
-    if (state) {
-        loadCurrent();
-        showState();
-    }
+    if (!state)
+        return;
+    loadCurrent();
+    showState();
+    // The wheel and the Home and End keys step here too, not only the
+    // navigation commands: the title names the picture on show, and no
+    // undo step made on the picture left may act on this one.
+    if (AppGlobals::undoStack)
+        AppGlobals::undoStack->clear();
+    if (mainWindow)
+        mainWindow->updateTitle(this, false);
 }
 
 bool PicScene::refresh()

@@ -18,6 +18,7 @@
 #include <QScrollBar>
 #include <QSignalSpy>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <cmath>
 #include <memory>
@@ -483,6 +484,25 @@ private slots:
         QTest::keyClick(view(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QFETCH(QString, to);
         QCOMPARE(scene(window)->currentFilePath(), canonical(to));
+        QCOMPARE(window.windowTitle(), to + QStringLiteral(" - Varnel"));
+    }
+
+    void steppingForgetsThePictureLeft()
+    {
+        QVERIFY(threePictures());
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(file("a.png"));
+        QUndoStack *undo = window.mainActions()->undo();
+        undo->push(new QUndoCommand(QStringLiteral("an edit of a.png")));
+        QCOMPARE(undo->count(), 1);
+        scene(window)->navigate(NavCode::Next);
+        QCOMPARE(undo->count(), 0);
+        QCOMPARE(window.windowTitle(), QStringLiteral("b.png - Varnel"));
+        // An unknown code shows nothing new and forgets nothing.
+        undo->push(new QUndoCommand(QStringLiteral("an edit of b.png")));
+        scene(window)->navigate(3);
+        QCOMPARE(undo->count(), 1);
     }
 
     void keysNeverScrollTheView()

@@ -274,7 +274,9 @@ private slots:
         else if (effect.startsWith("rotate"))
             QVERIFY2(onB && picScene->rotation() == effect.mid(7).toDouble(), qPrintable(seen));
         else
-            QVERIFY2(picScene->currentFilePath().endsWith(effect), qPrintable(seen));
+            QVERIFY2(picScene->currentFilePath().endsWith(effect)
+                             && window.windowTitle() == effect + QStringLiteral(" - Varnel"),
+                     qPrintable(seen));
     }
 
     void resizeFitsTheSamePartOfThePicture()
