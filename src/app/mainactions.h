@@ -4,6 +4,7 @@
 #include <QUndoStack>
 
 class QAction;
+class QPoint;
 class QStatusBar;
 class QToolBar;
 class QWidget;
@@ -27,6 +28,12 @@ public:
     void toggleBar(QWidget *bar, QAction *action, int bit);
 
     QUndoStack *undo() { return &undoStack; }
+
+    // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
+    // other values, or a tool without its action, do nothing.
+    void checkToolAction(int tool);
+    // Runs the context menu of menuKind (1 image, 2 browser) at globalPos.
+    void execContextMenu(const QPoint &globalPos, int menuKind);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
