@@ -12,6 +12,7 @@
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 #include "toolids.h"
+#include "twundocmd.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -78,6 +79,7 @@ PicScene::~PicScene()
     // view, tool bar or window is touched here.
     if (slideTimer)
         killTimer(slideTimer);
+    delete pendingCrop; // never pushed: the Crop tool was current
     if (state)
         state->release();
     removeItem(cropper);
@@ -424,14 +426,17 @@ void PicScene::setTool(int id)
     if (old & ToolId::DragTools)
         view->setFlags(old & ToolId::DragTools, false);
     if (old & ToolId::Crop) {
-        if (!AppGlobals::undoStack)
-            return;
+        // Leaving the tool always shows the crop; the step it opened is
+        // pushed when there is a stack to take it (its first redo records
+        // the rectangle reached).
         cropper->setMode(Cropper::Cropped, pic);
-        // The crop command's first redo records the rectangle reached.
-        if (pendingCrop)
-            AppGlobals::undoStack->push(pendingCrop);
-        view->setCropper(nullptr);
+        TwundoCmd *step = pendingCrop;
         pendingCrop = nullptr;
+        if (step && AppGlobals::undoStack)
+            AppGlobals::undoStack->push(step);
+        else
+            delete step;
+        view->setCropper(nullptr);
     }
 
     ToolId::current = id;
@@ -443,8 +448,8 @@ void PicScene::setTool(int id)
         setViewCursor(CursorCode::Rotate);
         break;
     case ToolId::Crop:
-        // The crop command capturing the present rectangle opens here once
-        // the undo commands exist; pendingCrop stays null until then.
+        delete pendingCrop;
+        pendingCrop = new TwundoCmd(this, TwundoCmd::Crop, TwundoCmd::CropToolParam);
         cropper->setMode(Cropper::Editing, pic);
         setViewCursor(CursorCode::Crop);
         view->setCropper(cropper);

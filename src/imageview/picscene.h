@@ -12,7 +12,7 @@ class MainWindow;
 class Pic;
 class PicState;
 class PicView;
-class QUndoCommand;
+class TwundoCmd;
 
 // The scene of the Image View, created once by the main window (its parent).
 // It holds the one picture item, the crop item, the current picture's view
@@ -108,9 +108,9 @@ private:
     PicState *state = nullptr; // one reference held
     MainWindow *mainWindow;
     Cropper *cropper;
-    // The crop command opened when the Crop tool was chosen, pushed onto the
-    // undo stack when the tool is left. Null until the undo commands exist.
-    QUndoCommand *pendingCrop = nullptr;
+    // The crop command opened when the Crop tool was chosen (owned here until
+    // then), pushed onto the undo stack when the tool is left.
+    TwundoCmd *pendingCrop = nullptr;
     QPixmap rotatePixmap;
     QCursor rotateCursor;
     QPixmap zoomPixmap;
