@@ -8,11 +8,13 @@
 #include "picscene.h"
 #include "prefs/settingskeys.h"
 #include "toolids.h"
+#include "twundocmd.h"
 
 #include <QGuiApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimerEvent>
+#include <QUndoStack>
 #include <QWheelEvent>
 
 #include <cmath>
@@ -31,6 +33,11 @@ constexpr int maxScrollStep = 24;
 constexpr int fitMargin = 4;
 // Context menu kind of the Image View.
 constexpr int imageContextMenu = 1;
+// Zoom drags: presses this close to the picture's centre (Manhattan length,
+// view pixels) do not zoom.
+constexpr double zoomDragDeadZone = 4;
+// Rotate drags: presses this close to the centre never turn the picture.
+constexpr double rotateDragDeadZone = 40;
 
 Qt::ScrollBarPolicy toPolicy(int value)
 {
@@ -51,6 +58,11 @@ PicView::PicView(PicScene *scene, QWidget *parent)
     verticalScrollBar()->setCursor(QCursor(Qt::ArrowCursor));
     viewport()->setMouseTracking(true);
     loadPrefs();
+}
+
+PicView::~PicView()
+{
+    delete pendingCmd; // a drag that never ended
 }
 
 PicScene *PicView::picScene() const
@@ -389,26 +401,86 @@ void PicView::mouseReleaseEvent(QMouseEvent *event)
 
 void PicView::beginDrag(QMouseEvent *event)
 {
+    // A press while a drag still runs (its release never came) ends it first.
+    if (viewFlags & Dragging)
+        endDrag();
+    PicScene *scene = picScene();
     const QRectF area = sceneRect();
     dragOrigin
             = QPointF(mapFromScene(area.x() + area.width() * 0.5, area.y() + area.height() * 0.5));
-    lastPos = QPointF(event->pos());
+    lastPos = event->localPos();
     viewFlags |= Dragging;
-    // The tools' own press steps (the zoom and rotation commands, the dial,
-    // the closed hand of Move) are not built yet.
+    if (viewFlags & ToolId::Zoom) {
+        // Captures the zoom ratios before the drag.
+        pendingCmd = new TwundoCmd(scene, TwundoCmd::Zoom, TwundoCmd::ZoomDragParam);
+    } else if (viewFlags & ToolId::Rotate) {
+        dial.begin(size(), dragOrigin, lastPos);
+        pendingCmd = new TwundoCmd(scene, TwundoCmd::Rotation, TwundoCmd::RotateDragParam);
+    } else if (viewFlags & ToolId::Move) {
+        scene->setViewCursor(Qt::ClosedHandCursor);
+    }
 }
 
 void PicView::dragStep(QMouseEvent *event)
 {
-    // The tools' drag steps (zoom, rotate, scroll) are not built yet.
-    Q_UNUSED(event)
+    const QPointF p = event->localPos();
+    const double m0 = (lastPos - dragOrigin).manhattanLength();
+    const double m1 = (p - dragOrigin).manhattanLength();
+    if (viewFlags & ToolId::Zoom) {
+        // Away from the centre zooms in, toward it zooms out, by the ratio
+        // of the distances.
+        if (m0 != m1 && m0 > zoomDragDeadZone) {
+            setFlags(Busy, true);
+            scaleBy((m1 - m0) / m0 + 1, true);
+            setFlags(Busy, false);
+        }
+        lastPos = p;
+    } else if (viewFlags & ToolId::Rotate) {
+        const double degrees = dial.step(p);
+        // lastPos stays the press point: a drag begun near the centre never turns.
+        if (m0 > rotateDragDeadZone && m1 > rotateDragDeadZone) {
+            setFlags(Busy, true);
+            if (PicScene *scene = picScene())
+                scene->setRotation(degrees, false);
+            setFlags(Busy, false);
+        }
+    } else if (viewFlags & ToolId::Move) {
+        // The picture follows the pointer: the bars move the other way.
+        scrollBarBy(horizontalScrollBar(), lastPos.x() - p.x());
+        scrollBarBy(verticalScrollBar(), lastPos.y() - p.y());
+        lastPos = p;
+    }
+}
+
+void PicView::scrollBarBy(QScrollBar *bar, double delta)
+{
+    if (delta == 0)
+        return;
+    const int v = int(bar->value() + delta);
+    if (v < bar->minimum() || v > bar->maximum())
+        return; // no partial step
+    bar->setValue(v);
 }
 
 void PicView::endDrag()
 {
     viewFlags &= ~Dragging;
-    // The tools' release steps (the open hand of Move, pushing pendingCmd)
-    // are not built yet.
+    PicScene *scene = picScene();
+    if ((viewFlags & ToolId::Move) && !isBusy() && scene)
+        scene->setViewCursor(Qt::OpenHandCursor);
+    // A Move drag opened no command; a Zoom or Rotate drag makes one step.
+    TwundoCmd *step = pendingCmd;
+    pendingCmd = nullptr;
+    if (!step)
+        return;
+    const bool zoomed = step->id() == TwundoCmd::Zoom;
+    // Its first redo records the zoom ratios or the rotation reached.
+    if (AppGlobals::undoStack)
+        AppGlobals::undoStack->push(step);
+    else
+        delete step;
+    if (zoomed && scene)
+        scene->zoomRecorded();
 }
 
 void PicView::setFlags(int bits, bool on)

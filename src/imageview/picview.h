@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/baseview.h"
+#include "rotationdial.h"
 
 #include <QPointF>
 #include <QRect>
@@ -8,7 +9,8 @@
 
 class Cropper;
 class PicScene;
-class QUndoCommand;
+class QScrollBar;
+class TwundoCmd;
 
 // The page of the Image View (id 2 of the view stack), created once by the
 // main window on the image scene. It owns the zoom arithmetic: the scale of
@@ -42,6 +44,7 @@ public:
     static constexpr int slideshowHideDelayMs = 400;
 
     PicView(PicScene *scene, QWidget *parent);
+    ~PicView() override;
 
     void setShown(bool shown) override;
     void setWindowMode(bool fullScreen, bool before) override;
@@ -109,6 +112,9 @@ private:
     void beginDrag(QMouseEvent *event);
     void dragStep(QMouseEvent *event);
     void endDrag();
+    // Scrolls a bar by delta view pixels, or not at all when the whole step
+    // does not fit.
+    static void scrollBarBy(QScrollBar *bar, double delta);
 
     static inline int policyFull = 0;     // Qt::ScrollBarPolicy in full-screen mode
     static inline int policyWindowed = 0; // Qt::ScrollBarPolicy in windowed mode
@@ -116,9 +122,10 @@ private:
     static inline int shiftWheelCode = 16;
     static inline double maxZoom = 1.25;
 
-    // The zoom or rotation command opened at the press of a drag; null until
-    // the undo commands exist.
-    QUndoCommand *pendingCmd = nullptr;
+    RotationDial dial; // angles of a Rotate drag
+    // The zoom or rotation command opened at the press of a drag (owned here
+    // until it is pushed at the release).
+    TwundoCmd *pendingCmd = nullptr;
     QSizeF windowedSize {-1, -1}; // viewport size when full screen was entered
     double zoomx = 0;
     double zoomy = 0;

@@ -424,11 +424,13 @@ private slots:
         Input::move(port, QPoint(30, 30));
         QCOMPARE(port->cursor().shape(), Qt::OpenHandCursor);
         QVERIFY(picView->isHideTimerRunning());
+        // (The Move tool closes its hand while dragging.)
         Input::press(port, QPoint(30, 30));
         QVERIFY(!picView->isHideTimerRunning());
-        QCOMPARE(port->cursor().shape(), Qt::OpenHandCursor);
+        QCOMPARE(port->cursor().shape(), Qt::ClosedHandCursor);
         Input::release(port, QPoint(30, 30));
         QVERIFY(picView->isHideTimerRunning());
+        QCOMPARE(port->cursor().shape(), Qt::OpenHandCursor);
 
         // Back in a window the pointer stays.
         setFullScreen(window, false);

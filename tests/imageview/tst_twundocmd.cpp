@@ -356,6 +356,32 @@ private slots:
         QCOMPARE(picScene->rotation(), 90.0);
     }
 
+    void zoomDragBackToItsStartIsAStep()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicScene *picScene = scene(window);
+        picScene->setTool(ToolId::Zoom);
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        const QPoint centre = picView->mapFromScene(picView->sceneRect().center());
+        const double before = scaleOf(picView);
+        Input::press(port, centre + QPoint(100, 0));
+        Input::move(port, centre + QPoint(150, 0), Qt::LeftButton);
+        Input::move(port, centre + QPoint(100, 0), Qt::LeftButton);
+        Input::release(port, centre + QPoint(100, 0));
+        QVERIFY(near(scaleOf(picView), before, 1e-12));
+        QUndoStack *undo = AppGlobals::undoStack;
+        QCOMPARE(undo->count(), 1);
+        QCOMPARE(undo->text(0), QStringLiteral("Zoom"));
+        // A press and release without a move is one more.
+        Input::press(port, centre + QPoint(60, 0));
+        Input::release(port, centre + QPoint(60, 0));
+        QCOMPARE(undo->count(), 2);
+        undo->undo();
+        undo->undo();
+        QVERIFY(near(scaleOf(picView), before, 1e-12));
+    }
 
 
     void leavingTheCropToolWithoutAStackStillCrops()
