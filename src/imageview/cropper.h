@@ -38,19 +38,39 @@ public:
     double handleSide() const { return handleSize; }
 
     // Editing with the mouse while the Crop tool is current, called by the
-    // view with scene positions. Not built yet: a press reports no clamp and
-    // the rectangle changes only through setCrop.
+    // view with scene positions. A press outside the rectangle starts a new
+    // one, a press inside moves it, a press on a handle resizes it; a
+    // rectangle smaller than minimumSide on either side at the release is
+    // dropped. mousePress pulls a point outside the picture to its edge and
+    // returns true when it did (the view then moves the pointer there).
     void hoverMove(const QPointF &p);
     bool mousePress(QPointF &p);
     void mouseMove(const QPointF &p);
     void mouseRelease();
+    // Removes the rectangle being edited.
     void reset();
+
+    // Edge flags under the pointer or being dragged.
+    int hoverFlags() const { return hover; }
+    // The handle rectangles for the rectangle and handle size as they are now,
+    // in the order of the corners (top-left, top-right, bottom-right,
+    // bottom-left) and then the edges (top, right, bottom, left).
+    static constexpr int handleCount = 8;
+    QRectF handleRect(int index) const;
+
+    // Smallest width and height (scene units) a rectangle keeps at the release.
+    static constexpr double minimumSide = 30;
 
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
+protected:
+    void hoverLeaveEvent(QGraphicsSceneHoverEvent *event) override;
+
 private:
     void invalidateBounds();
+    void layoutHandles();
+    QPointF clamped(const QPointF &p) const;
 
     PicScene *picScene;
     QRectF bounds {0, 0, 0, 0};
@@ -65,4 +85,8 @@ private:
     double handleSize = 10.0; // scene units
     int hover = 0;            // Edge flags
     int cropMode = NoCrop;
+    // A drag runs from mousePress to mouseRelease. Kept apart from `anchor`,
+    // which is exactly (0, 0) for a rectangle started at the picture's
+    // top-left corner (a press outside it is pulled there).
+    bool dragging = false;
 };

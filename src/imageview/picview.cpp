@@ -350,7 +350,7 @@ void PicView::mousePressEvent(QMouseEvent *event)
         // A press outside the picture is pulled to its edge; the pointer follows.
         QPointF p = mapToScene(event->pos());
         if (cropper->mousePress(p))
-            QCursor::setPos(viewport()->mapToGlobal(mapFromScene(p)));
+            movePointer(viewport()->mapToGlobal(mapFromScene(p)));
         return;
     }
     BaseView::mousePressEvent(event);

@@ -3,9 +3,12 @@
 #include "browser/baseview.h"
 #include "rotationdial.h"
 
+#include <QCursor>
 #include <QPointF>
 #include <QRect>
 #include <QSizeF>
+
+#include <functional>
 
 class Cropper;
 class PicScene;
@@ -91,6 +94,11 @@ public:
     // The crop item while the Crop tool is current, else null (set by the scene).
     void setCropper(Cropper *item) { cropper = item; }
     Cropper *activeCropper() const { return cropper; }
+
+    // Moves the system pointer to a global position. Tests replace it to see
+    // where the pointer is sent.
+    static inline std::function<void(const QPoint &)> movePointer
+            = [](const QPoint &global) { QCursor::setPos(global); };
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

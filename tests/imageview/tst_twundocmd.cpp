@@ -383,6 +383,51 @@ private slots:
         QVERIFY(near(scaleOf(picView), before, 1e-12));
     }
 
+    void leavingTheCropToolIsAStep()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicScene *picScene = scene(window);
+        picScene->zoomBy(ZoomKind::ActualSize);
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        const auto at = [picView](double x, double y) { return picView->mapFromScene(x, y); };
+        QUndoStack *undo = AppGlobals::undoStack;
+
+        picScene->setTool(ToolId::Crop);
+        Input::drag(port, at(50, 40), at(250, 190));
+        const QRectF first(50, 40, 200, 150);
+        QCOMPARE(picScene->cropRect(), first);
+        QCOMPARE(undo->count(), 0); // the step opens with the tool and is pushed when it is left
+        picScene->setTool(ToolId::Move);
+        QCOMPARE(undo->count(), 1);
+        QCOMPARE(undo->text(0), QStringLiteral("Cropping"));
+        QCOMPARE(undo->command(0)->id(), 8);
+        QCOMPARE(picScene->sceneRect(), first);
+
+        // Edited again: the second step starts from the first rectangle.
+        picScene->setTool(ToolId::Crop);
+        Input::move(port, at(250, 190));
+        Input::drag(port, at(250, 190), at(280, 200));
+        const QRectF second(50, 40, 230, 160);
+        QCOMPARE(picScene->cropRect(), second);
+        picScene->setTool(ToolId::Move);
+        QCOMPARE(undo->count(), 2);
+        QCOMPARE(picScene->sceneRect(), second);
+
+        undo->undo();
+        QCOMPARE(picScene->cropRect(), first);
+        QCOMPARE(picScene->sceneRect(), first);
+        undo->undo();
+        QVERIFY(picScene->cropRect().isEmpty());
+        QCOMPARE(picScene->crop()->mode(), int(Cropper::NoCrop));
+        QCOMPARE(picScene->sceneRect(), QRectF(0, 0, 300, 200));
+        undo->redo();
+        undo->redo();
+        QCOMPARE(picScene->cropRect(), second);
+        QCOMPARE(picScene->crop()->mode(), int(Cropper::Cropped));
+        QCOMPARE(picScene->sceneRect(), second);
+    }
 
     void leavingTheCropToolWithoutAStackStillCrops()
     {
