@@ -149,8 +149,22 @@ void PicScene::setPicture(FolderList *folder, PicState *newState)
     state = newState;
     loadCurrent();
     showState();
+    forgetEdits();
+}
+
+void PicScene::forgetEdits()
+{
     if (AppGlobals::undoStack)
         AppGlobals::undoStack->clear();
+    // A drag that runs across the change makes no step.
+    if (view)
+        view->dropPendingCommand();
+    // With the Crop tool still current, its step starts from this picture's
+    // rectangle: undoing it must not bring back the last picture's.
+    if (pendingCrop) {
+        delete pendingCrop;
+        pendingCrop = new TwundoCmd(this, TwundoCmd::Crop, TwundoCmd::CropToolParam);
+    }
 }
 
 void PicScene::loadCurrent()
@@ -536,8 +550,7 @@ void PicScene::navigate(int code)
     // The wheel and the Home and End keys step here too, not only the
     // navigation commands: the title names the picture on show, and no
     // undo step made on the picture left may act on this one.
-    if (AppGlobals::undoStack)
-        AppGlobals::undoStack->clear();
+    forgetEdits();
     if (mainWindow)
         mainWindow->updateTitle(this, false);
 }
@@ -634,6 +647,10 @@ void PicScene::timerEvent(QTimerEvent *event)
         return;
     loadCurrent();
     showState();
+    // The stack waits for the slideshow's end, but a drag running across
+    // the step makes no step of its own.
+    if (view)
+        view->dropPendingCommand();
     if (mainWindow)
         mainWindow->setTitle(state->name);
 }

@@ -102,6 +102,9 @@ private:
     void recordZoom();
     bool viewMovedSinceShown() const;
     void checkToolAction(int tool);
+    // Another picture is shown: no undo step made on the last one may act on
+    // this one.
+    void forgetEdits();
 
     PicView *view = nullptr;
     Pic *pic;

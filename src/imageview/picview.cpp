@@ -483,6 +483,12 @@ void PicView::endDrag()
         scene->zoomRecorded();
 }
 
+void PicView::dropPendingCommand()
+{
+    delete pendingCmd;
+    pendingCmd = nullptr;
+}
+
 void PicView::setFlags(int bits, bool on)
 {
     if (on)

@@ -95,6 +95,11 @@ public:
     void setCropper(Cropper *item) { cropper = item; }
     Cropper *activeCropper() const { return cropper; }
 
+    // The picture changed under a running drag: its command is dropped, so
+    // that no step made on one picture acts on another.
+    void dropPendingCommand();
+    bool hasPendingCommand() const { return pendingCmd != nullptr; }
+
     // Moves the system pointer to a global position. Tests replace it to see
     // where the pointer is sent.
     static inline std::function<void(const QPoint &)> movePointer

@@ -459,7 +459,60 @@ private slots:
         QCOMPARE(scene(window)->rotation(), 0.0);
     }
 
+    void cropStepStartsFromThePictureShown()
+    {
+        // With the Crop tool kept across pictures, leaving it on the next
+        // picture makes a step whose undo gives that picture's own crop,
+        // never the last one's.
+        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(300, 200), "png"));
+        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(300, 200), "png"));
+        MainWindow window;
+        QVERIFY(start(window) && sizeView(window, QSize(600, 500)));
+        window.openFile(file("a.png"));
+        PicScene *picScene = scene(window);
+        picScene->setCrop(QRectF(10, 20, 100, 80));
+        picScene->setTool(ToolId::Crop);
+        picScene->navigate(NavCode::Next);
+        QCOMPARE(ToolId::current, ToolId::Crop);
+        QVERIFY(picScene->cropRect().isEmpty());
+        picScene->setCrop(QRectF(40, 40, 60, 60));
+        picScene->setTool(ToolId::Move);
+        QUndoStack *undo = AppGlobals::undoStack;
+        QCOMPARE(undo->count(), 1);
+        undo->undo();
+        QVERIFY2(picScene->cropRect().isEmpty(), qPrintable(describe(picScene->cropRect())));
+        QCOMPARE(picScene->crop()->mode(), int(Cropper::NoCrop));
+        undo->redo();
+        QCOMPARE(picScene->cropRect(), QRectF(40, 40, 60, 60));
+    }
 
+    void dragAcrossAPictureChangeIsNoStep()
+    {
+        Keys::WheelAction.write(WheelAction::NextPrevious);
+        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(300, 200), "png"));
+        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(300, 200), "png"));
+        MainWindow window;
+        QVERIFY(start(window) && sizeView(window, QSize(600, 500)));
+        window.openFile(file("a.png"));
+        PicScene *picScene = scene(window);
+        picScene->setTool(ToolId::Rotate);
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        const QPoint centre = picView->mapFromScene(picView->sceneRect().center());
+        Input::press(port, centre + QPoint(100, 0));
+        Input::move(port, centre + QPoint(0, 100), Qt::LeftButton);
+        QVERIFY(picScene->rotation() > 89);
+        // The wheel steps on to b.png while the button is held.
+        Input::wheel(port, centre, -120);
+        QCOMPARE(QFileInfo(picScene->currentFilePath()).fileName(), QStringLiteral("b.png"));
+        QVERIFY(!picView->hasPendingCommand());
+        Input::move(port, centre + QPoint(-100, 0), Qt::LeftButton);
+        Input::release(port, centre + QPoint(-100, 0));
+        // b.png turned with the rest of the drag, but no step was made: its
+        // undo would have given b.png the rotation a.png had.
+        QCOMPARE(AppGlobals::undoStack->count(), 0);
+        QVERIFY(picScene->rotation() > 89);
+    }
 };
 
 VARNEL_TEST_MAIN(TestTwundoCmd)
