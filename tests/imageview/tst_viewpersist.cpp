@@ -1,9 +1,13 @@
 #include "testmain.h"
 
+#include "app/appglobals.h"
 #include "fixtures.h"
+#include "imageview/cropper.h"
 #include "imageview/pic.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
+#include "imageview/twundocmd.h"
+#include "input.h"
 #include "viewharness.h"
 
 #include <QJsonDocument>
@@ -11,6 +15,7 @@
 #include <QProcess>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <cstdio>
 
@@ -47,16 +52,51 @@ QJsonObject describe(PicScene *scene)
             {"viewCenterx", center.x()},
             {"viewCentery", center.y()},
             {"itemRotation", scene->picture()->rotation()},
+            {"sceneX", scene->sceneRect().x()},
+            {"sceneY", scene->sceneRect().y()},
             {"sceneWidth", scene->sceneRect().width()},
             {"sceneHeight", scene->sceneRect().height()},
+            {"cropx", state->crop.x()},
+            {"cropy", state->crop.y()},
+            {"cropw", state->crop.width()},
+            {"croph", state->crop.height()},
+            {"viewCropx", scene->cropRect().x()},
+            {"viewCropy", scene->cropRect().y()},
+            {"viewCropw", scene->cropRect().width()},
+            {"viewCroph", scene->cropRect().height()},
+            {"cropMode", scene->crop()->mode()},
     };
     state->release();
     return seen;
 }
 
+// Edits made as undo steps, some undone and redone: a turn, a flip undone,
+// a zoom undone and redone, and a crop drawn with the Crop tool, undone and
+// redone.
+void editWithSteps(PicScene *scene, PicView *view)
+{
+    QUndoStack *undo = AppGlobals::undoStack;
+    undo->push(new TwundoCmd(scene, TwundoCmd::Rotation, 90));
+    undo->push(new TwundoCmd(scene, TwundoCmd::Flip, TwundoCmd::FlipHorizontal));
+    undo->undo();
+    undo->push(new TwundoCmd(scene, TwundoCmd::Zoom, ZoomKind::In));
+    undo->undo();
+    undo->redo();
+    settle();
+    scene->setTool(ToolId::Crop);
+    Input::drag(view->viewport(), QPoint(150, 100), QPoint(450, 300));
+    scene->setTool(ToolId::Move);
+    undo->undo();
+    undo->redo();
+    settle();
+    // The crop reaches the state when the picture is left, as the window's
+    // destructor leaves it.
+    scene->recordCurrent();
+}
+
 // One run of the program against the parent's private home: "change" turns,
-// flips, zooms and scrolls the picture before closing; "look" only opens it.
-// Prints what it saw as one line of JSON.
+// flips, zooms and scrolls the picture before closing; "edit" makes its edits
+// as undo steps; "look" only opens it. Prints what it saw as one line of JSON.
 int viewChild(int argc, char *argv[])
 {
     if (argc < 4)
@@ -82,6 +122,8 @@ int viewChild(int argc, char *argv[])
             view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 23);
             settle();
             scene->recordCurrent(); // as the window's destructor will
+        } else if (phase == QLatin1String("edit")) {
+            editWithSteps(scene, view);
         }
         seen = describe(scene);
         window.close();
@@ -184,6 +226,46 @@ private slots:
         for (const char *key : {"rotation", "zoomx", "zoomy", "centerx", "centery", "viewScale"})
             QVERIFY2(again[key] == shown[key],
                      qPrintable(QStringLiteral("%1 moved on a third showing\n%2").arg(key, all)));
+    }
+
+    void stepsAndCropComeBackInANewProcess()
+    {
+        const QString path = dir.filePath(QStringLiteral("edited.png"));
+        QVERIFY(Fixtures::writePicture(path, QSize(900, 700), "png"));
+        const QJsonObject edited = run(QStringLiteral("edit"), path);
+        const QJsonObject shown = run(QStringLiteral("look"), path);
+        QVERIFY(!edited.isEmpty() && !shown.isEmpty());
+        const QString both
+                = QStringLiteral("edited %1\nshown  %2")
+                          .arg(QString::fromUtf8(
+                                       QJsonDocument(edited).toJson(QJsonDocument::Compact)),
+                               QString::fromUtf8(
+                                       QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+
+        // The turn stayed, the undone flip did not, the redone zoom and crop did.
+        QVERIFY2(edited["rotation"].toDouble() == 90 && edited["hflip"].toInt() == 1
+                         && edited["viewM11"].toDouble() > 0
+                         && edited["cropMode"].toInt() == Cropper::Cropped
+                         && edited["cropw"].toDouble() > 100 && edited["croph"].toDouble() > 100,
+                 qPrintable(both));
+        for (const char *key :
+             {"rotation", "hflip", "vflip", "zoomx", "zoomy", "cropx", "cropy", "cropw", "croph"})
+            QVERIFY2(shown[key] == edited[key],
+                     qPrintable(QStringLiteral("%1 differs\n%2").arg(key, both)));
+        // Shown again cropped: the scene is the crop rectangle.
+        QVERIFY2(shown["cropMode"].toInt() == Cropper::Cropped, qPrintable(both));
+        for (const auto &[view, stored] : {std::pair {"viewCropx", "cropx"},
+                                           {"viewCropy", "cropy"},
+                                           {"viewCropw", "cropw"},
+                                           {"viewCroph", "croph"},
+                                           {"sceneX", "cropx"},
+                                           {"sceneY", "cropy"},
+                                           {"sceneWidth", "cropw"},
+                                           {"sceneHeight", "croph"}})
+            QVERIFY2(shown[view] == edited[stored],
+                     qPrintable(QStringLiteral("%1 differs\n%2").arg(view, both)));
+        QVERIFY2(near(shown["viewScale"].toDouble(), edited["viewScale"].toDouble(), 1e-9),
+                 qPrintable(both));
     }
 };
 
