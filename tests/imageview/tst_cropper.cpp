@@ -251,6 +251,26 @@ private slots:
         QCOMPARE(scene(window)->sceneRect(), QRectF(0, 0, 400, 300));
     }
 
+    void otherButtonsLeaveTheCropAlone()
+    {
+        // Only a left press on the picture edits: the release of another
+        // button neither drops a small remembered crop nor brings the hint.
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        const QRectF small(100, 100, 20, 20);
+        scene(window)->setCrop(small);
+        Input::move(port, at(picView, QPointF(300, 250)));
+        Input::press(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        Input::release(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        QCOMPARE(scene(window)->cropRect(), small);
+        scene(window)->setCrop(QRectF(50, 40, 200, 150));
+        Input::press(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        Input::release(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
+    }
+
     void moveAgainstTheEdge()
     {
         MainWindow window;
