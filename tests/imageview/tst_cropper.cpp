@@ -124,9 +124,6 @@ private slots:
     void init()
     {
         TestHome::reset();
-        ToolId::current = ToolId::None;
-        ToolId::previous = ToolId::None;
-        BaseView::setWindowModeValue(BaseView::Windowed);
         dir = std::make_unique<QTemporaryDir>();
         QVERIFY(dir->isValid());
         pointerMoves.clear();
