@@ -3,6 +3,7 @@
 #include "appglobals.h"
 #include "mainwindow.h"
 #include "prompts.h"
+#include "imageview/toolids.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 
@@ -129,6 +130,39 @@ void MainActions::open()
     window->activateWindow();
 }
 
+void MainActions::checkToolAction(int tool)
+{
+    const char *name = nullptr;
+    switch (tool) {
+    case ToolId::Crop:
+        name = "Crop Tool";
+        break;
+    case ToolId::Move:
+        name = "Move Tool";
+        break;
+    case ToolId::Zoom:
+        name = "Zoom Tool";
+        break;
+    case ToolId::Rotate:
+        name = "Rotate Tool";
+        break;
+    default:
+        return;
+    }
+    // Actions are found by their untranslated name.
+    if (MainWindow *window = AppGlobals::mainWindow) {
+        if (QAction *action = window->findChild<QAction *>(QLatin1String(name)))
+            action->setChecked(true);
+    }
+}
+
+void MainActions::execContextMenu(const QPoint &globalPos, int menuKind)
+{
+    // The context menus come with the action catalogue; none exists yet.
+    Q_UNUSED(globalPos)
+    Q_UNUSED(menuKind)
+}
+
 void MainActions::close()
 {
     if (AppGlobals::mainWindow)
@@ -160,11 +194,4 @@ bool MainActions::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     return QObject::eventFilter(watched, event);
-}
-
-void MainActions::execContextMenu(const QPoint &globalPos, int menuKind)
-{
-    // The context menus come with the action catalogue.
-    Q_UNUSED(globalPos)
-    Q_UNUSED(menuKind)
 }

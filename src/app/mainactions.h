@@ -29,11 +29,13 @@ public:
 
     QUndoStack *undo() { return &undoStack; }
 
-    bool eventFilter(QObject *watched, QEvent *event) override;
-
-    // Runs the context menu of menuKind (1 image, 2 browser) at globalPos;
-    // nothing while that menu does not exist.
+    // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
+    // other values, or a tool without its action, do nothing.
+    void checkToolAction(int tool);
+    // Runs the context menu of menuKind (1 image, 2 browser) at globalPos.
     void execContextMenu(const QPoint &globalPos, int menuKind);
+
+    bool eventFilter(QObject *watched, QEvent *event) override;
 
 public slots:
     void open();

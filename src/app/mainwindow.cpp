@@ -196,6 +196,25 @@ void MainWindow::clearView()
     emitViewAndState();
 }
 
+void MainWindow::setSlideshow(bool start, bool returnToStart)
+{
+    if (start) {
+        currentView = ViewId::Slideshow;
+        emitViewAndState();
+        slideshowReturnFile = picScene->currentFilePath();
+        return;
+    }
+    currentView = ViewId::Image;
+    emitViewAndState();
+    if (returnToStart && !slideshowReturnFile.isEmpty())
+        openFile(slideshowReturnFile);
+}
+
+void MainWindow::playOrPause()
+{
+    picScene->togglePlaying(true);
+}
+
 void MainWindow::setRecentDirectory(const QString &path, bool isFile)
 {
     currentDirectory = isFile ? QFileInfo(path).path() : path;

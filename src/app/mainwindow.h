@@ -32,6 +32,9 @@ public:
     void setTitle(const QString &name);
     bool hasSupportedSuffix(const QString &path) const;
     void clearView();
+    // The slideshow starts (view id 4) or stops (back to 2, and with
+    // returnToStart to the picture shown when it started).
+    void setSlideshow(bool start, bool returnToStart);
 
     QString directory() const { return currentDirectory; }
     int view() const { return currentView; }
@@ -54,6 +57,7 @@ protected:
 
 private slots:
     void mainWindowOpened();
+    void playOrPause();
     void selectionChanged();
 
 private:

@@ -5,6 +5,7 @@
 #include "folderlist.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
+#include "imageview/toolids.h"
 #include "thumb.h"
 #include "thumbview.h"
 
@@ -17,9 +18,6 @@
 #include <QtConcurrent>
 
 namespace {
-// Navigation code of the image scene's first-picture command; the browser
-// treats every other code as "last".
-constexpr int navigateFirst = 4;
 // Menu kind of the browser's context menu.
 constexpr int browserMenu = 2;
 // Distance of the arrow-key probes from the selected cell's edges, pixels.
@@ -281,7 +279,8 @@ void ThumbScene::titleInfo(QString &path, QString &name)
 
 void ThumbScene::navigate(int code)
 {
-    if (code == navigateFirst) {
+    // Every code but first means the last thumbnail here.
+    if (code == NavCode::First) {
         if (folderList && folderList->firstPicture <= folderList->lastIndex
             && folderList->firstPicture < thumbs.size())
             selectThumb(thumbs.at(folderList->firstPicture), false);

@@ -26,6 +26,10 @@ void Pic::load(const QString &path)
         return;
     }
 
+    // The old picture goes before the new one is decoded, so that two
+    // full-size pictures never live at once. The decoded image is handed
+    // over, not copied: on the raster platform the pixmap adopts its pixels.
+    pixmap = QPixmap();
     GuardedReader reader(path);
     QImage image = reader.open() ? reader.read() : QImage();
     pixmap = QPixmap::fromImage(std::move(image));

@@ -1,29 +1,89 @@
 #include "picscene.h"
 
+#include "app/appglobals.h"
+#include "app/mainactions.h"
+#include "app/mainwindow.h"
+#include "app/proxytoolbar.h"
+#include "browser/folderlist.h"
+#include "cropper.h"
 #include "pic.h"
 #include "picstate.h"
 #include "picview.h"
-#include "app/appglobals.h"
-#include "app/mainwindow.h"
-#include "browser/folderlist.h"
+#include "prefs/prefdialog.h"
+#include "prefs/settingskeys.h"
+#include "toolids.h"
+#include "twundocmd.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsSceneMouseEvent>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimerEvent>
 #include <QUndoStack>
+
+#include <cmath>
+
+namespace {
+constexpr double zoomInFactor = 1.2;
+constexpr double zoomOutFactor = 0.8333333333333334; // the double nearest 1 / 1.2
+
+// A remembered tool id as a tool to choose: one of the four tools, the Crop
+// tool for an id saved while a slideshow stood in for it, else Move.
+int toolFromSetting(int id)
+{
+    if (id & ToolId::SlideshowCrop)
+        return ToolId::Crop;
+    switch (id) {
+    case ToolId::Crop:
+    case ToolId::Move:
+    case ToolId::Zoom:
+    case ToolId::Rotate:
+        return id;
+    default:
+        return ToolId::Move;
+    }
+}
+
+bool isPositiveZero(double value)
+{
+    return value == 0.0 && !std::signbit(value);
+}
+} // namespace
 
 PicScene::PicScene(MainWindow *parent)
     : BaseScene(parent)
     , pic(new Pic)
     , mainWindow(parent)
+    , cropper(nullptr)
 {
     addItem(pic);
     pic->setAcceptHoverEvents(true);
+    cropper = new Cropper(this);
+    addItem(cropper);
+
+    // Hot spots in the middle of each pixmap (QCursor's default).
+    rotatePixmap = QPixmap(QStringLiteral(":/images/rotateCsrWin.png"));
+    rotateCursor = QCursor(rotatePixmap);
+    zoomPixmap = QPixmap(QStringLiteral(":/images/zoomCsrWin.png"));
+    zoomCursor = QCursor(zoomPixmap);
+    cropPixmap = QPixmap(QStringLiteral(":/images/cropcrosscsr.png"));
+    cropCursor = QCursor(cropPixmap);
 }
 
 PicScene::~PicScene()
 {
+    // The views are gone by now (the window's widget tree dies first): no
+    // view, tool bar or window is touched here.
+    if (slideTimer)
+        killTimer(slideTimer);
+    delete pendingCrop; // never pushed: the Crop tool was current
     if (state)
         state->release();
+    removeItem(cropper);
+    delete cropper;
     removeItem(pic);
     delete pic;
 }
@@ -41,19 +101,30 @@ QRectF PicScene::contentRect()
     return pic->boundingRect();
 }
 
-void PicScene::selectedFiles(QStringList &out)
+bool PicScene::isPictureEmpty() const
 {
-    out.append(currentFilePath());
+    return pic->boundingRect().isEmpty();
 }
 
-void PicScene::setViewCursor(int code)
+void PicScene::selectedFiles(QStringList &out)
 {
-    Q_UNUSED(code)
+    const QString path = currentFilePath();
+    if (!path.isEmpty())
+        out.append(path);
 }
 
 void PicScene::attachView(BaseView *newView)
 {
     view = newView ? newView->asPicView() : nullptr;
+}
+
+ProxyToolBar *PicScene::toolBarProxy()
+{
+    if (!proxy && view) {
+        proxy = new ProxyToolBar(view, 1);
+        addItem(proxy);
+    }
+    return proxy;
 }
 
 void PicScene::setPicture(FolderList *folder, PicState *newState)
@@ -72,23 +143,113 @@ void PicScene::setPicture(FolderList *folder, PicState *newState)
         return;
     }
     if (state) {
-        state->recordView(viewCenter(), cropRect());
+        recordState();
         state->release();
     }
     state = newState;
-    pic->load(currentFilePath());
+    loadCurrent();
     showState();
+    forgetEdits();
+}
+
+void PicScene::forgetEdits()
+{
     if (AppGlobals::undoStack)
         AppGlobals::undoStack->clear();
+    // A drag that runs across the change makes no step.
+    if (view)
+        view->dropPendingCommand();
+    // With the Crop tool still current, its step starts from this picture's
+    // rectangle: undoing it must not bring back the last picture's.
+    if (pendingCrop) {
+        delete pendingCrop;
+        pendingCrop = new TwundoCmd(this, TwundoCmd::Crop, TwundoCmd::CropToolParam);
+    }
+}
+
+void PicScene::loadCurrent()
+{
+    QString path = currentFilePath();
+    // A file that is gone has no canonical path. Its plain path fails to load
+    // and leaves the item empty; an empty path would blank the picture but
+    // keep the previous picture's size.
+    if (path.isEmpty() && state && folderList)
+        path = QFileInfo(QDir(folderList->path), state->name).filePath();
+    pic->load(path);
 }
 
 void PicScene::showState()
 {
-    if (!state)
+    if (!state || !AppGlobals::mainActions || !view)
         return;
-    setSceneRect(pic->boundingRect());
-    if (view)
-        view->fitInView(pic, Qt::KeepAspectRatio);
+    view->setFlags(PicView::Busy, true);
+    const QRectF r = pic->boundingRect();
+    setSceneRect(r);
+    cropper->setBounds(r);
+    applyToView(state);
+    cropper->setHandleScale(std::abs(view->transform().m11()));
+    view->setFlags(PicView::Busy, false);
+    shownScroll = QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
+    shownTransform = view->transform();
+    shownViewport = view->viewport()->size();
+
+    // Every shown picture starts with the default tool; with "most recently
+    // used" the first picture gets the tool of the last run.
+    const int defaultTool = PrefDialog::sceneDefaultTool();
+    if (defaultTool != ToolId::None) {
+        if (defaultTool != ToolId::current) {
+            setTool(defaultTool);
+            checkToolAction(defaultTool);
+        }
+    } else if (ToolId::current == ToolId::None) {
+        setTool(toolFromSetting(Keys::MRUTool.read()));
+        checkToolAction(ToolId::current);
+    }
+}
+
+// The only place where a state becomes a screen transform; the order matters.
+void PicScene::applyToView(PicState *s)
+{
+    // The viewport gets the size it had when the zoom was recorded.
+    const bool policiesSet = view->verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    if (policiesSet) {
+        view->setHorizontalScrollBarPolicy(s->hbar ? Qt::ScrollBarAlwaysOn
+                                                   : Qt::ScrollBarAlwaysOff);
+        view->setVerticalScrollBarPolicy(s->vbar ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    }
+    setCrop(QRectF(0, 0, 0, 0));
+    view->resetTransform();
+
+    const QPointF center(s->centerx, s->centery);
+    const bool centerUsable = std::isfinite(center.x()) && std::isfinite(center.y());
+    if (centerUsable)
+        view->centerOn(center);
+
+    const bool remembered
+            = s->zoomx > 0 && s->zoomy > 0 && std::isfinite(s->zoomx) && std::isfinite(s->zoomy);
+    if (remembered)
+        view->setZoomRatios(QPointF(s->zoomx, s->zoomy));
+    else if (isPictureEmpty())
+        view->setZoomRatios(QPointF(0, 0)); // nothing to fit: no ratios of another picture
+    else
+        view->fitToRect(sceneRect(), true);
+
+    if (s->hflip == -1 || s->vflip == -1)
+        view->scale(s->hflip, s->vflip);
+    setRotation(s->rotation, true);
+    if (s->rotation != 0 && centerUsable)
+        view->centerOn(center); // the turn changed the scene rectangle
+    setCrop(s->crop);
+    if (policiesSet) {
+        view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+        view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    }
+    // First showing: the centre is taken without marking the record changed.
+    if (isPositiveZero(s->centerx) && isPositiveZero(s->centery) && !isPictureEmpty()) {
+        const QPointF shown = viewCenter();
+        s->centerx = shown.x();
+        s->centery = shown.y();
+    }
 }
 
 PicState *PicScene::currentState(QString &folderPath) const
@@ -109,8 +270,35 @@ QString PicScene::currentFilePath() const
 
 void PicScene::recordCurrent()
 {
-    if (state)
-        state->recordView(viewCenter(), cropRect());
+    recordState();
+}
+
+// An empty picture item has no view worth remembering.
+void PicScene::recordState()
+{
+    if (!state || !view || isPictureEmpty())
+        return;
+    const QPointF center
+            = viewMovedSinceShown() ? viewCenter() : QPointF(state->centerx, state->centery);
+    state->recordView(center, cropRect());
+}
+
+bool PicScene::viewMovedSinceShown() const
+{
+    return view->horizontalScrollBar()->value() != shownScroll.x()
+           || view->verticalScrollBar()->value() != shownScroll.y()
+           || view->transform() != shownTransform || view->viewport()->size() != shownViewport;
+}
+
+void PicScene::recordZoom()
+{
+    if (state && !isPictureEmpty()) {
+        // The bars the ratios were measured with, not the bars' ranges: bars
+        // that a new range brings or takes show or go only later.
+        const QPoint bars = view->ratioScrollBars();
+        state->recordZoom(view->zoomRatios(), bars.x(), bars.y());
+    }
+    cropper->setHandleScale(std::abs(view->transform().m11()));
 }
 
 QPointF PicScene::viewCenter() const
@@ -121,7 +309,367 @@ QPointF PicScene::viewCenter() const
     return view->mapToScene((port->width() - 1) / 2, (port->height() - 1) / 2);
 }
 
+QRectF PicScene::visibleRect() const
+{
+    if (!view)
+        return QRectF();
+    return view->mapToScene(QRect(0, 0, view->width(), view->height())).boundingRect();
+}
+
+void PicScene::zoomBy(int kind)
+{
+    if (!state || !view || isPictureEmpty())
+        return;
+    switch (kind) {
+    case ZoomKind::In:
+        view->scaleBy(zoomInFactor, true);
+        break;
+    case ZoomKind::Out:
+        view->scaleBy(zoomOutFactor, true);
+        break;
+    case ZoomKind::Fit:
+        view->fitToRect(sceneRect(), false);
+        break;
+    case ZoomKind::FitLimited:
+        view->fitToRect(sceneRect(), true);
+        break;
+    case ZoomKind::ActualSize:
+        view->scaleBy(1.0, false);
+        break;
+    default:
+        break;
+    }
+    recordZoom();
+}
+
+void PicScene::setZoom(const QPointF &ratios)
+{
+    if (!view)
+        return;
+    view->setZoomRatios(ratios);
+    recordZoom();
+}
+
+QPointF PicScene::zoomRatios() const
+{
+    return view ? view->zoomRatios() : QPointF(-1, -1);
+}
+
+void PicScene::zoomRecorded()
+{
+    if (view)
+        recordZoom();
+}
+
+void PicScene::setRotation(double degrees, bool absolute)
+{
+    if (!state || !view || !std::isfinite(degrees))
+        return;
+    const bool cropped = cropper->mode() == Cropper::Cropped;
+    QScrollBar *hbar = view->horizontalScrollBar();
+    QScrollBar *vbar = view->verticalScrollBar();
+    const int hValue = hbar->value();
+    const int hMax = hbar->maximum();
+    const int vValue = vbar->value();
+    const int vMax = vbar->maximum();
+
+    // An empty item keeps the remembered rotation as it is.
+    const double r = isPictureEmpty() ? state->rotation : state->setRotation(degrees, absolute);
+    pic->setRotation(r);
+    const QRectF item = pic->boundingRect();
+    const QSizeF turned = QTransform().rotate(r).mapRect(item).size();
+    cropper->setBounds(QRectF(QPointF(0, 0), turned));
+    if (cropped)
+        return; // the turn happens under the fixed crop window
+
+    setSceneRect(QRectF(QPointF(0, 0), turned));
+    pic->setPos((turned.width() - item.width()) * 0.5, (turned.height() - item.height()) * 0.5);
+    // Keep the view's centre: each bar moves by half the change of its range.
+    if (hbar->maximum() != 0)
+        hbar->setValue(int((hbar->maximum() - hMax) * 0.5 + hValue));
+    if (vbar->maximum() != 0)
+        vbar->setValue(int((vbar->maximum() - vMax) * 0.5 + vValue));
+}
+
+double PicScene::rotation() const
+{
+    return state ? state->rotation : 0;
+}
+
+QPoint PicScene::flips() const
+{
+    return state ? QPoint(state->hflip, state->vflip) : QPoint(0, 0);
+}
+
+void PicScene::flipView(bool horizontal)
+{
+    if (!state || !view || isPictureEmpty())
+        return;
+    state->flip(horizontal);
+    if (horizontal)
+        view->scale(-1, 1);
+    else
+        view->scale(1, -1);
+}
+
+void PicScene::setCrop(const QRectF &rect)
+{
+    cropper->setCrop(rect, pic);
+}
+
 QRectF PicScene::cropRect() const
 {
-    return QRectF(0, 0, 0, 0);
+    return cropper->cropRect();
+}
+
+void PicScene::setTool(int id)
+{
+    if (!view || !cropper)
+        return;
+    const int old = ToolId::current;
+    if (id == old && AppGlobals::mainActions) {
+        // Choosing the current tool again swaps to the previous one.
+        id = ToolId::previous;
+        if (id == ToolId::None)
+            id = old == ToolId::Move ? ToolId::Zoom : ToolId::Move;
+        ToolId::previous = id;
+        checkToolAction(id);
+    }
+    ToolId::previous = old;
+
+    if (old & ToolId::DragTools)
+        view->setFlags(old & ToolId::DragTools, false);
+    if (old & ToolId::Crop) {
+        // Leaving the tool always shows the crop; the step it opened is
+        // pushed when there is a stack to take it (its first redo records
+        // the rectangle reached).
+        cropper->setMode(Cropper::Cropped, pic);
+        TwundoCmd *step = pendingCrop;
+        pendingCrop = nullptr;
+        if (step && AppGlobals::undoStack)
+            AppGlobals::undoStack->push(step);
+        else
+            delete step;
+        view->setCropper(nullptr);
+    }
+
+    ToolId::current = id;
+    switch (id) {
+    case ToolId::Zoom:
+        setViewCursor(CursorCode::Zoom);
+        break;
+    case ToolId::Rotate:
+        setViewCursor(CursorCode::Rotate);
+        break;
+    case ToolId::Crop:
+        delete pendingCrop;
+        pendingCrop = new TwundoCmd(this, TwundoCmd::Crop, TwundoCmd::CropToolParam);
+        cropper->setMode(Cropper::Editing, pic);
+        setViewCursor(CursorCode::Crop);
+        view->setCropper(cropper);
+        break;
+    default:
+        setViewCursor(Qt::OpenHandCursor);
+        break;
+    }
+    if (id & ToolId::DragTools)
+        view->setFlags(id & ToolId::DragTools, true);
+}
+
+void PicScene::checkToolAction(int tool)
+{
+    if (AppGlobals::mainActions)
+        AppGlobals::mainActions->checkToolAction(tool);
+}
+
+void PicScene::setViewCursor(int code)
+{
+    if (!view)
+        return;
+    QWidget *port = view->viewport();
+    switch (code) {
+    case CursorCode::Blank:
+        port->setCursor(QCursor(Qt::BlankCursor));
+        return;
+    case CursorCode::Zoom:
+        currentCursor = &zoomCursor;
+        break;
+    case CursorCode::Rotate:
+        currentCursor = &rotateCursor;
+        break;
+    case CursorCode::Crop:
+        currentCursor = &cropCursor;
+        break;
+    case CursorCode::SizeAll:
+        shapeCursor = QCursor(Qt::SizeAllCursor);
+        currentCursor = &shapeCursor;
+        break;
+    case CursorCode::Current:
+        break;
+    default:
+        // Any other code is a cursor shape; a value that is none keeps the cursor.
+        if (code >= 0 && code <= Qt::LastCursor) {
+            shapeCursor = QCursor(Qt::CursorShape(code));
+            currentCursor = &shapeCursor;
+        }
+        break;
+    }
+    if (proxy && proxy->isCursorOverBar())
+        return;
+    port->setCursor(*currentCursor);
+}
+
+void PicScene::navigate(int code)
+{
+    if (!folderList)
+        return;
+    recordState();
+    switch (code) {
+    case NavCode::Next:
+    case NavCode::Previous:
+        state = folderList->step(state, code == NavCode::Next ? 1 : -1, false);
+        break;
+    case NavCode::First:
+    case NavCode::Last:
+        if (state)
+            state->release();
+        state = code == NavCode::First ? folderList->first(false) : folderList->last();
+        // A listing without pictures may still end with a sub-folder.
+        if (state && state->isFolder) {
+            state->release();
+            state = nullptr;
+        }
+        break;
+    default:
+        return;
+    }
+    if (!state)
+        return;
+    loadCurrent();
+    showState();
+    // The wheel and the Home and End keys step here too, not only the
+    // navigation commands: the title names the picture on show, and no
+    // undo step made on the picture left may act on this one.
+    forgetEdits();
+    if (mainWindow)
+        mainWindow->updateTitle(this, false);
+}
+
+bool PicScene::refresh()
+{
+    if (!state || !pic)
+        return false;
+    loadCurrent();
+    showState();
+    return true;
+}
+
+void PicScene::removeFiles(const QStringList &filePaths, bool current)
+{
+    if (!state)
+        return;
+    if (current && folderList)
+        folderList->removeFiles(filePaths);
+    if (folderList && folderList->entryCount(false) > 0) {
+        const QString path = currentFilePath();
+        if (path.isEmpty() || filePaths.contains(path))
+            navigate(NavCode::Next);
+        return;
+    }
+    state->release();
+    state = nullptr;
+    pic->load(QString());
+    update();
+    if (mainWindow)
+        mainWindow->clearView();
+}
+
+void PicScene::setPlaying(bool on)
+{
+    if (!folderList || !state)
+        return;
+    if (view && BaseView::windowMode() == BaseView::FullScreen) {
+        // The full-screen tool bar would move the pointer out of (starting)
+        // or into (stopping) its trigger zone here.
+        setViewCursor(playing ? CursorCode::Current : CursorCode::Blank);
+        // Hover state and cursor are refreshed by a move without buttons.
+        QMouseEvent move(QEvent::MouseMove,
+                         QPointF(0, 0),
+                         Qt::NoButton,
+                         Qt::NoButton,
+                         Qt::NoModifier);
+        QCoreApplication::sendEvent(view->viewport(), &move);
+    }
+    playing = on;
+    if (on) {
+        if (ToolId::current == ToolId::Crop) {
+            setTool(ToolId::Move);
+            ToolId::current |= ToolId::SlideshowCrop;
+        }
+        recordState();
+        if (view)
+            view->setHideDelay(PicView::slideshowHideDelayMs);
+        if (slideTimer)
+            killTimer(slideTimer);
+        slideTimer = startTimer(PrefDialog::slideIntervalMs());
+    } else {
+        if (ToolId::current & ToolId::SlideshowCrop) {
+            ToolId::current &= ToolId::IdMask;
+            setTool(ToolId::Crop);
+        }
+        if (view)
+            view->setHideDelay(PicView::hideDelayMs);
+        // The slideshow command stops the timer itself (togglePlaying(false)).
+    }
+}
+
+void PicScene::togglePlaying(bool allowStart)
+{
+    if (slideTimer) {
+        killTimer(slideTimer);
+        slideTimer = 0;
+    } else if (allowStart) {
+        slideTimer = startTimer(PrefDialog::slideIntervalMs());
+    }
+}
+
+void PicScene::timerEvent(QTimerEvent *event)
+{
+    if (event->timerId() != slideTimer || slideTimer == 0) {
+        BaseScene::timerEvent(event);
+        return;
+    }
+    if (!folderList)
+        return;
+    // The outgoing picture's view is not recorded on slideshow steps.
+    state = folderList->step(state, 1, false);
+    if (!state)
+        return;
+    loadCurrent();
+    showState();
+    // The stack waits for the slideshow's end, but a drag running across
+    // the step makes no step of its own.
+    if (view)
+        view->dropPendingCommand();
+    if (mainWindow)
+        mainWindow->setTitle(state->name);
+}
+
+void PicScene::keyPressEvent(QKeyEvent *event)
+{
+    if (event->modifiers() == Qt::NoModifier) {
+        if (event->key() == Qt::Key_Home)
+            navigate(NavCode::First);
+        else if (event->key() == Qt::Key_End)
+            navigate(NavCode::Last);
+    }
+    // Every key is taken here, so the view never scrolls on keys.
+    event->accept();
+}
+
+void PicScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
+{
+    if (mainWindow)
+        mainWindow->showSyncedThumb();
+    event->accept();
 }

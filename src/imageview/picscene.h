@@ -2,15 +2,33 @@
 
 #include "browser/basescene.h"
 
+#include <QCursor>
+#include <QPixmap>
 #include <QPointF>
+#include <QTransform>
 
+class Cropper;
 class MainWindow;
 class Pic;
 class PicState;
 class PicView;
+class TwundoCmd;
 
-// The scene of the Image View: the one picture item, the current picture's
-// view state and the folder listing it belongs to.
+// The scene of the Image View, created once by the main window (its parent).
+// It holds the one picture item, the crop item, the current picture's view
+// state (one reference) and the folder listing the picture belongs to; it
+// shows a picture with its remembered view, steps through the folder, owns
+// the current tool and the tool cursors, runs the slideshow timer and offers
+// the edit operations that the undo commands and the view's tools call.
+//
+// Scene coordinates are the pixel coordinates of the turned picture: the item
+// turns about its middle pixel and is placed so that its turned bounding box
+// starts at the scene origin. The view's transform holds only scale and flips.
+//
+// A picture that cannot be shown (unreadable, too large, not a regular file)
+// leaves the picture item empty. The state is then applied but never
+// written: zoom, rotation, flips and the recorded centre stay as they were,
+// so a file that is only briefly unreadable keeps its remembered view.
 class PicScene : public BaseScene
 {
 public:
@@ -20,27 +38,97 @@ public:
     void titleInfo(QString &path, QString &name) override;
     QRectF contentRect() override;
     PicScene *asPicScene() override { return this; }
+    void setTool(int id) override;
+    void navigate(int code) override;
+    bool refresh() override;
     void selectedFiles(QStringList &out) override;
+    void removeFiles(const QStringList &filePaths, bool current) override;
     void setViewCursor(int code) override;
+    ProxyToolBar *toolBarProxy() override;
     void attachView(BaseView *view) override;
 
     // Shows that state of that listing; takes over one reference on each.
     void setPicture(FolderList *folder, PicState *newState);
+    // Applies the current state to scene and view.
     void showState();
     // The current record with a new reference, and its folder's path.
     PicState *currentState(QString &folderPath) const;
     QString currentFilePath() const;
+    // Records the view's centre and crop into the current state.
     void recordCurrent();
     // Scene point under the viewport's middle pixel.
     QPointF viewCenter() const;
+    // The view widget's area in scene units.
+    QRectF visibleRect() const;
+    // True when the picture item shows nothing (no file, or one that cannot be shown).
+    bool isPictureEmpty() const;
+
+    // Edit operations (undo commands, tools, wheel).
+    void zoomBy(int kind);
+    void setZoom(const QPointF &ratios);
+    // The view's zoom ratios, or (-1, -1) without a view.
+    QPointF zoomRatios() const;
+    // A zoom drag ended: the state records the zoom reached.
+    void zoomRecorded();
+    // Clockwise degrees; relative turns follow the flip signs.
+    void setRotation(double degrees, bool absolute);
+    double rotation() const;
+    // The state's (hflip, vflip), or (0, 0) without a state.
+    QPoint flips() const;
+    void flipView(bool horizontal);
+    void setCrop(const QRectF &rect);
     QRectF cropRect() const;
 
+    // Slideshow.
+    void setPlaying(bool on);
+    void togglePlaying(bool allowStart);
+    bool isPlaying() const { return playing; }
+    bool isSlideTimerRunning() const { return slideTimer != 0; }
+
     Pic *picture() const { return pic; }
+    Cropper *crop() const { return cropper; }
     PicView *picView() const { return view; }
 
+protected:
+    void keyPressEvent(QKeyEvent *event) override;
+    void mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
 private:
+    void applyToView(PicState *s);
+    // Loads the current state's file into the picture item.
+    void loadCurrent();
+    void recordState();
+    void recordZoom();
+    bool viewMovedSinceShown() const;
+    void checkToolAction(int tool);
+    // Another picture is shown: no undo step made on the last one may act on
+    // this one.
+    void forgetEdits();
+
     PicView *view = nullptr;
     Pic *pic;
     PicState *state = nullptr; // one reference held
     MainWindow *mainWindow;
+    Cropper *cropper;
+    // The crop command opened when the Crop tool was chosen (owned here until
+    // then), pushed onto the undo stack when the tool is left.
+    TwundoCmd *pendingCrop = nullptr;
+    QPixmap rotatePixmap;
+    QCursor rotateCursor;
+    QPixmap zoomPixmap;
+    QCursor zoomCursor;
+    QPixmap cropPixmap;
+    QCursor cropCursor;
+    QCursor shapeCursor {Qt::OpenHandCursor};
+    const QCursor *currentCursor = &shapeCursor; // one of the five above
+    bool playing = false;
+    int slideTimer = 0;
+    // The view as the last showState left it (scroll values in view pixels).
+    // A view not moved since keeps its remembered centre when it is left:
+    // measured back from the integer scroll positions, the centre comes out
+    // up to a pixel off, and the picture would creep on every showing.
+    QPoint shownScroll;
+    QTransform shownTransform;
+    QSize shownViewport;
 };

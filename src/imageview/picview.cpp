@@ -1,12 +1,545 @@
 #include "picview.h"
 
+#include "app/appglobals.h"
+#include "app/mainactions.h"
+#include "app/proxytoolbar.h"
+#include "cropper.h"
+#include "pic.h"
 #include "picscene.h"
+#include "prefs/settingskeys.h"
+#include "toolids.h"
+#include "twundocmd.h"
+
+#include <QGuiApplication>
+#include <QMouseEvent>
+#include <QScrollBar>
+#include <QTimerEvent>
+#include <QUndoStack>
+#include <QWheelEvent>
+
+#include <cmath>
+
+namespace {
+// Wheel: eighths of a degree per factor-1.1 step of the zoom (two notches).
+constexpr double wheelZoomBase = 1.1;
+constexpr double wheelZoomDelta = 240.0;
+// Wheel: degrees turned per notch.
+constexpr double wheelRotationStep = 3.0;
+// Wheel: scroll steps are the bar's maximum / 20, within [1, 24] (pixels).
+constexpr int scrollDivisor = 20;
+constexpr int minScrollStep = 1;
+constexpr int maxScrollStep = 24;
+// Margin (pixels) the fit leaves free within the viewport.
+constexpr int fitMargin = 4;
+// Context menu kind of the Image View.
+constexpr int imageContextMenu = 1;
+// Zoom drags: presses this close to the picture's centre (Manhattan length,
+// view pixels) do not zoom.
+constexpr double zoomDragDeadZone = 4;
+// Rotate drags: presses this close to the centre never turn the picture.
+constexpr double rotateDragDeadZone = 40;
+
+Qt::ScrollBarPolicy toPolicy(int value)
+{
+    switch (value) {
+    case Qt::ScrollBarAlwaysOff:
+    case Qt::ScrollBarAlwaysOn:
+        return Qt::ScrollBarPolicy(value);
+    default:
+        return Qt::ScrollBarAsNeeded;
+    }
+}
+} // namespace
 
 PicView::PicView(PicScene *scene, QWidget *parent)
     : BaseView(scene, parent)
-{}
+{
+    horizontalScrollBar()->setCursor(QCursor(Qt::ArrowCursor));
+    verticalScrollBar()->setCursor(QCursor(Qt::ArrowCursor));
+    viewport()->setMouseTracking(true);
+    loadPrefs();
+}
+
+PicView::~PicView()
+{
+    delete pendingCmd; // a drag that never ended
+}
+
+PicScene *PicView::picScene() const
+{
+    return sceneBase ? sceneBase->asPicScene() : nullptr;
+}
+
+double PicView::scaleOf(const QTransform &transform)
+{
+    return std::abs(transform.m11());
+}
+
+void PicView::loadPrefs()
+{
+    policyFull = Keys::ScrollBarsFull.read();
+    policyWindowed = Keys::ScrollBarsWin.read();
+    wheelCode = Keys::WheelAction.read();
+    shiftWheelCode = Keys::ShiftWheelAction.read();
+    // A stored maximum that is no positive number would fit pictures at scale 0.
+    const double percent = Keys::MaxInitialZoom.read();
+    maxZoom = percent > 0 && std::isfinite(percent) ? percent / 100.0
+                                                    : Keys::MaxInitialZoom.fallback / 100.0;
+    applyScrollBarPolicy(windowMode() == FullScreen ? policyFull : policyWindowed);
+}
+
+void PicView::applyScrollBarPolicy(int policy)
+{
+    setVerticalScrollBarPolicy(toPolicy(policy));
+    setHorizontalScrollBarPolicy(toPolicy(policy));
+}
+
+void PicView::setZoomRatios(const QPointF &ratios)
+{
+    // Ratios that are no numbers (a damaged store) count as never shown.
+    const auto usable = [](double r) { return std::isfinite(r) && r > 0 ? r : 0.0; };
+    zoomx = usable(ratios.x());
+    zoomy = usable(ratios.y());
+    ratioBars = visibleScrollBars();
+    applyZoomRatios();
+}
+
+void PicView::applyZoomRatios()
+{
+    applyZoomRatios(QSizeF(viewport()->size()));
+}
+
+void PicView::applyZoomRatios(const QSizeF &size)
+{
+    PicScene *scene = picScene();
+    if (!scene)
+        return;
+    const QSizeF content = scene->contentRect().size();
+    if (!(content.width() > 0 && content.height() > 0 && size.width() > 0 && size.height() > 0)
+        || zoomx == 0 || zoomy == 0)
+        return;
+    const double s = qMin(size.width() / (content.width() * zoomx),
+                          size.height() / (content.height() * zoomy));
+    const double current = scaleOf(transform());
+    if (!(s > 0 && std::isfinite(s) && current > 0 && std::isfinite(current)))
+        return;
+    // Back to magnitude 1 with the flip signs kept, then the new scale.
+    scale(1 / current, 1 / current);
+    scale(s, s);
+}
+
+void PicView::updateZoomRatios(int extra)
+{
+    PicScene *scene = picScene();
+    if (!scene)
+        return;
+    const QSizeF content = scene->contentRect().size();
+    double vw = viewport()->width();
+    double vh = viewport()->height();
+    if (!(content.width() > 0 && content.height() > 0 && vw > 0 && vh > 0))
+        return;
+    vw += extra;
+    vh += extra;
+    const double s = scaleOf(transform());
+    if (!(s > 0 && std::isfinite(s)))
+        return;
+    zoomx = vw / (s * content.width());
+    zoomy = vh / (s * content.height());
+    // extra stands for both bars, which are about to go away.
+    ratioBars = extra != 0 ? QPoint(0, 0) : visibleScrollBars();
+    // A picture smaller than the window counts as filling it.
+    if (zoomx > 1 && zoomy > 1)
+        zoomx = zoomy = qMin(zoomx, zoomy);
+    else if (zoomx > 1)
+        zoomx = 1;
+    else if (zoomy > 1)
+        zoomy = 1;
+}
+
+QPoint PicView::visibleScrollBars() const
+{
+    return QPoint(horizontalScrollBar()->isVisibleTo(this) ? 1 : 0,
+                  verticalScrollBar()->isVisibleTo(this) ? 1 : 0);
+}
+
+int PicView::scrollBarExtent(bool widthWhenBoth) const
+{
+    const QPoint bars = visibleScrollBars();
+    const int n = bars.x() + bars.y();
+    if (!widthWhenBoth)
+        return n;
+    return n == 2 ? verticalScrollBar()->width() : 0;
+}
+
+void PicView::fitToRect(const QRectF &rect, bool limited)
+{
+    const QRectF unit = transform().mapRect(QRectF(0, 0, 1, 1));
+    if (!(unit.width() > 0 && unit.height() > 0))
+        return;
+    scale(1 / unit.width(), 1 / unit.height()); // magnitude 1, flip signs kept
+
+    double availableWidth = viewport()->width() - fitMargin;
+    double availableHeight = viewport()->height() - fitMargin;
+    if (!(availableWidth > 0 && availableHeight > 0))
+        return;
+    // Both bars showing now go away once the picture fits.
+    const int extent = scrollBarExtent(true);
+    availableWidth += extent;
+    availableHeight += extent;
+
+    const QRectF mapped = transform().mapRect(rect);
+    if (!(mapped.width() > 0 && mapped.height() > 0))
+        return;
+    double s = qMin(availableWidth / mapped.width(), availableHeight / mapped.height());
+    if (limited && s > maxZoom)
+        s = maxZoom;
+    scale(s, s);
+    centerOn(rect.x() + rect.width() * 0.5, rect.y() + rect.height() * 0.5);
+    updateZoomRatios(extent);
+}
+
+void PicView::scaleBy(double factor, bool relative)
+{
+    if (!scene())
+        return;
+    QTransform next = transform();
+    next.scale(factor, factor);
+    const double width = next.mapRect(QRectF(0, 0, 1, 1)).width();
+    if (!(width >= minScale && width <= maxScale))
+        return;
+    if (relative) {
+        scale(factor, factor);
+    } else {
+        const double current = scaleOf(transform());
+        if (!(current > 0))
+            return;
+        scale(1 / current, 1 / current);
+        scale(factor, factor);
+    }
+    updateZoomRatios(0);
+}
+
+void PicView::wheelEvent(QWheelEvent *event)
+{
+    event->accept(); // never passed on: the view does not scroll by itself
+    const int delta = event->angleDelta().y();
+    // A turn of the horizontal wheel only (or a zero report) carries no direction.
+    if (delta == 0)
+        return;
+    const Qt::KeyboardModifiers modifiers = QGuiApplication::keyboardModifiers();
+    int action = 0;
+    if (modifiers == Qt::NoModifier)
+        action = wheelCode;
+    else if (modifiers == Qt::ShiftModifier)
+        action = shiftWheelCode;
+    const int sign = delta < 0 ? 1 : -1; // +1: turned toward the user
+    PicScene *scene = picScene();
+
+    switch (action) {
+    case WheelAction::NextPrevious:
+        if (scene)
+            scene->navigate(sign > 0 ? NavCode::Next : NavCode::Previous);
+        break;
+    case WheelAction::Zoom:
+        // Not an undo step and not recorded: the next recorded zoom takes it along.
+        scaleBy(std::pow(wheelZoomBase, -delta / wheelZoomDelta), true);
+        break;
+    case WheelAction::Rotate:
+        if (scene)
+            scene->setRotation(wheelRotationStep * sign, false);
+        break;
+    case WheelAction::ScrollVertically:
+    case WheelAction::ScrollHorizontally: {
+        QScrollBar *bar = action == WheelAction::ScrollVertically ? verticalScrollBar()
+                                                                  : horizontalScrollBar();
+        const int step = qBound(minScrollStep, bar->maximum() / scrollDivisor, maxScrollStep);
+        bar->setValue(bar->value() + sign * step);
+        break;
+    }
+    default:
+        break;
+    }
+}
+
+void PicView::resizeEvent(QResizeEvent *event)
+{
+    if (scene() && windowMode() != Switching) {
+        const int n = scrollBarExtent(false);
+        if (n != barCount) {
+            // Scroll bars came or went after a change of scale: the scale
+            // stays, and the ratios are measured again for the viewport as
+            // it is now, so that a later fit to another size (full screen,
+            // showing the page again) starts from the scale on show.
+            barCount = n;
+            if (zoomx != 0)
+                updateZoomRatios(0);
+        } else if (zoomx != 0) {
+            applyZoomRatios(QSizeF(viewport()->size()));
+        }
+    }
+    BaseView::resizeEvent(event);
+}
+
+void PicView::setWindowMode(bool fullScreen, bool before)
+{
+    if (!scene())
+        return;
+    if (before) {
+        BaseView::setWindowMode(fullScreen, true);
+        if (fullScreen)
+            windowedSize = QSizeF(viewport()->size());
+        if ((viewFlags & Dragging) && !isBusy())
+            endDrag();
+        return;
+    }
+    if (policyFull != policyWindowed)
+        applyScrollBarPolicy(fullScreen ? policyFull : policyWindowed);
+    if (fullScreen)
+        applyZoomRatios();
+    else
+        applyZoomRatios(windowedSize);
+    BaseView::setWindowMode(fullScreen, false);
+    updatePointerHiding();
+}
 
 void PicView::setShown(bool shown)
 {
-    Q_UNUSED(shown)
+    if (shown) {
+        updatePointerHiding();
+        if (hiddenRect.isNull() || viewport()->size() != hiddenRect.size())
+            applyZoomRatios(QSizeF(viewport()->size()));
+        if (proxy)
+            proxy->setViewCurrent(true);
+    } else {
+        hiddenRect = QRect(0, 0, viewport()->width(), viewport()->height());
+        if (proxy)
+            proxy->setViewCurrent(false);
+    }
+}
+
+void PicView::mousePressEvent(QMouseEvent *event)
+{
+    if (!scene()) {
+        BaseView::mousePressEvent(event);
+        return;
+    }
+    if (!isBusy() && isAutoHiding())
+        restartHideTimer(false); // the pointer shows and stays while a button is down
+    if (event->button() == Qt::RightButton) {
+        if (AppGlobals::mainActions)
+            AppGlobals::mainActions->execContextMenu(event->globalPos(), imageContextMenu);
+        return;
+    }
+    if (proxy && proxy->isCursorOverBar()) {
+        BaseView::mousePressEvent(event);
+        return;
+    }
+    if (event->button() != Qt::LeftButton) {
+        BaseView::mousePressEvent(event);
+        return;
+    }
+    PicScene *scene = picScene();
+    if (!scene)
+        return;
+    scene->picture()->setAnimationRunning(false);
+    if (!isBusy() && (viewFlags & ToolId::DragTools)) {
+        beginDrag(event);
+        return;
+    }
+    if (cropper) {
+        // A press outside the picture is pulled to its edge; the pointer follows.
+        QPointF p = mapToScene(event->pos());
+        if (cropper->mousePress(p))
+            movePointer(viewport()->mapToGlobal(mapFromScene(p)));
+        return;
+    }
+    BaseView::mousePressEvent(event);
+}
+
+void PicView::mouseMoveEvent(QMouseEvent *event)
+{
+    if (!scene()) {
+        BaseView::mouseMoveEvent(event);
+        return;
+    }
+    if (!picScene())
+        return;
+    if (!isBusy() && (viewFlags & Dragging)) {
+        dragStep(event);
+        return;
+    }
+    if (cropper)
+        cropper->mouseMove(mapToScene(event->pos()));
+    if (event->buttons() != Qt::NoButton) {
+        BaseView::mouseMoveEvent(event);
+        return;
+    }
+    if (proxy && proxy->mouseMoved(event->pos()))
+        updatePointerHiding();
+    else if (!isBusy() && isAutoHiding())
+        restartHideTimer(true);
+    BaseView::mouseMoveEvent(event);
+}
+
+void PicView::mouseReleaseEvent(QMouseEvent *event)
+{
+    bool dragEnded = false;
+    if (scene() && !isBusy()) {
+        if (isAutoHiding() && !hideTimer)
+            hideTimer = startTimer(hideDelayValue);
+        if ((viewFlags & Dragging) && event->button() == Qt::LeftButton) {
+            endDrag();
+            dragEnded = true;
+        }
+    }
+    if (!dragEnded && cropper)
+        cropper->mouseRelease();
+    BaseView::mouseReleaseEvent(event);
+    if (PicScene *scene = picScene())
+        scene->picture()->setAnimationRunning(true);
+}
+
+void PicView::beginDrag(QMouseEvent *event)
+{
+    // A press while a drag still runs (its release never came) ends it first.
+    if (viewFlags & Dragging)
+        endDrag();
+    PicScene *scene = picScene();
+    const QRectF area = sceneRect();
+    dragOrigin
+            = QPointF(mapFromScene(area.x() + area.width() * 0.5, area.y() + area.height() * 0.5));
+    lastPos = event->localPos();
+    viewFlags |= Dragging;
+    if (viewFlags & ToolId::Zoom) {
+        // Captures the zoom ratios before the drag.
+        pendingCmd = new TwundoCmd(scene, TwundoCmd::Zoom, TwundoCmd::ZoomDragParam);
+    } else if (viewFlags & ToolId::Rotate) {
+        dial.begin(size(), dragOrigin, lastPos);
+        pendingCmd = new TwundoCmd(scene, TwundoCmd::Rotation, TwundoCmd::RotateDragParam);
+    } else if (viewFlags & ToolId::Move) {
+        scene->setViewCursor(Qt::ClosedHandCursor);
+    }
+}
+
+void PicView::dragStep(QMouseEvent *event)
+{
+    const QPointF p = event->localPos();
+    const double m0 = (lastPos - dragOrigin).manhattanLength();
+    const double m1 = (p - dragOrigin).manhattanLength();
+    if (viewFlags & ToolId::Zoom) {
+        // Away from the centre zooms in, toward it zooms out, by the ratio
+        // of the distances.
+        if (m0 != m1 && m0 > zoomDragDeadZone) {
+            setFlags(Busy, true);
+            scaleBy((m1 - m0) / m0 + 1, true);
+            setFlags(Busy, false);
+        }
+        lastPos = p;
+    } else if (viewFlags & ToolId::Rotate) {
+        const double degrees = dial.step(p);
+        // lastPos stays the press point: a drag begun near the centre never turns.
+        if (m0 > rotateDragDeadZone && m1 > rotateDragDeadZone) {
+            setFlags(Busy, true);
+            if (PicScene *scene = picScene())
+                scene->setRotation(degrees, false);
+            setFlags(Busy, false);
+        }
+    } else if (viewFlags & ToolId::Move) {
+        // The picture follows the pointer: the bars move the other way.
+        scrollBarBy(horizontalScrollBar(), lastPos.x() - p.x());
+        scrollBarBy(verticalScrollBar(), lastPos.y() - p.y());
+        lastPos = p;
+    }
+}
+
+void PicView::scrollBarBy(QScrollBar *bar, double delta)
+{
+    if (delta == 0)
+        return;
+    const int v = int(bar->value() + delta);
+    if (v < bar->minimum() || v > bar->maximum())
+        return; // no partial step
+    bar->setValue(v);
+}
+
+void PicView::endDrag()
+{
+    viewFlags &= ~Dragging;
+    PicScene *scene = picScene();
+    if ((viewFlags & ToolId::Move) && !isBusy() && scene)
+        scene->setViewCursor(Qt::OpenHandCursor);
+    // A Move drag opened no command; a Zoom or Rotate drag makes one step.
+    TwundoCmd *step = pendingCmd;
+    pendingCmd = nullptr;
+    if (!step)
+        return;
+    const bool zoomed = step->id() == TwundoCmd::Zoom;
+    // Its first redo records the zoom ratios or the rotation reached.
+    if (AppGlobals::undoStack)
+        AppGlobals::undoStack->push(step);
+    else
+        delete step;
+    if (zoomed && scene)
+        scene->zoomRecorded();
+}
+
+void PicView::dropPendingCommand()
+{
+    delete pendingCmd;
+    pendingCmd = nullptr;
+}
+
+void PicView::setFlags(int bits, bool on)
+{
+    if (on)
+        viewFlags |= bits;
+    else
+        viewFlags &= ~bits;
+    if ((bits & ToolId::DragTools) && scene() && !isBusy() && isAutoHiding())
+        restartHideTimer(true);
+    if (hideTimer && bits == AutoHide && !on) {
+        killTimer(hideTimer);
+        hideTimer = 0;
+    }
+}
+
+void PicView::restartHideTimer(bool start)
+{
+    if (hideTimer) {
+        killTimer(hideTimer);
+        hideTimer = 0;
+    }
+    if (PicScene *scene = picScene())
+        scene->setViewCursor(CursorCode::Current);
+    if (start)
+        hideTimer = startTimer(hideDelayValue);
+}
+
+void PicView::timerEvent(QTimerEvent *event)
+{
+    if (hideTimer == 0 || event->timerId() != hideTimer) {
+        BaseView::timerEvent(event);
+        return;
+    }
+    killTimer(hideTimer);
+    hideTimer = 0;
+    if (cursor().shape() != Qt::BlankCursor) {
+        if (PicScene *scene = picScene())
+            scene->setViewCursor(CursorCode::Blank);
+    }
+}
+
+void PicView::updatePointerHiding()
+{
+    const bool overBar = proxy && proxy->isCursorOverBar();
+    const bool wanted = windowMode() == FullScreen && !overBar;
+    const bool active = isAutoHiding() && !isBusy() && scene();
+    if (wanted != active) {
+        setFlags(AutoHide, wanted);
+        restartHideTimer(wanted);
+    } else if (PicScene *scene = picScene()) {
+        scene->setViewCursor(CursorCode::Current);
+    }
+    if (overBar)
+        setCursor(QCursor(Qt::ArrowCursor));
 }

@@ -1,17 +1,154 @@
 #pragma once
 
 #include "browser/baseview.h"
+#include "rotationdial.h"
 
+#include <QCursor>
+#include <QPointF>
+#include <QRect>
+#include <QSizeF>
+
+#include <functional>
+
+class Cropper;
 class PicScene;
+class QScrollBar;
+class TwundoCmd;
 
-// The page of the Image View: it shows the image scene scaled and flipped.
+// The page of the Image View (id 2 of the view stack), created once by the
+// main window on the image scene. It owns the zoom arithmetic: the scale of
+// its transform and the picture's zoom ratios, which let a remembered zoom
+// fill windows of other sizes alike. It maps the wheel to the configured
+// action, applies the configured scroll-bar policy, re-applies the zoom when
+// resized or shown again, hides the pointer in full-screen mode after a pause,
+// and routes the mouse to the current tool or to the crop item.
+//
+// Zoom ratio: viewport width ÷ (picture width × scale), and the same for the
+// height, each at most 1 (a picture smaller than the window counts as filling
+// it). The scale is |m11| of the view transform; its sign holds the flip.
 class PicView : public BaseView
 {
     Q_OBJECT
 
 public:
+    // Bits of flags().
+    enum Flag {
+        Dragging = 1, // a tool drag runs
+        AutoHide = 2, // the pointer hides after a pause (full-screen mode)
+        Busy = 4,     // showing a state or running a drag step: mouse paths stay out
+    };
+    // The drag tool bits (ToolId::Move, Zoom, Rotate) are kept in the flags too.
+
+    // Limits of the view scale: 7 % and 10 000 %.
+    static constexpr double minScale = 0.07;
+    static constexpr double maxScale = 100.0;
+    // Pointer-hide delays, ms.
+    static constexpr int hideDelayMs = 2000;
+    static constexpr int slideshowHideDelayMs = 400;
+
     PicView(PicScene *scene, QWidget *parent);
+    ~PicView() override;
 
     void setShown(bool shown) override;
+    void setWindowMode(bool fullScreen, bool before) override;
     PicView *asPicView() override { return this; }
+    // Re-reads the five view preferences and applies the scroll-bar policy.
+    void loadPrefs() override;
+
+    // Process-wide preference values read by loadPrefs.
+    static int wheelAction() { return wheelCode; }
+    static int shiftWheelAction() { return shiftWheelCode; }
+    static int scrollBarsFullScreen() { return policyFull; }
+    static int scrollBarsWindowed() { return policyWindowed; }
+    static double maxInitialZoom() { return maxZoom; } // a scale factor
+
+    QPointF zoomRatios() const { return QPointF(zoomx, zoomy); }
+    // Which scroll bars (x horizontal, y vertical; 1 showing, 0 not) the
+    // viewport had for the ratios: the state records these with the ratios,
+    // so that showing it again gives the viewport the same size. Bars that
+    // come or go after a change of scale do so later, from the event loop.
+    QPoint ratioScrollBars() const { return ratioBars; }
+    void setZoomRatios(const QPointF &ratios);
+    // Turns the ratios back into a scale for the viewport's size or the given one.
+    void applyZoomRatios();
+    void applyZoomRatios(const QSizeF &size);
+    // Measures the ratios; extra (pixels) is added to the viewport's size.
+    void updateZoomRatios(int extra);
+    // Scales so that rect (scene units) fits the viewport and centres it;
+    // limited: never above the maximum initial zoom.
+    void fitToRect(const QRectF &rect, bool limited);
+    // Refused outside the scale limits.
+    void scaleBy(double factor, bool relative);
+    // The number of visible scroll bars; with widthWhenBoth, the vertical
+    // bar's width (pixels) when both show, else 0.
+    int scrollBarExtent(bool widthWhenBoth) const;
+
+    int flags() const { return viewFlags; }
+    void setFlags(int bits, bool on);
+    void restartHideTimer(bool start);
+    void updatePointerHiding();
+    bool isHideTimerRunning() const { return hideTimer != 0; }
+    int hideDelay() const { return hideDelayValue; }
+    void setHideDelay(int ms) { hideDelayValue = ms; }
+
+    // The crop item while the Crop tool is current, else null (set by the scene).
+    void setCropper(Cropper *item) { cropper = item; }
+    Cropper *activeCropper() const { return cropper; }
+
+    // The picture changed under a running drag: its command is dropped, so
+    // that no step made on one picture acts on another.
+    void dropPendingCommand();
+    bool hasPendingCommand() const { return pendingCmd != nullptr; }
+
+    // Moves the system pointer to a global position. Tests replace it to see
+    // where the pointer is sent.
+    static inline std::function<void(const QPoint &)> movePointer
+            = [](const QPoint &global) { QCursor::setPos(global); };
+
+protected:
+    void mousePressEvent(QMouseEvent *event) override;
+    void mouseReleaseEvent(QMouseEvent *event) override;
+    void mouseMoveEvent(QMouseEvent *event) override;
+    void wheelEvent(QWheelEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
+    void timerEvent(QTimerEvent *event) override;
+
+private:
+    PicScene *picScene() const;
+    bool isBusy() const { return viewFlags & Busy; }
+    bool isAutoHiding() const { return viewFlags & AutoHide; }
+    void applyScrollBarPolicy(int policy);
+    QPoint visibleScrollBars() const;
+    static double scaleOf(const QTransform &transform);
+
+    // Tool drags of the Move, Zoom and Rotate tools.
+    void beginDrag(QMouseEvent *event);
+    void dragStep(QMouseEvent *event);
+    void endDrag();
+    // Scrolls a bar by delta view pixels, or not at all when the whole step
+    // does not fit.
+    static void scrollBarBy(QScrollBar *bar, double delta);
+
+    static inline int policyFull = 0;     // Qt::ScrollBarPolicy in full-screen mode
+    static inline int policyWindowed = 0; // Qt::ScrollBarPolicy in windowed mode
+    static inline int wheelCode = 8;      // wheel action without modifiers
+    static inline int shiftWheelCode = 16;
+    static inline double maxZoom = 1.25;
+
+    RotationDial dial; // angles of a Rotate drag
+    // The zoom or rotation command opened at the press of a drag (owned here
+    // until it is pushed at the release).
+    TwundoCmd *pendingCmd = nullptr;
+    QSizeF windowedSize {-1, -1}; // viewport size when full screen was entered
+    double zoomx = 0;
+    double zoomy = 0;
+    QPoint ratioBars {0, 0};
+    QPointF dragOrigin {0, 0}; // view position of the scene rectangle's centre at a drag's press
+    QPointF lastPos {0, 0};    // mouse position at the press or the last drag step
+    Cropper *cropper = nullptr;
+    int barCount = 0; // visible scroll bars at the last resize
+    int viewFlags = 0;
+    int hideTimer = 0;
+    int hideDelayValue = hideDelayMs;
+    QRect hiddenRect; // viewport rectangle when the view was last hidden
 };

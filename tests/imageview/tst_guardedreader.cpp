@@ -99,23 +99,7 @@ private slots:
         QFETCH(QString, name);
         QFETCH(QString, kind);
         const QString path = file(name);
-        if (kind == "fifo")
-            QVERIFY(Fixtures::makeFifo(path));
-        else if (kind == "empty")
-            QVERIFY(Fixtures::writeEmpty(path));
-        else if (kind == "bomb")
-            QVERIFY(Fixtures::writePngHeaderBomb(path, 23170, 23170));
-        else if (kind == "svg")
-            QVERIFY(Fixtures::writeSvg(path));
-        else if (kind == "scans")
-            QVERIFY(Fixtures::writeManyScanJpeg(path, 3000));
-        else if (kind == "folder")
-            QVERIFY(QDir().mkpath(path));
-        else if (kind == "text") {
-            QFile text(path);
-            QVERIFY(text.open(QIODevice::WriteOnly));
-            text.write("BMnot really a bitmap at all, only text\n");
-        }
+        QVERIFY(Fixtures::writeHostile(path, kind));
 
         QElapsedTimer clock;
         clock.start();

@@ -211,16 +211,7 @@ private slots:
         QFETCH(QString, kind);
         const QString path = file(name);
         QFile::remove(path);
-        if (kind == "fifo")
-            QVERIFY(Fixtures::makeFifo(path));
-        else if (kind == "bomb")
-            QVERIFY(Fixtures::writePngHeaderBomb(path, 23170, 23170));
-        else if (kind == "svg")
-            QVERIFY(Fixtures::writeSvg(path));
-        else if (kind == "scans")
-            QVERIFY(Fixtures::writeManyScanJpeg(path, 3000));
-        else if (kind == "empty")
-            QVERIFY(Fixtures::writeEmpty(path));
+        QVERIFY(Fixtures::writeHostile(path, kind));
 
         QVERIFY(Fixtures::writePicture(file("before.png"), QSize(20, 10), "png"));
         Pic pic;

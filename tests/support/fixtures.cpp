@@ -1,6 +1,7 @@
 #include "fixtures.h"
 
 #include <QBuffer>
+#include <QDir>
 #include <QFile>
 #include <QHash>
 #include <QImageWriter>
@@ -328,6 +329,25 @@ bool writeManyScanJpeg(const QString &path, int scans)
         out.append(scan);
     out.append(QByteArray("\xFF\xD9", 2));
     return saveBytes(path, out);
+}
+
+bool writeHostile(const QString &path, const QString &kind)
+{
+    if (kind == QLatin1String("fifo"))
+        return makeFifo(path);
+    if (kind == QLatin1String("empty"))
+        return writeEmpty(path);
+    if (kind == QLatin1String("bomb"))
+        return writePngHeaderBomb(path, 23170, 23170);
+    if (kind == QLatin1String("svg"))
+        return writeSvg(path);
+    if (kind == QLatin1String("scans"))
+        return writeManyScanJpeg(path, 3000);
+    if (kind == QLatin1String("folder"))
+        return QDir().mkpath(path);
+    if (kind == QLatin1String("text"))
+        return saveBytes(path, QByteArray("BMnot really a bitmap at all, only text\n"));
+    return kind == QLatin1String("missing");
 }
 
 } // namespace Fixtures

@@ -40,5 +40,9 @@ bool writePngHeaderBomb(const QString &path, int width, int height);
 bool writeSvg(const QString &path);
 // A progressive JPEG carrying `scans` scans.
 bool writeManyScanJpeg(const QString &path, int scans);
+// One of the hostile files by name: "fifo", "empty", "bomb" (a PNG claiming
+// 23170 x 23170), "svg", "scans" (3000 scans), "folder", "text" (starts like a
+// BMP), "missing" (nothing is made).
+bool writeHostile(const QString &path, const QString &kind);
 
 } // namespace Fixtures

@@ -2,7 +2,9 @@
 
 #include "promptlog.h"
 #include "app/resources.h"
+#include "browser/baseview.h"
 #include "browser/folderlist.h"
+#include "imageview/toolids.h"
 #include "prefs/prefdialog.h"
 #include "store/picstore.h"
 
@@ -92,4 +94,7 @@ void TestHome::reset()
     }
     PromptLog::instance().clear();
     PrefDialog::initPrefs();
+    ToolId::current = ToolId::None;
+    ToolId::previous = ToolId::None;
+    BaseView::setWindowModeValue(BaseView::Windowed);
 }

@@ -21,8 +21,9 @@ public:
     // Application names, resources, non-native dialogs and the prompt log;
     // call right after the application object is constructed.
     static void prepareApplication();
-    // Back to an empty home: the picture store closed and forgotten, settings
-    // cleared, data and config folders emptied, prompt log cleared.
+    // Back to an empty home: listings released, the picture store closed and
+    // forgotten, settings cleared, data and config folders emptied, prompt log
+    // cleared, and the preference values, tools and window mode as at start.
     static void reset();
 
 private:

@@ -19,3 +19,25 @@
         QTEST_SET_MAIN_SOURCE_PATH                                      \
         return QTest::qExec(&tc, argc, argv);                           \
     }
+
+// The same, but a process started with childOption as its first argument runs
+// childMain(argc, argv) instead of the tests: a child that a test starts with
+// QProcess. The child makes no home of its own; it inherits the parent's
+// private home through HOME and the XDG variables of its environment.
+#define VARNEL_TEST_MAIN_WITH_CHILD(TestObject, childOption, childMain) \
+    int main(int argc, char *argv[])                                    \
+    {                                                                   \
+        if (argc >= 2 && qstrcmp(argv[1], childOption) == 0) {          \
+            GuardedReader::initDecoderLimits();                         \
+            QApplication app(argc, argv);                               \
+            TestHome::prepareApplication();                             \
+            return childMain(argc, argv);                               \
+        }                                                               \
+        TestHome home;                                                  \
+        GuardedReader::initDecoderLimits();                             \
+        QApplication app(argc, argv);                                   \
+        TestHome::prepareApplication();                                 \
+        TestObject tc;                                                  \
+        QTEST_SET_MAIN_SOURCE_PATH                                      \
+        return QTest::qExec(&tc, argc, argv);                           \
+    }

@@ -1,0 +1,643 @@
+#include "testmain.h"
+
+#include "app/appglobals.h"
+#include "browser/baseview.h"
+#include "fixtures.h"
+#include "imageview/cropper.h"
+#include "imageview/pic.h"
+#include "imageview/picstate.h"
+#include "imageview/toolids.h"
+#include "imageview/twundocmd.h"
+#include "input.h"
+#include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "viewharness.h"
+
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <memory>
+
+using namespace ViewHarness;
+
+// The Crop tool: drawing, moving and resizing the rectangle with real mouse
+// events, the cropped view, and the hint shown once.
+namespace {
+const char hintText[] = "<span style='font-weight: normal'>To display only the cropped area, "
+                        "select a different tool.<br/><br/>Reselect the Crop Tool to edit "
+                        "further.</span>";
+
+QString describe(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)")
+            .arg(r.x(), 0, 'g', 12)
+            .arg(r.y(), 0, 'g', 12)
+            .arg(r.width(), 0, 'g', 12)
+            .arg(r.height(), 0, 'g', 12);
+}
+
+bool showsCropCursor(const QWidget *port)
+{
+    const QCursor cursor = port->cursor();
+    return cursor.shape() == Qt::BitmapCursor
+           && cursor.pixmap().toImage() == QPixmap(":/images/cropcrosscsr.png").toImage();
+}
+
+bool isBlack(QRgb pixel)
+{
+    return qRed(pixel) == 0 && qGreen(pixel) == 0 && qBlue(pixel) == 0;
+}
+
+QString describe(QRgb pixel)
+{
+    return QStringLiteral("rgb(%1, %2, %3)").arg(qRed(pixel)).arg(qGreen(pixel)).arg(qBlue(pixel));
+}
+
+// The viewport as it is painted now.
+QImage grab(PicView *view)
+{
+    return view->viewport()->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The first pixel of the viewport that is wrong: black outside `window`
+// (view pixels) and picture inside it, with a margin of `margin` pixels
+// left out on either side of its edges. Empty when all are right.
+QString firstWrongPixel(const QImage &image, const QRect &window, int margin)
+{
+    const QRect inner = window.adjusted(margin, margin, -margin, -margin);
+    const QRect outer = window.adjusted(-margin, -margin, margin, margin);
+    for (int y = 0; y < image.height(); ++y) {
+        for (int x = 0; x < image.width(); ++x) {
+            const QRgb pixel = image.pixel(x, y);
+            if (inner.contains(x, y) && isBlack(pixel))
+                return QStringLiteral("(%1, %2) inside is black").arg(x).arg(y);
+            if (!outer.contains(x, y) && !isBlack(pixel))
+                return QStringLiteral("(%1, %2) outside is %3").arg(x).arg(y).arg(describe(pixel));
+        }
+    }
+    return QString();
+}
+} // namespace
+
+class TestCropper : public QObject
+{
+    Q_OBJECT
+
+    std::unique_ptr<QTemporaryDir> dir;
+    QList<QPoint> pointerMoves; // global positions the view sent the pointer to
+
+    QString file(const QString &name) const { return dir->filePath(name); }
+
+    // A 400 x 300 picture at 100 % in a 600 x 500 view (no scroll bars, the
+    // picture in the middle), with the Crop tool.
+    bool open(MainWindow &window, const QString &name = QStringLiteral("p.png"))
+    {
+        if (!Fixtures::writePicture(file(name), QSize(400, 300), "png") || !start(window)
+            || !sizeView(window, QSize(600, 500)))
+            return false;
+        window.openFile(file(name));
+        scene(window)->zoomBy(ZoomKind::ActualSize);
+        settle();
+        scene(window)->setTool(ToolId::Crop);
+        return ToolId::current == ToolId::Crop && scaleOf(view(window)) == 1;
+    }
+
+    // The view position of a scene point; at 100 % both are whole.
+    static QPoint at(PicView *view, const QPointF &scenePoint)
+    {
+        const QPoint p = view->mapFromScene(scenePoint);
+        if (view->mapToScene(p) != scenePoint)
+            qWarning("scene point (%g, %g) is not a view pixel", scenePoint.x(), scenePoint.y());
+        return p;
+    }
+
+    // Draws a rectangle from one scene point to another by dragging.
+    static void draw(PicView *view, const QPointF &from, const QPointF &to)
+    {
+        QWidget *port = view->viewport();
+        Input::move(port, at(view, from));
+        Input::drag(port, at(view, from), at(view, to), 4);
+    }
+
+private slots:
+    void init()
+    {
+        TestHome::reset();
+        dir = std::make_unique<QTemporaryDir>();
+        QVERIFY(dir->isValid());
+        pointerMoves.clear();
+        PicView::movePointer = [this](const QPoint &global) { pointerMoves.append(global); };
+    }
+
+    void cleanup()
+    {
+        PicView::movePointer = [](const QPoint &global) { QCursor::setPos(global); };
+    }
+
+    void drawAndHintOnce()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        Cropper *cropper = scene(window)->crop();
+
+        Input::move(port, at(picView, QPointF(50, 40)));
+        QVERIFY(showsCropCursor(port));
+        Input::press(port, at(picView, QPointF(50, 40)));
+        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
+        Input::move(port, at(picView, QPointF(120, 100)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(50, 40, 70, 60));
+        Input::move(port, at(picView, QPointF(250, 190)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(50, 40, 200, 150));
+        QCOMPARE(cropper->hoverFlags(), Cropper::Bottom | Cropper::Right);
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
+        Input::release(port, at(picView, QPointF(250, 190)));
+        QCOMPARE(scene(window)->cropRect(), QRectF(50, 40, 200, 150));
+        QCOMPARE(pointerMoves.size(), 0); // every press was on the picture
+
+        // The first rectangle kept brings the hint, once.
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
+        const PromptLog::Entry hint = PromptLog::instance().last();
+        QCOMPARE(hint.kind, Prompts::Information);
+        QCOMPARE(hint.title, QStringLiteral("Hint"));
+        QCOMPARE(hint.text, QString::fromLatin1(hintText));
+        QVERIFY(!hint.hadParent);
+        QCOMPARE(Keys::HintCropTool.read(), false);
+
+        draw(picView, QPointF(10, 10), QPointF(300, 200));
+        QCOMPARE(scene(window)->cropRect(), QRectF(10, 10, 290, 190));
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
+    }
+
+    void hintIsNotShownInALaterRun()
+    {
+        Keys::HintCropTool.write(false);
+        MainWindow window;
+        QVERIFY(open(window));
+        draw(view(window), QPointF(50, 40), QPointF(250, 190));
+        QCOMPARE(scene(window)->cropRect(), QRectF(50, 40, 200, 150));
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
+    }
+
+    void smallRectanglesAreDropped_data()
+    {
+        QTest::addColumn<double>("scale");
+        QTest::addColumn<QPoint>("size"); // of the drag, view pixels
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("30 x 30 is kept") << 1.0 << QPoint(30, 30) << true;
+        QTest::newRow("30 x 30 drawn up and left is kept") << 1.0 << QPoint(-30, -30) << true;
+        QTest::newRow("29 x 100 is dropped") << 1.0 << QPoint(29, 100) << false;
+        QTest::newRow("100 x 29 is dropped") << 1.0 << QPoint(100, 29) << false;
+        QTest::newRow("29.9 x 100 at 1000 % is dropped") << 10.0 << QPoint(299, 1000) << false;
+        QTest::newRow("30.1 x 30.1 at 1000 % is kept") << 10.0 << QPoint(301, 301) << true;
+    }
+    void smallRectanglesAreDropped()
+    {
+        QFETCH(double, scale);
+        QFETCH(QPoint, size);
+        QFETCH(bool, kept);
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        picView->scaleBy(scale, false);
+        picView->centerOn(100, 100);
+        settle();
+        QWidget *port = picView->viewport();
+        const QPoint from = picView->mapFromScene(QPointF(100, 100));
+        Input::move(port, from);
+        Input::press(port, from);
+        Input::move(port, from + size / 2, Qt::LeftButton);
+        Input::move(port, from + size, Qt::LeftButton);
+        const QRectF drawn = scene(window)->cropRect();
+        const QSizeF expected = QSizeF(std::abs(size.x()), std::abs(size.y())) / scale;
+        QVERIFY2(near(drawn.width(), expected.width(), 1e-9)
+                         && near(drawn.height(), expected.height(), 1e-9),
+                 qPrintable(describe(drawn)));
+        Input::release(port, from + size);
+        if (kept)
+            QVERIFY2(scene(window)->cropRect() == drawn,
+                     qPrintable(describe(scene(window)->cropRect())));
+        else
+            QVERIFY2(scene(window)->cropRect().isEmpty(),
+                     qPrintable(describe(scene(window)->cropRect())));
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), kept ? 1 : 0);
+    }
+
+    void clickOutsideRemovesTheCrop()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        draw(picView, QPointF(50, 40), QPointF(250, 190));
+        QCOMPARE(scene(window)->cropRect(), QRectF(50, 40, 200, 150));
+
+        Input::move(port, at(picView, QPointF(300, 250)));
+        QCOMPARE(scene(window)->crop()->hoverFlags(), int(Cropper::Outside));
+        QVERIFY(showsCropCursor(port));
+        Input::press(port, at(picView, QPointF(300, 250)));
+        Input::release(port, at(picView, QPointF(300, 250)));
+        QVERIFY2(scene(window)->cropRect().isEmpty(),
+                 qPrintable(describe(scene(window)->cropRect())));
+        QVERIFY(showsCropCursor(port));
+        // Nothing is left to crop when the tool is left.
+        scene(window)->setTool(ToolId::Move);
+        QCOMPARE(scene(window)->crop()->mode(), int(Cropper::NoCrop));
+        QCOMPARE(scene(window)->sceneRect(), QRectF(0, 0, 400, 300));
+    }
+
+    void otherButtonsLeaveTheCropAlone()
+    {
+        // Only a left press on the picture edits: the release of another
+        // button neither drops a small remembered crop nor brings the hint.
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        const QRectF small(100, 100, 20, 20);
+        scene(window)->setCrop(small);
+        Input::move(port, at(picView, QPointF(300, 250)));
+        Input::press(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        Input::release(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        QCOMPARE(scene(window)->cropRect(), small);
+        scene(window)->setCrop(QRectF(50, 40, 200, 150));
+        Input::press(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        Input::release(port, at(picView, QPointF(300, 250)), Qt::MiddleButton);
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
+    }
+
+    void moveAgainstTheEdge()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        draw(picView, QPointF(50, 40), QPointF(250, 190));
+
+        Input::move(port, at(picView, QPointF(100, 100)));
+        QCOMPARE(scene(window)->crop()->hoverFlags(), int(Cropper::Inside));
+        QCOMPARE(port->cursor().shape(), Qt::SizeAllCursor);
+        Input::press(port, at(picView, QPointF(100, 100)));
+        Input::move(port, at(picView, QPointF(80, 110)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(30, 50, 200, 150));
+        // 40 further left would leave the picture: the rectangle stays...
+        Input::move(port, at(picView, QPointF(40, 110)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(30, 50, 200, 150));
+        // ...and moving back moves it at once, measured from the pointer.
+        Input::move(port, at(picView, QPointF(45, 110)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(35, 50, 200, 150));
+        // Flush against the right edge is still inside.
+        Input::move(port, at(picView, QPointF(210, 110)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(200, 50, 200, 150));
+        Input::move(port, at(picView, QPointF(211, 110)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(200, 50, 200, 150));
+        Input::release(port, at(picView, QPointF(211, 110)));
+        QCOMPARE(scene(window)->cropRect(), QRectF(200, 50, 200, 150));
+    }
+
+    void resizeByHandle_data()
+    {
+        // The rectangle (100, 80, 200 x 140); each handle is 8 x 8 about its point.
+        QTest::addColumn<int>("handle");
+        QTest::addColumn<QPointF>("point");
+        QTest::addColumn<int>("flags");
+        QTest::addColumn<int>("cursor");
+        QTest::addColumn<QPointF>("by");
+        QTest::addColumn<QRectF>("resized");
+        QTest::newRow("0 top-left") << 0 << QPointF(100, 80) << 5 << int(Qt::SizeFDiagCursor)
+                                    << QPointF(-20, -10) << QRectF(80, 70, 220, 150);
+        QTest::newRow("1 top-right") << 1 << QPointF(300, 80) << 9 << int(Qt::SizeBDiagCursor)
+                                     << QPointF(20, -10) << QRectF(100, 70, 220, 150);
+        QTest::newRow("2 bottom-right") << 2 << QPointF(300, 220) << 10 << int(Qt::SizeFDiagCursor)
+                                        << QPointF(20, 10) << QRectF(100, 80, 220, 150);
+        QTest::newRow("3 bottom-left") << 3 << QPointF(100, 220) << 6 << int(Qt::SizeBDiagCursor)
+                                       << QPointF(-20, 10) << QRectF(80, 80, 220, 150);
+        QTest::newRow("4 top, sideways ignored")
+                << 4 << QPointF(200, 80) << 1 << int(Qt::SizeVerCursor) << QPointF(15, -10)
+                << QRectF(100, 70, 200, 150);
+        QTest::newRow("5 right, up and down ignored")
+                << 5 << QPointF(300, 150) << 8 << int(Qt::SizeHorCursor) << QPointF(20, 15)
+                << QRectF(100, 80, 220, 140);
+        QTest::newRow("6 bottom, sideways ignored")
+                << 6 << QPointF(200, 220) << 2 << int(Qt::SizeVerCursor) << QPointF(15, 10)
+                << QRectF(100, 80, 200, 150);
+        QTest::newRow("7 left, up and down ignored")
+                << 7 << QPointF(100, 150) << 4 << int(Qt::SizeHorCursor) << QPointF(-20, 15)
+                << QRectF(80, 80, 220, 140);
+        QTest::newRow("a handle's corner is on it")
+                << 0 << QPointF(96, 76) << 5 << int(Qt::SizeFDiagCursor) << QPointF(4, 4)
+                << QRectF(100, 80, 200, 140);
+        QTest::newRow("right edge pulled past the picture stops at it")
+                << 5 << QPointF(300, 150) << 8 << int(Qt::SizeHorCursor) << QPointF(150, 0)
+                << QRectF(100, 80, 300, 140);
+    }
+    void resizeByHandle()
+    {
+        QFETCH(int, handle);
+        QFETCH(QPointF, point);
+        QFETCH(int, flags);
+        QFETCH(int, cursor);
+        QFETCH(QPointF, by);
+        QFETCH(QRectF, resized);
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        Cropper *cropper = scene(window)->crop();
+        draw(picView, QPointF(100, 80), QPointF(300, 220));
+        QCOMPARE(scene(window)->cropRect(), QRectF(100, 80, 200, 140));
+        QCOMPARE(cropper->handleSide(), 8.0);
+        QVERIFY2(cropper->handleRect(handle).contains(point),
+                 qPrintable(describe(cropper->handleRect(handle))));
+
+        Input::move(port, at(picView, point));
+        QCOMPARE(cropper->hoverFlags(), flags);
+        QCOMPARE(int(port->cursor().shape()), cursor);
+        Input::press(port, at(picView, point));
+        const QPointF half(std::round(by.x() / 2), std::round(by.y() / 2));
+        Input::move(port, at(picView, point + half), Qt::LeftButton);
+        Input::move(port, at(picView, point + by), Qt::LeftButton);
+        Input::release(port, at(picView, point + by));
+        QVERIFY2(scene(window)->cropRect() == resized,
+                 qPrintable(describe(scene(window)->cropRect())));
+    }
+
+    void dragACornerPastItsAnchor()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        Cropper *cropper = scene(window)->crop();
+        draw(picView, QPointF(100, 80), QPointF(300, 220));
+
+        Input::move(port, at(picView, QPointF(100, 80)));
+        Input::press(port, at(picView, QPointF(100, 80)));
+        Input::move(port, at(picView, QPointF(200, 150)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(200, 150, 100, 70));
+        QCOMPARE(cropper->hoverFlags(), Cropper::Top | Cropper::Left);
+        // Past the right edge only: the corner is now the top-right one.
+        Input::move(port, at(picView, QPointF(350, 150)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(300, 150, 50, 70));
+        QCOMPARE(cropper->hoverFlags(), Cropper::Top | Cropper::Right);
+        QCOMPARE(port->cursor().shape(), Qt::SizeBDiagCursor);
+        // Past the bottom too: the dragged corner is the bottom-right one.
+        Input::move(port, at(picView, QPointF(360, 270)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 60, 50));
+        QCOMPARE(cropper->hoverFlags(), Cropper::Bottom | Cropper::Right);
+        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
+        Input::release(port, at(picView, QPointF(360, 270)));
+        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 60, 50));
+    }
+
+    void straightPastTheAnchorKeepsTheDiagonal()
+    {
+        // The top-left corner dragged straight past the bottom-right one:
+        // it becomes the bottom-right corner, and the cursor stays.
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        draw(picView, QPointF(100, 80), QPointF(300, 220));
+        Input::move(port, at(picView, QPointF(100, 80)));
+        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
+        Input::press(port, at(picView, QPointF(100, 80)));
+        Input::move(port, at(picView, QPointF(380, 290)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 80, 70));
+        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
+        // The pointer goes on dragging that corner.
+        Input::move(port, at(picView, QPointF(350, 260)), Qt::LeftButton);
+        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 50, 40));
+        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
+        Input::release(port, at(picView, QPointF(350, 260)));
+        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 50, 40));
+    }
+
+    void pressOutsideThePictureIsPulledToItsEdge_data()
+    {
+        QTest::addColumn<QPointF>("press"); // scene point, outside the 400 x 300 picture
+        QTest::addColumn<QPointF>("pulled");
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<QRectF>("drawn");
+        QTest::newRow("left of the picture") << QPointF(-60, 100) << QPointF(0, 100)
+                                             << QPointF(150, 200) << QRectF(0, 100, 150, 100);
+        QTest::newRow("below and right of it") << QPointF(450, 350) << QPointF(400, 300)
+                                               << QPointF(200, 150) << QRectF(200, 150, 200, 150);
+        QTest::newRow("above the top-left corner") << QPointF(-50, -60) << QPointF(0, 0)
+                                                   << QPointF(150, 120) << QRectF(0, 0, 150, 120);
+        QTest::newRow("left of the top-left corner, drawn past the picture")
+                << QPointF(-20, 0) << QPointF(0, 0) << QPointF(480, 350) << QRectF(0, 0, 400, 300);
+    }
+    void pressOutsideThePictureIsPulledToItsEdge()
+    {
+        QFETCH(QPointF, press);
+        QFETCH(QPointF, pulled);
+        QFETCH(QPointF, to);
+        QFETCH(QRectF, drawn);
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        Input::move(port, at(picView, press));
+        Input::press(port, at(picView, press));
+        // The pointer is sent to the point the press was pulled to.
+        QCOMPARE(pointerMoves, QList<QPoint> {port->mapToGlobal(at(picView, pulled))});
+        Input::move(port, at(picView, (pulled + to) / 2), Qt::LeftButton);
+        Input::move(port, at(picView, to), Qt::LeftButton);
+        Input::release(port, at(picView, to));
+        QVERIFY2(scene(window)->cropRect() == drawn,
+                 qPrintable(describe(scene(window)->cropRect())));
+    }
+
+    void croppedViewShowsOnlyTheCrop()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        draw(picView, QPointF(100, 80), QPointF(250, 180));
+        const QRectF crop(100, 80, 150, 100);
+        QCOMPARE(scene(window)->cropRect(), crop);
+        scene(window)->setTool(ToolId::Move);
+        settle();
+        QCOMPARE(scene(window)->crop()->mode(), int(Cropper::Cropped));
+        QCOMPARE(scene(window)->sceneRect(), crop);
+
+        // The window smaller than the view: black all round it.
+        QRect window100 = picView->mapFromScene(crop).boundingRect();
+        QString wrong = firstWrongPixel(grab(picView), window100, 1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+
+        // Zoomed in, the bars reach only the crop's edges, where the
+        // viewport shows the picture from edge to edge.
+        picView->scaleBy(6, true);
+        settle();
+        QScrollBar *hbar = picView->horizontalScrollBar();
+        QScrollBar *vbar = picView->verticalScrollBar();
+        QVERIFY(hbar->maximum() > 0 && vbar->maximum() > 0);
+        const QWidget *port = picView->viewport();
+        for (const bool right : {false, true}) {
+            for (const bool bottom : {false, true}) {
+                hbar->setValue(right ? hbar->maximum() : hbar->minimum());
+                vbar->setValue(bottom ? vbar->maximum() : vbar->minimum());
+                const QRectF shown = picView->mapToScene(port->rect()).boundingRect();
+                const QRectF tolerated = crop.adjusted(-0.5, -0.5, 0.5, 0.5);
+                QVERIFY2(tolerated.contains(shown), qPrintable(describe(shown)));
+                QVERIFY2(shown.width() > crop.width() * 0.6, qPrintable(describe(shown)));
+                // (The outermost pixels may lie on the crop's edge.)
+                wrong = firstWrongPixel(grab(picView), port->rect(), 1);
+                QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+            }
+        }
+    }
+
+    void editingShadesOutsideTheRectangle()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        const QImage plain = grab(picView);
+        draw(picView, QPointF(100, 80), QPointF(300, 220));
+        settle();
+        const QImage shaded = grab(picView);
+
+        const auto check = [&](const QPointF &scenePoint, const char *what, auto expected) {
+            const QPoint p = picView->mapFromScene(scenePoint);
+            const QRgb seen = shaded.pixel(p);
+            const QRgb want = expected(plain.pixel(p));
+            const bool close = std::abs(qRed(seen) - qRed(want)) <= 2
+                               && std::abs(qGreen(seen) - qGreen(want)) <= 2
+                               && std::abs(qBlue(seen) - qBlue(want)) <= 2;
+            return close ? QString()
+                         : QStringLiteral("%1 at (%2, %3): %4, expected %5")
+                                   .arg(QLatin1String(what))
+                                   .arg(p.x())
+                                   .arg(p.y())
+                                   .arg(describe(seen), describe(want));
+        };
+        const auto same = [](QRgb under) { return under; };
+        const auto half = [](QRgb under) {
+            return qRgb(qRed(under) / 2, qGreen(under) / 2, qBlue(under) / 2);
+        };
+        // A light grey handle at opacity 0.8 over the picture. (Scene points
+        // a fifth of a pixel into a view pixel name that pixel.)
+        const auto handle = [](QRgb under) {
+            const auto mix = [](int picture) { return int(0.8 * 192 + 0.2 * picture + 0.5); };
+            return qRgb(mix(qRed(under)), mix(qGreen(under)), mix(qBlue(under)));
+        };
+        QString wrong;
+        for (const QPointF &inside :
+             {QPointF(120.2, 100.2), QPointF(200.2, 150.2), QPointF(290.2, 210.2)}) {
+            if (wrong.isEmpty())
+                wrong = check(inside, "inside", same);
+        }
+        for (const QPointF &outside :
+             {QPointF(50.2, 40.2), QPointF(350.2, 250.2), QPointF(200.2, 60.2)}) {
+            if (wrong.isEmpty())
+                wrong = check(outside, "outside", half);
+        }
+        if (wrong.isEmpty())
+            wrong = check(QPointF(200.2, 81.2), "top handle", handle);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+    }
+
+    void handlesBeyondThePictureAreCutOff()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        // Against the left edge: the left handles stick out of the picture.
+        scene(window)->setCrop(QRectF(0, 80, 200, 140));
+        settle();
+        const QImage image = grab(picView);
+        // Both pixels lie well inside the left handle's circle.
+        const QPoint beyond = picView->mapFromScene(QPointF(-2.8, 150.2));
+        const QPoint within = picView->mapFromScene(QPointF(1.2, 150.2));
+        QVERIFY2(isBlack(image.pixel(beyond)), qPrintable(describe(image.pixel(beyond))));
+        QVERIFY2(qGray(image.pixel(within)) > 150, qPrintable(describe(image.pixel(within))));
+    }
+
+    void handleSizeFollowsTheScale_data()
+    {
+        QTest::addColumn<int>("from"); // Manhattan length of the Zoom drag from the centre
+        QTest::addColumn<int>("to");
+        QTest::addColumn<double>("side");
+        QTest::addColumn<double>("offset");
+        QTest::newRow("400 %: 2 wide, offset by 1") << 25 << 100 << 2.0 << 1.0;
+        QTest::newRow("1000 %: 0.8 wide, not offset") << 10 << 100 << 0.8 << 0.0;
+    }
+    void handleSizeFollowsTheScale()
+    {
+        QFETCH(int, from);
+        QFETCH(int, to);
+        QFETCH(double, side);
+        QFETCH(double, offset);
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        const QRectF crop(100, 80, 200, 140);
+        scene(window)->setCrop(crop);
+        // A Zoom drag from 100 %; its end gives the crop item the scale.
+        scene(window)->setTool(ToolId::Zoom);
+        const QPoint centre = picView->mapFromScene(picView->sceneRect().center());
+        Input::drag(picView->viewport(), centre + QPoint(from, 0), centre + QPoint(to, 0), 1);
+        QCOMPARE(scaleOf(picView), double(to) / from);
+        scene(window)->setTool(ToolId::Crop);
+        Cropper *cropper = scene(window)->crop();
+        QCOMPARE(cropper->handleSide(), side);
+        QCOMPARE(cropper->handleRect(0),
+                 QRectF(crop.left() - offset, crop.top() - offset, side, side));
+        QCOMPARE(cropper->handleRect(6), QRectF(200 - offset, crop.bottom() - offset, side, side));
+
+        // Hovering finds the handle where it is drawn.
+        picView->centerOn(crop.topLeft());
+        settle();
+        QWidget *port = picView->viewport();
+        const QPointF onHandle = crop.topLeft() + QPointF(side / 2 - offset, side / 2 - offset);
+        Input::move(port, picView->mapFromScene(onHandle));
+        QCOMPARE(cropper->hoverFlags(), Cropper::Top | Cropper::Left);
+        const QPointF pastHandle = crop.topLeft() + QPointF(side + 0.2, side + 0.2);
+        Input::move(port, picView->mapFromScene(pastHandle));
+        QCOMPARE(cropper->hoverFlags(), int(Cropper::Inside));
+    }
+
+    void turnedCropKeepsItsWindow()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicScene *picScene = scene(window);
+        PicView *picView = view(window);
+        const QRectF crop(100, 50, 200, 100);
+        draw(picView, crop.topLeft(), crop.bottomRight());
+        picScene->setTool(ToolId::Move);
+        QCOMPARE(picScene->sceneRect(), crop);
+
+        // "Rotate Right" under the crop window: the window stays put.
+        AppGlobals::undoStack->push(new TwundoCmd(picScene, TwundoCmd::Rotation, 90));
+        settle();
+        QCOMPARE(picScene->rotation(), 90.0);
+        QCOMPARE(picScene->sceneRect(), crop);
+        QCOMPARE(picScene->crop()->owedShift(), QPointF(-50, 50));
+        const QRect window100 = picView->mapFromScene(crop).boundingRect();
+        QString wrong = firstWrongPixel(grab(picView), window100, 1);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        const QImage turned = grab(picView).copy(window100.adjusted(8, 8, -8, -8));
+
+        // The Crop tool shows the whole turned picture, the rectangle moved
+        // by the owed shift over the same part of the picture.
+        picScene->setTool(ToolId::Crop);
+        settle();
+        QCOMPARE(picScene->sceneRect(), QRectF(0, 0, 300, 400));
+        QCOMPARE(picScene->picture()->pos(), QPointF(-50, 50));
+        const QRectF moved = crop.translated(-50, 50);
+        QCOMPARE(picScene->cropRect(), moved);
+        QCOMPARE(picScene->crop()->owedShift(), QPointF(0, 0));
+        const QRect editing = picView->mapFromScene(moved).boundingRect();
+        const QImage same = grab(picView).copy(editing.adjusted(8, 8, -8, -8));
+        QCOMPARE(same, turned);
+    }
+};
+
+VARNEL_TEST_MAIN(TestCropper)
+#include "tst_cropper.moc"

@@ -1,0 +1,273 @@
+#include "testmain.h"
+
+#include "app/appglobals.h"
+#include "fixtures.h"
+#include "imageview/cropper.h"
+#include "imageview/pic.h"
+#include "imageview/picstate.h"
+#include "imageview/toolids.h"
+#include "imageview/twundocmd.h"
+#include "input.h"
+#include "viewharness.h"
+
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QUndoStack>
+
+#include <cstdio>
+
+using namespace ViewHarness;
+
+namespace {
+
+const char childOption[] = "--view-child";
+
+// What a run saw: the picture's state and the view as shown.
+QJsonObject describe(PicScene *scene)
+{
+    QString folder;
+    PicState *state = scene->currentState(folder);
+    QJsonObject seen;
+    if (!state)
+        return seen;
+    const PicView *view = scene->picView();
+    const QPointF ratios = view->zoomRatios();
+    const QPointF center = scene->viewCenter();
+    seen = QJsonObject {
+            {"rotation", state->rotation},
+            {"hflip", state->hflip},
+            {"vflip", state->vflip},
+            {"zoomx", state->zoomx},
+            {"zoomy", state->zoomy},
+            {"centerx", state->centerx},
+            {"centery", state->centery},
+            {"viewScale", std::abs(view->transform().m11())},
+            {"viewM11", view->transform().m11()},
+            {"viewM22", view->transform().m22()},
+            {"viewZoomx", ratios.x()},
+            {"viewZoomy", ratios.y()},
+            {"viewCenterx", center.x()},
+            {"viewCentery", center.y()},
+            {"itemRotation", scene->picture()->rotation()},
+            {"sceneX", scene->sceneRect().x()},
+            {"sceneY", scene->sceneRect().y()},
+            {"sceneWidth", scene->sceneRect().width()},
+            {"sceneHeight", scene->sceneRect().height()},
+            {"cropx", state->crop.x()},
+            {"cropy", state->crop.y()},
+            {"cropw", state->crop.width()},
+            {"croph", state->crop.height()},
+            {"viewCropx", scene->cropRect().x()},
+            {"viewCropy", scene->cropRect().y()},
+            {"viewCropw", scene->cropRect().width()},
+            {"viewCroph", scene->cropRect().height()},
+            {"cropMode", scene->crop()->mode()},
+    };
+    state->release();
+    return seen;
+}
+
+// Edits made as undo steps, some undone and redone: a turn, a flip undone,
+// a zoom undone and redone, and a crop drawn with the Crop tool, undone and
+// redone.
+void editWithSteps(PicScene *scene, PicView *view)
+{
+    QUndoStack *undo = AppGlobals::undoStack;
+    undo->push(new TwundoCmd(scene, TwundoCmd::Rotation, 90));
+    undo->push(new TwundoCmd(scene, TwundoCmd::Flip, TwundoCmd::FlipHorizontal));
+    undo->undo();
+    undo->push(new TwundoCmd(scene, TwundoCmd::Zoom, ZoomKind::In));
+    undo->undo();
+    undo->redo();
+    settle();
+    scene->setTool(ToolId::Crop);
+    Input::drag(view->viewport(), QPoint(150, 100), QPoint(450, 300));
+    scene->setTool(ToolId::Move);
+    undo->undo();
+    undo->redo();
+    settle();
+    // The crop reaches the state when the picture is left, as the window's
+    // destructor leaves it.
+    scene->recordCurrent();
+}
+
+// One run of the program against the parent's private home: "change" turns,
+// flips, zooms and scrolls the picture before closing; "edit" makes its edits
+// as undo steps; "look" only opens it. Prints what it saw as one line of JSON.
+int viewChild(int argc, char *argv[])
+{
+    if (argc < 4)
+        return 2;
+    const QString phase = QString::fromLocal8Bit(argv[2]);
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    QJsonObject seen;
+    {
+        MainWindow window;
+        if (!start(window) || !sizeView(window, QSize(600, 400)))
+            return 3;
+        window.openFile(path);
+        settle();
+        PicScene *scene = window.imageScene();
+        PicView *view = scene->picView();
+        if (phase == QLatin1String("change")) {
+            scene->setRotation(90, false);
+            scene->flipView(true);
+            scene->zoomBy(ZoomKind::In);
+            scene->zoomBy(ZoomKind::In);
+            settle();
+            view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + 37);
+            view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 23);
+            settle();
+            scene->recordCurrent(); // as the window's destructor will
+        } else if (phase == QLatin1String("edit")) {
+            editWithSteps(scene, view);
+        }
+        seen = describe(scene);
+        window.close();
+    } // the destructor records the view and commits it to the store
+    std::printf("%s\n", QJsonDocument(seen).toJson(QJsonDocument::Compact).constData());
+    return seen.isEmpty() ? 4 : 0;
+}
+
+} // namespace
+
+class TestViewPersist : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // Runs the child and returns what it printed, or an empty object.
+    static QJsonObject run(const QString &phase, const QString &path)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(childOption), phase, path});
+        if (!child.waitForFinished(30000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            qWarning("child %s did not finish", qPrintable(phase));
+            return QJsonObject();
+        }
+        const QByteArray out = child.readAllStandardOutput();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            qWarning("child %s ended with %d: %s %s",
+                     qPrintable(phase),
+                     child.exitCode(),
+                     out.constData(),
+                     child.readAllStandardError().constData());
+            return QJsonObject();
+        }
+        for (const QByteArray &line : out.split('\n')) {
+            if (line.startsWith('{'))
+                return QJsonDocument::fromJson(line).object();
+        }
+        return QJsonObject();
+    }
+
+private slots:
+    void init() { TestHome::reset(); }
+
+    void changedViewComesBackInANewProcess()
+    {
+        const QString path = dir.filePath(QStringLiteral("kept.png"));
+        QVERIFY(Fixtures::writePicture(path, QSize(900, 700), "png"));
+
+        const QJsonObject changed = run(QStringLiteral("change"), path);
+        QVERIFY(!changed.isEmpty());
+        const QJsonObject shown = run(QStringLiteral("look"), path);
+        // Showing it again without a change leaves the remembered view as it was.
+        const QJsonObject again = run(QStringLiteral("look"), path);
+        QVERIFY(!shown.isEmpty());
+        const QString both
+                = QStringLiteral("changed %1\nshown   %2")
+                          .arg(QString::fromUtf8(
+                                       QJsonDocument(changed).toJson(QJsonDocument::Compact)),
+                               QString::fromUtf8(
+                                       QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+
+        // The first run changed what it was asked to.
+        QVERIFY2(changed["rotation"].toDouble() == 90 && changed["hflip"].toInt() == -1
+                         && changed["vflip"].toInt() == 1 && changed["zoomx"].toDouble() > 0,
+                 qPrintable(both));
+        // The second run read the same state back from the store...
+        for (const char *key :
+             {"rotation", "hflip", "vflip", "zoomx", "zoomy", "centerx", "centery"})
+            QVERIFY2(shown[key] == changed[key],
+                     qPrintable(QStringLiteral("%1 differs\n%2").arg(key, both)));
+        // ...and applied it: the turn, the flip, the scale and the centre.
+        QVERIFY2(shown["itemRotation"].toDouble() == 90, qPrintable(both));
+        QVERIFY2(shown["sceneWidth"].toDouble() == 700 && shown["sceneHeight"].toDouble() == 900,
+                 qPrintable(both));
+        QVERIFY2(shown["viewM11"].toDouble() < 0 && shown["viewM22"].toDouble() > 0,
+                 qPrintable(both));
+        QVERIFY2(near(shown["viewScale"].toDouble(), changed["viewScale"].toDouble(), 1e-9),
+                 qPrintable(both));
+        // The centre comes back to within a view pixel and a half: scroll
+        // positions are whole pixels, and the middle pixel of an even
+        // viewport lies half a pixel off its centre.
+        const double pixel = 1.5 / changed["viewScale"].toDouble();
+        const QPointF centre(changed["centerx"].toDouble(), changed["centery"].toDouble());
+        const QPointF seen(shown["viewCenterx"].toDouble(), shown["viewCentery"].toDouble());
+        QVERIFY2(std::abs(seen.x() - centre.x()) <= pixel
+                         && std::abs(seen.y() - centre.y()) <= pixel,
+                 qPrintable(both));
+
+        QVERIFY(!again.isEmpty());
+        const QString all
+                = both + QStringLiteral("\nagain   ")
+                  + QString::fromUtf8(QJsonDocument(again).toJson(QJsonDocument::Compact));
+        for (const char *key : {"rotation", "zoomx", "zoomy", "centerx", "centery", "viewScale"})
+            QVERIFY2(again[key] == shown[key],
+                     qPrintable(QStringLiteral("%1 moved on a third showing\n%2").arg(key, all)));
+    }
+
+    void stepsAndCropComeBackInANewProcess()
+    {
+        const QString path = dir.filePath(QStringLiteral("edited.png"));
+        QVERIFY(Fixtures::writePicture(path, QSize(900, 700), "png"));
+        const QJsonObject edited = run(QStringLiteral("edit"), path);
+        const QJsonObject shown = run(QStringLiteral("look"), path);
+        QVERIFY(!edited.isEmpty() && !shown.isEmpty());
+        const QString both
+                = QStringLiteral("edited %1\nshown  %2")
+                          .arg(QString::fromUtf8(
+                                       QJsonDocument(edited).toJson(QJsonDocument::Compact)),
+                               QString::fromUtf8(
+                                       QJsonDocument(shown).toJson(QJsonDocument::Compact)));
+
+        // The turn stayed, the undone flip did not, the redone zoom and crop did.
+        QVERIFY2(edited["rotation"].toDouble() == 90 && edited["hflip"].toInt() == 1
+                         && edited["viewM11"].toDouble() > 0
+                         && edited["cropMode"].toInt() == Cropper::Cropped
+                         && edited["cropw"].toDouble() > 100 && edited["croph"].toDouble() > 100,
+                 qPrintable(both));
+        for (const char *key :
+             {"rotation", "hflip", "vflip", "zoomx", "zoomy", "cropx", "cropy", "cropw", "croph"})
+            QVERIFY2(shown[key] == edited[key],
+                     qPrintable(QStringLiteral("%1 differs\n%2").arg(key, both)));
+        // Shown again cropped: the scene is the crop rectangle.
+        QVERIFY2(shown["cropMode"].toInt() == Cropper::Cropped, qPrintable(both));
+        for (const auto &[view, stored] : {std::pair {"viewCropx", "cropx"},
+                                           {"viewCropy", "cropy"},
+                                           {"viewCropw", "cropw"},
+                                           {"viewCroph", "croph"},
+                                           {"sceneX", "cropx"},
+                                           {"sceneY", "cropy"},
+                                           {"sceneWidth", "cropw"},
+                                           {"sceneHeight", "croph"}})
+            QVERIFY2(shown[view] == edited[stored],
+                     qPrintable(QStringLiteral("%1 differs\n%2").arg(view, both)));
+        QVERIFY2(near(shown["viewScale"].toDouble(), edited["viewScale"].toDouble(), 1e-9),
+                 qPrintable(both));
+    }
+};
+
+VARNEL_TEST_MAIN_WITH_CHILD(TestViewPersist, childOption, viewChild)
+#include "tst_viewpersist.moc"
