@@ -28,15 +28,6 @@ const char hintText[] = "<span style='font-weight: normal'>To display only the c
                         "select a different tool.<br/><br/>Reselect the Crop Tool to edit "
                         "further.</span>";
 
-QString describe(const QRectF &r)
-{
-    return QStringLiteral("(%1, %2, %3 x %4)")
-            .arg(r.x(), 0, 'g', 12)
-            .arg(r.y(), 0, 'g', 12)
-            .arg(r.width(), 0, 'g', 12)
-            .arg(r.height(), 0, 'g', 12);
-}
-
 bool showsCropCursor(const QWidget *port)
 {
     const QCursor cursor = port->cursor();

@@ -26,26 +26,7 @@
 using namespace ViewHarness;
 
 namespace {
-QString describe(const QRectF &r)
-{
-    return QStringLiteral("(%1, %2, %3 x %4)").arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height());
-}
-
-QString describe(const QPointF &p)
-{
-    return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'g', 12).arg(p.y(), 0, 'g', 12);
-}
-
 // The scene's current record, without keeping a reference.
-PicState *shownState(PicScene *scene)
-{
-    QString folder;
-    PicState *state = scene->currentState(folder);
-    if (state)
-        state->release();
-    return state;
-}
-
 bool cursorShows(const QWidget *widget, const QString &resource)
 {
     const QCursor cursor = widget->cursor();

@@ -22,15 +22,6 @@
 using namespace ViewHarness;
 
 namespace {
-PicState *shownState(PicScene *scene)
-{
-    QString folder;
-    PicState *state = scene->currentState(folder);
-    if (state)
-        state->release();
-    return state;
-}
-
 QString scaleText(const PicView *view)
 {
     return QStringLiteral("scale %1").arg(scaleOf(view), 0, 'g', 12);

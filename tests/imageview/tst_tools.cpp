@@ -23,15 +23,6 @@ using namespace ViewHarness;
 // The Move, Zoom and Rotate tools, driven by real mouse events that carry
 // the held button.
 namespace {
-PicState *shownState(PicScene *scene)
-{
-    QString folder;
-    PicState *state = scene->currentState(folder);
-    if (state)
-        state->release();
-    return state;
-}
-
 // Where a tool drag measures from: the scene rectangle's centre on screen.
 QPoint dragCentre(PicView *view)
 {

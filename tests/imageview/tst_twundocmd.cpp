@@ -22,24 +22,6 @@ using namespace ViewHarness;
 // View edits as undo steps: what each command does on its first redo, undo
 // and redo, pushed onto the one stack as the command slots push them.
 namespace {
-PicState *shownState(PicScene *scene)
-{
-    QString folder;
-    PicState *state = scene->currentState(folder);
-    if (state)
-        state->release();
-    return state;
-}
-
-QString describe(const QRectF &r)
-{
-    return QStringLiteral("(%1, %2, %3 x %4)")
-            .arg(r.x(), 0, 'g', 12)
-            .arg(r.y(), 0, 'g', 12)
-            .arg(r.width(), 0, 'g', 12)
-            .arg(r.height(), 0, 'g', 12);
-}
-
 // What the user sees of the picture, and what its state remembers.
 struct Seen
 {

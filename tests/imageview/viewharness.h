@@ -7,6 +7,7 @@
 #include "app/viewids.h"
 #include "app/viewstack.h"
 #include "imageview/picscene.h"
+#include "imageview/picstate.h"
 #include "imageview/picview.h"
 
 #include <QCoreApplication>
@@ -55,6 +56,32 @@ inline void settle()
 {
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+}
+
+// The record of the picture on show, without keeping a reference (the scene
+// holds one for as long as the picture is shown).
+inline PicState *shownState(PicScene *picScene)
+{
+    QString folder;
+    PicState *state = picScene->currentState(folder);
+    if (state)
+        state->release();
+    return state;
+}
+
+// A rectangle or point as text for failure messages, to 12 digits.
+inline QString describe(const QRectF &r)
+{
+    return QStringLiteral("(%1, %2, %3 x %4)")
+            .arg(r.x(), 0, 'g', 12)
+            .arg(r.y(), 0, 'g', 12)
+            .arg(r.width(), 0, 'g', 12)
+            .arg(r.height(), 0, 'g', 12);
+}
+
+inline QString describe(const QPointF &p)
+{
+    return QStringLiteral("(%1, %2)").arg(p.x(), 0, 'g', 12).arg(p.y(), 0, 'g', 12);
 }
 
 inline double scaleOf(const PicView *picView)
