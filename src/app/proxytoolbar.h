@@ -15,7 +15,6 @@ public:
     void setViewCurrent(bool current);
     void setWindowFullScreen(bool fullScreen);
     void setActive(bool on);
-    bool isBarActive() const { return active; }
 
     // The pointer moved in the view; true when that makes the bar slide.
     bool mouseMoved(const QPoint &viewPos);

@@ -21,7 +21,6 @@ public:
     // Euclidean distance, but 1 for coincident points so that it can divide.
     static double distance(const QPointF &p, const QPointF &q);
 
-    int dialValue() const { return value; }
     int turnDirection() const { return direction; }
 
 private:

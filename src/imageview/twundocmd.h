@@ -44,8 +44,6 @@ public:
     int id() const override { return kind; }
     bool mergeWith(const QUndoCommand *other) override;
 
-    int storedKind() const { return kind; }
-    int storedParam() const { return param; }
     // The rotation a redo sets (degrees, not normalised; 0 unless set).
     double rotationTarget() const { return rotationAfter; }
 
