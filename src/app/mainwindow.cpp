@@ -7,6 +7,7 @@
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/folderlist.h"
+#include "browser/pathspelling.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
@@ -217,7 +218,8 @@ void MainWindow::playOrPause()
 
 void MainWindow::setRecentDirectory(const QString &path, bool isFile)
 {
-    currentDirectory = isFile ? QFileInfo(path).path() : path;
+    // The spelling the folder's listing is keyed by, never a relative one.
+    currentDirectory = isFile ? PathSpelling::folderOf(path) : PathSpelling::canonical(path);
     Keys::RecentDirectory.write(currentDirectory);
 }
 

@@ -1,6 +1,7 @@
 #include "folderlist.h"
 
 #include "entrysorter.h"
+#include "pathspelling.h"
 #include "thumb.h"
 #include "thumbscene.h"
 #include "app/appglobals.h"
@@ -64,9 +65,16 @@ QFileInfoList FolderList::listDirectory(int sortFlags) const
 
 bool FolderList::load(const QString &folderPath)
 {
-    path = folderPath;
+    path = PathSpelling::canonical(folderPath);
+    // Earlier runs keyed a folder by the path they were given: its absolute
+    // spellings still find the rows stored under them.
+    QStringList earlier;
+    for (const QString &spelling : {PathSpelling::absolute(folderPath), folderPath}) {
+        if (spelling != path && QDir::isAbsolutePath(spelling) && !earlier.contains(spelling))
+            earlier.append(spelling);
+    }
     QHash<QString, PicState *> stored;
-    if (!PicStore::instance().loadFolder(path, stored, folderId))
+    if (!PicStore::instance().loadFolder(path, stored, folderId, earlier))
         return false;
 
     const QFileInfoList list = listDirectory(Keys::SortOrder.read());
@@ -113,12 +121,13 @@ void FolderList::clear()
 
 FolderList *FolderList::acquire(const QString &folderPath)
 {
-    if (FolderList *hit = listingCache.value(folderPath)) {
+    const QString key = PathSpelling::canonical(folderPath);
+    if (FolderList *hit = listingCache.value(key)) {
         hit->addRef();
         return hit;
     }
 
-    FolderList *listing = liveListings.value(folderPath);
+    FolderList *listing = liveListings.value(key);
     if (listing) {
         // Evicted, but a scene still shows it: the cache takes it back.
         listing->addRef();
@@ -128,11 +137,11 @@ FolderList *FolderList::acquire(const QString &folderPath)
             listing->release();
             return nullptr;
         }
-        liveListings.insert(folderPath, listing);
+        liveListings.insert(key, listing);
     }
     listing->addRef();
-    listingCache.insert(folderPath, listing);
-    cacheOrder.append(folderPath);
+    listingCache.insert(key, listing);
+    cacheOrder.append(key);
 
     if (listingCache.size() > cacheLimit) {
         const bool firstIsCurrent = currentListing && cacheOrder.at(0) == currentListing->path;
@@ -146,7 +155,7 @@ FolderList *FolderList::acquire(const QString &folderPath)
 bool FolderList::openPicture(const QString &filePath, PicScene *scene)
 {
     const QFileInfo info(filePath);
-    FolderList *listing = acquire(info.path());
+    FolderList *listing = acquire(PathSpelling::folderOf(filePath));
     if (!listing)
         return false;
     if (currentListing)
@@ -311,9 +320,12 @@ void FolderList::setPathKey(FolderList *listing, const QString &newPath)
     liveListings.insert(newPath, listing);
 }
 
-void FolderList::renameEntry(const QString &oldPath, const QString &newPath,
+void FolderList::renameEntry(const QString &givenOldPath, const QString &givenNewPath,
                              QList<Thumb *> *thumbs)
 {
+    // Cached listings and stored folders are keyed by these spellings.
+    const QString oldPath = PathSpelling::entry(givenOldPath);
+    const QString newPath = PathSpelling::entry(givenNewPath);
     const QString oldName = QFileInfo(oldPath).fileName();
     bool renamedFolder = false;
     const auto found = nameIndex.constFind(oldName);
@@ -356,21 +368,23 @@ void FolderList::renameEntry(const QString &oldPath, const QString &newPath,
 
 void FolderList::renameCached(const QString &oldPath, const QString &newPath)
 {
-    const QString key = QFileInfo(newPath).canonicalPath();
+    const QString key = PathSpelling::folderOf(newPath);
     if (FolderList *listing = listingCache.value(key))
         listing->renameEntry(oldPath, newPath, nullptr);
 }
 
-void FolderList::removeFiles(const QStringList &filePaths)
+void FolderList::removeFiles(const QStringList &givenPaths)
 {
-    const QDir folder(path);
+    // Compared in the spelling of this listing's entries, whatever spelling
+    // the caller had.
+    const QStringList filePaths = PathSpelling::entries(givenPaths);
     QList<PicState *> keptEntries;
     QHash<QString, int> index;
     int removedUpToCurrent = 0;
     int removedBeforeFirstPicture = 0;
     for (int i = 0; i < entries.size(); ++i) {
         PicState *entry = entries.at(i);
-        if (filePaths.contains(QFileInfo(folder, entry->name).filePath())) {
+        if (filePaths.contains(entryPath(entry->name))) {
             if (i <= current)
                 ++removedUpToCurrent;
             if (i < firstPicture)
@@ -389,6 +403,11 @@ void FolderList::removeFiles(const QStringList &filePaths)
     if (firstPicture > lastIndex)
         firstPicture = entries.size();
     PicStore::instance().removeEntries(filePaths, folderId);
+}
+
+QString FolderList::entryPath(const QString &name) const
+{
+    return PathSpelling::join(path, name);
 }
 
 void FolderList::noteChange()

@@ -14,8 +14,9 @@ class ThumbScene;
 
 // One folder as the viewer shows it: its entries in display order, each a
 // PicState. Reference counted and kept in a process-wide cache of at most
-// five folders keyed by the exact path string, so both views and a folder
-// visited again share the same records and thumbnails. The listing of the
+// five folders keyed by the folder's one spelling (PathSpelling::canonical),
+// so both views and a folder visited again however it is named share the
+// same records and thumbnails. The listing of the
 // picture on show is the current listing: it counts records that became
 // changed and writes them to the picture settings store in batches.
 class FolderList
@@ -30,8 +31,8 @@ public:
     FolderList(const FolderList &) = delete;
     FolderList &operator=(const FolderList &) = delete;
 
-    // A listing of folderPath with one reference for the caller, or null when
-    // its records cannot be read from the store.
+    // A listing of folderPath (any spelling) with one reference for the
+    // caller, or null when its records cannot be read from the store.
     static FolderList *acquire(const QString &folderPath);
     static bool openPicture(const QString &filePath, PicScene *scene);
     static bool openInBrowser(const QString &folderPath, ThumbScene *scene);
@@ -44,12 +45,14 @@ public:
     static void setCurrentFolderList(FolderList *listing) { currentListing = listing; }
     // The cached paths in the order they entered the cache.
     static QStringList cachedPaths() { return cacheOrder; }
+    // The cached listing of a folder spelled canonically, or null.
     static FolderList *cached(const QString &path) { return listingCache.value(path); }
 
     void addRef();
     void release();
     int refCount() const { return refs.loadRelaxed(); }
 
+    // Keys the listing by the canonical spelling of folderPath.
     bool load(const QString &folderPath);
     bool reload();
     void clear();
@@ -66,12 +69,14 @@ public:
     bool resortAll(int sortFlags, QList<Thumb *> *thumbs);
     void renameEntry(const QString &oldPath, const QString &newPath, QList<Thumb *> *thumbs);
     void removeFiles(const QStringList &filePaths);
+    // The path of the entry called name, in the spelling both scenes use.
+    QString entryPath(const QString &name) const;
     void commit();
 
     // The folder's entries as listed on disk, in the order sortFlags gives.
     QFileInfoList listDirectory(int sortFlags) const;
 
-    QString path;                  // exactly as the caller gave it; the cache key
+    QString path;                  // canonical spelling; the cache key
     QHash<QString, int> nameIndex; // file name -> position in entries
     QList<PicState *> entries;     // one reference each
     int current = 0;

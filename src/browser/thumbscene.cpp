@@ -3,6 +3,7 @@
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "folderlist.h"
+#include "pathspelling.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
@@ -176,7 +177,7 @@ QList<Thumb *> ThumbScene::buildLoadOrder(int *firstScreen)
         return gridOrder();
     Thumb *current = state->thumb;
     state->release();
-    if (!current || folderPath.compare(folderList->path, Qt::CaseInsensitive) != 0)
+    if (!current || !PathSpelling::same(folderPath, folderList->path))
         return gridOrder();
 
     selectThumb(current, true);
@@ -329,10 +330,11 @@ void ThumbScene::selectedFiles(QStringList &out)
     }
 }
 
-void ThumbScene::removeFiles(const QStringList &filePaths, bool current)
+void ThumbScene::removeFiles(const QStringList &givenPaths, bool current)
 {
     if (thumbs.isEmpty())
         return;
+    const QStringList filePaths = PathSpelling::entries(givenPaths);
     if (current && folderList)
         folderList->removeFiles(filePaths);
 
@@ -371,7 +373,7 @@ void ThumbScene::removeFiles(const QStringList &filePaths, bool current)
 
 bool ThumbScene::renameFile(const QString &oldPath, const QString &newPath)
 {
-    if (!folderList || folderList->path != QFileInfo(oldPath).path())
+    if (!folderList || !PathSpelling::same(folderList->path, PathSpelling::folderOf(oldPath)))
         return false;
     folderList->renameEntry(oldPath, newPath, &thumbs);
     relayoutKeepingSelection();
@@ -386,7 +388,7 @@ void ThumbScene::syncToImage()
     PicState *state = mainWindow->imageScene()->currentState(folderPath);
     if (!state)
         return;
-    if (folderPath.compare(folderList->path, Qt::CaseInsensitive) != 0)
+    if (!PathSpelling::same(folderPath, folderList->path))
         mainWindow->openFolder(folderPath);
     if (state->thumb && state->thumb->scene() == this)
         selectThumb(state->thumb, true);
@@ -447,16 +449,23 @@ void ThumbScene::thumbPath(QGraphicsItem *item, QString &path, bool &isFolder) c
     isFolder = name.isEmpty();
     if (!folderList)
         return;
+    // Entries are spelled as the listing and the image scene spell them: the
+    // folder canonical, then the entry's own name.
     if (!isFolder) {
-        path = QFileInfo(QDir(folderList->path), name).canonicalFilePath();
+        const QString entry = folderList->entryPath(name);
+        if (QFileInfo::exists(entry))
+            path = entry;
         return;
     }
     name = item->data(Thumb::FolderNameKey).toString();
     QDir dir(folderList->path);
     // A folder that is gone gives no path, rather than the listing's own.
-    const bool found = name == QLatin1String("..") ? dir.cdUp() : dir.cd(name);
-    if (found)
-        path = dir.canonicalPath();
+    if (name == QLatin1String("..")) {
+        if (dir.cdUp())
+            path = dir.canonicalPath();
+    } else if (dir.cd(name)) {
+        path = folderList->entryPath(name);
+    }
 }
 
 void ThumbScene::openItem(QGraphicsItem *item)

@@ -5,6 +5,7 @@
 #include "app/mainwindow.h"
 #include "app/proxytoolbar.h"
 #include "browser/folderlist.h"
+#include "browser/pathspelling.h"
 #include "cropper.h"
 #include "pic.h"
 #include "picstate.h"
@@ -169,13 +170,10 @@ void PicScene::forgetEdits()
 
 void PicScene::loadCurrent()
 {
-    QString path = currentFilePath();
-    // A file that is gone has no canonical path. Its plain path fails to load
-    // and leaves the item empty; an empty path would blank the picture but
-    // keep the previous picture's size.
-    if (path.isEmpty() && state && folderList)
-        path = QFileInfo(QDir(folderList->path), state->name).filePath();
-    pic->load(path);
+    // A file that is gone fails to load and leaves the item empty; an empty
+    // path would blank the picture but keep the previous picture's size.
+    if (state && folderList)
+        pic->load(folderList->entryPath(state->name));
 }
 
 void PicScene::showState()
@@ -265,7 +263,11 @@ QString PicScene::currentFilePath() const
 {
     if (!folderList || !state)
         return QString();
-    return QFileInfo(QDir(folderList->path), state->name).canonicalFilePath();
+    // The entry as the listing and the browser spell it (the folder canonical,
+    // then the entry's own name), so that paths handed out here are found
+    // there; a link among the pictures is named as the link.
+    const QString path = folderList->entryPath(state->name);
+    return QFileInfo::exists(path) ? path : QString();
 }
 
 void PicScene::recordCurrent()
@@ -564,10 +566,11 @@ bool PicScene::refresh()
     return true;
 }
 
-void PicScene::removeFiles(const QStringList &filePaths, bool current)
+void PicScene::removeFiles(const QStringList &givenPaths, bool current)
 {
     if (!state)
         return;
+    const QStringList filePaths = PathSpelling::entries(givenPaths);
     if (current && folderList)
         folderList->removeFiles(filePaths);
     if (folderList && folderList->entryCount(false) > 0) {

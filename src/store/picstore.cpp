@@ -38,6 +38,20 @@ const char insertFolder[] = "INSERT INTO Folders (folderId, path, flags) VALUES 
 const char selectFolders[] = "SELECT folderId, path FROM Folders";
 const char renameFolder[] = "UPDATE Folders SET path=? WHERE folderId=?";
 
+// True with the folderId stored for path; false when there is none (or the
+// query fails).
+bool storedFolderId(QSqlDatabase &db, const QString &path, int &id)
+{
+    QSqlQuery select(db);
+    select.setForwardOnly(true);
+    select.prepare(QLatin1String(selectFolderId));
+    select.addBindValue(path);
+    if (!select.exec() || !select.next())
+        return false;
+    id = select.value(0).toInt();
+    return true;
+}
+
 // The store's file inside the per-user data folder when "DatabasePath" is empty.
 const char databaseFileName[] = "varnel.db";
 
@@ -161,18 +175,23 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
     return true;
 }
 
-bool PicStore::folderIdFor(const QString &folderPath, int &id)
+bool PicStore::folderIdFor(const QString &folderPath, const QStringList &earlierSpellings, int &id)
 {
     QSqlDatabase db = connection();
-    {
-        QSqlQuery select(db);
-        select.setForwardOnly(true);
-        select.prepare(QLatin1String(selectFolderId));
-        select.addBindValue(folderPath);
-        if (select.exec() && select.next()) {
-            id = select.value(0).toInt();
-            return true;
-        }
+    if (storedFolderId(db, folderPath, id))
+        return true;
+    for (const QString &spelling : earlierSpellings) {
+        int stored = 0;
+        if (!storedFolderId(db, spelling, stored))
+            continue;
+        // From now on the folder is found under its own spelling.
+        QSqlQuery adopt(db);
+        adopt.prepare(QLatin1String(renameFolder));
+        adopt.addBindValue(folderPath);
+        adopt.addBindValue(stored);
+        adopt.exec();
+        id = stored;
+        return true;
     }
 
     id = nextFolderId++;
@@ -187,11 +206,12 @@ bool PicStore::folderIdFor(const QString &folderPath, int &id)
 
 bool PicStore::loadFolder(const QString &folderPath,
                           QHash<QString, PicState *> &records,
-                          int &folderId)
+                          int &folderId,
+                          const QStringList &earlierSpellings)
 {
     if (!open())
         return false;
-    if (!folderIdFor(folderPath, folderId))
+    if (!folderIdFor(folderPath, earlierSpellings, folderId))
         return true;
 
     QSqlDatabase db = connection();

@@ -28,8 +28,13 @@ public:
     bool isOpen() const;
     // Sets folderId and fills records with the folder's stored records (one
     // reference each, passed to the caller). False when the store cannot open;
-    // folderId is then left as it was.
-    bool loadFolder(const QString &folderPath, QHash<QString, PicState *> &records, int &folderId);
+    // folderId is then left as it was. A folder not stored under folderPath
+    // but under one of its earlier spellings takes over that row, which is
+    // stored under folderPath from then on.
+    bool loadFolder(const QString &folderPath,
+                    QHash<QString, PicState *> &records,
+                    int &folderId,
+                    const QStringList &earlierSpellings = QStringList());
     // Writes the changed and deleted records of one listing in one transaction.
     // A batch that fails is rolled back and shown; its records stay changed, so
     // the next commit writes them.
@@ -51,7 +56,7 @@ private:
     // and finds where folder ids continue. False with the driver's error text.
     bool prepareDatabase(QSqlDatabase &db, QString &error);
     // True with the stored id; false when the folder is new and got the next id.
-    bool folderIdFor(const QString &folderPath, int &id);
+    bool folderIdFor(const QString &folderPath, const QStringList &earlierSpellings, int &id);
     // Drops the default connection entirely, so a later open starts afresh.
     void dropConnection();
 

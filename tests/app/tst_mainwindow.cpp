@@ -5,10 +5,15 @@
 #include "app/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "browser/folderlist.h"
+#include "imageview/picscene.h"
+#include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
 
 #include <QMimeData>
 #include <QScreen>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUrl>
 
@@ -158,6 +163,70 @@ private slots:
         QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(file("photo.jpg")).canonicalFilePath());
         QCOMPARE(Keys::RecentDirectory.read(), dir.path());
         QCOMPARE(window.directory(), dir.path());
+    }
+
+    // "cd folderA && varnel p.jpg", then the same from folderB, each a run of
+    // its own: each folder keeps its own record, stored, titled and
+    // remembered under its absolute spelling.
+    void relativeStartsInTwoFoldersKeepTwoRecords()
+    {
+        const QString a = file("folderA");
+        const QString b = file("folderB");
+        QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
+        QVERIFY(Fixtures::writePicture(a + "/p.jpg", QSize(64, 48), "jpeg"));
+        QVERIFY(Fixtures::writePicture(b + "/p.jpg", QSize(64, 48), "jpeg"));
+        const QString before = QDir::currentPath();
+        const auto runIn = [&](const QString &folder, double turn, double &seen, QString &title,
+                               QString &browserTitle) {
+            QDir::setCurrent(folder);
+            MainWindow window;
+            started(window);
+            window.openFile("p.jpg");
+            title = window.windowTitle();
+            QString path;
+            PicState *state = window.imageScene()->currentState(path);
+            seen = state ? state->rotation : -1;
+            if (state)
+                state->release();
+            if (turn != 0)
+                window.imageScene()->setRotation(turn, false);
+            window.openFolder(".");
+            browserTitle = window.windowTitle();
+            window.close();
+        };
+        double seenA = 0, seenB = 0;
+        QString titleA, titleB, browserA, browserB;
+        runIn(a, 90, seenA, titleA, browserA);
+        QCOMPARE(Keys::RecentDirectory.read(), QFileInfo(a).canonicalFilePath());
+        runIn(b, 0, seenB, titleB, browserB);
+        QDir::setCurrent(before);
+
+        QCOMPARE(seenA, 0.0);
+        QCOMPARE(seenB, 0.0); // not folder A's turn
+        QCOMPARE(titleB, QStringLiteral("p.jpg - Varnel"));
+        QCOMPARE(browserA, QStringLiteral("folderA - Varnel"));
+        QCOMPARE(browserB, QStringLiteral("folderB - Varnel"));
+        QCOMPARE(Keys::RecentDirectory.read(), QFileInfo(b).canonicalFilePath());
+        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(b + "/p.jpg").canonicalFilePath());
+
+        QStringList rows;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+            db.setDatabaseName(Keys::DatabasePath.read());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("SELECT Folders.path, Pics.name, Pics.rotation FROM Folders "
+                               "LEFT JOIN Pics ON Pics.folderId = Folders.folderId "
+                               "ORDER BY Folders.path"));
+            while (query.next())
+                rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(),
+                                                       query.value(1).toString(),
+                                                       query.value(2).toString());
+        }
+        QSqlDatabase::removeDatabase("peek");
+        QCOMPARE(rows,
+                 QStringList({QFileInfo(a).canonicalFilePath() + "|p.jpg|90",
+                              QFileInfo(b).canonicalFilePath() + "||"}));
     }
 
     void pictureThatCannotBeListedLeavesTitleAndRecent()

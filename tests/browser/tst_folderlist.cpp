@@ -416,6 +416,119 @@ private slots:
         QVERIFY(PromptLog::instance().last().text.startsWith("Database could not be opened - error:\n"));
     }
 
+    // One folder has one listing and one store row however it is spelled: a
+    // relative path from a shell, "./", "..", doubled or trailing separators,
+    // or a link to it. The listing is keyed by the absolute, clean, resolved
+    // spelling.
+    void oneFolderOneSpelling_data()
+    {
+        QTest::addColumn<QString>("cwd");      // relative to the test root
+        QTest::addColumn<QString>("spelling"); // %1 is the test root
+        QTest::newRow("absolute") << "" << "%1/example";
+        QTest::newRow("relative") << "" << "example";
+        QTest::newRow("dot slash") << "" << "./example";
+        QTest::newRow("trailing separator") << "" << "example/";
+        QTest::newRow("up and back") << "example/x" << "../../example";
+        QTest::newRow("doubled separators") << "" << "%1//example//";
+        QTest::newRow("the current folder") << "example" << ".";
+        QTest::newRow("through a link") << "" << "exampleLink";
+        QTest::newRow("inside a link") << "exampleLink" << ".";
+    }
+    void oneFolderOneSpelling()
+    {
+        QFETCH(QString, cwd);
+        QFETCH(QString, spelling);
+        const QString link = root.filePath("exampleLink");
+        if (!QFileInfo(link).isSymLink())
+            QVERIFY(QFile::link(example, link));
+        const QString canonical = QFileInfo(example).canonicalFilePath();
+        Held absolute(FolderList::acquire(canonical));
+
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(QDir(root.path()).filePath(cwd)));
+        FolderList *listing = FolderList::acquire(spelling.arg(root.path()));
+        QDir::setCurrent(before);
+        Held held(listing);
+        QVERIFY(listing);
+        QCOMPARE(listing->path, canonical);
+        QCOMPARE(listing, absolute.listing);
+        QCOMPARE(FolderList::cachedPaths(), QStringList({canonical}));
+        QSqlQuery rows;
+        QVERIFY(rows.exec("SELECT path FROM Folders"));
+        QStringList stored;
+        while (rows.next())
+            stored << rows.value(0).toString();
+        QCOMPARE(stored, QStringList({canonical}));
+    }
+
+    // Two folders opened as "." from inside each never share a listing or a
+    // folder id.
+    void twoFoldersNeverShareTheCurrentFolder()
+    {
+        const QString one = makeFolder("here1", {"p.jpg"});
+        const QString two = makeFolder("here2", {"p.jpg"});
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(one));
+        Held first(FolderList::acquire("."));
+        QVERIFY(QDir::setCurrent(two));
+        Held second(FolderList::acquire("."));
+        QDir::setCurrent(before);
+        QVERIFY(first.listing && second.listing);
+        QVERIFY(first.listing != second.listing);
+        QCOMPARE(first->path, QFileInfo(one).canonicalFilePath());
+        QCOMPARE(second->path, QFileInfo(two).canonicalFilePath());
+        QVERIFY(first->folderId != second->folderId);
+    }
+
+    // Rows stored under an absolute spelling of a folder (the path of a link
+    // to it, as an earlier run keyed it) are still read, and from then on
+    // found under the folder's own spelling; rows under a relative spelling
+    // could belong to any folder and are never read.
+    void rowsUnderAnEarlierSpellingStayReadable()
+    {
+        const QString folder = makeFolder("earlier", {"a.jpg", "b.jpg"});
+        const QString link = root.filePath("earlierLink");
+        QVERIFY(QFile::link(folder, link));
+        const auto storeRotation = [](const QString &key, const QString &name, double degrees) {
+            QHash<QString, PicState *> none;
+            int id = 0;
+            if (!PicStore::instance().loadFolder(key, none, id))
+                return false;
+            PicState *record = new PicState(name, false);
+            record->setRotation(degrees, true);
+            const bool written = PicStore::instance().commit({record}, id);
+            record->release();
+            return written;
+        };
+        QVERIFY(storeRotation(link, "a.jpg", 90));
+        QVERIFY(storeRotation(".", "b.jpg", 180));
+        PicStore::instance().close();
+
+        {
+            Held listing(FolderList::acquire(link));
+            QVERIFY(listing.listing);
+            QCOMPARE(listing->path, QFileInfo(folder).canonicalFilePath());
+            QCOMPARE(listing->entries.at(1)->name, QStringLiteral("a.jpg"));
+            QCOMPARE(listing->entries.at(1)->rotation, 90.0);
+        }
+        FolderList::releaseAll();
+        const QString before = QDir::currentPath();
+        QVERIFY(QDir::setCurrent(folder));
+        FolderList *here = FolderList::acquire(".");
+        QDir::setCurrent(before);
+        Held again(here);
+        QVERIFY(here);
+        QCOMPARE(again->entries.at(1)->rotation, 90.0);
+        QCOMPARE(again->entries.at(2)->name, QStringLiteral("b.jpg"));
+        QCOMPARE(again->entries.at(2)->rotation, 0.0);
+        QSqlQuery rows;
+        QVERIFY(rows.exec("SELECT path FROM Folders ORDER BY folderId"));
+        QStringList stored;
+        while (rows.next())
+            stored << rows.value(0).toString();
+        QCOMPARE(stored, QStringList({QFileInfo(folder).canonicalFilePath(), "."}));
+    }
+
     void releasingEverythingFreesRecords()
     {
         const QString folder = makeFolder("free", {"a.jpg"});

@@ -904,6 +904,63 @@ private slots:
         QCOMPARE(paths, expected);
     }
 
+    // A picture opened through a link to its folder: both scenes hand out the
+    // path the listing knows it by, so removing it from either scene (what
+    // trashing does) and renaming it (what the rename command does) find
+    // its entry.
+    void entriesReachedThroughALinkAreFound()
+    {
+        const QString folder = makeFolder("linked", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {}, true, true);
+        const QString link = root.filePath("linkToLinked");
+        QVERIFY(QFile::link(folder, link));
+        MainWindow window;
+        started(window);
+        window.openFile(link + "/b.jpg");
+        PicScene *image = window.imageScene();
+        QStringList fromImage;
+        image->selectedFiles(fromImage);
+        window.showSyncedThumb();
+        ThumbScene *browser = window.browserScene();
+        QCOMPARE(selectedNames(browser), QStringList({"b.jpg"}));
+        QStringList fromBrowser;
+        browser->selectedFiles(fromBrowser);
+        QCOMPARE(fromImage, fromBrowser);
+        QCOMPARE(fromImage, QStringList({folder + "/b.jpg"}));
+
+        // Gone from disk and dropped by both scenes, the image view's first.
+        window.setView(2);
+        QVERIFY(QFile::remove(fromImage.first()));
+        image->removeFiles(fromImage, true);
+        browser->removeFiles(fromImage, false);
+        FolderList *listing = image->listing();
+        QVERIFY(listing);
+        QStringList entries;
+        for (const PicState *entry : listing->entries)
+            entries << entry->name;
+        QCOMPARE(entries, QStringList({"..", "a.jpg", "c.jpg", "d.jpg"}));
+        QCOMPARE(namesOf(browser->thumbnails()), entries);
+        QString title, name;
+        image->titleInfo(title, name);
+        QCOMPARE(name, QStringLiteral("c.jpg"));
+
+        // Renamed on disk, then in the listing the browser shows, and in the
+        // cached listing when the browser shows another folder.
+        QStringList shown;
+        image->selectedFiles(shown);
+        const QString renamed = QFileInfo(shown.first()).path() + "/e.jpg";
+        QVERIFY(QFile::rename(shown.first(), renamed));
+        QVERIFY(browser->renameFile(shown.first(), renamed));
+        QVERIFY(listing->nameIndex.contains("e.jpg"));
+        const QString other = makeFolder("elsewhere", {"q.jpg"});
+        window.openFolder(other);
+        const QString again = QFileInfo(renamed).path() + "/f.jpg";
+        QVERIFY(QFile::rename(renamed, again));
+        FolderList::renameCached(renamed, again);
+        QVERIFY(listing->nameIndex.contains("f.jpg"));
+        QVERIFY(!listing->nameIndex.contains("e.jpg"));
+        listing->release();
+    }
+
     void selectionStatesFromThumbnails()
     {
         const QString folder = makeFolder("states", {"a.jpg", "b.jpg"}, {"x"});

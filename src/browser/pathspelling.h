@@ -1,0 +1,44 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+// The one spelling of a path that the program keys folder listings and store
+// rows by, shows in titles and keeps as "RecentDirectory": absolute, clean
+// (".", "..", doubled and trailing separators resolved) and, where the path
+// exists, with symbolic links resolved. One folder thus has one spelling
+// however it was reached (a relative path from a shell, a link, the browser,
+// the Open dialog), and two folders never share one. Every path that comes
+// from outside (command line, drops, dialogs, settings) goes through here
+// before it is compared, stored or shown.
+//
+// A folder's own spelling resolves every link on the way (canonical); an
+// entry of a folder (a picture, a sub-folder as the browser lists it) is
+// spelled as its folder's canonical path plus its own name, so that a link
+// lying in a folder is named as the link, not as what it points to.
+namespace PathSpelling {
+
+// The canonical spelling of a folder or file path, resolved against the
+// current folder when relative. The part of a path that does not exist (a
+// file just removed or renamed) is kept, cleaned, after the canonical
+// spelling of the part that does. Empty for an empty path.
+QString canonical(const QString &path);
+
+// An entry's spelling: the canonical spelling of its folder, then its name.
+QString entry(const QString &path);
+QStringList entries(const QStringList &paths);
+
+// The canonical spelling of the folder a file path lies in.
+QString folderOf(const QString &filePath);
+
+// The entry called name in a folder spelled canonically.
+QString join(const QString &folder, const QString &name);
+
+// Absolute and clean, but with links left as they are.
+QString absolute(const QString &path);
+
+// Whether two spellings name one path: exactly equal, or equal but for letter
+// case where file names ignore it (Windows).
+bool same(const QString &a, const QString &b);
+
+} // namespace PathSpelling
