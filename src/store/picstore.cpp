@@ -36,19 +36,25 @@ const char selectPics[] = "SELECT name, centerx, centery, zoomx, zoomy, rotation
 const char selectFolderId[] = "SELECT folderId FROM Folders WHERE path=?";
 const char insertFolder[] = "INSERT INTO Folders (folderId, path, flags) VALUES (?, ?, ?)";
 const char selectFolders[] = "SELECT folderId, path FROM Folders";
+const char largestFolderIds[] = "SELECT MAX(id) FROM (SELECT MAX(folderId) AS id FROM Folders "
+                                "UNION ALL SELECT MAX(folderId) FROM Pics)";
 const char renameFolder[] = "UPDATE Folders SET path=? WHERE folderId=?";
 
-// True with the folderId stored for path; false when there is none (or the
-// query fails).
-bool storedFolderId(QSqlDatabase &db, const QString &path, int &id)
+// Looks up the folderId stored for path: found tells whether there is one.
+// False with the driver's error text when the query fails.
+bool storedFolderId(QSqlDatabase &db, const QString &path, int &id, bool &found, QString &error)
 {
     QSqlQuery select(db);
     select.setForwardOnly(true);
     select.prepare(QLatin1String(selectFolderId));
     select.addBindValue(path);
-    if (!select.exec() || !select.next())
+    if (!select.exec()) {
+        error = select.lastError().text();
         return false;
-    id = select.value(0).toInt();
+    }
+    found = select.next();
+    if (found)
+        id = select.value(0).toInt();
     return true;
 }
 
@@ -65,18 +71,6 @@ QString connectionName()
 QSqlDatabase connection()
 {
     return QSqlDatabase::database(connectionName(), false);
-}
-
-// Largest folderId that a table holds, 0 when it holds none.
-bool largestFolderId(QSqlDatabase &db, const char *table, int &largest, QString &error)
-{
-    QSqlQuery query(db);
-    if (!query.exec(QStringLiteral("SELECT MAX(folderId) FROM %1").arg(QLatin1String(table)))) {
-        error = query.lastError().text();
-        return false;
-    }
-    largest = query.next() ? query.value(0).toInt() : 0;
-    return true;
 }
 
 } // namespace
@@ -160,48 +154,87 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
         error = create.lastError().text();
         return false;
     };
-    if (!ensureTable("Pics", createPics) || !ensureTable("Folders", createFolders))
-        return false;
-
-    // Folder ids continue after every id the file already uses, so a new
-    // folder never picks up another folder's id, nor rows left under an id
-    // whose Folders row is gone.
-    int largestFolder = 0;
-    int largestPic = 0;
-    if (!largestFolderId(db, "Folders", largestFolder, error)
-        || !largestFolderId(db, "Pics", largestPic, error))
-        return false;
-    nextFolderId = qMax(nextFolderId, qMax(largestFolder, largestPic) + 1);
-    return true;
+    return ensureTable("Pics", createPics) && ensureTable("Folders", createFolders);
 }
 
-bool PicStore::folderIdFor(const QString &folderPath, const QStringList &earlierSpellings, int &id)
+PicStore::FolderLookup PicStore::folderIdFor(const QString &folderPath,
+                                             const QStringList &earlierSpellings,
+                                             int &id,
+                                             QString &error)
 {
     QSqlDatabase db = connection();
-    if (storedFolderId(db, folderPath, id))
-        return true;
+    // Another window (another process) may add folders to the same file at
+    // any time. Looking the folder up, finding the largest id in use and
+    // adding the row happen under one write lock, taken before the first
+    // read (a deferred transaction would only take it at the insert, after
+    // another writer could have used the same id); SQLite waits for a lock
+    // another connection holds.
+    {
+        QSqlQuery begin(db);
+        if (!begin.exec(QStringLiteral("BEGIN IMMEDIATE"))) {
+            error = begin.lastError().text();
+            return FolderLookup::Failed;
+        }
+    }
+    const auto abandon = [&] {
+        db.rollback();
+        return FolderLookup::Failed;
+    };
+    const auto fail = [&](const QSqlQuery &query) {
+        error = query.lastError().text();
+        return abandon();
+    };
+    const auto finish = [&](FolderLookup found) {
+        if (db.commit())
+            return found;
+        error = db.lastError().text();
+        db.rollback();
+        return FolderLookup::Failed;
+    };
+
+    bool found = false;
+    if (!storedFolderId(db, folderPath, id, found, error))
+        return abandon();
+    if (found)
+        return finish(FolderLookup::Stored);
     for (const QString &spelling : earlierSpellings) {
         int stored = 0;
-        if (!storedFolderId(db, spelling, stored))
+        if (!storedFolderId(db, spelling, stored, found, error))
+            return abandon();
+        if (!found)
             continue;
         // From now on the folder is found under its own spelling.
         QSqlQuery adopt(db);
         adopt.prepare(QLatin1String(renameFolder));
         adopt.addBindValue(folderPath);
         adopt.addBindValue(stored);
-        adopt.exec();
+        if (!adopt.exec())
+            return fail(adopt);
+        adopt.finish();
         id = stored;
-        return true;
+        return finish(FolderLookup::Stored);
     }
 
-    id = nextFolderId++;
+    // Ids continue after every id the file uses, so a new folder never picks
+    // up another folder's id, nor rows left under an id whose Folders row is
+    // gone.
+    int largest = 0;
+    {
+        QSqlQuery query(db);
+        if (!query.exec(QLatin1String(largestFolderIds)))
+            return fail(query);
+        largest = query.next() ? query.value(0).toInt() : 0;
+    }
     QSqlQuery insert(db);
     insert.prepare(QLatin1String(insertFolder));
-    insert.addBindValue(id);
+    insert.addBindValue(largest + 1);
     insert.addBindValue(folderPath);
     insert.addBindValue(0);
-    insert.exec();
-    return false;
+    if (!insert.exec())
+        return fail(insert);
+    insert.finish();
+    id = largest + 1;
+    return finish(FolderLookup::New);
 }
 
 bool PicStore::loadFolder(const QString &folderPath,
@@ -211,8 +244,24 @@ bool PicStore::loadFolder(const QString &folderPath,
 {
     if (!open())
         return false;
-    if (!folderIdFor(folderPath, earlierSpellings, folderId))
+    QString error;
+    int id = 0;
+    switch (folderIdFor(folderPath, earlierSpellings, id, error)) {
+    case FolderLookup::Failed:
+        // Listed under an id that no Folders row holds, the folder's views
+        // would be written under some other folder's id.
+        Prompts::warning(nullptr,
+                         tr("Error"),
+                         QStringLiteral("Folder could not be added to database - error:\n")
+                                 + error);
+        return false;
+    case FolderLookup::New:
+        folderId = id;
         return true;
+    case FolderLookup::Stored:
+        folderId = id;
+        break;
+    }
 
     QSqlDatabase db = connection();
     {
@@ -374,5 +423,4 @@ void PicStore::resetInstance()
     PicStore &store = instance();
     store.close();
     store.opened = false;
-    store.nextFolderId = 1;
 }

@@ -44,7 +44,7 @@ public:
     void removeEntries(const QStringList &filePaths, int folderId);
     // Closes and removes the connection; a later open starts afresh.
     void close();
-    // Tests: close and forget everything, as at process start (nextFolderId back to 1).
+    // Tests: close and forget everything, as at process start.
     static void resetInstance();
 
 private:
@@ -52,15 +52,20 @@ private:
     PicStore(const PicStore &) = delete;
     PicStore &operator=(const PicStore &) = delete;
 
-    // Checks that the file really is a database, creates the tables it lacks
-    // and finds where folder ids continue. False with the driver's error text.
+    // Checks that the file really is a database and creates the tables it
+    // lacks. False with the driver's error text.
     bool prepareDatabase(QSqlDatabase &db, QString &error);
-    // True with the stored id; false when the folder is new and got the next id.
-    bool folderIdFor(const QString &folderPath, const QStringList &earlierSpellings, int &id);
+    enum class FolderLookup { Stored, New, Failed };
+    // The folder's id, found (under its spelling or an earlier one) or newly
+    // added with the next free id in one write transaction; Failed with the
+    // driver's error text when it can be neither read nor added.
+    FolderLookup folderIdFor(const QString &folderPath,
+                             const QStringList &earlierSpellings,
+                             int &id,
+                             QString &error);
     // Drops the default connection entirely, so a later open starts afresh.
     void dropConnection();
 
     bool opened = false;
     bool hasConnection = false;
-    int nextFolderId = 1;
 };

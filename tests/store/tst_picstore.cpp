@@ -115,6 +115,11 @@ struct Loaded
     QList<PicState *> values() const { return map.values(); }
 };
 
+QString peek(Peek &peek, const char *sql)
+{
+    return peek.rows(QString::fromLatin1(sql));
+}
+
 QString promptTexts()
 {
     QStringList texts;
@@ -309,6 +314,60 @@ private slots:
                  QStringLiteral("%1|/x/c|0").arg(nextId));
         QVERIFY(loaded.map.isEmpty());
         QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    // Two windows, two connections on one file: the other one adds a folder
+    // after this store was opened. The next folder listed here still gets an
+    // id of its own, and its views go under that id, never under the other
+    // folder's (whose never-edited picture would then open turned).
+    void folderIdsAcrossConnections()
+    {
+        QVERIFY(PicStore::instance().open());
+        Peek other(databasePath());
+        QVERIFY(other.isOpen());
+        QCOMPARE(other.exec("INSERT INTO Folders VALUES (1, '/y/theirs', 0)"), QString());
+        QCOMPARE(other.exec("INSERT INTO Folders VALUES (2, '/y/more', 0)"), QString());
+
+        int mine = 0;
+        QVERIFY2(storeNames(QStringLiteral("/x/mine"), {QStringLiteral("p.jpg")}, 180, mine),
+                 qPrintable(promptTexts()));
+        QCOMPARE(peek(other, "SELECT folderId, path FROM Folders ORDER BY folderId"),
+                 QStringLiteral("1|/y/theirs; 2|/y/more; 3|/x/mine"));
+        QCOMPARE(mine, 3);
+        QCOMPARE(peek(other, "SELECT folderId, name, rotation FROM Pics"),
+                 QStringLiteral("3|p.jpg|180"));
+
+        // The other connection adds one more; this store goes on after it.
+        QCOMPARE(other.exec("INSERT INTO Folders VALUES (4, '/y/last', 0)"), QString());
+        int next = 0;
+        Loaded loaded;
+        QVERIFY(listFolder(QStringLiteral("/x/next"), loaded, next));
+        QCOMPARE(next, 5);
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    // A folder that cannot be added to Folders is not listed under an id
+    // nobody holds: the failure is shown and nothing is written.
+    void failedFolderInsertIsNotIgnored()
+    {
+        QVERIFY(PicStore::instance().open());
+        Peek other(databasePath());
+        QCOMPARE(other.exec("CREATE TRIGGER refuse BEFORE INSERT ON Folders "
+                            "BEGIN SELECT RAISE(ABORT, 'refused'); END"),
+                 QString());
+        Loaded loaded;
+        int folderId = -7;
+        QVERIFY(!listFolder(QStringLiteral("/x/refused"), loaded, folderId));
+        QCOMPARE(folderId, -7);
+        QCOMPARE(PromptLog::instance().count(Prompts::Warning), 1);
+        QVERIFY2(PromptLog::instance().last().text.contains(QLatin1String("refused")),
+                 qPrintable(promptTexts()));
+        QCOMPARE(peek(other, "SELECT COUNT(*) FROM Folders"), QStringLiteral("0"));
+
+        // Once the folder can be added, it is listed as usual.
+        QCOMPARE(other.exec("DROP TRIGGER refuse"), QString());
+        QVERIFY(listFolder(QStringLiteral("/x/refused"), loaded, folderId));
+        QCOMPARE(folderId, 1);
     }
 
     void listingReadsStoredRows()
