@@ -158,16 +158,23 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
     FolderList *listing = acquire(PathSpelling::folderOf(filePath));
     if (!listing)
         return false;
+    PicState *state = listing->find(info.fileName());
+    if (!state) {
+        // Not an entry (a hidden file, a name the patterns do not match):
+        // the picture on show keeps its listing, and its edits go on being
+        // counted against it.
+        listing->release();
+        return false;
+    }
     if (currentListing)
         currentListing->commit();
     currentListing = listing;
-    PicState *state = listing->find(info.fileName());
-    if (state && scene)
+    if (scene) {
         scene->setPicture(listing, state);
-    else
-        listing->release(); // nothing to show: the scene keeps what it had
-    if (state && !scene)
+    } else {
         state->release();
+        listing->release();
+    }
     return true;
 }
 

@@ -34,6 +34,8 @@ public:
     // A listing of folderPath (any spelling) with one reference for the
     // caller, or null when its records cannot be read from the store.
     static FolderList *acquire(const QString &folderPath);
+    // Shows the picture in the image scene; false, with nothing changed, when
+    // its folder cannot be listed or the file is not one of its entries.
     static bool openPicture(const QString &filePath, PicScene *scene);
     static bool openInBrowser(const QString &folderPath, ThumbScene *scene);
     static void renameCached(const QString &oldPath, const QString &newPath);

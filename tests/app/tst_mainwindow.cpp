@@ -229,6 +229,77 @@ private slots:
                               QFileInfo(b).canonicalFilePath() + "||"}));
     }
 
+    // A file that is not an entry of its folder (a hidden picture, here in
+    // another folder), opened or dropped, changes nothing: the shown picture,
+    // its listing and its counting, the title, the recent files and
+    // "RecentDirectory" stay as they were, and later edits are still written.
+    void fileThatIsNoEntryChangesNothing_data()
+    {
+        QTest::addColumn<bool>("dropped");
+        QTest::newRow("opened") << false;
+        QTest::newRow("dropped") << true;
+    }
+    void fileThatIsNoEntryChangesNothing()
+    {
+        QFETCH(bool, dropped);
+        const QString shownFolder = file("noentryA");
+        const QString otherFolder = file("noentryB");
+        QVERIFY(QDir().mkpath(shownFolder) && QDir().mkpath(otherFolder));
+        const QString shown = shownFolder + "/shown.jpg";
+        const QString hidden = otherFolder + "/.x.jpg";
+        QVERIFY(Fixtures::writePicture(shown, QSize(64, 48), "jpeg"));
+        QVERIFY(Fixtures::writePicture(hidden, QSize(64, 48), "jpeg"));
+        {
+            MainWindow window;
+            started(window);
+            window.openFile(shown);
+            FolderList *listing = FolderList::currentFolderList();
+            QVERIFY(listing);
+            const QString title = window.windowTitle();
+            const QStringList recent = Keys::RecentFileList.read();
+            const QString directory = Keys::RecentDirectory.read();
+
+            if (dropped) {
+                QMimeData data;
+                data.setUrls({QUrl::fromLocalFile(hidden)});
+                QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                      Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &enter);
+                QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                                Qt::NoModifier);
+                QCoreApplication::sendEvent(&window, &drop);
+            } else {
+                window.openFile(hidden);
+            }
+            QCOMPARE(FolderList::currentFolderList(), listing);
+            QCOMPARE(window.windowTitle(), title);
+            QCOMPARE(Keys::RecentFileList.read(), recent);
+            QCOMPARE(Keys::RecentDirectory.read(), directory);
+            QCOMPARE(window.directory(), directory);
+            QStringList files;
+            window.imageScene()->selectedFiles(files);
+            QCOMPARE(files, QStringList({QFileInfo(shown).canonicalFilePath()}));
+
+            const int pending = listing->pendingChanges;
+            window.imageScene()->setRotation(90, false);
+            QCOMPARE(listing->pendingChanges, pending + 1);
+            window.close();
+        }
+        QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+        db.setDatabaseName(Keys::DatabasePath.read());
+        QVERIFY(db.open());
+        {
+            QSqlQuery query(db);
+            QVERIFY(query.exec("SELECT name, rotation FROM Pics"));
+            QVERIFY2(query.next(), "the edit made after the refused file was not written");
+            QCOMPARE(query.value(0).toString(), QStringLiteral("shown.jpg"));
+            QCOMPARE(query.value(1).toDouble(), 90.0);
+        }
+        db.close();
+        db = QSqlDatabase();
+        QSqlDatabase::removeDatabase("peek");
+    }
+
     void pictureThatCannotBeListedLeavesTitleAndRecent()
     {
         QVERIFY(Fixtures::writePicture(file("fine.png"), QSize(20, 20), "png"));
