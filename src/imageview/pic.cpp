@@ -20,6 +20,10 @@ Pic::~Pic()
 
 void Pic::load(const QString &path)
 {
+    // The movie goes with its picture, paused or not: a movie left paused by
+    // a held mouse button would resume at the release and paint its frames
+    // over whatever is shown by then.
+    dropMovie();
     if (path.isEmpty()) {
         pixmap.fill(Qt::black);
         update();
@@ -38,17 +42,22 @@ void Pic::load(const QString &path)
     setTransformOriginPoint(width / 2, height / 2);
     prepareGeometryChange();
 
-    if (animated)
-        stop();
     animated = !pixmap.isNull() && reader.format() == GuardedReader::Gif
                && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
     if (animated)
         animated = startMovie(path);
-    if (!animated) {
-        movie.setDevice(nullptr);
-        movieFile.reset();
-    }
+    if (!animated)
+        dropMovie();
     update();
+}
+
+void Pic::dropMovie()
+{
+    if (animated || movie.state() != QMovie::NotRunning)
+        stop();
+    animated = false;
+    movie.setDevice(nullptr);
+    movieFile.reset();
 }
 
 bool Pic::startMovie(const QString &path)

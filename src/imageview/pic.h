@@ -24,7 +24,8 @@ public:
     Pic();
     ~Pic() override;
 
-    // Shows the picture file at path; an empty path blanks the picture.
+    // Shows the picture file at path; an empty path blanks the picture (the
+    // size stays). Either way an animation shown before is stopped and dropped.
     void load(const QString &path);
     // Pauses (false) or resumes (true) an animation around mouse drags.
     void setAnimationRunning(bool run);
@@ -53,6 +54,8 @@ public slots:
 private:
     void paintFrame(QPainter *painter);
     bool startMovie(const QString &path);
+    // Stops the movie, paused or running, and lets go of its file.
+    void dropMovie();
 
     QPixmap pixmap;
     QMovie movie;

@@ -170,6 +170,73 @@ private slots:
         QCOMPARE(pic.pictureSize(), QSize(30, 20));
     }
 
+    // The next picture comes while a mouse button holds the animation
+    // paused: the paused movie goes with the GIF, so the release resumes
+    // nothing and no frame of the old GIF is painted over the new picture.
+    void pausedAnimationGoesWithItsPicture_data()
+    {
+        QTest::addColumn<QString>("next"); // empty: the item is blanked
+        QTest::newRow("a still picture") << "after.jpg";
+        QTest::newRow("another animation") << "other.gif";
+        QTest::newRow("blank") << "";
+    }
+    void pausedAnimationGoesWithItsPicture()
+    {
+        QFETCH(QString, next);
+        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writePicture(file("after.jpg"), QSize(30, 20), "jpeg"));
+        QVector<QImage> grey(3, QImage(QSize(30, 20), QImage::Format_RGB32));
+        for (int i = 0; i < grey.size(); ++i)
+            grey[i].fill(QColor(90 + i, 90 + i, 90 + i));
+        QVERIFY(Fixtures::writeGif(file("other.gif"), grey, 3));
+
+        Pic pic;
+        pic.load(file("anim.gif"));
+        QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);
+        pic.setAnimationRunning(false); // the press
+        pic.load(next.isEmpty() ? QString() : file(next));
+        pic.setAnimationRunning(true); // the release
+        QTest::qWait(200);             // several frame delays of either GIF
+
+        const bool animatedNext = next.endsWith(QLatin1String(".gif"));
+        QCOMPARE(pic.isAnimated(), animatedNext);
+        QCOMPARE(pic.movieState(), animatedNext ? QMovie::Running : QMovie::NotRunning);
+        if (!animatedNext)
+            QVERIFY(!pic.isSurfaceActive());
+        const QImage shown = render(pic);
+        if (next == QLatin1String("after.jpg")) {
+            Pic alone;
+            alone.load(file(next));
+            QVERIFY2(shown == render(alone), "the still is not painted as it is on its own");
+            return;
+        }
+        for (const QPoint &at : {QPoint(1, 1), QPoint(8, 6), QPoint(14, 10)}) {
+            const QRgb pixel = shown.pixel(at);
+            // Black when blanked; else one of the grey frames, none of the
+            // old GIF's red, green and blue ones.
+            const bool grey = qRed(pixel) == qGreen(pixel) && qGreen(pixel) == qBlue(pixel);
+            QVERIFY2(next.isEmpty() ? pixel == qRgb(0, 0, 0) : grey && qRed(pixel) > 80,
+                     qPrintable(describe(pixel)));
+        }
+    }
+
+    // Blanking an animation stops it: the item is black, not its frames.
+    void emptyPathAfterAnimationIsBlack()
+    {
+        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        Pic pic;
+        pic.load(file("anim.gif"));
+        QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);
+        pic.load(QString());
+        QTest::qWait(100);
+        QVERIFY(!pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::NotRunning);
+        QCOMPARE(pic.pictureSize(), QSize(16, 12));
+        const QImage shown = render(pic);
+        QCOMPARE(shown.pixel(1, 1), qRgb(0, 0, 0));
+        QCOMPARE(shown.pixel(10, 8), qRgb(0, 0, 0));
+    }
+
     void presentOnStoppedSurfaceFails()
     {
         QVERIFY(Fixtures::writePicture(file("s.png"), QSize(20, 20), "png"));
