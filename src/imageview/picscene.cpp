@@ -235,18 +235,24 @@ void PicScene::applyToView(PicState *s)
     if (s->hflip == -1 || s->vflip == -1)
         view->scale(s->hflip, s->vflip);
     setRotation(s->rotation, true);
-    if (s->rotation != 0 && centerUsable)
-        view->centerOn(center); // the turn changed the scene rectangle
     setCrop(s->crop);
     if (policiesSet) {
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
         view->setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     }
-    // First showing: the centre is taken without marking the record changed.
-    if (isPositiveZero(s->centerx) && isPositiveZero(s->centery) && !isPictureEmpty()) {
-        const QPointF shown = viewCenter();
-        s->centerx = shown.x();
-        s->centery = shown.y();
+    const bool firstShowing = isPositiveZero(s->centerx) && isPositiveZero(s->centery);
+    if (firstShowing) {
+        // Taken without marking the record changed.
+        if (!isPictureEmpty()) {
+            const QPointF shown = viewCenter();
+            s->centerx = shown.x();
+            s->centery = shown.y();
+        }
+    } else if (centerUsable) {
+        // Last, once the scale, the turn, the crop and the bars are settled,
+        // and by the convention viewCenter reads it with: the view comes
+        // back to the very pixel it was left at.
+        view->centerExactlyOn(center);
     }
 }
 
@@ -307,8 +313,7 @@ QPointF PicScene::viewCenter() const
 {
     if (!view)
         return QPointF();
-    const QWidget *port = view->viewport();
-    return view->mapToScene((port->width() - 1) / 2, (port->height() - 1) / 2);
+    return view->exactCenter();
 }
 
 QRectF PicScene::visibleRect() const

@@ -56,7 +56,7 @@ public:
     QString currentFilePath() const;
     // Records the view's centre and crop into the current state.
     void recordCurrent();
-    // Scene point under the viewport's middle pixel.
+    // Scene point at the viewport's exact middle (PicView::exactCenter).
     QPointF viewCenter() const;
     // The view widget's area in scene units.
     QRectF visibleRect() const;

@@ -162,6 +162,27 @@ QPoint PicView::visibleScrollBars() const
                   verticalScrollBar()->isVisibleTo(this) ? 1 : 0);
 }
 
+QPointF PicView::exactCenter() const
+{
+    const QPointF middle(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    return viewportTransform().inverted().map(middle);
+}
+
+void PicView::centerExactlyOn(const QPointF &scenePoint)
+{
+    const QPointF middle(viewport()->width() / 2.0, viewport()->height() / 2.0);
+    const QPointF off = viewportTransform().map(scenePoint) - middle;
+    // A bar without a range is a direction in which the scene fits and Qt
+    // centres it by itself. Rounding, not truncating, makes a centre read
+    // back from any scroll position bring back that same position.
+    QScrollBar *bars[] = {horizontalScrollBar(), verticalScrollBar()};
+    const double offsets[] = {off.x(), off.y()};
+    for (int i = 0; i < 2; ++i) {
+        if (bars[i]->maximum() > bars[i]->minimum())
+            bars[i]->setValue(bars[i]->value() + qRound(offsets[i]));
+    }
+}
+
 int PicView::scrollBarExtent(bool widthWhenBoth) const
 {
     const QPoint bars = visibleScrollBars();

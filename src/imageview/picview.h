@@ -79,6 +79,12 @@ public:
     void fitToRect(const QRectF &rect, bool limited);
     // Refused outside the scale limits.
     void scaleBy(double factor, bool relative);
+    // The scene point at the viewport's exact middle (width / 2, height / 2),
+    // and the scroll that brings a scene point there, to the nearest whole
+    // view pixel. Read and applied with this one convention, a centre read
+    // back puts the view exactly where it was.
+    QPointF exactCenter() const;
+    void centerExactlyOn(const QPointF &scenePoint);
     // The number of visible scroll bars; with widthWhenBoth, the vertical
     // bar's width (pixels) when both show, else 0.
     int scrollBarExtent(bool widthWhenBoth) const;

@@ -7,6 +7,7 @@
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
+#include "prefs/settingskeys.h"
 #include "input.h"
 #include "viewharness.h"
 
@@ -65,6 +66,8 @@ QJsonObject describe(PicScene *scene)
             {"viewCropw", scene->cropRect().width()},
             {"viewCroph", scene->cropRect().height()},
             {"cropMode", scene->crop()->mode()},
+            {"hscroll", view->horizontalScrollBar()->value()},
+            {"vscroll", view->verticalScrollBar()->value()},
     };
     state->release();
     return seen;
@@ -92,6 +95,61 @@ void editWithSteps(PicScene *scene, PicView *view)
     // The crop reaches the state when the picture is left, as the window's
     // destructor leaves it.
     scene->recordCurrent();
+}
+
+// A picture whose every pixel differs from its neighbours, so that a view one
+// pixel off shows other pixels.
+QImage texture(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const uint h = uint(x) * 73856093u ^ uint(y) * 19349663u;
+            image.setPixel(x, y, qRgb(int(h & 255), int((h >> 8) & 255), int((h >> 16) & 255)));
+        }
+    }
+    return image;
+}
+
+// The view as the user sees it, scroll bars included.
+QImage screen(PicView *view)
+{
+    settle();
+    return view->grab().toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// The Move tool, chosen only when it is not current (choosing the current
+// tool again swaps to the previous one).
+void chooseMove(PicScene *scene)
+{
+    if (ToolId::current != ToolId::Move)
+        scene->setTool(ToolId::Move);
+}
+
+// One run of a round trip: the screen right after the picture opened and the
+// screen left at the end are saved as <prefix>-first.png and -last.png.
+// "trip-edit" moves the picture with a Move drag, zooms with a Zoom drag and
+// turns it with the wheel (the parent sets the wheel to rotate); "trip-move"
+// moves it a little; "trip-look" only looks.
+bool roundTripRun(const QString &phase, PicScene *scene, PicView *view, const QString &prefix)
+{
+    QWidget *port = view->viewport();
+    const QPoint middle(port->width() / 2, port->height() / 2);
+    if (!screen(view).save(prefix + QStringLiteral("-first.png")))
+        return false;
+    if (phase == QLatin1String("trip-edit")) {
+        chooseMove(scene);
+        Input::drag(port, middle + QPoint(40, 30), middle + QPoint(-27, -13), 5);
+        scene->setTool(ToolId::Zoom);
+        Input::drag(port, middle + QPoint(60, 40), middle + QPoint(95, 61), 5);
+        settle();
+        Input::wheel(port, middle, -120);
+        chooseMove(scene);
+    } else if (phase == QLatin1String("trip-move")) {
+        chooseMove(scene);
+        Input::drag(port, middle, middle + QPoint(7, -5), 3);
+    }
+    return screen(view).save(prefix + QStringLiteral("-last.png"));
 }
 
 // One run of the program against the parent's private home: "change" turns,
@@ -124,6 +182,9 @@ int viewChild(int argc, char *argv[])
             scene->recordCurrent(); // as the window's destructor will
         } else if (phase == QLatin1String("edit")) {
             editWithSteps(scene, view);
+        } else if (phase.startsWith(QLatin1String("trip-"))) {
+            if (argc < 5 || !roundTripRun(phase, scene, view, QString::fromLocal8Bit(argv[4])))
+                return 5;
         }
         seen = describe(scene);
         window.close();
@@ -140,15 +201,27 @@ class TestViewPersist : public QObject
 
     QTemporaryDir dir;
 
+    // The view's part of what a run saw, short enough for a failure message.
+    static QString viewSummary(const QJsonObject &seen)
+    {
+        QStringList parts;
+        for (const char *key : {"hscroll", "vscroll", "viewScale", "viewZoomx", "viewZoomy",
+                                "zoomx", "zoomy", "centerx", "centery", "rotation"})
+            parts << QStringLiteral("%1 %2").arg(QLatin1String(key)).arg(seen[key].toDouble(), 0,
+                                                                          'g', 12);
+        return parts.join(QLatin1String(", "));
+    }
+
     // Runs the child and returns what it printed, or an empty object.
-    static QJsonObject run(const QString &phase, const QString &path)
+    static QJsonObject run(const QString &phase, const QString &path,
+                           const QStringList &more = QStringList())
     {
         QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(childOption), phase, path});
+                    QStringList({QString::fromLatin1(childOption), phase, path}) + more);
         if (!child.waitForFinished(30000)) {
             child.kill();
             child.waitForFinished(5000);
@@ -226,6 +299,58 @@ private slots:
         for (const char *key : {"rotation", "zoomx", "zoomy", "centerx", "centery", "viewScale"})
             QVERIFY2(again[key] == shown[key],
                      qPrintable(QStringLiteral("%1 moved on a third showing\n%2").arg(key, all)));
+    }
+
+    // The view left at the end of a run is the view the next run opens, pixel
+    // for pixel: after a move, a zoom drag and a wheel turn, and through ten
+    // more runs, each first screen is the screen the run before left.
+    void viewComesBackPixelForPixel()
+    {
+        Keys::WheelAction.write(WheelAction::Rotate);
+        const QString path = dir.filePath(QStringLiteral("texture.png"));
+        QVERIFY(texture(QSize(1100, 800)).save(path));
+        QStringList phases = {QStringLiteral("trip-edit")};
+        for (int i = 0; i < 10; ++i)
+            phases << (i % 2 ? QStringLiteral("trip-move") : QStringLiteral("trip-look"));
+
+        QImage left;
+        QJsonObject leftSeen;
+        for (int i = 0; i < phases.size(); ++i) {
+            const QString prefix = dir.filePath(QStringLiteral("run%1").arg(i));
+            const QJsonObject seen = run(phases.at(i), path, {prefix});
+            QVERIFY2(!seen.isEmpty(), qPrintable(phases.at(i)));
+            const QImage first(prefix + QStringLiteral("-first.png"));
+            const QImage last(prefix + QStringLiteral("-last.png"));
+            QVERIFY(!first.isNull() && !last.isNull());
+            if (i > 0) {
+                QPoint wrong(-1, -1);
+                if (first.size() == left.size()) {
+                    for (int y = 0; y < first.height() && wrong.x() < 0; ++y)
+                        for (int x = 0; x < first.width() && wrong.x() < 0; ++x)
+                            if (first.pixel(x, y) != left.pixel(x, y))
+                                wrong = QPoint(x, y);
+                }
+                QVERIFY2(first.size() == left.size() && wrong.x() < 0,
+                         qPrintable(QStringLiteral("run %1 (%2) opened another screen than run "
+                                                   "%3 left: first difference at (%4, %5)\n"
+                                                   "left   %6\nopened %7")
+                                            .arg(i)
+                                            .arg(phases.at(i))
+                                            .arg(i - 1)
+                                            .arg(wrong.x())
+                                            .arg(wrong.y())
+                                            .arg(viewSummary(leftSeen), viewSummary(seen))));
+            }
+            if (phases.at(i) == QLatin1String("trip-move"))
+                QVERIFY2(first != last, qPrintable(QStringLiteral("run %1 did not move").arg(i)));
+            if (i == 0) {
+                QVERIFY2(first != last, "the edits changed nothing on screen");
+                QVERIFY2(seen["rotation"].toDouble() == 3, qPrintable(QString::number(
+                                                                   seen["rotation"].toDouble())));
+            }
+            left = last;
+            leftSeen = seen;
+        }
     }
 
     void stepsAndCropComeBackInANewProcess()
