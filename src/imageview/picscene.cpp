@@ -139,7 +139,10 @@ void PicScene::setPicture(FolderList *folder, PicState *newState)
     }
     const bool sameListing = !setListing(folder);
     if (sameListing && newState == state) {
+        // The picture on show again: the pan and zoom made since it was
+        // shown are recorded before its state is applied anew.
         newState->release();
+        recordState();
         showState();
         return;
     }

@@ -4,6 +4,7 @@
 #include "app/viewids.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
+#include "browser/thumbscene.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
@@ -202,6 +203,59 @@ private slots:
         picScene->navigate(NavCode::Next);
         const double moved = (a->centery - left.y()) * scale;
         QVERIFY2(std::abs(moved - 30) <= 1.5, qPrintable(QString::number(moved)));
+    }
+
+    // Coming back to the picture on show (the same file opened again, or the
+    // Browser View and back) keeps the pan and zoom made since it was shown,
+    // for this run and in its record.
+    void comingBackToTheShownPictureKeepsItsView_data()
+    {
+        QTest::addColumn<bool>("throughBrowser");
+        QTest::newRow("the same file opened again") << false;
+        QTest::newRow("the browser and back") << true;
+    }
+    void comingBackToTheShownPictureKeepsItsView()
+    {
+        QFETCH(bool, throughBrowser);
+        QVERIFY(picture("a.png", QSize(900, 700)) && picture("b.png"));
+        MainWindow window;
+        QVERIFY(start(window));
+        QVERIFY(sizeView(window, QSize(600, 400)));
+        window.openFile(file("a.png"));
+        PicScene *picScene = scene(window);
+        PicView *picView = view(window);
+        picScene->zoomBy(ZoomKind::In);
+        picScene->zoomBy(ZoomKind::In);
+        settle();
+        picView->horizontalScrollBar()->setValue(picView->horizontalScrollBar()->value() + 37);
+        picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->value() - 23);
+        const QPointF panned = picScene->viewCenter();
+        const double scale = scaleOf(picView);
+
+        if (throughBrowser) {
+            window.showSyncedThumb();
+            QCOMPARE(window.view(), 8);
+            window.browserScene()->openSelected();
+        } else {
+            window.openFile(file("a.png"));
+        }
+        QCOMPARE(window.view(), 2);
+        settle();
+        PicState *state = shownState(picScene);
+        QCOMPARE(state->name, QStringLiteral("a.png"));
+        const QPointF shown = picScene->viewCenter();
+        QVERIFY2(near(scaleOf(picView), scale, 1e-9),
+                 qPrintable(QStringLiteral("scale %1, was %2").arg(scaleOf(picView)).arg(scale)));
+        const double pixel = 1.5 / scale;
+        QVERIFY2(std::abs(shown.x() - panned.x()) <= pixel
+                         && std::abs(shown.y() - panned.y()) <= pixel,
+                 qPrintable(QStringLiteral("centre %1, panned to %2")
+                                    .arg(describe(shown), describe(panned))));
+        QVERIFY2(std::abs(state->centerx - panned.x()) <= pixel
+                         && std::abs(state->centery - panned.y()) <= pixel,
+                 qPrintable(QStringLiteral("recorded %1, panned to %2")
+                                    .arg(describe(QPointF(state->centerx, state->centery)),
+                                         describe(panned))));
     }
 
     void rotationPlacesTheTurnedPicture_data()
