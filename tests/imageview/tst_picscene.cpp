@@ -58,6 +58,20 @@ class TestPicScene : public QObject
                && picture("b.png") && picture("c.png");
     }
 
+    // a.png (900 x 700) shown in a 600 x 400 view, zoomed in twice so that
+    // it can be scrolled both ways, beside b.png.
+    bool openZoomedIn(MainWindow &window)
+    {
+        if (!picture("a.png", QSize(900, 700)) || !picture("b.png") || !start(window)
+            || !sizeView(window, QSize(600, 400)))
+            return false;
+        window.openFile(file("a.png"));
+        scene(window)->zoomBy(ZoomKind::In);
+        scene(window)->zoomBy(ZoomKind::In);
+        settle();
+        return true;
+    }
+
 private slots:
     void init()
     {
@@ -166,16 +180,10 @@ private slots:
 
     void unmovedViewKeepsItsCentre()
     {
-        QVERIFY(picture("a.png", QSize(900, 700)) && picture("b.png"));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
-        window.openFile(file("a.png"));
+        QVERIFY(openZoomedIn(window));
         PicScene *picScene = scene(window);
         PicView *picView = view(window);
-        picScene->zoomBy(ZoomKind::In);
-        picScene->zoomBy(ZoomKind::In);
-        settle();
         picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->value() - 23);
         picScene->navigate(NavCode::Next);
         PicState *a = nullptr;
@@ -217,16 +225,10 @@ private slots:
     void comingBackToTheShownPictureKeepsItsView()
     {
         QFETCH(bool, throughBrowser);
-        QVERIFY(picture("a.png", QSize(900, 700)) && picture("b.png"));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
-        window.openFile(file("a.png"));
+        QVERIFY(openZoomedIn(window));
         PicScene *picScene = scene(window);
         PicView *picView = view(window);
-        picScene->zoomBy(ZoomKind::In);
-        picScene->zoomBy(ZoomKind::In);
-        settle();
         picView->horizontalScrollBar()->setValue(picView->horizontalScrollBar()->value() + 37);
         picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->value() - 23);
         const QPointF panned = picScene->viewCenter();
