@@ -261,10 +261,16 @@ void PicView::wheelEvent(QWheelEvent *event)
         if (scene)
             scene->navigate(sign > 0 ? NavCode::Next : NavCode::Previous);
         break;
-    case WheelAction::Zoom:
-        // Not an undo step and not recorded: the next recorded zoom takes it along.
+    case WheelAction::Zoom: {
+        // Not an undo step, but remembered like any other zoom: the centre
+        // it moves is remembered too, and one without the other would bring
+        // the picture back at the old zoom around the new centre.
+        const double before = scaleOf(transform());
         scaleBy(std::pow(wheelZoomBase, -delta / wheelZoomDelta), true);
+        if (scene && scaleOf(transform()) != before)
+            scene->zoomRecorded();
         break;
+    }
     case WheelAction::Rotate:
         if (scene)
             scene->setRotation(wheelRotationStep * sign, false);

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "app/appglobals.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
 #include "browser/baseview.h"
@@ -15,6 +16,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTemporaryDir>
+#include <QUndoStack>
 
 #include <cmath>
 #include <memory>
@@ -92,23 +94,36 @@ private slots:
         QCOMPARE(picView->transform().m22(), picView->transform().m11());
     }
 
-    void wheelZoomIsNotRecorded()
+    // A wheel zoom is remembered like a tool zoom (with no undo step), so
+    // the picture comes back at that zoom, not at the old one around the
+    // centre the wheel zoom moved.
+    void wheelZoomIsRecorded()
     {
         Keys::WheelAction.write(WheelAction::Zoom);
-        QVERIFY(picture("p.png", QSize(400, 300)));
+        QVERIFY(picture("p.png", QSize(400, 300)) && picture("q.png", QSize(400, 300)));
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(500, 400)));
         window.openFile(file("p.png"));
         PicView *picView = view(window);
         const QPointF fitted = picView->zoomRatios();
-        Input::wheel(picView->viewport(), QPoint(100, 100), -120);
-        Input::wheel(picView->viewport(), QPoint(100, 100), -120);
-        // The view's ratios follow the scale; the picture's state does not.
-        QVERIFY(picView->zoomRatios().x() < fitted.x());
+        Input::wheel(picView->viewport(), QPoint(100, 100), 120);
+        Input::wheel(picView->viewport(), QPoint(100, 100), 120);
+        QVERIFY(picView->zoomRatios().x() > fitted.x());
+        const double zoomed = scaleOf(picView);
         PicState *state = shownState(scene(window));
-        QCOMPARE(state->zoomx, 0.0);
-        QVERIFY(!state->changed);
+        QCOMPARE(QPointF(state->zoomx, state->zoomy), picView->zoomRatios());
+        QVERIFY(state->changed);
+        QCOMPARE(AppGlobals::undoStack->count(), 0);
+
+        settle();
+        scene(window)->navigate(NavCode::Next);
+        scene(window)->navigate(NavCode::Previous);
+        settle();
+        QVERIFY2(near(scaleOf(picView), zoomed, 1e-9),
+                 qPrintable(QStringLiteral("scale %1, zoomed to %2")
+                                    .arg(scaleOf(picView), 0, 'g', 12)
+                                    .arg(zoomed, 0, 'g', 12)));
     }
 
     void zoomByKindsKeepTheLimits_data()
