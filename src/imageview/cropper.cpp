@@ -248,11 +248,11 @@ bool Cropper::mousePress(QPointF &p)
         break;
     default:
         // Outside, nothing, or no handle: a new rectangle, dragged by its
-        // bottom-right corner.
-        if (!crop.isEmpty()) {
-            crop = QRectF(0, 0, 0, 0);
-            invalidateBounds();
-        }
+        // bottom-right corner. The rectangle there is given up only when
+        // the pointer really moves (startNewRectangle): a click, or the
+        // double click that opens the browser, leaves it as it was.
+        awaitingDrag = true;
+        hoverAtPress = hover;
         picScene->setViewCursor(Qt::SizeFDiagCursor);
         hover = Bottom | Right;
         if (!bounds.contains(p)) {
@@ -280,6 +280,8 @@ void Cropper::mouseMove(const QPointF &point)
         hoverMove(point);
         return;
     }
+    if (awaitingDrag)
+        startNewRectangle();
     if (hover == Inside) {
         // Moving the rectangle: a step that would leave the picture is not
         // taken, but the next step is measured from here.
@@ -317,6 +319,17 @@ void Cropper::mouseMove(const QPointF &point)
     invalidateBounds();
 }
 
+void Cropper::startNewRectangle()
+{
+    awaitingDrag = false;
+    if (!crop.isEmpty()) {
+        crop = QRectF(0, 0, 0, 0);
+        invalidateBounds();
+    }
+    moving = anchor;
+    lastRect = crop;
+}
+
 void Cropper::mouseRelease()
 {
     anchor = QPointF(0, 0);
@@ -325,7 +338,14 @@ void Cropper::mouseRelease()
     if (!dragging)
         return;
     dragging = false;
-    // A click, or a rectangle smaller than the minimum, removes the crop.
+    if (awaitingDrag) {
+        // Pressed and released without a drag: nothing was edited.
+        awaitingDrag = false;
+        hover = hoverAtPress;
+        picScene->setViewCursor(cursorFor(hover));
+        return;
+    }
+    // A rectangle smaller than the minimum removes the crop.
     if (crop.width() < minimumSide || crop.height() < minimumSide) {
         reset();
         return;

@@ -47,6 +47,9 @@ public:
     bool mousePress(QPointF &p);
     void mouseMove(const QPointF &p);
     void mouseRelease();
+    // A press outside the rectangle waits for the pointer to move before it
+    // starts a new one; the view decides when a move is a drag.
+    bool awaitsDrag() const { return awaitingDrag; }
     // Removes the rectangle being edited.
     void reset();
 
@@ -69,6 +72,8 @@ protected:
 
 private:
     void invalidateBounds();
+    // The pointer pressed outside the rectangle moved: the new one starts.
+    void startNewRectangle();
     void layoutHandles();
     QPointF clamped(const QPointF &p) const;
 
@@ -89,4 +94,8 @@ private:
     // which is exactly (0, 0) for a rectangle started at the picture's
     // top-left corner (a press outside it is pulled there).
     bool dragging = false;
+    // A press outside the rectangle has not moved far enough yet to give it
+    // up for a new one; hoverAtPress is the hover to go back to.
+    bool awaitingDrag = false;
+    int hoverAtPress = 0;
 };

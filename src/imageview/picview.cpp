@@ -10,7 +10,7 @@
 #include "toolids.h"
 #include "twundocmd.h"
 
-#include <QGuiApplication>
+#include <QApplication>
 #include <QMouseEvent>
 #include <QScrollBar>
 #include <QTimerEvent>
@@ -376,8 +376,11 @@ void PicView::mousePressEvent(QMouseEvent *event)
     if (cropper) {
         // A press outside the picture is pulled to its edge; the pointer follows.
         QPointF p = mapToScene(event->pos());
-        if (cropper->mousePress(p))
-            movePointer(viewport()->mapToGlobal(mapFromScene(p)));
+        cropPressPos = event->pos();
+        if (cropper->mousePress(p)) {
+            cropPressPos = mapFromScene(p);
+            movePointer(viewport()->mapToGlobal(cropPressPos));
+        }
         return;
     }
     BaseView::mousePressEvent(event);
@@ -395,7 +398,10 @@ void PicView::mouseMoveEvent(QMouseEvent *event)
         dragStep(event);
         return;
     }
-    if (cropper)
+    // A press that moves less than the drag threshold is still a click.
+    if (cropper
+        && !(cropper->awaitsDrag()
+             && (event->pos() - cropPressPos).manhattanLength() < QApplication::startDragDistance()))
         cropper->mouseMove(mapToScene(event->pos()));
     if (event->buttons() != Qt::NoButton) {
         BaseView::mouseMoveEvent(event);

@@ -152,6 +152,7 @@ private:
     QPointF dragOrigin {0, 0}; // view position of the scene rectangle's centre at a drag's press
     QPointF lastPos {0, 0};    // mouse position at the press or the last drag step
     Cropper *cropper = nullptr;
+    QPoint cropPressPos; // view position of the last press handed to the cropper
     int barCount = 0; // visible scroll bars at the last resize
     int viewFlags = 0;
     int hideTimer = 0;

@@ -13,6 +13,7 @@
 #include "promptlog.h"
 #include "viewharness.h"
 
+#include <QApplication>
 #include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
@@ -216,27 +217,62 @@ private slots:
         QCOMPARE(PromptLog::instance().count(Prompts::Information), kept ? 1 : 0);
     }
 
-    void clickOutsideRemovesTheCrop()
+    // A press and release outside the rectangle that never moves beyond the
+    // drag threshold (a click, the double click that opens the browser)
+    // leaves the crop as it was; only a real drag starts a new rectangle,
+    // which is dropped when it ends too small.
+    void clickOutsideKeepsTheCrop_data()
     {
+        QTest::addColumn<QString>("gesture");
+        QTest::addColumn<bool>("kept");
+        QTest::newRow("a click") << "click" << true;
+        QTest::newRow("a double click") << "double" << true;
+        QTest::newRow("a press that moves less than the threshold") << "jitter" << true;
+        QTest::newRow("a click outside the picture") << "outside" << true;
+        QTest::newRow("a drag there and back") << "back" << false;
+    }
+    void clickOutsideKeepsTheCrop()
+    {
+        QFETCH(QString, gesture);
+        QFETCH(bool, kept);
         MainWindow window;
         QVERIFY(open(window));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         draw(picView, QPointF(50, 40), QPointF(250, 190));
-        QCOMPARE(scene(window)->cropRect(), QRectF(50, 40, 200, 150));
+        const QRectF crop(50, 40, 200, 150);
+        QCOMPARE(scene(window)->cropRect(), crop);
 
-        Input::move(port, at(picView, QPointF(300, 250)));
+        const QPoint p = at(picView, gesture == "outside" ? QPointF(430, 320) : QPointF(300, 250));
+        const int near = QApplication::startDragDistance() - 1;
+        Input::move(port, p);
         QCOMPARE(scene(window)->crop()->hoverFlags(), int(Cropper::Outside));
         QVERIFY(showsCropCursor(port));
-        Input::press(port, at(picView, QPointF(300, 250)));
-        Input::release(port, at(picView, QPointF(300, 250)));
-        QVERIFY2(scene(window)->cropRect().isEmpty(),
+        if (gesture == "double") {
+            Input::doubleClick(port, p);
+            QCOMPARE(window.view(), 8); // the double click's own work is done
+        } else if (gesture == "jitter") {
+            Input::press(port, p);
+            Input::move(port, p + QPoint(near / 2, 0), Qt::LeftButton);
+            Input::move(port, p + QPoint(near / 2, near - near / 2), Qt::LeftButton);
+            Input::release(port, p + QPoint(near / 2, near - near / 2));
+        } else if (gesture == "back") {
+            Input::press(port, p);
+            Input::move(port, p + QPoint(40, 40), Qt::LeftButton);
+            Input::move(port, p, Qt::LeftButton);
+            Input::release(port, p);
+        } else {
+            Input::press(port, p);
+            Input::release(port, p);
+        }
+        QVERIFY2(scene(window)->cropRect() == (kept ? crop : QRectF()),
                  qPrintable(describe(scene(window)->cropRect())));
-        QVERIFY(showsCropCursor(port));
-        // Nothing is left to crop when the tool is left.
+        if (gesture != "double")
+            QVERIFY(showsCropCursor(port));
+        // What is left is what the tool leaves cropped.
         scene(window)->setTool(ToolId::Move);
-        QCOMPARE(scene(window)->crop()->mode(), int(Cropper::NoCrop));
-        QCOMPARE(scene(window)->sceneRect(), QRectF(0, 0, 400, 300));
+        QCOMPARE(scene(window)->crop()->mode(), int(kept ? Cropper::Cropped : Cropper::NoCrop));
+        QCOMPARE(scene(window)->sceneRect(), kept ? crop : QRectF(0, 0, 400, 300));
     }
 
     void otherButtonsLeaveTheCropAlone()
