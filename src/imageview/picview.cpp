@@ -447,7 +447,7 @@ void PicView::beginDrag(QMouseEvent *event)
         // Captures the zoom ratios before the drag.
         pendingCmd = new TwundoCmd(scene, TwundoCmd::Zoom, TwundoCmd::ZoomDragParam);
     } else if (viewFlags & ToolId::Rotate) {
-        dial.begin(size(), dragOrigin, lastPos);
+        dial.begin(dragOrigin, lastPos);
         pendingCmd = new TwundoCmd(scene, TwundoCmd::Rotation, TwundoCmd::RotateDragParam);
     } else if (viewFlags & ToolId::Move) {
         scene->setViewCursor(Qt::ClosedHandCursor);

@@ -10,10 +10,8 @@ constexpr double degreesPerRadian = 57.2958;
 constexpr int wrapJump = 2700;
 } // namespace
 
-void RotationDial::begin(const QSize &area, const QPointF &originPoint, const QPointF &point)
+void RotationDial::begin(const QPointF &originPoint, const QPointF &point)
 {
-    width = area.width();
-    height = area.height();
     origin = originPoint;
     current = point;
     previous = current;
@@ -22,8 +20,8 @@ void RotationDial::begin(const QSize &area, const QPointF &originPoint, const QP
 
 int RotationDial::valueAt(const QPointF &point) const
 {
-    const double y = height * 0.5 - point.y();
-    const double x = point.x() - width * 0.5;
+    const double y = origin.y() - point.y();
+    const double x = point.x() - origin.x();
     double angle = (x == 0 && y == 0) ? 0.0 : qAtan2(y, x);
     if (angle < -M_PI / 2)
         angle += 2 * M_PI;

@@ -3,7 +3,7 @@
 #include "imageview/rotationdial.h"
 
 // The dial behind the Rotate tool: angles swept about the drag origin, signed
-// by which way the pointer went round the view's centre.
+// by which way the pointer went round that same origin.
 class TestRotationDial : public QObject
 {
     Q_OBJECT
@@ -13,7 +13,7 @@ private slots:
     {
         QTest::addColumn<QPointF>("point");
         QTest::addColumn<int>("value");
-        // A 200 x 200 area: centre (100, 100); 0 is straight below, clockwise on screen.
+        // About the origin (100, 100): 0 is straight below, clockwise on screen.
         QTest::newRow("right of centre") << QPointF(200, 100) << 2699;
         QTest::newRow("below centre") << QPointF(100, 200) << 3599;
         QTest::newRow("left of centre") << QPointF(0, 100) << 900;
@@ -25,7 +25,7 @@ private slots:
     {
         QFETCH(QPointF, point);
         RotationDial dial;
-        dial.begin(QSize(200, 200), QPointF(100, 100), point);
+        dial.begin(QPointF(100, 100), point);
         QTEST(dial.valueAt(point), "value");
     }
 
@@ -51,7 +51,7 @@ private slots:
     {
         RotationDial dial;
         const QPointF centre(300, 200);
-        dial.begin(QSize(600, 400), centre, centre + QPointF(100, 0));
+        dial.begin(centre, centre + QPointF(100, 0));
         const double degrees = dial.step(centre + QPointF(0, 100));
         QVERIFY2(qAbs(degrees - 90.00003) < 1e-4, qPrintable(QString::number(degrees, 'f', 6)));
     }
@@ -60,9 +60,32 @@ private slots:
     {
         RotationDial dial;
         const QPointF centre(300, 200);
-        dial.begin(QSize(600, 400), centre, centre + QPointF(0, 100));
+        dial.begin(centre, centre + QPointF(0, 100));
         const double degrees = dial.step(centre + QPointF(100, 0));
         QVERIFY2(qAbs(degrees + 90.00003) < 1e-4, qPrintable(QString::number(degrees, 'f', 6)));
+    }
+
+    // An origin far from the middle of the view (a zoomed, scrolled picture):
+    // the way is told about the origin, not about the view's middle.
+    void wayIsToldAboutTheOrigin_data()
+    {
+        QTest::addColumn<QPointF>("from"); // relative to the origin
+        QTest::addColumn<QPointF>("to");
+        QTest::addColumn<double>("degrees");
+        QTest::newRow("clockwise") << QPointF(100, 0) << QPointF(0, 100) << 90.00003;
+        QTest::newRow("anticlockwise") << QPointF(0, 100) << QPointF(100, 0) << -90.00003;
+        QTest::newRow("clockwise above") << QPointF(-100, 0) << QPointF(0, -100) << 90.00003;
+    }
+    void wayIsToldAboutTheOrigin()
+    {
+        QFETCH(QPointF, from);
+        QFETCH(QPointF, to);
+        QFETCH(double, degrees);
+        RotationDial dial;
+        const QPointF origin(150, 60); // in a view whose middle is (350, 300)
+        dial.begin(origin, origin + from);
+        const double swept = dial.step(origin + to);
+        QVERIFY2(qAbs(swept - degrees) < 1e-4, qPrintable(QString::number(swept, 'f', 6)));
     }
 
     void passingThroughZeroKeepsTheWay()
@@ -70,7 +93,7 @@ private slots:
         // Clockwise past the bottom: the value jumps from about 3590 to about 10.
         RotationDial dial;
         const QPointF centre(100, 100);
-        dial.begin(QSize(200, 200), centre, QPointF(110, 200));
+        dial.begin(centre, QPointF(110, 200));
         const double degrees = dial.step(QPointF(90, 200));
         QVERIFY2(degrees > 0, qPrintable(QString::number(degrees)));
         QCOMPARE(dial.turnDirection(), 1);
@@ -82,7 +105,7 @@ private slots:
     {
         RotationDial dial;
         const QPointF centre(100, 100);
-        dial.begin(QSize(200, 200), centre, QPointF(200, 100));
+        dial.begin(centre, QPointF(200, 100));
         dial.step(QPointF(100, 0)); // anticlockwise on screen
         QCOMPARE(dial.turnDirection(), -1);
         dial.step(QPointF(100, 0));

@@ -184,8 +184,8 @@ private slots:
         QVERIFY(open(window, ToolId::Rotate));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
-        // The dial tells clockwise from counter-clockwise about the view's
-        // middle; here that is the picture's centre.
+        // The picture fills the middle of the view here; a scrolled one is
+        // rotateDragOnAScrolledPicture.
         const QPoint centre = dragCentre(picView);
         QVERIFY2((centre - QPoint(picView->width() / 2, picView->height() / 2)).manhattanLength()
                          <= 1,
@@ -210,6 +210,44 @@ private slots:
         undo->redo();
         QVERIFY2(near(picScene->rotation(), rotation, 1e-9),
                  qPrintable(number(picScene->rotation())));
+    }
+
+    // Zoomed in and scrolled, the picture's centre is far from the view's: a
+    // clockwise sweep about the picture's centre still turns it clockwise,
+    // and an anticlockwise one anticlockwise.
+    void rotateDragOnAScrolledPicture_data()
+    {
+        QTest::addColumn<QPoint>("press"); // relative to the picture's centre on screen
+        QTest::addColumn<QPoint>("to");
+        QTest::addColumn<double>("rotation");
+        const double quarter = M_PI / 2 * 57.2958;
+        QTest::newRow("clockwise") << QPoint(100, 0) << QPoint(0, 100) << quarter;
+        QTest::newRow("anticlockwise") << QPoint(0, 100) << QPoint(100, 0) << 360 - quarter;
+    }
+    void rotateDragOnAScrolledPicture()
+    {
+        QFETCH(QPoint, press);
+        QFETCH(QPoint, to);
+        QFETCH(double, rotation);
+        MainWindow window;
+        QVERIFY(open(window, ToolId::Rotate));
+        PicView *picView = view(window);
+        for (int i = 0; i < 4; ++i)
+            scene(window)->zoomBy(ZoomKind::In);
+        settle();
+        picView->horizontalScrollBar()->setValue(picView->horizontalScrollBar()->maximum());
+        picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->maximum());
+        const QPoint centre = dragCentre(picView);
+        const QPoint middle(picView->width() / 2, picView->height() / 2);
+        QVERIFY2((centre - middle).manhattanLength() > 200,
+                 qPrintable(QStringLiteral("picture centre (%1, %2), view middle (%3, %4)")
+                                    .arg(centre.x())
+                                    .arg(centre.y())
+                                    .arg(middle.x())
+                                    .arg(middle.y())));
+        Input::drag(picView->viewport(), centre + press, centre + to, 1);
+        QVERIFY2(near(scene(window)->rotation(), rotation, 1e-9),
+                 qPrintable(number(scene(window)->rotation())));
     }
 
     void rotateDragFollowsTheFlips()
