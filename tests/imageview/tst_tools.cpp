@@ -156,27 +156,36 @@ private slots:
         Input::release(port, centre + QPoint(110, 0));
     }
 
+    // The picture's centre is in the view's middle, or, zoomed in and
+    // scrolled to the bottom-right, far from it: a sweep about the picture's
+    // centre turns it the way the pointer went either way.
     void rotateDrag_data()
     {
+        QTest::addColumn<bool>("scrolled");
         QTest::addColumn<QPoint>("press"); // relative to the picture's centre on screen
         QTest::addColumn<QPoint>("to");
         QTest::addColumn<double>("rotation");
         const double quarter = M_PI / 2 * 57.2958; // about 90.00003
         QTest::newRow("a quarter turn clockwise from (100, 0) to (0, 100)")
-                << QPoint(100, 0) << QPoint(0, 100) << quarter;
+                << false << QPoint(100, 0) << QPoint(0, 100) << quarter;
         QTest::newRow("a quarter turn back from (0, 100) to (100, 0)")
-                << QPoint(0, 100) << QPoint(100, 0) << 360 - quarter;
+                << false << QPoint(0, 100) << QPoint(100, 0) << 360 - quarter;
         QTest::newRow("a half turn clockwise, from above to below")
-                << QPoint(0, -100) << QPoint(0, 100) << 2 * quarter;
+                << false << QPoint(0, -100) << QPoint(0, 100) << 2 * quarter;
         QTest::newRow("a press 30 from the centre does not turn")
-                << QPoint(30, 0) << QPoint(0, 100) << 0.0;
+                << false << QPoint(30, 0) << QPoint(0, 100) << 0.0;
         QTest::newRow("a press 41 from the centre turns")
-                << QPoint(41, 0) << QPoint(0, 41) << quarter;
+                << false << QPoint(41, 0) << QPoint(0, 41) << quarter;
         QTest::newRow("a move to within 40 of the centre does not turn")
-                << QPoint(100, 0) << QPoint(0, 40) << 0.0;
+                << false << QPoint(100, 0) << QPoint(0, 40) << 0.0;
+        QTest::newRow("scrolled: a quarter turn clockwise")
+                << true << QPoint(100, 0) << QPoint(0, 100) << quarter;
+        QTest::newRow("scrolled: a quarter turn back")
+                << true << QPoint(0, 100) << QPoint(100, 0) << 360 - quarter;
     }
     void rotateDrag()
     {
+        QFETCH(bool, scrolled);
         QFETCH(QPoint, press);
         QFETCH(QPoint, to);
         QFETCH(double, rotation);
@@ -184,11 +193,17 @@ private slots:
         QVERIFY(open(window, ToolId::Rotate));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
-        // The picture fills the middle of the view here; a scrolled one is
-        // rotateDragOnAScrolledPicture.
+        if (scrolled) {
+            for (int i = 0; i < 4; ++i)
+                scene(window)->zoomBy(ZoomKind::In);
+            settle();
+            picView->horizontalScrollBar()->setValue(picView->horizontalScrollBar()->maximum());
+            picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->maximum());
+        }
         const QPoint centre = dragCentre(picView);
-        QVERIFY2((centre - QPoint(picView->width() / 2, picView->height() / 2)).manhattanLength()
-                         <= 1,
+        const int off = (centre - QPoint(picView->width() / 2, picView->height() / 2))
+                                .manhattanLength();
+        QVERIFY2(scrolled ? off > 200 : off <= 1,
                  qPrintable(QStringLiteral("centre (%1, %2)").arg(centre.x()).arg(centre.y())));
 
         Input::press(port, centre + press);
@@ -210,44 +225,6 @@ private slots:
         undo->redo();
         QVERIFY2(near(picScene->rotation(), rotation, 1e-9),
                  qPrintable(number(picScene->rotation())));
-    }
-
-    // Zoomed in and scrolled, the picture's centre is far from the view's: a
-    // clockwise sweep about the picture's centre still turns it clockwise,
-    // and an anticlockwise one anticlockwise.
-    void rotateDragOnAScrolledPicture_data()
-    {
-        QTest::addColumn<QPoint>("press"); // relative to the picture's centre on screen
-        QTest::addColumn<QPoint>("to");
-        QTest::addColumn<double>("rotation");
-        const double quarter = M_PI / 2 * 57.2958;
-        QTest::newRow("clockwise") << QPoint(100, 0) << QPoint(0, 100) << quarter;
-        QTest::newRow("anticlockwise") << QPoint(0, 100) << QPoint(100, 0) << 360 - quarter;
-    }
-    void rotateDragOnAScrolledPicture()
-    {
-        QFETCH(QPoint, press);
-        QFETCH(QPoint, to);
-        QFETCH(double, rotation);
-        MainWindow window;
-        QVERIFY(open(window, ToolId::Rotate));
-        PicView *picView = view(window);
-        for (int i = 0; i < 4; ++i)
-            scene(window)->zoomBy(ZoomKind::In);
-        settle();
-        picView->horizontalScrollBar()->setValue(picView->horizontalScrollBar()->maximum());
-        picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->maximum());
-        const QPoint centre = dragCentre(picView);
-        const QPoint middle(picView->width() / 2, picView->height() / 2);
-        QVERIFY2((centre - middle).manhattanLength() > 200,
-                 qPrintable(QStringLiteral("picture centre (%1, %2), view middle (%3, %4)")
-                                    .arg(centre.x())
-                                    .arg(centre.y())
-                                    .arg(middle.x())
-                                    .arg(middle.y())));
-        Input::drag(picView->viewport(), centre + press, centre + to, 1);
-        QVERIFY2(near(scene(window)->rotation(), rotation, 1e-9),
-                 qPrintable(number(scene(window)->rotation())));
     }
 
     void rotateDragFollowsTheFlips()
