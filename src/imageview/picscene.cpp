@@ -238,6 +238,14 @@ void PicScene::applyToView(PicState *s)
     if (s->hflip == -1 || s->vflip == -1)
         view->scale(s->hflip, s->vflip);
     setRotation(s->rotation, true);
+    if (!s->crop.isEmpty() && !isPictureEmpty()) {
+        // The file may have been replaced by a smaller picture since: the
+        // crop is clipped to the picture as it is now, or dropped when it
+        // does not meet it (taken into the record without marking it
+        // changed, as a first centre is).
+        const QRectF clipped = s->crop.intersected(cropper->pictureBounds());
+        s->crop = clipped.isEmpty() ? QRectF(0, 0, 0, 0) : clipped;
+    }
     setCrop(s->crop);
     if (policiesSet) {
         view->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);

@@ -890,6 +890,52 @@ private slots:
         QCOMPARE(picScene->sceneRect(), QRectF(0, 0, 400, 300));
     }
 
+    // The file was replaced by a smaller picture outside the program: its
+    // remembered crop is clipped to the picture as it is now, or dropped
+    // when it does not meet it, and the picture is shown, not a black view.
+    void storedCropIsClippedToThePicture_data()
+    {
+        QTest::addColumn<double>("rotation");
+        QTest::addColumn<QRectF>("stored"); // on the 400 x 300 picture
+        QTest::addColumn<QRectF>("shown");  // on the 200 x 150 that replaced it; empty: none
+        QTest::newRow("reaching past the new size")
+                << 0.0 << QRectF(100, 50, 250, 200) << QRectF(100, 50, 100, 100);
+        QTest::newRow("beyond the new size")
+                << 0.0 << QRectF(250, 200, 100, 80) << QRectF();
+        QTest::newRow("turned by 90")
+                << 90.0 << QRectF(50, 100, 200, 250) << QRectF(50, 100, 100, 100);
+    }
+    void storedCropIsClippedToThePicture()
+    {
+        QFETCH(double, rotation);
+        QFETCH(QRectF, stored);
+        QFETCH(QRectF, shown);
+        QVERIFY(picture("a.png", QSize(400, 300)) && picture("b.png"));
+        MainWindow window;
+        QVERIFY(start(window));
+        QVERIFY(sizeView(window, QSize(500, 400)));
+        window.openFile(file("a.png"));
+        PicScene *picScene = scene(window);
+        picScene->setRotation(rotation, true);
+        picScene->setCrop(stored);
+        picScene->navigate(NavCode::Next);
+        QVERIFY(picture("a.png", QSize(200, 150)));
+        picScene->navigate(NavCode::Previous);
+        settle();
+
+        const QRectF turned = rotation == 0 ? QRectF(0, 0, 200, 150) : QRectF(0, 0, 150, 200);
+        QVERIFY2(picScene->cropRect() == shown, qPrintable(describe(picScene->cropRect())));
+        QCOMPARE(picScene->crop()->mode(),
+                 int(shown.isEmpty() ? Cropper::NoCrop : Cropper::Cropped));
+        QVERIFY2(picScene->sceneRect() == (shown.isEmpty() ? turned : shown),
+                 qPrintable(describe(picScene->sceneRect())));
+        // The middle of the view shows the picture.
+        const QImage seen = view(window)->viewport()->grab().toImage();
+        const QRgb middle = seen.pixel(seen.width() / 2, seen.height() / 2);
+        QVERIFY2(qRed(middle) + qGreen(middle) + qBlue(middle) > 60,
+                 qPrintable(QStringLiteral("middle pixel %1").arg(middle, 0, 16)));
+    }
+
     void turningUnderACropWindowOwesTheShift()
     {
         QVERIFY(picture("a.png", QSize(400, 300)));
