@@ -360,17 +360,25 @@ void PicScene::zoomBy(int kind)
     recordZoom();
 }
 
-void PicScene::setZoom(const QPointF &ratios)
+void PicScene::setZoom(const QPointF &ratios, double scale)
 {
     if (!view)
         return;
-    view->setZoomRatios(ratios);
+    if (scale > 0 && !isPictureEmpty())
+        view->setScale(scale);
+    else
+        view->setZoomRatios(ratios);
     recordZoom();
 }
 
 QPointF PicScene::zoomRatios() const
 {
     return view ? view->zoomRatios() : QPointF(-1, -1);
+}
+
+double PicScene::zoomScale() const
+{
+    return view ? std::abs(view->transform().m11()) : 0;
 }
 
 void PicScene::zoomRecorded()

@@ -65,9 +65,13 @@ public:
 
     // Edit operations (undo commands, tools, wheel).
     void zoomBy(int kind);
-    void setZoom(const QPointF &ratios);
+    // With a scale (> 0), the view takes that scale and the ratios are
+    // measured for it; else the scale comes from the ratios.
+    void setZoom(const QPointF &ratios, double scale = 0);
     // The view's zoom ratios, or (-1, -1) without a view.
     QPointF zoomRatios() const;
+    // The view's scale (|m11|), or 0 without a view.
+    double zoomScale() const;
     // A zoom drag ended: the state records the zoom reached.
     void zoomRecorded();
     // Clockwise degrees; relative turns follow the flip signs.

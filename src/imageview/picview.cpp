@@ -240,6 +240,16 @@ void PicView::scaleBy(double factor, bool relative)
     updateZoomRatios(0);
 }
 
+void PicView::setScale(double s)
+{
+    const double current = scaleOf(transform());
+    if (!scene() || !(s > 0 && std::isfinite(s) && current > 0))
+        return;
+    scale(1 / current, 1 / current);
+    scale(s, s);
+    updateZoomRatios(0);
+}
+
 void PicView::wheelEvent(QWheelEvent *event)
 {
     event->accept(); // never passed on: the view does not scroll by itself

@@ -79,6 +79,10 @@ public:
     void fitToRect(const QRectF &rect, bool limited);
     // Refused outside the scale limits.
     void scaleBy(double factor, bool relative);
+    // Brings back a scale the view had (flips kept) and measures the ratios
+    // for it: an undone zoom comes back at its scale even when the scroll
+    // bars now differ from those its ratios were measured with.
+    void setScale(double s);
     // The scene point at the viewport's exact middle (width / 2, height / 2),
     // and the scroll that brings a scene point there, to the nearest whole
     // view pixel. Read and applied with this one convention, a centre read

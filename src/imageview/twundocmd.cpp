@@ -18,8 +18,10 @@ TwundoCmd::TwundoCmd(PicScene *scene, int kind, int param)
         break;
     case Zoom:
         setText(QCoreApplication::translate("TwundoCmd", "Zoom"));
-        if (scene)
+        if (scene) {
             zoomBefore = scene->zoomRatios();
+            scaleBefore = scene->zoomScale();
+        }
         break;
     case Rotation:
         setText(QCoreApplication::translate("TwundoCmd", "Rotation"));
@@ -52,6 +54,7 @@ TwundoCmd::TwundoCmd(PicScene *scene, int kind, int param)
                 cropBefore = scene->cropRect();
                 rotationBefore = scene->rotation();
                 zoomBefore = scene->zoomRatios();
+                scaleBefore = scene->zoomScale();
                 const QPoint flips = scene->flips();
                 hflipBefore = flips.x();
                 vflipBefore = flips.y();
@@ -87,11 +90,12 @@ void TwundoCmd::redo()
         break;
     case Zoom:
         if (zoomAfter.x() != 0) {
-            scene->setZoom(zoomAfter);
+            scene->setZoom(zoomAfter, scaleAfter);
         } else {
             if (param != ZoomDragParam)
                 scene->zoomBy(param);
             zoomAfter = scene->zoomRatios();
+            scaleAfter = scene->zoomScale();
         }
         break;
     case Rotation:
@@ -128,7 +132,7 @@ void TwundoCmd::undo()
         scene->setCrop(cropBefore);
         break;
     case Zoom:
-        scene->setZoom(zoomBefore);
+        scene->setZoom(zoomBefore, scaleBefore);
         break;
     case Rotation:
         scene->setRotation(rotationBefore, true);
@@ -137,7 +141,7 @@ void TwundoCmd::undo()
         scene->flipView(param != FlipVertical); // a flip is its own inverse
         break;
     case Reset:
-        scene->setZoom(zoomBefore);
+        scene->setZoom(zoomBefore, scaleBefore);
         if (hflipBefore == -1)
             scene->flipView(true);
         if (vflipBefore == -1)

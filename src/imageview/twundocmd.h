@@ -51,6 +51,11 @@ private:
     PicScene *scene;
     QPointF zoomBefore {0, 0};
     QPointF zoomAfter {0, 0}; // (0, 0) until the first redo
+    // The view scales the ratios were measured at: undo and redo bring back
+    // the scale itself, since the ratios alone give another scale when the
+    // scroll bars differ from those they were measured with.
+    double scaleBefore = 0;
+    double scaleAfter = 0;
     QRectF cropBefore {0, 0, 0, 0};
     QRectF cropAfter {0, 0, 0, 0}; // empty: no crop
     double rotationBefore = 0;     // clockwise degrees

@@ -12,6 +12,7 @@
 #include "prefs/settingskeys.h"
 #include "viewharness.h"
 
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -333,6 +334,66 @@ private slots:
         QCOMPARE(undo->count(), 2);
         undo->undo();
         QCOMPARE(picScene->rotation(), 90.0);
+    }
+
+    // Undo and redo bring back the scale a zoom step left from and went to,
+    // also when the scroll bars differ between the two (the ratios alone,
+    // measured with other bars, would come back a few percent off).
+    void undoneZoomComesBackAtItsScale_data()
+    {
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("param");
+        QTest::newRow("zoom in from the fit") << int(TwundoCmd::Zoom) << int(ZoomKind::In);
+        QTest::newRow("fit from zoomed in") << int(TwundoCmd::Zoom) << int(ZoomKind::Fit);
+        QTest::newRow("reset all from zoomed in") << int(TwundoCmd::Reset) << TwundoCmd::ResetAll;
+    }
+    void undoneZoomComesBackAtItsScale()
+    {
+        QFETCH(int, kind);
+        QFETCH(int, param);
+        QVERIFY(Fixtures::writePicture(file("big.png"), QSize(900, 700), "png"));
+        MainWindow window;
+        QVERIFY(start(window));
+        QVERIFY(sizeView(window, QSize(600, 400)));
+        window.openFile(file("big.png"));
+        settle();
+        PicScene *picScene = scene(window);
+        PicView *picView = view(window);
+        if (param != ZoomKind::In) {
+            picScene->zoomBy(ZoomKind::In);
+            picScene->zoomBy(ZoomKind::In);
+            settle();
+        }
+        const bool barsBefore = picView->verticalScrollBar()->isVisible();
+        const double before = scaleOf(picView);
+        push(picScene, kind, param);
+        settle();
+        const double after = scaleOf(picView);
+        QVERIFY(barsBefore != picView->verticalScrollBar()->isVisible());
+
+        QUndoStack *undo = AppGlobals::undoStack;
+        undo->undo();
+        settle();
+        QVERIFY2(near(scaleOf(picView), before, 1e-12),
+                 qPrintable(QStringLiteral("undone to %1, was %2")
+                                    .arg(scaleOf(picView), 0, 'g', 15)
+                                    .arg(before, 0, 'g', 15)));
+        undo->redo();
+        settle();
+        QVERIFY2(near(scaleOf(picView), after, 1e-12),
+                 qPrintable(QStringLiteral("redone to %1, was %2")
+                                    .arg(scaleOf(picView), 0, 'g', 15)
+                                    .arg(after, 0, 'g', 15)));
+        // The record follows the view: showing the picture again gives that scale.
+        undo->undo();
+        settle();
+        picScene->navigate(NavCode::Next);
+        picScene->navigate(NavCode::Previous);
+        settle();
+        QVERIFY2(near(scaleOf(picView), before, 1e-9),
+                 qPrintable(QStringLiteral("shown again at %1, left at %2")
+                                    .arg(scaleOf(picView), 0, 'g', 15)
+                                    .arg(before, 0, 'g', 15)));
     }
 
     void zoomDragBackToItsStartIsAStep()
