@@ -1,5 +1,6 @@
 #include "app/mainwindow.h"
 #include "app/resources.h"
+#include "app/shutdownsignals.h"
 #include "imageview/guardedreader.h"
 
 #include <QApplication>
@@ -10,6 +11,8 @@ int main(int argc, char *argv[])
     GuardedReader::initDecoderLimits();
     QApplication application(argc, argv);
     initResources();
+    // A logout, shutdown or kill ends the program as closing its window does.
+    ShutdownSignals::install();
     int result;
     {
         MainWindow window;

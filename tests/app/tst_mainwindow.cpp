@@ -5,6 +5,7 @@
 #include "app/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/shutdownsignals.h"
 #include "browser/folderlist.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
@@ -298,6 +299,45 @@ private slots:
         db.close();
         db = QSqlDatabase();
         QSqlDatabase::removeDatabase("peek");
+    }
+
+    // The session manager's commit-data request (a logout beginning) writes
+    // the views of the run at once, the one on show included, while the
+    // window stays open.
+    void commitDataWritesTheViewsAtOnce()
+    {
+        QVERIFY(Fixtures::writePicture(file("kept.jpg"), QSize(640, 480), "jpeg"));
+        MainWindow window;
+        started(window);
+        window.openFile(file("kept.jpg"));
+        PicScene *scene = window.imageScene();
+        scene->setRotation(90, false);
+        scene->zoomBy(1); // zoom in
+        QString folder;
+        PicState *state = scene->currentState(folder);
+        QVERIFY(state && state->changed);
+        ShutdownSignals::commitNow();
+        QVERIFY(!state->changed);
+        const QPointF centre(state->centerx, state->centery);
+        state->release();
+
+        QString row;
+        QPointF stored;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", "peek");
+            db.setDatabaseName(Keys::DatabasePath.read());
+            QVERIFY(db.open());
+            QSqlQuery query(db);
+            QVERIFY(query.exec("SELECT name, rotation, centerx, centery FROM Pics"));
+            if (query.next()) {
+                row = query.value(0).toString() + "|" + query.value(1).toString();
+                stored = QPointF(query.value(2).toDouble(), query.value(3).toDouble());
+            }
+        }
+        QSqlDatabase::removeDatabase("peek");
+        QCOMPARE(row, QStringLiteral("kept.jpg|90"));
+        QCOMPARE(stored, centre);
+        QVERIFY(window.isVisible());
     }
 
     void pictureThatCannotBeListedLeavesTitleAndRecent()

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "app/appglobals.h"
+#include "app/shutdownsignals.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
@@ -15,9 +16,12 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QScrollBar>
+#include <QSqlDatabase>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
+#include <csignal>
 #include <cstdio>
 
 using namespace ViewHarness;
@@ -152,6 +156,26 @@ bool roundTripRun(const QString &phase, PicScene *scene, PicView *view, const QS
     return screen(view).save(prefix + QStringLiteral("-last.png"));
 }
 
+// A run that turns the picture, says "ready" and then runs as the program
+// does, until something ends it: the parent sends it a signal.
+int signalledChild(const QString &path)
+{
+    ShutdownSignals::install();
+    {
+        MainWindow window;
+        if (!start(window) || !sizeView(window, QSize(600, 400)))
+            return 3;
+        window.openFile(path);
+        settle();
+        window.imageScene()->setRotation(90, false);
+        std::printf("ready\n");
+        std::fflush(stdout);
+        QApplication::exec();
+    } // the destructor records the view and commits it to the store
+    std::printf("ended\n");
+    return 0;
+}
+
 // One run of the program against the parent's private home: "change" turns,
 // flips, zooms and scrolls the picture before closing; "edit" makes its edits
 // as undo steps; "look" only opens it. Prints what it saw as one line of JSON.
@@ -161,6 +185,8 @@ int viewChild(int argc, char *argv[])
         return 2;
     const QString phase = QString::fromLocal8Bit(argv[2]);
     const QString path = QString::fromLocal8Bit(argv[3]);
+    if (phase == QLatin1String("signalled"))
+        return signalledChild(path);
     QJsonObject seen;
     {
         MainWindow window;
@@ -351,6 +377,64 @@ private slots:
             left = last;
             leftSeen = seen;
         }
+    }
+
+    // A signal that ends the session (logout, shutdown, kill, Ctrl+C, a
+    // closed terminal) closes the window as the user would: the turn made
+    // in that run is in the store, and the next run shows it.
+    void signalCommitsTheRun_data()
+    {
+        QTest::addColumn<int>("signal");
+        QTest::newRow("SIGTERM") << int(SIGTERM);
+        QTest::newRow("SIGINT") << int(SIGINT);
+        QTest::newRow("SIGHUP") << int(SIGHUP);
+    }
+    void signalCommitsTheRun()
+    {
+        QFETCH(int, signal);
+        const QString path = dir.filePath(QStringLiteral("signalled.png"));
+        QVERIFY(Fixtures::writePicture(path, QSize(500, 400), "png"));
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(childOption), QStringLiteral("signalled"), path});
+        QByteArray out;
+        QVERIFY(child.waitForStarted(10000));
+        for (int i = 0; i < 300 && !out.contains("ready"); ++i) {
+            child.waitForReadyRead(100);
+            out += child.readAllStandardOutput();
+        }
+        QVERIFY2(out.contains("ready"), out.constData());
+        QCOMPARE(::kill(pid_t(child.processId()), signal), 0);
+        QVERIFY(child.waitForFinished(20000));
+        out += child.readAllStandardOutput();
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(QStringLiteral("exit status %1, code %2: %3 %4")
+                                    .arg(child.exitStatus())
+                                    .arg(child.exitCode())
+                                    .arg(QString::fromLocal8Bit(out),
+                                         QString::fromLocal8Bit(child.readAllStandardError()))));
+        QVERIFY2(out.contains("ended"), out.constData());
+
+        QString stored;
+        {
+            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
+                                                        QStringLiteral("peek"));
+            db.setDatabaseName(Keys::DatabasePath.read());
+            if (db.open()) {
+                QSqlQuery row(db);
+                if (row.exec(QStringLiteral("SELECT rotation FROM Pics WHERE name='signalled.png'"))
+                    && row.next())
+                    stored = row.value(0).toString();
+            }
+        }
+        QSqlDatabase::removeDatabase(QStringLiteral("peek"));
+        QCOMPARE(stored, QStringLiteral("90"));
+        const QJsonObject shown = run(QStringLiteral("look"), path);
+        QVERIFY(!shown.isEmpty());
+        QCOMPARE(shown["rotation"].toDouble(), 90.0);
     }
 
     void stepsAndCropComeBackInANewProcess()
