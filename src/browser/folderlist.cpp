@@ -155,7 +155,9 @@ FolderList *FolderList::acquire(const QString &folderPath)
 bool FolderList::openPicture(const QString &filePath, PicScene *scene)
 {
     const QFileInfo info(filePath);
-    FolderList *listing = acquire(PathSpelling::folderOf(filePath));
+    // The folder as given: acquire keys it canonically and still looks up
+    // the spelling it was given under, as earlier runs stored it.
+    FolderList *listing = acquire(info.path());
     if (!listing)
         return false;
     PicState *state = listing->find(info.fileName());

@@ -505,11 +505,14 @@ private slots:
         PicStore::instance().close();
 
         {
-            Held listing(FolderList::acquire(link));
-            QVERIFY(listing.listing);
+            // Opened as a picture through the link, as the earlier run did.
+            QVERIFY(FolderList::openPicture(link + "/a.jpg", nullptr));
+            FolderList *listing = FolderList::currentFolderList();
+            QVERIFY(listing);
             QCOMPARE(listing->path, QFileInfo(folder).canonicalFilePath());
             QCOMPARE(listing->entries.at(1)->name, QStringLiteral("a.jpg"));
             QCOMPARE(listing->entries.at(1)->rotation, 90.0);
+            FolderList::setCurrentFolderList(nullptr);
         }
         FolderList::releaseAll();
         const QString before = QDir::currentPath();
