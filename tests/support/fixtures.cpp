@@ -38,6 +38,8 @@ void putLE16(QByteArray &out, quint16 value)
     out.append(bytes, 2);
 }
 
+} // namespace
+
 quint32 crc32(const QByteArray &data)
 {
     static quint32 table[256];
@@ -56,6 +58,8 @@ quint32 crc32(const QByteArray &data)
         c = table[(c ^ quint8(byte)) & 0xFF] ^ (c >> 8);
     return c ^ 0xFFFFFFFFu;
 }
+
+namespace {
 
 void pngChunk(QByteArray &out, const char *type, const QByteArray &payload)
 {
@@ -290,16 +294,21 @@ bool writeEmpty(const QString &path)
 
 bool writePngHeaderBomb(const QString &path, int width, int height)
 {
+    return saveBytes(path, pngHeaderBombData(quint32(width), quint32(height)));
+}
+
+QByteArray pngHeaderBombData(quint32 width, quint32 height)
+{
     QByteArray png("\x89PNG\r\n\x1A\n", 8);
     QByteArray header;
-    putBE32(header, quint32(width));
-    putBE32(header, quint32(height));
+    putBE32(header, width);
+    putBE32(header, height);
     header.append(QByteArray("\x08\x06\x00\x00\x00", 5)); // 8-bit RGBA
     pngChunk(png, "IHDR", header);
     // A tiny stored-deflate stream: far less data than the header promises.
     pngChunk(png, "IDAT", QByteArray("\x78\x01\x01\x01\x00\xFE\xFF\x00\x00\x01\x00\x01", 12));
     pngChunk(png, "IEND", QByteArray());
-    return saveBytes(path, png);
+    return png;
 }
 
 bool writeSvg(const QString &path)
@@ -311,24 +320,30 @@ bool writeSvg(const QString &path)
 
 bool writeManyScanJpeg(const QString &path, int scans)
 {
+    const QByteArray bytes = manyScanJpegData(scans);
+    return !bytes.isEmpty() && saveBytes(path, bytes);
+}
+
+QByteArray manyScanJpegData(int scans)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(true);
     if (!writer.write(gradient(QSize(64, 64))))
-        return false;
+        return QByteArray();
     // Repeat the last scan (its SOS segment and entropy data) before EOI.
     const int lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
     const int end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
     if (lastScan < 0 || end < lastScan)
-        return false;
+        return QByteArray();
     const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
     QByteArray out = jpeg.left(end);
     for (int i = 0; i < scans; ++i)
         out.append(scan);
     out.append(QByteArray("\xFF\xD9", 2));
-    return saveBytes(path, out);
+    return out;
 }
 
 bool writeHostile(const QString &path, const QString &kind)
