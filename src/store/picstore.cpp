@@ -135,6 +135,19 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
         }
     }
 
+    // Everything below runs in one transaction that is rolled back when any
+    // step fails: a damaged file whose schema still reads (one table missing,
+    // another broken) would otherwise get the missing table and then be
+    // refused, changed.
+    if (!db.transaction()) {
+        error = db.lastError().text();
+        return false;
+    }
+    const auto refuse = [&db] {
+        db.rollback();
+        return false;
+    };
+
     // A new file, and an existing empty one (zero bytes is a valid database),
     // get the tables they lack; table names compare without case in SQLite.
     const auto ensureTable = [&](const char *name, const char *schema) {
@@ -147,7 +160,7 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
         return false;
     };
     if (!ensureTable("Pics", createPics) || !ensureTable("Folders", createFolders))
-        return false;
+        return refuse();
 
     // Folder ids continue after every id the file already uses, so a new
     // folder never picks up another folder's id, nor rows left under an id
@@ -156,7 +169,11 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
     int largestPic = 0;
     if (!largestFolderId(db, "Folders", largestFolder, error)
         || !largestFolderId(db, "Pics", largestPic, error))
-        return false;
+        return refuse();
+    if (!db.commit()) {
+        error = db.lastError().text();
+        return refuse();
+    }
     nextFolderId = qMax(nextFolderId, qMax(largestFolder, largestPic) + 1);
     return true;
 }

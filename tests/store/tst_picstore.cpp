@@ -561,6 +561,8 @@ private slots:
                 << QStringLiteral("half") << QStringLiteral("malformed");
         QTest::newRow("real database, header only")
                 << QStringLiteral("header") << QStringLiteral("malformed");
+        QTest::newRow("table Folders missing, table Pics damaged")
+                << QStringLiteral("damaged") << QStringLiteral("malformed");
         QTest::newRow("folder at the path") << QStringLiteral("folder") << QString();
         QTest::newRow("unreadable file") << QStringLiteral("unreadable") << QString();
     }
@@ -590,6 +592,36 @@ private slots:
             QVERIFY2(whole.size() > 8192, qPrintable(QString::number(whole.size())));
             QVERIFY(saveBytes(path,
                               whole.left(kind == QLatin1String("half") ? whole.size() / 2 : 100)));
+        } else if (kind == QLatin1String("damaged")) {
+            // The schema still reads, so the store would create Folders
+            // before reading Pics finds the damage.
+            Keys::DatabasePath.write(path);
+            QStringList names;
+            for (int i = 0; i < 400; ++i)
+                names.append(QStringLiteral("picture %1.jpg").arg(i));
+            int folderId = 0;
+            QVERIFY(storeNames(QStringLiteral("/x/a"), names, 90, folderId));
+            PicStore::resetInstance();
+            QStringList roots;
+            int pageSize = 0;
+            {
+                Peek peek(path);
+                QCOMPARE(peek.exec(QStringLiteral("DROP TABLE Folders")), QString());
+                // The table and its index (which MAX(folderId) reads).
+                roots = peek.rows(QStringLiteral("SELECT rootpage FROM sqlite_master "
+                                                 "WHERE tbl_name='Pics'")).split(QLatin1String("; "));
+                pageSize = peek.rows(QStringLiteral("PRAGMA page_size")).toInt();
+            }
+            QByteArray bytes = contents(path);
+            for (const QString &page : qAsConst(roots)) {
+                const int root = page.toInt();
+                QVERIFY2(root > 1 && pageSize > 0 && bytes.size() >= root * pageSize,
+                         qPrintable(QStringLiteral("root page %1 of %2 bytes in %3 bytes")
+                                            .arg(page).arg(pageSize).arg(bytes.size())));
+                // Page type 0xFF: no b-tree page at the root.
+                bytes[(root - 1) * pageSize] = char(0xFF);
+            }
+            QVERIFY(saveBytes(path, bytes));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else {
