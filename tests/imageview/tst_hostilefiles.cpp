@@ -4,9 +4,8 @@
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
+#include "decodepaths.h"
 #include "hostilefiles.h"
-#include "imageview/pic.h"
-#include "imageview/picstate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -18,23 +17,6 @@ namespace {
 
 const QStringList pictureFilters
         = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
-
-// The thumbnail of the file at path, decoded as a browser run decodes it but
-// on this thread, and handed over as the browser scene hands it over.
-QImage thumbnailOf(const QString &path)
-{
-    const QFileInfo info(path);
-    PicState *record = new PicState(info.fileName(), false);
-    Thumb *thumb = new Thumb;
-    thumb->setup(record, info.path());
-    Thumb::publishInputs();
-    thumb->load();
-    Thumb::takeResults();
-    const QImage image = thumb->thumbImage() ? *thumb->thumbImage() : QImage();
-    record->release();
-    thumb->release();
-    return image;
-}
 
 QString outcomeName(Outcome outcome)
 {
@@ -101,15 +83,10 @@ private slots:
 
         QStringList wrong;
         for (const QString &path : paths) {
-            {
-                Pic pic;
-                pic.load(path);
-                // An animated picture plays a few frames through the movie.
-                if (pic.isAnimated())
-                    QTest::qWait(60);
-                wrong << mismatch(entry.outcome, !pic.pictureSize().isEmpty(), "picture item", path);
-            }
-            wrong << mismatch(entry.outcome, !thumbnailOf(path).isNull(), "thumbnail", path);
+            // An animated picture plays a few frames through the item's movie.
+            const QSize shown = DecodePaths::pictureItem(path, 60);
+            wrong << mismatch(entry.outcome, !shown.isEmpty(), "picture item", path);
+            wrong << mismatch(entry.outcome, !DecodePaths::thumbnail(path).isNull(), "thumbnail", path);
         }
         wrong.removeAll(QString());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));

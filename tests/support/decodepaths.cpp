@@ -1,0 +1,36 @@
+#include "decodepaths.h"
+
+#include "browser/thumb.h"
+#include "imageview/pic.h"
+#include "imageview/picstate.h"
+
+#include <QFileInfo>
+#include <QTest>
+
+namespace DecodePaths {
+
+QSize pictureItem(const QString &path, int playMs)
+{
+    Pic pic;
+    pic.load(path);
+    if (playMs > 0 && pic.isAnimated())
+        QTest::qWait(playMs);
+    return pic.pictureSize();
+}
+
+QImage thumbnail(const QString &path)
+{
+    const QFileInfo info(path);
+    PicState *record = new PicState(info.fileName(), false);
+    Thumb *thumb = new Thumb;
+    thumb->setup(record, info.path());
+    Thumb::publishInputs();
+    thumb->load();
+    Thumb::takeResults();
+    const QImage image = thumb->thumbImage() ? *thumb->thumbImage() : QImage();
+    record->release();
+    thumb->release();
+    return image;
+}
+
+} // namespace DecodePaths
