@@ -135,46 +135,62 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
         }
     }
 
-    // Everything below runs in one transaction that is rolled back when any
-    // step fails: a damaged file whose schema still reads (one table missing,
-    // another broken) would otherwise get the missing table and then be
-    // refused, changed.
-    if (!db.transaction()) {
-        error = db.lastError().text();
-        return false;
-    }
-    const auto refuse = [&db] {
-        db.rollback();
-        return false;
+    const auto hasTable = [&tables](const char *name) {
+        // Table names compare without case in SQLite.
+        return tables.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
-
-    // A new file, and an existing empty one (zero bytes is a valid database),
-    // get the tables they lack; table names compare without case in SQLite.
-    const auto ensureTable = [&](const char *name, const char *schema) {
-        if (tables.contains(QLatin1String(name), Qt::CaseInsensitive))
-            return true;
-        QSqlQuery create(db);
-        if (create.exec(QLatin1String(schema)))
-            return true;
-        error = create.lastError().text();
-        return false;
-    };
-    if (!ensureTable("Pics", createPics) || !ensureTable("Folders", createFolders))
-        return refuse();
 
     // Folder ids continue after every id the file already uses, so a new
     // folder never picks up another folder's id, nor rows left under an id
-    // whose Folders row is gone.
-    int largestFolder = 0;
-    int largestPic = 0;
-    if (!largestFolderId(db, "Folders", largestFolder, error)
-        || !largestFolderId(db, "Pics", largestPic, error))
-        return refuse();
-    if (!db.commit()) {
-        error = db.lastError().text();
-        return refuse();
+    // whose Folders row is gone. Read before anything is written: a damaged
+    // file whose schema still reads (one table missing, another broken)
+    // fails here, while it is still exactly as it was.
+    int largest = 0;
+    for (const char *table : {"Folders", "Pics"}) {
+        int inTable = 0;
+        if (hasTable(table) && !largestFolderId(db, table, inTable, error))
+            return false;
+        largest = qMax(largest, inTable);
     }
-    nextFolderId = qMax(nextFolderId, qMax(largestFolder, largestPic) + 1);
+
+    // A new file, and an existing empty one (zero bytes is a valid database),
+    // get the tables they lack, all in one transaction or none. Only a file
+    // that reads whole gets them: SQLite undoes a failed write by whole
+    // pages, so a damaged file would not come back as it was.
+    if (!hasTable("Pics") || !hasTable("Folders")) {
+        QStringList problems;
+        {
+            QSqlQuery check(db);
+            check.setForwardOnly(true);
+            if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+                error = check.lastError().text();
+                return false;
+            }
+            while (check.next() && problems.size() < 5)
+                problems.append(check.value(0).toString());
+        }
+        if (problems != QStringList {QStringLiteral("ok")}) {
+            error = problems.join(QLatin1Char('\n'));
+            return false;
+        }
+        const auto ensureTable = [&](const char *name, const char *schema) {
+            if (hasTable(name))
+                return true;
+            QSqlQuery create(db);
+            if (create.exec(QLatin1String(schema)))
+                return true;
+            error = create.lastError().text();
+            return false;
+        };
+        if (!db.transaction() || !ensureTable("Pics", createPics)
+            || !ensureTable("Folders", createFolders) || !db.commit()) {
+            if (error.isEmpty())
+                error = db.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    nextFolderId = qMax(nextFolderId, largest + 1);
     return true;
 }
 

@@ -563,6 +563,10 @@ private slots:
                 << QStringLiteral("header") << QStringLiteral("malformed");
         QTest::newRow("table Folders missing, table Pics damaged")
                 << QStringLiteral("damaged") << QStringLiteral("malformed");
+        QTest::newRow("table Folders missing, table Pics damaged, file cut mid-page")
+                << QStringLiteral("damaged-cut") << QStringLiteral("malformed");
+        QTest::newRow("one page's header, its free list claiming that page")
+                << QStringLiteral("freelist") << QStringLiteral("freelist");
         QTest::newRow("folder at the path") << QStringLiteral("folder") << QString();
         QTest::newRow("unreadable file") << QStringLiteral("unreadable") << QString();
     }
@@ -592,7 +596,7 @@ private slots:
             QVERIFY2(whole.size() > 8192, qPrintable(QString::number(whole.size())));
             QVERIFY(saveBytes(path,
                               whole.left(kind == QLatin1String("half") ? whole.size() / 2 : 100)));
-        } else if (kind == QLatin1String("damaged")) {
+        } else if (kind.startsWith(QLatin1String("damaged"))) {
             // The schema still reads, so the store would create Folders
             // before reading Pics finds the damage.
             Keys::DatabasePath.write(path);
@@ -607,6 +611,8 @@ private slots:
             {
                 Peek peek(path);
                 QCOMPARE(peek.exec(QStringLiteral("DROP TABLE Folders")), QString());
+                // No free pages: a table made now would take a new last page.
+                QCOMPARE(peek.exec(QStringLiteral("VACUUM")), QString());
                 // The table and its index (which MAX(folderId) reads).
                 roots = peek.rows(QStringLiteral("SELECT rootpage FROM sqlite_master "
                                                  "WHERE tbl_name='Pics'")).split(QLatin1String("; "));
@@ -621,7 +627,20 @@ private slots:
                 // Page type 0xFF: no b-tree page at the root.
                 bytes[(root - 1) * pageSize] = char(0xFF);
             }
+            // The header still counts the last page whole: a rolled-back
+            // write would restore it whole, not as it was.
+            if (kind == QLatin1String("damaged-cut"))
+                bytes.chop(pageSize / 2 + 3);
             QVERIFY(saveBytes(path, bytes));
+        } else if (kind == QLatin1String("freelist")) {
+            // 107 bytes a fuzzer found: no tables, a free list running into
+            // page 1; creating the tables failed half-way and SQLite's undo
+            // left a whole page of 4096 bytes.
+            QVERIFY(saveBytes(path, QByteArray::fromHex(
+                    "53514c69746520666f726d61742033001000010100402020ffff000300000004"
+                    "00000001000000000000000200000004000000010000000000000001ffffffff"
+                    "ffffffff00000000000000000000000000000000000000000000000000000003"
+                    "002e63010d0ff8000000ff")));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else {
