@@ -3,6 +3,7 @@
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "sqlpeek.h"
 #include "store/picstore.h"
 
 #include <QDir>
@@ -33,55 +34,7 @@ const char schemaPics[]
 const char schemaFolders[]
         = "CREATE TABLE Folders (folderId INTEGER PRIMARY KEY, path TEXT, flags INTEGER)";
 
-// A second connection on the store's file, for looking at rows and for
-// breaking the database behind the store's back.
-class Peek
-{
-public:
-    explicit Peek(const QString &path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        opened = db.open();
-    }
-    ~Peek()
-    {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    Peek(const Peek &) = delete;
-    Peek &operator=(const Peek &) = delete;
-
-    bool isOpen() const { return opened; }
-
-    // Empty on success, else the driver's error text.
-    QString exec(const QString &sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        return query.exec(sql) ? QString() : query.lastError().text();
-    }
-
-    // Every row as "value|value|...", rows joined by "; ", or "error: ...";
-    // one string, so that a failing comparison prints the rows it saw.
-    QString rows(const QString &sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        if (!query.exec(sql))
-            return QStringLiteral("error: ") + query.lastError().text();
-        QStringList out;
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values.append(query.value(i).toString());
-            out.append(values.join(QLatin1Char('|')));
-        }
-        return out.join(QLatin1String("; "));
-    }
-
-private:
-    const QString name = QStringLiteral("peek");
-    bool opened = false;
-};
+using Peek = SqlPeek;
 
 // Records made by a test, each holding the one reference it was created with.
 struct Records
@@ -170,6 +123,20 @@ class TestPicStore : public QObject
         for (const QString &name : names)
             setView(records.add(name), rotation);
         return PicStore::instance().commit(records.list, folderId);
+    }
+
+    // A store file at path, written by the store and then closed, whose
+    // folder holds 400 pictures (several pages of rows).
+    bool storeManyPictures(const QString &path)
+    {
+        Keys::DatabasePath.write(path);
+        QStringList names;
+        for (int i = 0; i < 400; ++i)
+            names.append(QStringLiteral("picture %1.jpg").arg(i));
+        int folderId = 0;
+        const bool stored = storeNames(QStringLiteral("/x/a"), names, 90, folderId);
+        PicStore::resetInstance();
+        return stored;
     }
 
     // Closes the store and opens it again on the same file, as a new run would.
@@ -585,13 +552,7 @@ private slots:
                 byte = char(generator.bounded(256));
             QVERIFY(saveBytes(path, bytes));
         } else if (kind == QLatin1String("half") || kind == QLatin1String("header")) {
-            Keys::DatabasePath.write(path);
-            QStringList names;
-            for (int i = 0; i < 400; ++i)
-                names.append(QStringLiteral("picture %1.jpg").arg(i));
-            int folderId = 0;
-            QVERIFY(storeNames(QStringLiteral("/x/a"), names, 90, folderId));
-            PicStore::resetInstance();
+            QVERIFY(storeManyPictures(path));
             const QByteArray whole = contents(path);
             QVERIFY2(whole.size() > 8192, qPrintable(QString::number(whole.size())));
             QVERIFY(saveBytes(path,
@@ -599,13 +560,7 @@ private slots:
         } else if (kind.startsWith(QLatin1String("damaged"))) {
             // The schema still reads, so the store would create Folders
             // before reading Pics finds the damage.
-            Keys::DatabasePath.write(path);
-            QStringList names;
-            for (int i = 0; i < 400; ++i)
-                names.append(QStringLiteral("picture %1.jpg").arg(i));
-            int folderId = 0;
-            QVERIFY(storeNames(QStringLiteral("/x/a"), names, 90, folderId));
-            PicStore::resetInstance();
+            QVERIFY(storeManyPictures(path));
             QStringList roots;
             int pageSize = 0;
             {

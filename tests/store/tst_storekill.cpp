@@ -5,6 +5,7 @@
 #include "fixtures.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "sqlpeek.h"
 #include "store/picstore.h"
 
 #include <QDir>
@@ -14,9 +15,6 @@
 #include <QSettings>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QSqlDatabase>
-#include <QSqlError>
-#include <QSqlQuery>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -133,45 +131,7 @@ int storeChild(int argc, char *argv[])
     return 2;
 }
 
-// A connection of the test's own on the store's file; it also rolls back
-// what a killed child left in its journal.
-class Look
-{
-public:
-    explicit Look(const QString &path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        opened = db.open();
-    }
-    ~Look()
-    {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    Look(const Look &) = delete;
-    Look &operator=(const Look &) = delete;
-
-    // Rows as "a|b; c|d", or "error: ..." so that a failure prints it.
-    QString rows(const QString &sql) const
-    {
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        if (!opened || !query.exec(sql))
-            return QStringLiteral("error: ") + query.lastError().text();
-        QStringList out;
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; query.value(i).isValid(); ++i)
-                values.append(query.value(i).toString());
-            out.append(values.join(QLatin1Char('|')));
-        }
-        return out.join(QLatin1String("; "));
-    }
-
-private:
-    const QString name = QStringLiteral("look");
-    bool opened = false;
-};
+using Look = SqlPeek;
 
 // A child of this test binary on the parent's private home.
 class Child

@@ -82,26 +82,9 @@ void setLE32(QByteArray &bytes, int at, quint32 value)
     qToLittleEndian(value, bytes.data() + at);
 }
 
-void appendLE16(QByteArray &out, quint16 value)
-{
-    char b[2];
-    qToLittleEndian(value, b);
-    out.append(b, 2);
-}
-
-void appendLE32(QByteArray &out, quint32 value)
-{
-    char b[4];
-    qToLittleEndian(value, b);
-    out.append(b, 4);
-}
-
-void appendBE32(QByteArray &out, quint32 value)
-{
-    char b[4];
-    qToBigEndian(value, b);
-    out.append(b, 4);
-}
+using Fixtures::appendBE32;
+using Fixtures::appendLE16;
+using Fixtures::appendLE32;
 
 // Position of the first JPEG marker `second` (after 0xFF), -1 when absent.
 int jpegMarker(const QByteArray &jpeg, char second)
