@@ -1,5 +1,6 @@
 // Arbitrary bytes as the picture settings database. A file the store
-// refuses must be left byte for byte as it was; a file it opens is used as
+// refuses must be left byte for byte as it was, with no journal beside it;
+// a file it opens is used as
 // the program uses it: a folder's records read, changed and added, the batch
 // committed, a picture and the folder renamed, a picture removed, and the
 // folder read again.
@@ -57,6 +58,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
             std::fprintf(stderr, "a database the store refused was changed: %zu bytes before, %d after\n",
                          size, int(after.size()));
             std::abort();
+        }
+        for (const char *suffix : {"-journal", "-wal", "-shm"}) {
+            if (QFile::exists(databasePath + QLatin1String(suffix))) {
+                std::fprintf(stderr, "a database the store refused got a %s file\n", suffix);
+                std::abort();
+            }
         }
         PromptLog::instance().clear();
         return 0;

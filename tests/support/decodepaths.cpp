@@ -5,6 +5,7 @@
 #include "imageview/picstate.h"
 
 #include <QFileInfo>
+#include <QPainter>
 #include <QTest>
 
 namespace DecodePaths {
@@ -15,6 +16,12 @@ QSize pictureItem(const QString &path, int playMs)
     pic.load(path);
     if (playMs > 0 && pic.isAnimated())
         QTest::qWait(playMs);
+    // Painted as the view paints it (a still's pixmap, a movie's newest
+    // frame), into a small canvas that clips the rest.
+    QImage canvas(64, 64, QImage::Format_ARGB32_Premultiplied);
+    canvas.fill(Qt::black);
+    QPainter painter(&canvas);
+    pic.paint(&painter, nullptr, nullptr);
     return pic.pictureSize();
 }
 

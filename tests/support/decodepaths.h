@@ -10,7 +10,8 @@
 namespace DecodePaths {
 
 // Loads the file into a fresh picture item; an animated picture then plays
-// for playMs through the item's movie. Returns the size the item shows
+// for playMs through the item's movie; the item is painted. Returns the size
+// the item shows
 // (empty when the file was refused or could not be decoded).
 QSize pictureItem(const QString &path, int playMs = 0);
 
