@@ -20,13 +20,18 @@ esac
 build="${VARNEL_BUILD_DIR:-$here/build-fuzz}"
 VARNEL_FUZZ=1 VARNEL_BUILD_DIR="$build" "$here/scripts/setup.sh"
 
+export QT_QPA_PLATFORM=offscreen
+export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp"
+
 seeds="$build/fuzz-seeds"
-[ -d "$seeds/$target" ] || "$build/fuzz/fuzz_corpus" "$seeds"
+if [ ! -d "$seeds" ]; then
+  rm -rf "$seeds.new"
+  "$build/fuzz/fuzz_corpus" "$seeds.new"
+  mv "$seeds.new" "$seeds"
+fi
 work="$build/fuzz-work/$target"
 findings="$build/fuzz-findings"
 mkdir -p "$work" "$findings"
 
-export QT_QPA_PLATFORM=offscreen
-export LSAN_OPTIONS="suppressions=$here/fuzz/lsan.supp"
 exec "$build/fuzz/fuzz_$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=4096 \
   -print_final_stats=1 -artifact_prefix="$findings/$target-" "${options[@]}" "$@" "$work" "$seeds/$target"
