@@ -318,12 +318,17 @@ private slots:
         QHash<QString, int> committed;
         int next = 0;
         int killedAfterOpen = 0;
+        int inFlightLanded = 0;
         const int kills = 30;
         for (int kill = 0; kill < kills; ++kill) {
             Child child({QStringLiteral("commit"), QString::number(next), QStringLiteral("0")});
             QVERIFY(child.started());
-            // Somewhere between start-up, the open and the tenth batch or so.
-            child.run(int(random.bounded(10, 160)));
+            // Every fifth kill somewhere in start-up and the open; the others
+            // within the first few dozen batches after the open.
+            if (kill % 5 == 0)
+                child.run(int(random.bounded(0, 120)));
+            else if (child.waitFor(QStringLiteral("opened"), 30000))
+                child.run(int(random.bounded(0, 60)));
             child.kill();
             const QList<int> done = child.values(QStringLiteral("committed"));
             killedAfterOpen += child.said(QStringLiteral("opened")) ? 1 : 0;
@@ -350,14 +355,18 @@ private slots:
                                                    "or the batch in flight %5; the child said: %6")
                                             .arg(kill).arg(folder, seen, before).arg(inFlight)
                                             .arg(child.output())));
-                if (landed)
+                if (landed) {
                     committed.insert(folder, inFlight);
+                    ++inFlightLanded;
+                }
             }
             next = inFlight + 1;
         }
-        qInfo("%d of %d kills hit an open store", killedAfterOpen, kills);
+        qInfo("%d of %d kills hit an open store; after %d the batch in flight had landed",
+              killedAfterOpen, kills, inFlightLanded);
         // Most kills must have hit a child that was committing.
-        QVERIFY2(killedAfterOpen >= kills / 2, qPrintable(QString::number(killedAfterOpen)));
+        QVERIFY2(killedAfterOpen >= kills / 2,
+                 qPrintable(QStringLiteral("%1 of %2 kills hit an open store").arg(killedAfterOpen).arg(kills)));
 
         // The next run opens the file and commits again.
         Child last({QStringLiteral("commit"), QString::number(next), QStringLiteral("5")});
@@ -381,12 +390,13 @@ private slots:
         QRandomGenerator random(20240918);
         QString stored; // the mark of the last close that finished, "" before any
         int killedWhileClosing = 0;
+        int landedUnreported = 0;
         const int kills = 24;
         for (int kill = 1; kill <= kills; ++kill) {
             Child child({QStringLiteral("close"), folder, QString::number(kill)});
             QVERIFY(child.started());
             QVERIFY2(child.waitFor(QStringLiteral("closing"), 30000), qPrintable(child.output()));
-            child.run(int(random.bounded(0, 12)));
+            child.run(int(random.bounded(0, 24)));
             child.kill();
             forgetEmptySettingsLock();
             const bool closed = child.said(QStringLiteral("closed"));
@@ -401,9 +411,11 @@ private slots:
                      qPrintable(QStringLiteral("after kill %1 the folder holds '%2', expected '%3' or '%4'")
                                         .arg(kill).arg(seen, stored, mark)));
             QVERIFY2(!closed || seen == mark, "a close that finished lost its batch");
+            landedUnreported += !closed && seen == mark ? 1 : 0;
             stored = seen;
         }
-        qInfo("%d of %d kills hit the closing window", killedWhileClosing, kills);
+        qInfo("%d of %d kills hit the closing window; after %d of those its batch had landed",
+              killedWhileClosing, kills, landedUnreported);
         QVERIFY2(killedWhileClosing >= kills / 3,
                  qPrintable(QStringLiteral("%1 of %2 kills hit the closing window").arg(killedWhileClosing).arg(kills)));
 
