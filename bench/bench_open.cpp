@@ -14,6 +14,7 @@
 // Usage: bench_open [rounds]   (default 3; the medians of the rounds are shown)
 
 #include "app/mainwindow.h"
+#include "procstatus.h"
 #include "app/prompts.h"
 #include "app/resources.h"
 #include "app/viewids.h"
@@ -48,19 +49,7 @@ double msSince(const QElapsedTimer &timer)
     return timer.nsecsElapsed() / 1e6;
 }
 
-// Kilobytes from a line of /proc/self/status ("VmHWM:  123456 kB").
-qint64 statusKb(const char *field)
-{
-    QFile status(QStringLiteral("/proc/self/status"));
-    if (!status.open(QIODevice::ReadOnly))
-        return -1;
-    const QByteArray prefix = QByteArray(field) + ':';
-    for (const QByteArray &line : status.readAll().split('\n')) {
-        if (line.startsWith(prefix))
-            return line.mid(prefix.size()).trimmed().split(' ').value(0).toLongLong();
-    }
-    return -1;
-}
+using ProcStatus::statusKb;
 
 double median(std::vector<double> values)
 {

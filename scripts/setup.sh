@@ -1,10 +1,19 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnel need on Debian 12, then
 # configures and builds. Safe to run again: installed packages are skipped.
+#
+# VARNEL_FUZZ=1 instead installs clang and its runtimes as well and builds the
+# fuzz targets with clang into build-fuzz/ (see scripts/fuzz.sh); without it
+# nothing here needs clang.
 set -euo pipefail
 
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build_dir="${VARNEL_BUILD_DIR:-$here/build}"
+fuzz="${VARNEL_FUZZ:-0}"
+if [ "$fuzz" = 1 ]; then
+  build_dir="${VARNEL_BUILD_DIR:-$here/build-fuzz}"
+else
+  build_dir="${VARNEL_BUILD_DIR:-$here/build}"
+fi
 build_type="${VARNEL_BUILD_TYPE:-RelWithDebInfo}"
 
 packages=(
@@ -13,6 +22,10 @@ packages=(
   libqt5sql5-sqlite qt5-image-formats-plugins qttools5-dev-tools
   fonts-dejavu-core xvfb xauth
 )
+if [ "$fuzz" = 1 ]; then
+  # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.
+  packages+=(clang libclang-rt-14-dev llvm)
+fi
 
 missing=()
 for p in "${packages[@]}"; do
@@ -36,5 +49,11 @@ if [ ${#missing[@]} -gt 0 ]; then
 fi
 
 jobs="$(nproc 2>/dev/null || echo 2)"
+if [ "$fuzz" = 1 ]; then
+  CC=clang CXX=clang++ cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" \
+    -DVARNEL_FUZZ=ON -DVARNEL_BUILD_BENCH=OFF >/dev/null
+  cmake --build "$build_dir" -j"$jobs" --target varnel_fuzzers
+  exit 0
+fi
 cmake -S "$here" -B "$build_dir" -DCMAKE_BUILD_TYPE="$build_type" >/dev/null
 cmake --build "$build_dir" -j"$jobs"

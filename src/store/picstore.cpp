@@ -58,6 +58,18 @@ bool storedFolderId(QSqlDatabase &db, const QString &path, int &id, bool &found,
     return true;
 }
 
+// Reads the folder ids of a table from end to end; false with the driver's
+// error text when the table cannot be read.
+bool readsWhole(QSqlDatabase &db, const char *table, QString &error)
+{
+    QSqlQuery query(db);
+    if (!query.exec(QStringLiteral("SELECT MAX(folderId) FROM %1").arg(QLatin1String(table)))) {
+        error = query.lastError().text();
+        return false;
+    }
+    return true;
+}
+
 // The store's file inside the per-user data folder when "DatabasePath" is empty.
 const char databaseFileName[] = "varnel.db";
 
@@ -143,18 +155,57 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
         }
     }
 
-    // A new file, and an existing empty one (zero bytes is a valid database),
-    // get the tables they lack; table names compare without case in SQLite.
-    const auto ensureTable = [&](const char *name, const char *schema) {
-        if (tables.contains(QLatin1String(name), Qt::CaseInsensitive))
-            return true;
-        QSqlQuery create(db);
-        if (create.exec(QLatin1String(schema)))
-            return true;
-        error = create.lastError().text();
-        return false;
+    const auto hasTable = [&tables](const char *name) {
+        // Table names compare without case in SQLite.
+        return tables.contains(QLatin1String(name), Qt::CaseInsensitive);
     };
-    return ensureTable("Pics", createPics) && ensureTable("Folders", createFolders);
+
+    // Every table there is read before anything is written: a damaged file
+    // whose schema still reads (one table missing, another broken) fails
+    // here, while it is still exactly as it was.
+    for (const char *table : {"Folders", "Pics"}) {
+        if (hasTable(table) && !readsWhole(db, table, error))
+            return false;
+    }
+
+    // A new file, and an existing empty one (zero bytes is a valid database),
+    // get the tables they lack, all in one transaction or none. Only a file
+    // that reads whole gets them: SQLite undoes a failed write by whole
+    // pages, so a damaged file would not come back as it was.
+    if (!hasTable("Pics") || !hasTable("Folders")) {
+        QStringList problems;
+        {
+            QSqlQuery check(db);
+            check.setForwardOnly(true);
+            if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+                error = check.lastError().text();
+                return false;
+            }
+            while (check.next() && problems.size() < 5)
+                problems.append(check.value(0).toString());
+        }
+        if (problems != QStringList {QStringLiteral("ok")}) {
+            error = problems.join(QLatin1Char('\n'));
+            return false;
+        }
+        const auto ensureTable = [&](const char *name, const char *schema) {
+            if (hasTable(name))
+                return true;
+            QSqlQuery create(db);
+            if (create.exec(QLatin1String(schema)))
+                return true;
+            error = create.lastError().text();
+            return false;
+        };
+        if (!db.transaction() || !ensureTable("Pics", createPics)
+            || !ensureTable("Folders", createFolders) || !db.commit()) {
+            if (error.isEmpty())
+                error = db.lastError().text();
+            db.rollback();
+            return false;
+        }
+    }
+    return true;
 }
 
 PicStore::FolderLookup PicStore::folderIdFor(const QString &folderPath,

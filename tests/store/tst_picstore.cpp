@@ -3,6 +3,7 @@
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "sqlpeek.h"
 #include "store/picstore.h"
 
 #include <QDir>
@@ -33,55 +34,7 @@ const char schemaPics[]
 const char schemaFolders[]
         = "CREATE TABLE Folders (folderId INTEGER PRIMARY KEY, path TEXT, flags INTEGER)";
 
-// A second connection on the store's file, for looking at rows and for
-// breaking the database behind the store's back.
-class Peek
-{
-public:
-    explicit Peek(const QString &path)
-    {
-        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
-        db.setDatabaseName(path);
-        opened = db.open();
-    }
-    ~Peek()
-    {
-        QSqlDatabase::database(name, false).close();
-        QSqlDatabase::removeDatabase(name);
-    }
-    Peek(const Peek &) = delete;
-    Peek &operator=(const Peek &) = delete;
-
-    bool isOpen() const { return opened; }
-
-    // Empty on success, else the driver's error text.
-    QString exec(const QString &sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        return query.exec(sql) ? QString() : query.lastError().text();
-    }
-
-    // Every row as "value|value|...", rows joined by "; ", or "error: ...";
-    // one string, so that a failing comparison prints the rows it saw.
-    QString rows(const QString &sql)
-    {
-        QSqlQuery query(QSqlDatabase::database(name, false));
-        if (!query.exec(sql))
-            return QStringLiteral("error: ") + query.lastError().text();
-        QStringList out;
-        while (query.next()) {
-            QStringList values;
-            for (int i = 0; i < query.record().count(); ++i)
-                values.append(query.value(i).toString());
-            out.append(values.join(QLatin1Char('|')));
-        }
-        return out.join(QLatin1String("; "));
-    }
-
-private:
-    const QString name = QStringLiteral("peek");
-    bool opened = false;
-};
+using Peek = SqlPeek;
 
 // Records made by a test, each holding the one reference it was created with.
 struct Records
@@ -175,6 +128,20 @@ class TestPicStore : public QObject
         for (const QString &name : names)
             setView(records.add(name), rotation);
         return PicStore::instance().commit(records.list, folderId);
+    }
+
+    // A store file at path, written by the store and then closed, whose
+    // folder holds 400 pictures (several pages of rows).
+    bool storeManyPictures(const QString &path)
+    {
+        Keys::DatabasePath.write(path);
+        QStringList names;
+        for (int i = 0; i < 400; ++i)
+            names.append(QStringLiteral("picture %1.jpg").arg(i));
+        int folderId = 0;
+        const bool stored = storeNames(QStringLiteral("/x/a"), names, 90, folderId);
+        PicStore::resetInstance();
+        return stored;
     }
 
     // Closes the store and opens it again on the same file, as a new run would.
@@ -620,6 +587,12 @@ private slots:
                 << QStringLiteral("half") << QStringLiteral("malformed");
         QTest::newRow("real database, header only")
                 << QStringLiteral("header") << QStringLiteral("malformed");
+        QTest::newRow("table Folders missing, table Pics damaged")
+                << QStringLiteral("damaged") << QStringLiteral("malformed");
+        QTest::newRow("table Folders missing, table Pics damaged, file cut mid-page")
+                << QStringLiteral("damaged-cut") << QStringLiteral("malformed");
+        QTest::newRow("one page's header, its free list claiming that page")
+                << QStringLiteral("freelist") << QStringLiteral("freelist");
         QTest::newRow("folder at the path") << QStringLiteral("folder") << QString();
         QTest::newRow("unreadable file") << QStringLiteral("unreadable") << QString();
     }
@@ -638,17 +611,50 @@ private slots:
                 byte = char(generator.bounded(256));
             QVERIFY(saveBytes(path, bytes));
         } else if (kind == QLatin1String("half") || kind == QLatin1String("header")) {
-            Keys::DatabasePath.write(path);
-            QStringList names;
-            for (int i = 0; i < 400; ++i)
-                names.append(QStringLiteral("picture %1.jpg").arg(i));
-            int folderId = 0;
-            QVERIFY(storeNames(QStringLiteral("/x/a"), names, 90, folderId));
-            PicStore::resetInstance();
+            QVERIFY(storeManyPictures(path));
             const QByteArray whole = contents(path);
             QVERIFY2(whole.size() > 8192, qPrintable(QString::number(whole.size())));
             QVERIFY(saveBytes(path,
                               whole.left(kind == QLatin1String("half") ? whole.size() / 2 : 100)));
+        } else if (kind.startsWith(QLatin1String("damaged"))) {
+            // The schema still reads, so the store would create Folders
+            // before reading Pics finds the damage.
+            QVERIFY(storeManyPictures(path));
+            QStringList roots;
+            int pageSize = 0;
+            {
+                Peek peek(path);
+                QCOMPARE(peek.exec(QStringLiteral("DROP TABLE Folders")), QString());
+                // No free pages: a table made now would take a new last page.
+                QCOMPARE(peek.exec(QStringLiteral("VACUUM")), QString());
+                // The table and its index (which MAX(folderId) reads).
+                roots = peek.rows(QStringLiteral("SELECT rootpage FROM sqlite_master "
+                                                 "WHERE tbl_name='Pics'")).split(QLatin1String("; "));
+                pageSize = peek.rows(QStringLiteral("PRAGMA page_size")).toInt();
+            }
+            QByteArray bytes = contents(path);
+            for (const QString &page : qAsConst(roots)) {
+                const int root = page.toInt();
+                QVERIFY2(root > 1 && pageSize > 0 && bytes.size() >= root * pageSize,
+                         qPrintable(QStringLiteral("root page %1 of %2 bytes in %3 bytes")
+                                            .arg(page).arg(pageSize).arg(bytes.size())));
+                // Page type 0xFF: no b-tree page at the root.
+                bytes[(root - 1) * pageSize] = char(0xFF);
+            }
+            // The header still counts the last page whole: a rolled-back
+            // write would restore it whole, not as it was.
+            if (kind == QLatin1String("damaged-cut"))
+                bytes.chop(pageSize / 2 + 3);
+            QVERIFY(saveBytes(path, bytes));
+        } else if (kind == QLatin1String("freelist")) {
+            // 107 bytes a fuzzer found: no tables, a free list running into
+            // page 1; creating the tables failed half-way and SQLite's undo
+            // left a whole page of 4096 bytes.
+            QVERIFY(saveBytes(path, QByteArray::fromHex(
+                    "53514c69746520666f726d61742033001000010100402020ffff000300000004"
+                    "00000001000000000000000200000004000000010000000000000001ffffffff"
+                    "ffffffff00000000000000000000000000000000000000000000000000000003"
+                    "002e63010d0ff8000000ff")));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else {

@@ -24,18 +24,27 @@ bool saveBytes(const QString &path, const QByteArray &bytes)
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
 
-void putBE32(QByteArray &out, quint32 value)
+} // namespace
+
+void appendBE32(QByteArray &out, quint32 value)
 {
     char bytes[4];
     qToBigEndian(value, bytes);
     out.append(bytes, 4);
 }
 
-void putLE16(QByteArray &out, quint16 value)
+void appendLE16(QByteArray &out, quint16 value)
 {
     char bytes[2];
     qToLittleEndian(value, bytes);
     out.append(bytes, 2);
+}
+
+void appendLE32(QByteArray &out, quint32 value)
+{
+    char bytes[4];
+    qToLittleEndian(value, bytes);
+    out.append(bytes, 4);
 }
 
 quint32 crc32(const QByteArray &data)
@@ -57,12 +66,14 @@ quint32 crc32(const QByteArray &data)
     return c ^ 0xFFFFFFFFu;
 }
 
+namespace {
+
 void pngChunk(QByteArray &out, const char *type, const QByteArray &payload)
 {
-    putBE32(out, quint32(payload.size()));
+    appendBE32(out, quint32(payload.size()));
     const QByteArray typed = QByteArray(type, 4) + payload;
     out.append(typed);
-    putBE32(out, crc32(typed));
+    appendBE32(out, crc32(typed));
 }
 
 // 6 x 6 x 6 colour cube followed by 40 greys.
@@ -184,8 +195,8 @@ QByteArray gifData(const QVector<QImage> &frames, int delayCs)
         return QByteArray();
     const QSize size = frames.first().size();
     QByteArray out("GIF89a");
-    putLE16(out, quint16(size.width()));
-    putLE16(out, quint16(size.height()));
+    appendLE16(out, quint16(size.width()));
+    appendLE16(out, quint16(size.height()));
     out.append(char(0xF7)); // global colour table of 256 entries
     out.append(char(0));
     out.append(char(0));
@@ -200,13 +211,13 @@ QByteArray gifData(const QVector<QImage> &frames, int delayCs)
     for (const QImage &frame : frames) {
         const QImage pixels = frame.convertToFormat(QImage::Format_RGB32).scaled(size);
         out.append(QByteArray("\x21\xF9\x04\x00", 4)); // graphic control, no transparency
-        putLE16(out, quint16(delayCs));
+        appendLE16(out, quint16(delayCs));
         out.append(QByteArray("\x00\x00", 2));
         out.append(char(0x2C));
-        putLE16(out, 0);
-        putLE16(out, 0);
-        putLE16(out, quint16(size.width()));
-        putLE16(out, quint16(size.height()));
+        appendLE16(out, 0);
+        appendLE16(out, 0);
+        appendLE16(out, quint16(size.width()));
+        appendLE16(out, quint16(size.height()));
         out.append(char(0));
 
         QByteArray indices;
@@ -256,14 +267,14 @@ bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orie
 
     // APP1 "Exif": a big-endian TIFF header with one IFD holding the orientation.
     QByteArray tiff("MM\x00\x2A", 4);
-    putBE32(tiff, 8);
+    appendBE32(tiff, 8);
     tiff.append(QByteArray("\x00\x01", 2));           // one entry
     tiff.append(QByteArray("\x01\x12\x00\x03", 4));   // Orientation, SHORT
-    putBE32(tiff, 1);                                 // count
+    appendBE32(tiff, 1);                                 // count
     tiff.append(char(0));
     tiff.append(char(orientation));
     tiff.append(QByteArray("\x00\x00", 2));
-    putBE32(tiff, 0);                                 // no next IFD
+    appendBE32(tiff, 0);                                 // no next IFD
     const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char(((payload.size() + 2) >> 8) & 0xFF));
@@ -290,16 +301,21 @@ bool writeEmpty(const QString &path)
 
 bool writePngHeaderBomb(const QString &path, int width, int height)
 {
+    return saveBytes(path, pngHeaderBombData(quint32(width), quint32(height)));
+}
+
+QByteArray pngHeaderBombData(quint32 width, quint32 height)
+{
     QByteArray png("\x89PNG\r\n\x1A\n", 8);
     QByteArray header;
-    putBE32(header, quint32(width));
-    putBE32(header, quint32(height));
+    appendBE32(header, width);
+    appendBE32(header, height);
     header.append(QByteArray("\x08\x06\x00\x00\x00", 5)); // 8-bit RGBA
     pngChunk(png, "IHDR", header);
     // A tiny stored-deflate stream: far less data than the header promises.
     pngChunk(png, "IDAT", QByteArray("\x78\x01\x01\x01\x00\xFE\xFF\x00\x00\x01\x00\x01", 12));
     pngChunk(png, "IEND", QByteArray());
-    return saveBytes(path, png);
+    return png;
 }
 
 bool writeSvg(const QString &path)
@@ -311,24 +327,30 @@ bool writeSvg(const QString &path)
 
 bool writeManyScanJpeg(const QString &path, int scans)
 {
+    const QByteArray bytes = manyScanJpegData(scans);
+    return !bytes.isEmpty() && saveBytes(path, bytes);
+}
+
+QByteArray manyScanJpegData(int scans)
+{
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setProgressiveScanWrite(true);
     if (!writer.write(gradient(QSize(64, 64))))
-        return false;
+        return QByteArray();
     // Repeat the last scan (its SOS segment and entropy data) before EOI.
     const int lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
     const int end = jpeg.lastIndexOf(QByteArray("\xFF\xD9", 2));
     if (lastScan < 0 || end < lastScan)
-        return false;
+        return QByteArray();
     const QByteArray scan = jpeg.mid(lastScan, end - lastScan);
     QByteArray out = jpeg.left(end);
     for (int i = 0; i < scans; ++i)
         out.append(scan);
     out.append(QByteArray("\xFF\xD9", 2));
-    return saveBytes(path, out);
+    return out;
 }
 
 bool writeHostile(const QString &path, const QString &kind)

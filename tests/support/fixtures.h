@@ -36,10 +36,18 @@ bool makeFifo(const QString &path);
 bool writeEmpty(const QString &path);
 // A small PNG whose header claims width x height pixels.
 bool writePngHeaderBomb(const QString &path, int width, int height);
+QByteArray pngHeaderBombData(quint32 width, quint32 height);
 // An SVG document (any name), claiming a large canvas.
 bool writeSvg(const QString &path);
 // A progressive JPEG carrying `scans` scans.
 bool writeManyScanJpeg(const QString &path, int scans);
+QByteArray manyScanJpegData(int scans);
+// The CRC-32 of PNG chunks (type and payload).
+quint32 crc32(const QByteArray &data);
+// Integers appended in the byte order a format stores them in.
+void appendBE32(QByteArray &out, quint32 value);
+void appendLE16(QByteArray &out, quint16 value);
+void appendLE32(QByteArray &out, quint32 value);
 // One of the hostile files by name: "fifo", "empty", "bomb" (a PNG claiming
 // 23170 x 23170), "svg", "scans" (3000 scans), "folder", "text" (starts like a
 // BMP), "missing" (nothing is made).

@@ -1,0 +1,128 @@
+// Writes the seed corpora of the fuzz targets into <folder>/reader and
+// <folder>/store: every regular file of the hostile-file table and a good
+// picture of each format (the suffix as the reader target's first byte), and
+// databases the store itself wrote, besides an empty and a garbage file.
+
+#include "fuzzsupport.h"
+#include "hostilefiles.h"
+#include "imageview/picstate.h"
+#include "prefs/settingskeys.h"
+#include "store/picstore.h"
+
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QHash>
+#include <QTemporaryDir>
+
+#include <cstdio>
+
+namespace {
+
+constexpr qint64 largestSeed = 1 << 20;
+
+bool save(const QString &folder, const QByteArray &bytes)
+{
+    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    QFile file(QDir(folder).filePath(name));
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
+}
+
+int readerSeeds(const QString &out)
+{
+    const QStringList suffixes = HostileFiles::suffixes();
+    const auto prefixed = [&](const QString &path, const QByteArray &bytes) -> QByteArray {
+        const int at = suffixes.indexOf(QFileInfo(path).suffix().toLower());
+        return QByteArray(1, char(at < 0 ? 0 : at)) + bytes;
+    };
+    int written = 0;
+    for (const QByteArray kind : {"jpeg", "jpeg-progressive", "png", "gif", "tiff", "bmp",
+                                  "bmp-indexed", "bmp-rle"}) {
+        const QString suffix = kind.startsWith("jpeg") ? QStringLiteral("x.jpg")
+                             : kind.startsWith("bmp")  ? QStringLiteral("x.bmp")
+                             : kind == "tiff"          ? QStringLiteral("x.tif")
+                                                       : QStringLiteral("x.") + QLatin1String(kind);
+        written += save(out, prefixed(suffix, HostileFiles::sample(kind)));
+    }
+    QTemporaryDir scratch;
+    const QVector<HostileFiles::Row> rows = HostileFiles::table();
+    for (int i = 0; i < rows.size(); ++i) {
+        const QString folder = scratch.filePath(QString::number(i));
+        QDir().mkpath(folder);
+        const QStringList paths = rows.at(i).make(folder);
+        for (const QString &path : paths) {
+            const QFileInfo info(path);
+            if (info.isSymLink() || !info.isFile() || info.size() == 0 || info.size() > largestSeed)
+                continue;
+            QFile file(path);
+            if (file.open(QIODevice::ReadOnly))
+                written += save(out, prefixed(path, file.readAll()));
+        }
+    }
+    return written;
+}
+
+// A database the store wrote: a folder with count records, one of them
+// cropped and turned.
+QByteArray storeDatabase(const QString &path, int count)
+{
+    Keys::DatabasePath.write(path);
+    PicStore::resetInstance();
+    PicStore &store = PicStore::instance();
+    QHash<QString, PicState *> records;
+    int folderId = 0;
+    if (!store.loadFolder(QStringLiteral("/fuzz/a"), records, folderId))
+        return QByteArray();
+    QList<PicState *> batch;
+    for (int i = 0; i < count; ++i) {
+        auto *record = new PicState(QStringLiteral("p%1.jpg").arg(i), false);
+        record->setRotation(30 * i, true);
+        if (i == 0) {
+            record->crop = QRectF(1, 2, 30, 40);
+            record->flip(true);
+        }
+        batch.append(record);
+    }
+    store.commit(batch, folderId);
+    for (PicState *record : qAsConst(batch))
+        record->release();
+    for (PicState *record : qAsConst(records))
+        record->release();
+    PicStore::resetInstance();
+    return FuzzSupport::readFile(path);
+}
+
+int storeSeeds(const QString &out)
+{
+    QTemporaryDir scratch;
+    int written = 0;
+    written += save(out, QByteArray());
+    written += save(out, QByteArray("not a database, only text\n"));
+    written += save(out, storeDatabase(scratch.filePath(QStringLiteral("none.db")), 0));
+    const QByteArray three = storeDatabase(scratch.filePath(QStringLiteral("three.db")), 3);
+    written += save(out, three);
+    written += save(out, three.left(three.size() / 2));
+    written += save(out, storeDatabase(scratch.filePath(QStringLiteral("many.db")), 60));
+    return written;
+}
+
+} // namespace
+
+int main(int argc, char *argv[])
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s <corpus folder>\n", argv[0]);
+        return 2;
+    }
+    FuzzSupport::init();
+    const QDir root(QFile::decodeName(argv[1]));
+    const QString reader = root.filePath(QStringLiteral("reader"));
+    const QString store = root.filePath(QStringLiteral("store"));
+    if (!QDir().mkpath(reader) || !QDir().mkpath(store))
+        return 1;
+    const int pictures = readerSeeds(reader);
+    const int databases = storeSeeds(store);
+    std::printf("%d reader seeds, %d store seeds\n", pictures, databases);
+    return 0;
+}
