@@ -28,6 +28,18 @@
 #include <QTimer>
 #include <QUrl>
 
+namespace {
+// The one spelling of a folder that becomes the start folder of the Open
+// dialog and "RecentDirectory": absolute and clean, so that a path given
+// relative to wherever the program was started never outlives that start.
+QString startFolderSpelling(const QString &folder)
+{
+    if (folder.isEmpty())
+        return folder;
+    return QDir::cleanPath(QDir(folder).absolutePath());
+}
+} // namespace
+
 MainWindow::MainWindow()
     : currentView(ViewId::Start)
 {
@@ -51,7 +63,9 @@ MainWindow::MainWindow()
     appName = QStringLiteral("Varnel");
 
     actions = new MainActions(this);
-    actions->setup(currentDirectory);
+    QString startFolder;
+    actions->setup(startFolder);
+    currentDirectory = startFolderSpelling(startFolder);
 
     setAcceptDrops(true);
     AppGlobals::mainActions = actions;
@@ -97,7 +111,12 @@ void MainWindow::mainWindowOpened()
 
     const QStringList arguments = QCoreApplication::arguments();
     if (arguments.size() >= 2) {
-        openFile(QDir::fromNativeSeparators(arguments.at(1)));
+        // A folder opens in the browser; anything else is taken as a picture.
+        const QString path = QDir::fromNativeSeparators(arguments.at(1));
+        if (QFileInfo(path).isDir())
+            openFolder(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+        else
+            openFile(path);
     } else {
         const QStringList recent = Keys::RecentFileList.read();
         if (Keys::OpenMostRecent.read() && !recent.isEmpty()) {
@@ -108,6 +127,7 @@ void MainWindow::mainWindowOpened()
         }
     }
     emitViewAndState();
+    actions->startUpdater();
 }
 
 void MainWindow::openFile(const QString &path)
@@ -215,10 +235,48 @@ void MainWindow::playOrPause()
     picScene->togglePlaying(true);
 }
 
+void MainWindow::swapToolF()
+{
+    swapTool(true);
+}
+
+void MainWindow::swapToolB()
+{
+    swapTool(false);
+}
+
+// Forward Move, Zoom, Rotate, Crop, Move; backward the other way round. No
+// tool counts as Move; an id that is none of the four gives Move.
+void MainWindow::swapTool(bool forward)
+{
+    if (!picScene || currentView != ViewId::Image)
+        return;
+    static const int cycle[] = {ToolId::Move, ToolId::Zoom, ToolId::Rotate, ToolId::Crop};
+    constexpr int tools = int(sizeof cycle / sizeof cycle[0]);
+    const int current = ToolId::current == ToolId::None ? ToolId::Move : ToolId::current;
+    int next = ToolId::Move;
+    for (int i = 0; i < tools; ++i) {
+        if (cycle[i] == current) {
+            next = cycle[(i + (forward ? 1 : tools - 1)) % tools];
+            break;
+        }
+    }
+    picScene->setTool(next);
+    actions->checkToolAction(next);
+}
+
 void MainWindow::setRecentDirectory(const QString &path, bool isFile)
 {
-    currentDirectory = isFile ? QFileInfo(path).path() : path;
+    currentDirectory = startFolderSpelling(isFile ? QFileInfo(path).path() : path);
     Keys::RecentDirectory.write(currentDirectory);
+}
+
+bool MainWindow::renameSelected(QString &leftover)
+{
+    // The rename dialog comes with fileops/: nothing is renamed yet, and no
+    // dialog leaves any text.
+    leftover.clear();
+    return false;
 }
 
 void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
