@@ -433,15 +433,17 @@ void MainActions::slideShow()
     window->setSlideshow(!running, !shift);
 }
 
+// Between the Image View and the Browser View; neither is reached from the
+// start, the empty view or the slideshow.
 void MainActions::showImage()
 {
-    if (mainWindow())
+    if (mainWindow() && mainWindow()->view() == ViewId::Browser)
         mainWindow()->setView(ViewId::Image);
 }
 
 void MainActions::showFolder()
 {
-    if (mainWindow())
+    if (mainWindow() && mainWindow()->view() == ViewId::Image)
         mainWindow()->setView(ViewId::Browser);
 }
 

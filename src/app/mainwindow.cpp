@@ -109,7 +109,13 @@ void MainWindow::mainWindowOpened()
     restoreWindowState();
     viewStack->attachScenes();
 
-    const QStringList arguments = QCoreApplication::arguments();
+    openArguments(QCoreApplication::arguments());
+    emitViewAndState();
+    actions->startUpdater();
+}
+
+void MainWindow::openArguments(const QStringList &arguments)
+{
     if (arguments.size() >= 2) {
         // A folder opens in the browser; anything else is taken as a picture.
         const QString path = QDir::fromNativeSeparators(arguments.at(1));
@@ -117,17 +123,15 @@ void MainWindow::mainWindowOpened()
             openFolder(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
         else
             openFile(path);
-    } else {
-        const QStringList recent = Keys::RecentFileList.read();
-        if (Keys::OpenMostRecent.read() && !recent.isEmpty()) {
-            if (!openFileChecked(recent.first()))
-                actions->open();
-        } else {
-            actions->open();
-        }
+        return;
     }
-    emitViewAndState();
-    actions->startUpdater();
+    const QStringList recent = Keys::RecentFileList.read();
+    if (Keys::OpenMostRecent.read() && !recent.isEmpty()) {
+        if (!openFileChecked(recent.first()))
+            actions->open();
+    } else {
+        actions->open();
+    }
 }
 
 void MainWindow::openFile(const QString &path)

@@ -24,6 +24,10 @@ public:
     void openFile(const QString &path);
     bool openFileChecked(const QString &path);
     void openFolder(const QString &path);
+    // What start-up opens: the first argument after the program (a folder in
+    // the browser, else a picture), or else the most recent picture, or else
+    // the Open dialog.
+    void openArguments(const QStringList &arguments);
 
     void setView(int id);
     void emitViewAndState();
