@@ -257,49 +257,17 @@ private slots:
                  QImage(prefix + "24.png").convertToFormat(QImage::Format_ARGB32_Premultiplied));
     }
 
-    // No key reaches two commands in one view: a key shared by two owners
-    // needs view masks that never meet (Return and Enter: Open Selected Item
-    // in the browser, the sync shortcut in the Image View).
+    // No key reaches two commands in one view; only Return and Enter are
+    // shared (Open Selected Item in the browser, the sync shortcut in the
+    // Image View).
     void noKeyTakenTwice()
     {
         MainWindow window;
-        struct Owner
-        {
-            QString name;
-            int views;
-        };
-        QHash<QString, QList<Owner>> owners;
-        const QList<QAction *> actions = widgetActions(window);
-        for (QAction *entry : actions) {
-            const EnAction *masked = qobject_cast<EnAction *>(entry);
-            for (const QKeySequence &key : entry->shortcuts())
-                owners[key.toString()].append({entry->text(), masked ? masked->views() : 15});
-        }
-        const QList<QShortcut *> shortcuts = window.findChildren<QShortcut *>();
-        for (QShortcut *shortcut : shortcuts) {
-            const EnShortcut *masked = qobject_cast<EnShortcut *>(shortcut);
-            owners[shortcut->key().toString()].append(
-                    {QStringLiteral("shortcut"), masked ? masked->views() : 15});
-        }
-        QStringList shared;
-        for (auto it = owners.cbegin(); it != owners.cend(); ++it) {
-            QVERIFY2(!it.key().isEmpty(), "no empty key is bound");
-            const QList<Owner> &list = it.value();
-            for (int i = 0; i < list.size(); ++i) {
-                for (int j = i + 1; j < list.size(); ++j) {
-                    QVERIFY2((list.at(i).views & list.at(j).views) == 0,
-                             qPrintable(QStringLiteral("%1: %2 and %3")
-                                                .arg(it.key(), list.at(i).name, list.at(j).name)));
-                }
-            }
-            if (list.size() > 1)
-                shared << it.key();
-        }
-        shared.sort();
-        QCOMPARE(shared, QStringList({"Enter", "Return"}));
+        QCOMPARE(keyConflicts(window), QString());
+        QCOMPARE(sharedKeys(window), QStringList({"Enter", "Return"}));
         // The extra keys beside the menus' own.
         for (const char *key : {"Tab", "Shift+Tab", "Menu", "Shift+F10"})
-            QVERIFY2(owners.contains(QKeySequence::fromString(key).toString()), key);
+            QVERIFY2(boundKeys(window).contains(QKeySequence::fromString(key).toString()), key);
     }
 
     void groups()

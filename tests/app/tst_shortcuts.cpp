@@ -7,51 +7,10 @@
 #include "browser/baseview.h"
 #include "imageview/picview.h"
 
-#include <QShortcut>
 
 using namespace CommandHarness;
 
 namespace {
-// What answers a key: a catalogue action by name, or one of the extra
-// shortcuts ("sync" Return/Enter, "swap forward", "swap back", "context menu").
-QString shortcutLabel(const QShortcut *shortcut)
-{
-    if (qobject_cast<const EnShortcut *>(shortcut))
-        return QStringLiteral("sync");
-    const QKeySequence key = shortcut->key();
-    if (key == QKeySequence(Qt::Key_Tab))
-        return QStringLiteral("swap forward");
-    if (key == QKeySequence(Qt::SHIFT | Qt::Key_Tab))
-        return QStringLiteral("swap back");
-    return QStringLiteral("context menu");
-}
-
-// Records which actions and extra shortcuts of a window fire.
-class Fired : public QObject
-{
-public:
-    explicit Fired(MainWindow &window)
-    {
-        const QStringList names = ActionFactory::actionNames();
-        for (const QString &name : names)
-            connect(action(name), &QAction::triggered, this, [this, name] { seen << name; });
-        const QList<QShortcut *> shortcuts = window.findChildren<QShortcut *>();
-        for (QShortcut *shortcut : shortcuts) {
-            const QString label = shortcutLabel(shortcut);
-            connect(shortcut, &QShortcut::activated, this, [this, label] { seen << label; });
-        }
-    }
-    QStringList seen;
-};
-
-// Sends one key press and release as the keyboard would.
-void press(QWidget *target, const QKeySequence &key)
-{
-    const int code = key[0];
-    QTest::keyClick(target, Qt::Key(code & ~Qt::KeyboardModifierMask),
-                    Qt::KeyboardModifiers(code & Qt::KeyboardModifierMask));
-}
-
 QKeySequence first(QKeySequence::StandardKey key)
 {
     return QKeySequence(key);
@@ -176,7 +135,7 @@ private slots:
         emit window.viewChanged(view);
         emit window.stateChanged(state);
         Fired fired(window);
-        press(&window, key);
+        pressKey(&window, key);
         QTEST(fired.seen.join(QStringLiteral(", ")), "fires");
     }
 
