@@ -6,11 +6,13 @@
 #include "mainwindow.h"
 #include "prompts.h"
 #include "recentfiles.h"
+#include "twiniconengine.h"
 #include "viewids.h"
 #include "prefs/settingskeys.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QHash>
 #include <QIcon>
 #include <QMainWindow>
@@ -395,11 +397,12 @@ void setupAction(MenuBuilder &builder, QAction *action, const QString &name,
 {
     action->setShortcut(shortcut);
     if (!iconName.isEmpty()) {
-        QIcon icon(imagePrefix() + iconName);
-        QString twin = iconName;
+        // A missing file gives an empty icon.
+        const QString file = imagePrefix() + iconName;
+        QString twin = file;
         twin.replace(QLatin1String(".png"), QLatin1String("24.png"), Qt::CaseSensitive);
-        icon.addFile(imagePrefix() + twin, QSize(24, 24), QIcon::Normal, QIcon::Off);
-        action->setIcon(icon);
+        if (QFileInfo::exists(file))
+            action->setIcon(QIcon(new TwinIconEngine(file, twin)));
         if (!shortcut.isEmpty())
             action->setToolTip(QStringLiteral("%1 (%2)").arg(
                     action->toolTip(), shortcut.toString(QKeySequence::NativeText)));

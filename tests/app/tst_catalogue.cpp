@@ -270,6 +270,34 @@ private slots:
             QVERIFY2(boundKeys(window).contains(QKeySequence::fromString(key).toString()), key);
     }
 
+    // An icon serves every size and mode from its two files; a missing file
+    // gives an empty icon, and the tool tip still names the key.
+    void icons()
+    {
+        MainWindow window;
+        const QIcon icon = action("Zoom In")->icon();
+        const QImage twin = QImage(":/images/zoomin24.png")
+                                    .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QCOMPARE(icon.pixmap(QSize(16, 16)).toImage(),
+                 twin.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        QCOMPARE(icon.pixmap(QSize(24, 24)).toImage(), twin);
+        QCOMPARE(icon.pixmap(QSize(48, 48)).size(), QSize(32, 32)); // never scaled up
+        QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(24, 24), QSize(32, 32)}));
+        const QImage disabled = icon.pixmap(QSize(24, 24), QIcon::Disabled).toImage();
+        QVERIFY(!disabled.isNull());
+        QVERIFY(disabled != twin);
+
+        QMenu menu;
+        MenuBuilder builder {&window, &window, &window, &menu};
+        QAction bare(QStringLiteral("Bare"));
+        ActionFactory::setupAction(builder, &bare, QStringLiteral("Bare"), "/missing.png",
+                                   QKeySequence("Ctrl+K"), false);
+        QVERIFY(bare.icon().isNull());
+        QCOMPARE(bare.toolTip(), QStringLiteral("Bare (%1)")
+                                         .arg(QKeySequence("Ctrl+K").toString(QKeySequence::NativeText)));
+        QCOMPARE(ActionFactory::actionByName("Bare"), &bare);
+    }
+
     void groups()
     {
         MainWindow window;
