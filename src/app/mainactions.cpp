@@ -79,6 +79,8 @@ void MainActions::setup(QString &directory)
         window->addToolBar(toolBar);
         toolBar->setFloatable(false);
         toolBar->setMovable(false);
+        // The icons' own 24-pixel twins, drawn as they are.
+        toolBar->setIconSize(QSize(24, 24));
 
         MenuBuilder builder {window, window, this, nullptr};
         ActionFactory::buildCatalogue(builder, &undoStack, toolBar);
