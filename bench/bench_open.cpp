@@ -19,6 +19,16 @@
 // medians of 31 runs, two sessions of three):
 //   4000 x 3000 photo:   100.4 ms (min 96.7), of which MainWindow 10.2 ms
 //   1600 x 1200 picture:  31.4 ms (min 29.9), of which MainWindow  9.8 ms
+// With the whole command surface, measured in sessions that alternated the
+// program from before with this one (five sessions of 31 runs each, medians
+// of the session medians; the machine was busier than for the figures above):
+//   4000 x 3000 photo:   before 107.1 ms, now 106.7 ms (min 100.1 / 101.7)
+//   1600 x 1200 picture: before  33.5 ms, now  36.8 ms (min  31.6 / 34.0)
+// The surface costs about 2.5 ms of a start-up: building it (0.5 ms; its
+// icons are decoded only when drawn), laying out the bars at show (0.5 ms)
+// and painting the menu bar's text and the tool bar's 13 buttons in the first
+// frame (1.5 ms). That is at most 3 % of opening a 12-megapixel photo and
+// 7-10 % of the 33 ms it takes to open a 2-megapixel picture.
 //
 // Runs in a private temporary home made before any application object;
 // the children inherit it. Prints the figures; checks nothing.
@@ -422,6 +432,7 @@ bool reportStartup(const QDir &root, int runs)
     std::printf("\nStart-up with a picture on the command line, until it is painted "
                 "(medians of %d runs)\n",
                 runs);
+    std::printf("  (before the command surface: photo 100.4 ms, picture 31.4 ms; see the notes)\n");
     const struct
     {
         const char *label;
