@@ -34,7 +34,7 @@
 // the children inherit it. Prints the figures; checks nothing.
 //
 // Usage: bench_open [rounds]   (default 3; the medians of the rounds are shown)
-//        bench_open startup [runs]   (only part 3; default 15 runs)
+//        bench_open startup [runs]   (only measurement 3; default 15 runs)
 
 #include "app/mainwindow.h"
 #include "app/prompts.h"
@@ -416,7 +416,7 @@ QHash<QString, double> startupRuns(const QString &picture, const QSize &size, in
     return medians;
 }
 
-// Part 3: start-up until the command-line picture is painted, for a photo
+// Measurement 3: start-up until the command-line picture is painted, for a photo
 // and a smaller picture; prints the medians.
 bool reportStartup(const QDir &root, int runs)
 {
