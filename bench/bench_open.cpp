@@ -19,16 +19,21 @@
 // medians of 31 runs, two sessions of three):
 //   4000 x 3000 photo:   100.4 ms (min 96.7), of which MainWindow 10.2 ms
 //   1600 x 1200 picture:  31.4 ms (min 29.9), of which MainWindow  9.8 ms
-// With the whole command surface, measured in sessions that alternated the
-// program from before with this one (five sessions of 31 runs each, medians
-// of the session medians; the machine was busier than for the figures above):
-//   4000 x 3000 photo:   before 107.1 ms, now 106.7 ms (min 100.1 / 101.7)
-//   1600 x 1200 picture: before  33.5 ms, now  36.8 ms (min  31.6 / 34.0)
-// The surface costs about 2.5 ms of a start-up: building it (0.5 ms; its
-// icons are decoded only when drawn), laying out the bars at show (0.5 ms)
-// and painting the menu bar's text and the tool bar's 13 buttons in the first
-// frame (1.5 ms). That is at most 3 % of opening a 12-megapixel photo and
-// 7-10 % of the 33 ms it takes to open a 2-megapixel picture.
+// With the whole command surface, measured in five sessions that alternated
+// the program from before with this one (31 runs each; the machine was busier
+// than for the figures above, and session medians moved by up to 10 %):
+//   4000 x 3000 photo:   session medians before 101.3-107.6 ms (median 103.0),
+//                        now 104.3-116.9 ms (median 108.8); fastest runs
+//                        97.9 ms before, 101.6 ms now
+//   1600 x 1200 picture: before 32.7-39.4 ms (median 33.4), now 35.2-45.6 ms
+//                        (median 35.7); fastest runs 30.5 ms and 33.8 ms
+// The surface costs about 3 ms of a start-up, whatever the picture: building
+// it (0.5 ms; its icons are decoded only when drawn), laying out the bars at
+// show (0.5 ms), and painting the menu bar's text (the first text the program
+// draws) and the tool bar's 13 buttons in the first frame (1.5 ms). For the
+// 12-megapixel photo that is +3.8 % on the fastest runs (+5.6 % on the
+// medians of this busy machine's sessions); for the 2-megapixel picture,
+// whose whole start-up is 31-33 ms, it is +7 to +11 %.
 //
 // Runs in a private temporary home made before any application object;
 // the children inherit it. Prints the figures; checks nothing.
