@@ -7,11 +7,39 @@
 //    hide the other's; both are set against the decoded size (w x h x 4).
 // 2. A folder of 50 generated 4000 x 3000 JPEGs: the median time of a step
 //    to the next picture (PicScene::navigate until painted).
+// 3. Start-up as the program runs it: a fresh process given a picture on
+//    its command line, from entering main() until the image view has first
+//    painted that picture (QApplication, MainWindow with its whole command
+//    surface, show, the event loop, mainWindowOpened, openFile, the paint).
+//    Done for a 4000 x 3000 photo and a 1600 x 1200 picture, several runs
+//    each after one unmeasured run (which creates the database and settings).
+//
+// Start-up figures kept from before the menus, tool bar, context menus and
+// shortcuts existed (RelWithDebInfo, offscreen, a shared 16-core machine;
+// medians of 31 runs, two sessions of three):
+//   4000 x 3000 photo:   100.4 ms (min 96.7), of which MainWindow 10.2 ms
+//   1600 x 1200 picture:  31.4 ms (min 29.9), of which MainWindow  9.8 ms
+// With the whole command surface, measured in five sessions that alternated
+// the program from before with this one (31 runs each; the machine was busier
+// than for the figures above, and session medians moved by up to 10 %):
+//   4000 x 3000 photo:   session medians before 101.3-107.6 ms (median 103.0),
+//                        now 104.3-116.9 ms (median 108.8); fastest runs
+//                        97.9 ms before, 101.6 ms now
+//   1600 x 1200 picture: before 32.7-39.4 ms (median 33.4), now 35.2-45.6 ms
+//                        (median 35.7); fastest runs 30.5 ms and 33.8 ms
+// The surface costs about 3 ms of a start-up, whatever the picture: building
+// it (0.5 ms; its icons are decoded only when drawn), laying out the bars at
+// show (0.5 ms), and painting the menu bar's text (the first text the program
+// draws) and the tool bar's 13 buttons in the first frame (1.5 ms). For the
+// 12-megapixel photo that is +3.8 % on the fastest runs (+5.6 % on the
+// medians of this busy machine's sessions); for the 2-megapixel picture,
+// whose whole start-up is 31-33 ms, it is +7 to +11 %.
 //
 // Runs in a private temporary home made before any application object;
 // the children inherit it. Prints the figures; checks nothing.
 //
 // Usage: bench_open [rounds]   (default 3; the medians of the rounds are shown)
+//        bench_open startup [runs]   (only measurement 3; default 15 runs)
 
 #include "app/mainwindow.h"
 #include "procstatus.h"
@@ -32,6 +60,7 @@
 #include <QImageWriter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -40,6 +69,10 @@
 namespace {
 
 const char phaseOption[] = "--phase";
+// Set in the environment of a start-up child, whose first argument is then
+// the picture, as the program's own would be.
+const char startupVariable[] = "VARNEL_BENCH_STARTUP";
+const QSize smallSize(1600, 1200);
 const QSize bigSize(6000, 4000);
 const QSize stepSize(4000, 3000);
 constexpr int stepFiles = 50;
@@ -224,6 +257,72 @@ int phaseStep(const QString &folder, const QString &warmUp)
     return 0;
 }
 
+// Ends the event loop once the image view has painted the picture of the
+// given size; the time is taken when control is back in the loop, that is
+// after the paint.
+class FirstPicturePaint : public QObject
+{
+public:
+    FirstPicturePaint(MainWindow &window, const QSize &size, const QElapsedTimer &clock)
+        : window(window), size(size), clock(clock)
+    {}
+    double ms = -1;
+    QWidget *viewport = nullptr;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && watched == viewport && ms < 0 && !armed
+            && window.imageScene()->contentRect().size() == QSizeF(size)) {
+            armed = true;
+            QTimer::singleShot(0, this, [this] {
+                ms = msSince(clock);
+                QCoreApplication::quit();
+            });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    MainWindow &window;
+    QSize size;
+    const QElapsedTimer &clock;
+    bool armed = false;
+};
+
+// The program's own main(), with a clock and a watch on the first paint.
+int phaseStartup(int argc, char *argv[], const QElapsedTimer &clock)
+{
+    const QList<QByteArray> dimensions = qgetenv(startupVariable).split('x');
+    const QSize size(dimensions.value(0).toInt(), dimensions.value(1).toInt());
+    GuardedReader::initDecoderLimits();
+    QApplication application(argc, argv);
+    initResources();
+    answerPrompts();
+    const double applicationMs = msSince(clock);
+    int result;
+    {
+        MainWindow window;
+        const double constructedMs = msSince(clock);
+        FirstPicturePaint watch(window, size, clock);
+        BaseView *page = window.views()->view(ViewId::Image);
+        if (!page)
+            return 1;
+        watch.viewport = page->viewport();
+        watch.viewport->installEventFilter(&watch);
+        QTimer::singleShot(20000, &application, &QCoreApplication::quit);
+        window.show();
+        result = application.exec();
+        if (result != 0 || watch.ms < 0)
+            return 2;
+        std::printf("ms %.3f\napplicationMs %.3f\nconstructMs %.3f\n",
+                    watch.ms,
+                    applicationMs,
+                    constructedMs - applicationMs);
+    }
+    return result;
+}
+
 int runPhase(int argc, char *argv[])
 {
     if (argc < 5)
@@ -273,8 +372,83 @@ double mb(double kb)
 
 } // namespace
 
+// One start-up child per run; the medians of its figures, or empty on failure.
+QHash<QString, double> startupRuns(const QString &picture, const QSize &size, int runs)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    environment.insert(QString::fromLatin1(startupVariable),
+                       QStringLiteral("%1x%2").arg(size.width()).arg(size.height()));
+    QHash<QString, std::vector<double>> all;
+    for (int run = 0; run <= runs; ++run) {
+        QProcess process;
+        process.setProcessEnvironment(environment);
+        process.start(QCoreApplication::applicationFilePath(), {picture});
+        if (!process.waitForFinished(60000) || process.exitCode() != 0) {
+            // The offscreen platform's chatter is shown only when a run fails.
+            std::fprintf(stderr, "start-up run failed (exit %d)\n%s\n", process.exitCode(),
+                         process.readAllStandardError().constData());
+            process.kill();
+            process.waitForFinished(5000);
+            return {};
+        }
+        if (run == 0)
+            continue; // creates the database and the settings
+        for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
+            const QList<QByteArray> parts = line.split(' ');
+            if (parts.size() == 2)
+                all[QString::fromLatin1(parts.at(0))].push_back(parts.at(1).toDouble());
+        }
+    }
+    QHash<QString, double> medians;
+    for (auto it = all.cbegin(); it != all.cend(); ++it)
+        medians.insert(it.key(), median(it.value()));
+    const std::vector<double> times = all.value(QStringLiteral("ms"));
+    if (times.empty())
+        return {};
+    medians.insert(QStringLiteral("min"), *std::min_element(times.begin(), times.end()));
+    return medians;
+}
+
+// Measurement 3: start-up until the command-line picture is painted, for a photo
+// and a smaller picture; prints the medians.
+bool reportStartup(const QDir &root, int runs)
+{
+    root.mkpath(QStringLiteral("startup"));
+    const QString photo = root.filePath(QStringLiteral("startup/photo-12mp.jpg"));
+    const QString small = root.filePath(QStringLiteral("startup/picture-2mp.jpg"));
+    if (!writeJpeg(photo, photoLike(stepSize, 2)) || !writeJpeg(small, photoLike(smallSize, 3)))
+        return false;
+    const QHash<QString, double> photoRuns = startupRuns(photo, stepSize, runs);
+    const QHash<QString, double> smallRuns = startupRuns(small, smallSize, runs);
+    if (photoRuns.isEmpty() || smallRuns.isEmpty())
+        return false;
+    std::printf("\nStart-up with a picture on the command line, until it is painted "
+                "(medians of %d runs)\n",
+                runs);
+    std::printf("  (before the command surface: photo 100.4 ms, picture 31.4 ms; see the notes)\n");
+    const struct
+    {
+        const char *label;
+        const QHash<QString, double> &values;
+    } rows[] = {{"4000 x 3000 photo", photoRuns}, {"1600 x 1200 picture", smallRuns}};
+    for (const auto &row : rows) {
+        std::printf("  %-38s %9.1f ms   (min %.1f; QApplication %.1f, MainWindow %.1f)\n",
+                    row.label,
+                    row.values.value(QStringLiteral("ms")),
+                    row.values.value(QStringLiteral("min")),
+                    row.values.value(QStringLiteral("applicationMs")),
+                    row.values.value(QStringLiteral("constructMs")));
+    }
+    return true;
+}
+
 int main(int argc, char *argv[])
 {
+    QElapsedTimer clock;
+    clock.start();
+    if (!qEnvironmentVariableIsEmpty(startupVariable) && argc >= 2)
+        return phaseStartup(argc, argv, clock);
     if (argc >= 2 && qstrcmp(argv[1], phaseOption) == 0)
         return runPhase(argc, argv);
 
@@ -297,9 +471,11 @@ int main(int argc, char *argv[])
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 
     QCoreApplication app(argc, argv);
+    QDir root(path);
+    if (argc >= 2 && qstrcmp(argv[1], "startup") == 0)
+        return reportStartup(root, argc >= 3 ? qMax(1, QByteArray(argv[2]).toInt()) : 15) ? 0 : 1;
     const int rounds = argc >= 2 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
 
-    QDir root(path);
     root.mkpath(QStringLiteral("warm"));
     root.mkpath(QStringLiteral("big"));
     root.mkpath(QStringLiteral("steps"));
@@ -383,5 +559,5 @@ int main(int argc, char *argv[])
                 mb(step.value(QStringLiteral("baselineKb"))),
                 (step.value(QStringLiteral("peakKb")) - step.value(QStringLiteral("baselineKb")))
                         / stepDecodedKb);
-    return 0;
+    return reportStartup(root, qMax(15, rounds * 5)) ? 0 : 1;
 }

@@ -1,18 +1,31 @@
 #include "mainactions.h"
 
+#include "actionfactory.h"
 #include "appglobals.h"
 #include "mainwindow.h"
 #include "prompts.h"
+#include "recentfiles.h"
+#include "viewids.h"
+#include "viewstack.h"
+#include "browser/baseview.h"
+#include "browser/thumbscene.h"
+#include "imageview/picscene.h"
+#include "imageview/picstate.h"
 #include "imageview/toolids.h"
+#include "imageview/twundocmd.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
+#include "update/autoupdater.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFileOpenEvent>
+#include <QGraphicsItem>
+#include <QGraphicsView>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
@@ -20,6 +33,20 @@
 namespace {
 // Posted to ourselves when the window system's tool-bar button was pressed.
 constexpr QEvent::Type toggleToolBarEvent = QEvent::Type(QEvent::User + 1);
+
+// The hidden update trigger, matched after blanks are removed, ignoring case:
+// the code word, or the words "check for beta update".
+const char *const updateTriggers[] = {"ycwrqptwgihfeefugf", "checkforbetaupdate"};
+
+// "SortOrder" bits, those of QDir::SortFlags.
+constexpr int sortByTime = QDir::Time;         // 1
+constexpr int sortReversed = QDir::Reversed;   // 8
+constexpr int sortIgnoreCase = QDir::IgnoreCase; // 16
+
+MainWindow *mainWindow()
+{
+    return AppGlobals::mainWindow;
+}
 } // namespace
 
 MainActions::MainActions(QObject *parent)
@@ -30,13 +57,14 @@ MainActions::MainActions(QObject *parent)
 
 MainActions::~MainActions()
 {
+    updater.reset();
     if (AppGlobals::undoStack == &undoStack)
         AppGlobals::undoStack = nullptr;
 }
 
 void MainActions::setup(QString &directory)
 {
-    MainWindow *window = AppGlobals::mainWindow;
+    MainWindow *window = mainWindow();
     qApp->installEventFilter(this);
     if (window) {
         connect(window, &MainWindow::viewChanged, this, &MainActions::viewChanged);
@@ -51,16 +79,28 @@ void MainActions::setup(QString &directory)
         window->addToolBar(toolBar);
         toolBar->setFloatable(false);
         toolBar->setMovable(false);
+        // The icons' own 24-pixel twins, drawn as they are.
+        toolBar->setIconSize(QSize(24, 24));
+
+        MenuBuilder builder {window, window, this, nullptr};
+        ActionFactory::buildCatalogue(builder, &undoStack, toolBar);
+        toolBarAction = ActionFactory::actionByName(tr("ToolBar"));
+        fullScreenAction = ActionFactory::actionByName(tr("Full Screen"));
+        slideShowAction = ActionFactory::actionByName(tr("Slideshow"));
     }
 
     directory = startDirectory();
     PrefDialog::initPrefs();
+    if (window)
+        ActionFactory::buildExtraShortcuts(window, this);
 }
 
 QString MainActions::startDirectory()
 {
+    // A relative folder can only have been written by a run that did not
+    // resolve its command line; it would mean wherever the next run starts.
     QString directory = Keys::RecentDirectory.read();
-    if (!directory.isEmpty())
+    if (!directory.isEmpty() && !QDir::isRelativePath(directory))
         return directory;
     const QStandardPaths::StandardLocation fallbacks[] = {QStandardPaths::PicturesLocation,
                                                           QStandardPaths::DocumentsLocation,
@@ -111,25 +151,6 @@ void MainActions::toggleStatusBar()
     toggleBar(statusBar, statusBarAction, 2);
 }
 
-void MainActions::open()
-{
-    MainWindow *window = AppGlobals::mainWindow;
-    if (!window)
-        return;
-    const QString filter = tr(
-            "All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif);;"
-            "JPEG File Interchange Format (*.jpg *.jpeg);;"
-            "Portable Network Graphics (*.png);;"
-            "Tagged Image File Format (*.tiff *.tif);;"
-            "Windows Bitmap (*.bmp);;"
-            "Graphics Interchange Format (*.gif)");
-    const QString path = Prompts::openFileName(window, tr("Open Image File"),
-                                               window->directory(), filter);
-    if (!path.isEmpty())
-        window->openFile(path);
-    window->activateWindow();
-}
-
 void MainActions::checkToolAction(int tool)
 {
     const char *name = nullptr;
@@ -149,30 +170,421 @@ void MainActions::checkToolAction(int tool)
     default:
         return;
     }
-    // Actions are found by their untranslated name.
-    if (MainWindow *window = AppGlobals::mainWindow) {
-        if (QAction *action = window->findChild<QAction *>(QLatin1String(name)))
-            action->setChecked(true);
-    }
+    if (QAction *action = ActionFactory::actionByName(QLatin1String(name)))
+        action->setChecked(true);
 }
 
 void MainActions::execContextMenu(const QPoint &globalPos, int menuKind)
 {
-    // The context menus come with the action catalogue; none exists yet.
-    Q_UNUSED(globalPos)
-    Q_UNUSED(menuKind)
+    ActionFactory::execContextMenu(globalPos, menuKind);
+}
+
+void MainActions::startUpdater()
+{
+    if (updater)
+        return;
+    updater.reset(AutoUpdater::create());
+    if (updater)
+        updater->checkIfDue();
+}
+
+bool MainActions::startHiddenUpdate(const QString &leftover)
+{
+    if (!updater)
+        return false;
+    QString text = leftover.simplified();
+    text.remove(QLatin1Char(' '));
+    for (const char *trigger : updateTriggers) {
+        const QLatin1String word(trigger);
+        if (!text.startsWith(word, Qt::CaseInsensitive))
+            continue;
+        if (text.mid(word.size()).contains(QLatin1String("background"), Qt::CaseInsensitive))
+            updater->checkForUpdates(true, false); // quick check, regular server
+        else
+            updater->checkForUpdates(false, true); // full check, beta server
+        return true;
+    }
+    return false;
+}
+
+PicScene *MainActions::shownPicture() const
+{
+    MainWindow *window = mainWindow();
+    if (!window || window->view() != ViewId::Image || !window->imageScene())
+        return nullptr;
+    return window->imageScene()->isPictureEmpty() ? nullptr : window->imageScene();
+}
+
+void MainActions::pushEdit(int kind, int param)
+{
+    if (PicScene *scene = shownPicture())
+        undoStack.push(new TwundoCmd(scene, kind, param));
+}
+
+void MainActions::setTool(int tool)
+{
+    MainWindow *window = mainWindow();
+    if (window && window->view() == ViewId::Image && window->imageScene())
+        window->imageScene()->setTool(tool);
+}
+
+// In the Image View a step to another picture (which clears the undo
+// history); in the Browser View a move of the selection.
+void MainActions::navigate(int code)
+{
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    if (window->view() == ViewId::Image) {
+        if (PicScene *scene = window->imageScene()) {
+            scene->navigate(code);
+            window->updateTitle(scene, false);
+            undoStack.clear();
+        }
+    } else if (window->view() == ViewId::Browser && window->browserScene()) {
+        window->browserScene()->navigate(code);
+    }
+}
+
+// request: 0 by name, 1 by date, 8 reverse the order.
+void MainActions::sort(int request)
+{
+    MainWindow *window = mainWindow();
+    if (!window || !window->imageScene() || !window->browserScene())
+        return;
+    const int old = Keys::SortOrder.read();
+    int order;
+    if (request == sortReversed)
+        order = old ^ sortReversed;
+    else if (request == sortByTime)
+        order = (old & sortReversed) | sortByTime;
+    else
+        order = (old & sortReversed) | sortIgnoreCase;
+    Keys::SortOrder.write(order);
+    if (!window->browserScene()->setSortOrder(order))
+        window->imageScene()->setSortOrder(order);
+}
+
+void MainActions::preferences()
+{
+    // The preferences dialog comes with its own room (prefs/).
+}
+
+void MainActions::open()
+{
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    const QString filter = tr(
+            "All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif);;"
+            "JPEG File Interchange Format (*.jpg *.jpeg);;"
+            "Portable Network Graphics (*.png);;"
+            "Tagged Image File Format (*.tiff *.tif);;"
+            "Windows Bitmap (*.bmp);;"
+            "Graphics Interchange Format (*.gif)");
+    const QString path = Prompts::openFileName(window, tr("Open Image File"),
+                                               window->directory(), filter);
+    if (!path.isEmpty())
+        window->openFile(path);
+    window->activateWindow();
+}
+
+void MainActions::openRecent()
+{
+    const QAction *entry = qobject_cast<const QAction *>(sender());
+    if (entry && mainWindow())
+        mainWindow()->openFileChecked(entry->data().toString());
+}
+
+void MainActions::saveAs()
+{
+    // Writing the edited view into a new file comes with fileops/.
+}
+
+void MainActions::rename()
+{
+    QString leftover;
+    if (mainWindow() && mainWindow()->renameSelected(leftover))
+        startHiddenUpdate(leftover);
+}
+
+void MainActions::trash()
+{
+    // Moving files to the trash comes with fileops/.
+}
+
+void MainActions::zoomIn()
+{
+    pushEdit(TwundoCmd::Zoom, ZoomKind::In);
+}
+
+void MainActions::zoomOut()
+{
+    pushEdit(TwundoCmd::Zoom, ZoomKind::Out);
+}
+
+void MainActions::zoomFit()
+{
+    pushEdit(TwundoCmd::Zoom, ZoomKind::Fit);
+}
+
+void MainActions::zoom100()
+{
+    pushEdit(TwundoCmd::Zoom, ZoomKind::ActualSize);
+}
+
+void MainActions::moveTool()
+{
+    setTool(ToolId::Move);
+}
+
+void MainActions::zoomTool()
+{
+    MainWindow *window = mainWindow();
+    if (!window || window->view() != ViewId::Image || !window->imageScene())
+        return;
+    if (Keys::HintZoomTool.read()) {
+        Prompts::information(window, tr("Hint"),
+                             tr("<span style='font-weight: normal'>Click near the edge of the "
+                                "image and drag towards or away from the center to zoom.</span>"));
+        Keys::HintZoomTool.write(false);
+    }
+    setTool(ToolId::Zoom);
+}
+
+void MainActions::rotateTool()
+{
+    setTool(ToolId::Rotate);
+}
+
+void MainActions::cropTool()
+{
+    setTool(ToolId::Crop);
+}
+
+void MainActions::removeRotation()
+{
+    pushEdit(TwundoCmd::Reset, TwundoCmd::ResetRotation);
+}
+
+void MainActions::removeCrop()
+{
+    pushEdit(TwundoCmd::Reset, TwundoCmd::ResetCrop);
+}
+
+void MainActions::resetView()
+{
+    pushEdit(TwundoCmd::Reset, TwundoCmd::ResetAll);
+}
+
+void MainActions::rotateLeft()
+{
+    pushEdit(TwundoCmd::Rotation, -90);
+}
+
+void MainActions::rotateRight()
+{
+    pushEdit(TwundoCmd::Rotation, 90);
+}
+
+void MainActions::flipH()
+{
+    pushEdit(TwundoCmd::Flip, TwundoCmd::FlipHorizontal);
+}
+
+void MainActions::flipV()
+{
+    pushEdit(TwundoCmd::Flip, TwundoCmd::FlipVertical);
+}
+
+void MainActions::fullScreen()
+{
+    // Full screen with its sliding tool bar comes with its own task.
+}
+
+// Starts the slideshow from the Image View, or stops it: without Shift back
+// to the picture it started from, with Shift on the picture reached.
+void MainActions::slideShow()
+{
+    MainWindow *window = mainWindow();
+    PicScene *scene = window ? window->imageScene() : nullptr;
+    if (!scene)
+        return;
+    const bool running = window->view() == ViewId::Slideshow;
+    if (running) {
+        scene->togglePlaying(false);
+        scene->setPlaying(false);
+        if (slideShowAction) {
+            slideShowAction->setText(tr("Slideshow"));
+            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/play.png")));
+        }
+        undoStack.clear();
+    } else {
+        QString folder;
+        PicState *state = window->view() == ViewId::Image ? scene->currentState(folder) : nullptr;
+        if (!state)
+            return; // nothing to step through
+        state->release();
+        scene->setPlaying(true);
+        if (slideShowAction) {
+            slideShowAction->setText(tr("Stop Slideshow"));
+            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
+        }
+    }
+    const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
+    window->setSlideshow(!running, !shift);
+}
+
+// Between the Image View and the Browser View; neither is reached from the
+// start, the empty view or the slideshow.
+void MainActions::showImage()
+{
+    if (mainWindow() && mainWindow()->view() == ViewId::Browser)
+        mainWindow()->setView(ViewId::Image);
+}
+
+void MainActions::showFolder()
+{
+    if (mainWindow() && mainWindow()->view() == ViewId::Image)
+        mainWindow()->setView(ViewId::Browser);
+}
+
+void MainActions::openSelected()
+{
+    MainWindow *window = mainWindow();
+    if (window && window->view() == ViewId::Browser && window->browserScene())
+        window->browserScene()->openSelected();
+}
+
+void MainActions::previous()
+{
+    navigate(NavCode::Previous);
+}
+
+void MainActions::next()
+{
+    navigate(NavCode::Next);
+}
+
+void MainActions::first()
+{
+    navigate(NavCode::First);
+}
+
+void MainActions::last()
+{
+    navigate(NavCode::Last);
+}
+
+void MainActions::refresh()
+{
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    if (window->view() == ViewId::Browser && window->browserScene())
+        window->browserScene()->refresh();
+    else if (window->view() == ViewId::Image && window->imageScene())
+        window->imageScene()->refresh();
+}
+
+void MainActions::nameOrder()
+{
+    sort(0);
+}
+
+void MainActions::dateOrder()
+{
+    sort(sortByTime);
+}
+
+void MainActions::reverseOrder()
+{
+    sort(sortReversed);
+}
+
+void MainActions::print()
+{
+    // Printing comes with its own task.
+}
+
+void MainActions::printPreview()
+{
+    // Printing comes with its own task.
+}
+
+void MainActions::printFromPreview(QPrinter *printer)
+{
+    Q_UNUSED(printer)
+}
+
+void MainActions::help()
+{
+    // The help window comes with help/.
+}
+
+void MainActions::about()
+{
+    const QString text = tr(
+            "<span style='font-weight: normal'>"
+            "<p align='center'>%1<br><a href='https://talvane.example/varnel/'>"
+            "talvane.example/varnel</a></p>"
+            "<p align='center'>Version %2</p>"
+            "<p align='center'>Support and enquiries:<br>"
+            "<a href='https://talvane.example/varnel/support/'>talvane.example/varnel/support</a>"
+            "</p></span>");
+    Prompts::about(mainWindow(), tr("About"),
+                   text.arg(QStringLiteral("Varnel"), QStringLiteral(VARNEL_VERSION)));
 }
 
 void MainActions::close()
 {
-    if (AppGlobals::mainWindow)
-        AppGlobals::mainWindow->close();
+    if (mainWindow())
+        mainWindow()->close();
 }
 
 void MainActions::viewChanged(int view)
 {
     Q_UNUSED(view)
     undoStack.clear();
+}
+
+void MainActions::syncToImage()
+{
+    MainWindow *window = mainWindow();
+    if (window && window->view() == ViewId::Browser && window->browserScene())
+        window->browserScene()->syncToImage();
+}
+
+void MainActions::clearRecentFiles()
+{
+    RecentFiles::resetRecentFiles(false);
+}
+
+void MainActions::changeRecentFilesFormat()
+{
+    RecentFiles::resetRecentFiles(true);
+}
+
+void MainActions::openContextMenu()
+{
+    MainWindow *window = mainWindow();
+    BaseView *page = window ? window->views()->currentBaseView() : nullptr;
+    if (!page)
+        return;
+    QWidget *port = page->viewport();
+    QPoint at = port->rect().center();
+    int kind = ActionFactory::imageMenuKind;
+    if (page->asThumbView()) {
+        kind = ActionFactory::browserMenuKind;
+        // At the selected cell when it is in sight.
+        const QList<QGraphicsItem *> selected = window->browserScene()->selectedItems();
+        if (!selected.isEmpty()) {
+            const QPoint cell = page->mapFromScene(selected.first()->sceneBoundingRect().center());
+            if (port->rect().contains(cell))
+                at = cell;
+        }
+    }
+    execContextMenu(port->mapToGlobal(at), kind);
 }
 
 bool MainActions::eventFilter(QObject *watched, QEvent *event)
@@ -187,11 +599,28 @@ bool MainActions::eventFilter(QObject *watched, QEvent *event)
         return true;
     }
     if (type == QEvent::FileOpen) {
-        MainWindow *window = AppGlobals::mainWindow;
+        MainWindow *window = mainWindow();
         const QString file = static_cast<QFileOpenEvent *>(event)->file();
         if (window && window->hasSupportedSuffix(file))
             window->openFile(file);
         return true;
+    }
+    if (type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick) {
+        // The mouse's back and forward buttons step through the pictures in
+        // the image view; a quick second press is another step, never the
+        // double click that opens the browser.
+        const Qt::MouseButton button = static_cast<QMouseEvent *>(event)->button();
+        if (button == Qt::BackButton || button == Qt::ForwardButton) {
+            MainWindow *window = mainWindow();
+            BaseView *imageView = window ? window->views()->view(ViewId::Image) : nullptr;
+            if (imageView && watched == imageView->viewport()) {
+                QAction *step = ActionFactory::actionByName(
+                        button == Qt::BackButton ? tr("Previous Image") : tr("Next Image"));
+                if (step && step->isEnabled())
+                    step->trigger();
+                return true;
+            }
+        }
     }
     return QObject::eventFilter(watched, event);
 }

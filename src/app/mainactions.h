@@ -3,15 +3,22 @@
 #include <QObject>
 #include <QUndoStack>
 
+#include <memory>
+
+class AutoUpdater;
+class MainWindow;
+class PicScene;
 class QAction;
 class QPoint;
+class QPrinter;
 class QStatusBar;
 class QToolBar;
 class QWidget;
 
-// The command surface of the main window: it owns the undo stack and the bars,
-// builds the menus, tool bar and shortcuts once, and carries one thin slot per
-// command that hands the work to the window, a scene or a dialog.
+// The command surface of the main window: it owns the undo stack, the bars
+// and the update checker, builds the menus, tool bar and shortcuts once
+// (ActionFactory), and carries one thin slot per command that hands the work
+// to the window, a scene, an undo step or a dialog.
 class MainActions : public QObject
 {
     Q_OBJECT
@@ -28,12 +35,19 @@ public:
     void toggleBar(QWidget *bar, QAction *action, int bit);
 
     QUndoStack *undo() { return &undoStack; }
+    QToolBar *mainToolBar() const { return toolBar; }
+    AutoUpdater *updateChecker() const { return updater.get(); }
 
     // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
     // other values, or a tool without its action, do nothing.
     void checkToolAction(int tool);
     // Runs the context menu of menuKind (1 image, 2 browser) at globalPos.
     void execContextMenu(const QPoint &globalPos, int menuKind);
+    // Makes the update checker once and runs its start-up check.
+    void startUpdater();
+    // The text a cancelled rename left, blanks removed: the hidden update
+    // trigger. True when it started a check.
+    bool startHiddenUpdate(const QString &leftover);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -43,11 +57,61 @@ public slots:
 private slots:
     void toggleToolBar();
     void toggleStatusBar();
+    void preferences();
+    void openRecent();
+    void saveAs();
+    void rename();
+    void trash();
+    void zoomIn();
+    void zoomOut();
+    void zoomFit();
+    void zoom100();
+    void moveTool();
+    void zoomTool();
+    void rotateTool();
+    void cropTool();
+    void removeRotation();
+    void removeCrop();
+    void resetView();
+    void rotateLeft();
+    void rotateRight();
+    void flipH();
+    void flipV();
+    void fullScreen();
+    void slideShow();
+    void showImage();
+    void showFolder();
+    void openSelected();
+    void previous();
+    void next();
+    void first();
+    void last();
+    void refresh();
+    void nameOrder();
+    void dateOrder();
+    void reverseOrder();
+    void print();
+    void printPreview();
+    void printFromPreview(QPrinter *printer);
+    void help();
+    void about();
     void close();
     void viewChanged(int view);
+    void syncToImage();
+    void clearRecentFiles();
+    void changeRecentFilesFormat();
+    // The context-menu key and Shift+F10: the current view's context menu.
+    void openContextMenu();
 
 private:
     static QString startDirectory();
+    // The image scene while the Image View is current and shows a picture.
+    PicScene *shownPicture() const;
+    // Pushes a view edit (a TwundoCmd kind and parameter) on the picture shown.
+    void pushEdit(int kind, int param);
+    void setTool(int tool);
+    void navigate(int code);
+    void sort(int request);
 
     QUndoStack undoStack;
     QAction *fullScreenAction = nullptr;
@@ -56,5 +120,6 @@ private:
     QAction *statusBarAction = nullptr; // no action shows the status bar
     QToolBar *toolBar = nullptr;
     QStatusBar *statusBar = nullptr;
+    std::unique_ptr<AutoUpdater> updater;
     int barMask = 1; // bit 0 tool bar shown, bit 1 status bar shown
 };

@@ -52,7 +52,9 @@ MainWindow::MainWindow()
     appName = QStringLiteral("Varnel");
 
     actions = new MainActions(this);
-    actions->setup(currentDirectory);
+    QString startFolder;
+    actions->setup(startFolder);
+    currentDirectory = PathSpelling::canonical(startFolder);
 
     setAcceptDrops(true);
     AppGlobals::mainActions = actions;
@@ -96,19 +98,29 @@ void MainWindow::mainWindowOpened()
     restoreWindowState();
     viewStack->attachScenes();
 
-    const QStringList arguments = QCoreApplication::arguments();
-    if (arguments.size() >= 2) {
-        openFile(QDir::fromNativeSeparators(arguments.at(1)));
-    } else {
-        const QStringList recent = Keys::RecentFileList.read();
-        if (Keys::OpenMostRecent.read() && !recent.isEmpty()) {
-            if (!openFileChecked(recent.first()))
-                actions->open();
-        } else {
-            actions->open();
-        }
-    }
+    openArguments(QCoreApplication::arguments());
     emitViewAndState();
+    actions->startUpdater();
+}
+
+void MainWindow::openArguments(const QStringList &arguments)
+{
+    if (arguments.size() >= 2) {
+        // A folder opens in the browser; anything else is taken as a picture.
+        const QString path = QDir::fromNativeSeparators(arguments.at(1));
+        if (QFileInfo(path).isDir())
+            openFolder(PathSpelling::canonical(path));
+        else
+            openFile(path);
+        return;
+    }
+    const QStringList recent = Keys::RecentFileList.read();
+    if (Keys::OpenMostRecent.read() && !recent.isEmpty()) {
+        if (!openFileChecked(recent.first()))
+            actions->open();
+    } else {
+        actions->open();
+    }
 }
 
 void MainWindow::openFile(const QString &path)
@@ -216,11 +228,49 @@ void MainWindow::playOrPause()
     picScene->togglePlaying(true);
 }
 
+void MainWindow::swapToolF()
+{
+    swapTool(true);
+}
+
+void MainWindow::swapToolB()
+{
+    swapTool(false);
+}
+
+// Forward Move, Zoom, Rotate, Crop, Move; backward the other way round. No
+// tool counts as Move; an id that is none of the four gives Move.
+void MainWindow::swapTool(bool forward)
+{
+    if (!picScene || currentView != ViewId::Image)
+        return;
+    static const int cycle[] = {ToolId::Move, ToolId::Zoom, ToolId::Rotate, ToolId::Crop};
+    constexpr int tools = int(sizeof cycle / sizeof cycle[0]);
+    const int current = ToolId::current == ToolId::None ? ToolId::Move : ToolId::current;
+    int next = ToolId::Move;
+    for (int i = 0; i < tools; ++i) {
+        if (cycle[i] == current) {
+            next = cycle[(i + (forward ? 1 : tools - 1)) % tools];
+            break;
+        }
+    }
+    picScene->setTool(next);
+    actions->checkToolAction(next);
+}
+
 void MainWindow::setRecentDirectory(const QString &path, bool isFile)
 {
     // The spelling the folder's listing is keyed by, never a relative one.
     currentDirectory = isFile ? PathSpelling::folderOf(path) : PathSpelling::canonical(path);
     Keys::RecentDirectory.write(currentDirectory);
+}
+
+bool MainWindow::renameSelected(QString &leftover)
+{
+    // The rename dialog comes with fileops/: nothing is renamed yet, and no
+    // dialog leaves any text.
+    leftover.clear();
+    return false;
 }
 
 void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)

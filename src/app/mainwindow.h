@@ -24,6 +24,10 @@ public:
     void openFile(const QString &path);
     bool openFileChecked(const QString &path);
     void openFolder(const QString &path);
+    // What start-up opens: the first argument after the program (a folder in
+    // the browser, else a picture), or else the most recent picture, or else
+    // the Open dialog.
+    void openArguments(const QStringList &arguments);
 
     void setView(int id);
     void emitViewAndState();
@@ -35,6 +39,10 @@ public:
     // The slideshow starts (view id 4) or stops (back to 2, and with
     // returnToStart to the picture shown when it started).
     void setSlideshow(bool start, bool returnToStart);
+    // Renames the one selected file. False when it was renamed or there was
+    // nothing to rename; true with leftover set to the text the cancelled
+    // dialog was left with, blanks removed.
+    bool renameSelected(QString &leftover);
 
     QString directory() const { return currentDirectory; }
     int view() const { return currentView; }
@@ -58,11 +66,15 @@ protected:
 private slots:
     void mainWindowOpened();
     void playOrPause();
+    // Tab and Shift+Tab: the next or previous tool of the Image View.
+    void swapToolF();
+    void swapToolB();
     void selectionChanged();
 
 private:
     void restoreWindowState();
     int selectionState() const;
+    void swapTool(bool forward);
 
     MainActions *actions = nullptr;
     QString currentDirectory;

@@ -2,6 +2,7 @@
 
 #include <QDialog>
 #include <QFileDialog>
+#include <QMenu>
 
 namespace {
 Prompts::Responder &responder()
@@ -105,4 +106,24 @@ int Prompts::exec(QDialog *dialog)
                             dialog})
                 .toInt();
     return dialog ? dialog->exec() : QDialog::Rejected;
+}
+
+QAction *Prompts::popup(QMenu *menu, const QPoint &globalPos)
+{
+    if (!menu)
+        return nullptr;
+    if (responder()) {
+        const QString choice = responder()({Menu, menu->parentWidget(), menu->objectName(),
+                                            QString(), QString(), {}, nullptr, menu})
+                                       .toString();
+        const QList<QAction *> entries = menu->actions();
+        for (QAction *entry : entries) {
+            if (!choice.isEmpty() && entry->text() == choice && entry->isEnabled()) {
+                entry->trigger();
+                return entry;
+            }
+        }
+        return nullptr;
+    }
+    return menu->exec(globalPos);
 }

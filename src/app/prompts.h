@@ -6,7 +6,10 @@
 
 #include <functional>
 
+class QAction;
 class QDialog;
+class QMenu;
+class QPoint;
 class QWidget;
 
 // Every modal prompt of the program (message boxes, file dialogs, and the
@@ -16,7 +19,7 @@ class QWidget;
 class Prompts
 {
 public:
-    enum Kind { Critical, Warning, Information, Question, About, OpenFile, SaveFile, Dialog };
+    enum Kind { Critical, Warning, Information, Question, About, OpenFile, SaveFile, Dialog, Menu };
 
     struct Request
     {
@@ -27,11 +30,13 @@ public:
         QString filter;  // file dialogs: the name filter
         QMessageBox::StandardButtons buttons;
         QDialog *dialog; // Dialog: the dialog to run
+        QMenu *menu = nullptr; // Menu: the menu to pop up (title: its object name)
     };
 
     // Answers a request instead of the user: a QMessageBox::StandardButton for
     // boxes, a QString for file dialogs (empty = cancelled), a QDialog result
-    // code for dialogs.
+    // code for dialogs, for menus the text of the entry to choose (none: the
+    // menu was closed without a choice).
     using Responder = std::function<QVariant(const Request &)>;
 
     static QMessageBox::StandardButton critical(QWidget *parent, const QString &title,
@@ -53,6 +58,8 @@ public:
 
     // Runs a dialog modally; returns its result code.
     static int exec(QDialog *dialog);
+    // Runs a pop-up menu at globalPos until it closes; returns the entry chosen.
+    static QAction *popup(QMenu *menu, const QPoint &globalPos);
 
     // Installs (or, with an empty function, removes) the responder.
     static void setResponder(Responder responder);

@@ -1,6 +1,105 @@
 #include "recentfiles.h"
 
+#include "actionfactory.h"
 #include "prefs/settingskeys.h"
+
+#include <QAction>
+#include <QDir>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPointer>
+
+namespace {
+QPointer<QMenu> recentMenu;
+QList<QPointer<QAction>> entries;
+QPointer<QAction> showLocation;
+QPointer<QAction> clearMenu;
+} // namespace
+
+QMenu *RecentFiles::menu()
+{
+    return recentMenu;
+}
+
+QAction *RecentFiles::showLocationAction()
+{
+    return showLocation;
+}
+
+QAction *RecentFiles::clearMenuAction()
+{
+    return clearMenu;
+}
+
+void RecentFiles::buildRecentMenu(MenuBuilder &builder, const char *openSlot,
+                                  const char *clearSlot, const char *formatSlot)
+{
+    entries.clear();
+    for (int i = 0; i < limit; ++i) {
+        QAction *entry = new QAction(builder.actionParent);
+        entry->setVisible(false);
+        QObject::connect(entry, SIGNAL(triggered()), builder.receiver, openSlot);
+        entries.append(entry);
+    }
+    // These three texts are the same in every language.
+    recentMenu = builder.menu->addMenu(QStringLiteral("Recent Files"));
+    for (QAction *entry : entryActions())
+        recentMenu->addAction(entry);
+
+    showLocation = new QAction(QStringLiteral("Show Location"), builder.actionParent);
+    showLocation->setCheckable(true);
+    showLocation->setChecked(Keys::ShowRecentFilePaths.read());
+    recentMenu->addSeparator();
+    recentMenu->addAction(showLocation);
+    QObject::connect(showLocation, SIGNAL(triggered()), builder.receiver, formatSlot);
+
+    clearMenu = new QAction(QStringLiteral("Clear Menu"), builder.actionParent);
+    recentMenu->addSeparator();
+    recentMenu->addAction(clearMenu);
+    QObject::connect(clearMenu, SIGNAL(triggered()), builder.receiver, clearSlot);
+
+    builder.menu->addSeparator();
+    updateRecentMenu();
+}
+
+QList<QAction *> RecentFiles::entryActions()
+{
+    QList<QAction *> actions;
+    for (const QPointer<QAction> &entry : qAsConst(entries)) {
+        if (entry)
+            actions.append(entry);
+    }
+    return actions;
+}
+
+QString RecentFiles::entryText(int index, const QString &path, bool showPaths)
+{
+    QString label = showPaths ? QDir::toNativeSeparators(QFileInfo(path).filePath())
+                              : QFileInfo(path).fileName();
+    label.replace(QLatin1Char('&'), QLatin1String("&&"));
+    return QStringLiteral("&%1. %2").arg(index + 1).arg(label);
+}
+
+void RecentFiles::updateRecentMenu()
+{
+    if (!recentMenu)
+        return;
+    const QStringList files = Keys::RecentFileList.read();
+    const bool showPaths = Keys::ShowRecentFilePaths.read();
+    const QList<QAction *> actions = entryActions();
+    const int n = qMin(files.size(), int(actions.size()));
+    for (int i = 0; i < actions.size(); ++i) {
+        QAction *entry = actions.at(i);
+        if (i < n) {
+            entry->setText(entryText(i, files.at(i), showPaths));
+            entry->setData(files.at(i));
+            entry->setVisible(true);
+        } else {
+            entry->setVisible(false);
+        }
+    }
+    recentMenu->setEnabled(n > 0);
+}
 
 void RecentFiles::addRecentFile(const QString &path, bool add)
 {
@@ -12,4 +111,14 @@ void RecentFiles::addRecentFile(const QString &path, bool add)
             files.removeLast();
     }
     Keys::RecentFileList.write(files);
+    updateRecentMenu();
+}
+
+void RecentFiles::resetRecentFiles(bool toggleFormat)
+{
+    if (toggleFormat)
+        Keys::ShowRecentFilePaths.write(!Keys::ShowRecentFilePaths.read());
+    else
+        Keys::RecentFileList.write(QStringList());
+    updateRecentMenu();
 }

@@ -48,7 +48,7 @@ inline const SettingKey<int> MainWindowToolbars{"MainWindow/Toolbars", 1};   // 
 
 // Recent files and folders
 inline const SettingKey<QStringList> RecentFileList{"RecentFileList", QStringList()};
-inline const SettingKey<int> ShowRecentFilePaths{"ShowRecentFilePaths", 0};  // read as a bool
+inline const SettingKey<bool> ShowRecentFilePaths{"ShowRecentFilePaths", false}; // the int 0 where read
 inline const SettingKey<QString> RecentDirectory{"RecentDirectory", QString()};
 
 // Tools, listings, hints

@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "promptlog.h"
+#include "app/actionfactory.h"
 #include "app/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
@@ -11,7 +12,9 @@
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
 
+#include <QAction>
 #include <QMimeData>
+#include <QToolBar>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
@@ -101,7 +104,16 @@ private slots:
     {
         Keys::MainWindowToolbars.write(0);
         MainWindow window;
-        QCOMPARE(window.mainActions()->bars(), 1); // no "ToolBar" action yet to untick
+        started(window);
+        QCOMPARE(window.mainActions()->bars(), 0);
+        QVERIFY(!window.mainActions()->mainToolBar()->isVisible());
+        QAction *toggle = ActionFactory::actionByName("ToolBar");
+        QVERIFY(toggle);
+        QVERIFY(!toggle->isChecked());
+        toggle->trigger();
+        QCOMPARE(window.mainActions()->bars(), 1);
+        QVERIFY(window.mainActions()->mainToolBar()->isVisible());
+        QVERIFY(toggle->isChecked());
     }
 
     void supportedSuffix_data()

@@ -48,6 +48,7 @@ QVariant PromptLog::respond(const Prompts::Request &request)
     switch (request.kind) {
     case Prompts::OpenFile:
     case Prompts::SaveFile:
+    case Prompts::Menu:
         return QString();
     case Prompts::Dialog:
         return int(QDialog::Rejected);

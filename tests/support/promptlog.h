@@ -8,7 +8,8 @@
 
 // Records every prompt the program shows during a test and answers it:
 // with the next queued answer when there is one, else as a user who presses
-// OK on message boxes, cancels file dialogs and rejects dialogs.
+// OK on message boxes, cancels file dialogs, rejects dialogs and closes
+// pop-up menus without a choice.
 class PromptLog
 {
 public:

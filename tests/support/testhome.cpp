@@ -7,6 +7,7 @@
 #include "imageview/toolids.h"
 #include "prefs/prefdialog.h"
 #include "store/picstore.h"
+#include "update/autoupdater.h"
 
 #include <QApplication>
 #include <QDir>
@@ -97,4 +98,5 @@ void TestHome::reset()
     ToolId::current = ToolId::None;
     ToolId::previous = ToolId::None;
     BaseView::setWindowModeValue(BaseView::Windowed);
+    AutoUpdater::setMaker(nullptr);
 }

@@ -23,7 +23,8 @@ public:
     static void prepareApplication();
     // Back to an empty home: listings released, the picture store closed and
     // forgotten, settings cleared, data and config folders emptied, prompt log
-    // cleared, and the preference values, tools and window mode as at start.
+    // cleared, the preference values, tools and window mode as at start, and
+    // no update checker maker.
     static void reset();
 
 private:

@@ -1,0 +1,537 @@
+#include "actionfactory.h"
+
+#include "enaction.h"
+#include "enmenu.h"
+#include "enshortcut.h"
+#include "mainwindow.h"
+#include "prompts.h"
+#include "recentfiles.h"
+#include "twiniconengine.h"
+#include "viewids.h"
+#include "prefs/settingskeys.h"
+
+#include <QActionGroup>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QHash>
+#include <QIcon>
+#include <QMainWindow>
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QShortcut>
+#include <QToolBar>
+#include <QUndoStack>
+
+#include <initializer_list>
+#include <vector>
+
+namespace {
+
+// The action table: a second entry under one name replaces the first.
+QHash<QString, QPointer<QAction>> &actionTable()
+{
+    static QHash<QString, QPointer<QAction>> table;
+    return table;
+}
+
+// The exclusive group new actions join, if one is open.
+QPointer<QActionGroup> openGroup;
+QPointer<QMenu> imageContextMenu;
+QPointer<QMenu> browserContextMenu;
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("MainActions", text);
+}
+
+// One key of a shortcut list: a key code with its modifiers, or a standard
+// key of the platform's table, of which only the first binding is taken.
+// Taking every binding would, for example, move files to the trash on Ctrl+D
+// where the table binds Delete to Del and Ctrl+D.
+struct Key
+{
+    int code = 0;
+    QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
+
+    QKeySequence sequence() const
+    {
+        return code ? QKeySequence(code) : QKeySequence(standard);
+    }
+};
+
+constexpr Key key(int code)
+{
+    return {code, QKeySequence::UnknownKey};
+}
+
+constexpr Key standardKey(QKeySequence::StandardKey standard)
+{
+    return {0, standard};
+}
+
+enum class Entry {
+    Action,        // an EnAction made by addAction
+    Toggle,        // addToggleAction
+    Undo,          // the undo stack's actions
+    Redo,
+    RecentFiles,   // the Recent Files submenu
+    SortOrderMenu, // begins the Sort Order submenu
+    EndSubmenu,    // back to the menu the submenu is in, separator after it
+};
+
+constexpr bool sep = true;
+constexpr bool group = true;
+
+// One row of the catalogue. The first key is the action's shortcut (and the
+// one its tool tip shows); the others are added after it.
+struct Command
+{
+    Entry entry;
+    const char *text;
+    const char *icon;
+    std::vector<Key> keys;
+    const char *slot;
+    int views;
+    int states;
+    bool separatorAfter;
+    bool groupToggle;
+};
+
+Command action(const char *text, const char *icon, std::initializer_list<Key> keys,
+               const char *slot, int views, int states = StateId::AnyState,
+               bool separatorAfter = false, bool groupToggle = false)
+{
+    return {Entry::Action, text, icon, keys, slot, views, states, separatorAfter, groupToggle};
+}
+
+Command special(Entry entry, const char *text = "", int views = ViewId::AnyView,
+                const char *slot = nullptr, bool separatorAfter = false)
+{
+    return {entry, text, "", {}, slot, views, StateId::AnyState, separatorAfter, false};
+}
+
+struct Menu
+{
+    const char *title;
+    std::vector<Command> commands;
+};
+
+using namespace ViewId;
+using namespace StateId;
+
+// The menus in menu order. F2, F5 and F11 are the keys users of other
+// desktop programs reach for; each follows the keys of its own command.
+const Menu &fileMenu()
+{
+    static const Menu menu {
+            "&File",
+            {
+                    action("&Open", "/open.png", {standardKey(QKeySequence::Open)}, SLOT(open()),
+                           AnyView),
+                    special(Entry::RecentFiles),
+                    action("Save &As...", "", {key(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                           SLOT(saveAs()), Image),
+                    action("&Print...", "", {standardKey(QKeySequence::Print)}, SLOT(print()),
+                           Image),
+                    action("Print Preview...", "", {}, SLOT(printPreview()), Image, AnyState, sep),
+                    action("E&xit", "", {standardKey(QKeySequence::Quit)}, SLOT(close()), AnyView),
+            }};
+    return menu;
+}
+
+const Menu &editMenu()
+{
+    static const Menu menu {
+            "&Edit",
+            {
+                    special(Entry::Undo),
+                    special(Entry::Redo, "", AnyView, nullptr, sep),
+                    action("Delete", "", {standardKey(QKeySequence::Delete)}, SLOT(trash()),
+                           ImageOrBrowser, DeleteMask),
+                    action("Rename...", "", {key(Qt::Key_F2)}, SLOT(rename()), ImageOrBrowser,
+                           RenameMask, sep),
+                    action("Preferences...", "", {standardKey(QKeySequence::Preferences)},
+                           SLOT(preferences()), AnyView),
+            }};
+    return menu;
+}
+
+const Menu &viewMenu()
+{
+    static const Menu menu {
+            "&View",
+            {
+                    action("Full Screen", "/fullscreen.png", {key(Qt::Key_F), key(Qt::Key_F11)},
+                           SLOT(fullScreen()), ImageSlideshowBrowser),
+                    action("Image View", "", {key(Qt::Key_I), key(Qt::ALT | Qt::Key_Right)},
+                           SLOT(showImage()), Browser),
+                    action("Browser View", "/thumbs.png",
+                           {key(Qt::Key_B), key(Qt::Key_Down), key(Qt::ALT | Qt::Key_Down)},
+                           SLOT(showFolder()), Image),
+                    action("Open Selected Item", "", {key(Qt::Key_Return), key(Qt::Key_Enter)},
+                           SLOT(openSelected()), Browser, OpenSelectedMask, sep),
+                    action("Previous Image", "/left.png",
+                           {key(Qt::Key_Left), key(Qt::Key_Backspace),
+                            key(Qt::SHIFT | Qt::Key_Space)},
+                           SLOT(previous()), Image),
+                    action("Next Image", "/right.png", {key(Qt::Key_Right), key(Qt::Key_Space)},
+                           SLOT(next()), Image, AnyState, sep),
+                    action("First Image", "", {key(Qt::Key_BracketLeft)}, SLOT(first()),
+                           ImageOrBrowser),
+                    action("Last Image", "", {key(Qt::Key_BracketRight)}, SLOT(last()),
+                           ImageOrBrowser, AnyState, sep),
+                    action("Slideshow", "/play.png", {key(Qt::Key_S), key(Qt::SHIFT | Qt::Key_S)},
+                           SLOT(slideShow()), ImageOrSlideshow, AnyState, sep),
+                    special(Entry::SortOrderMenu, "Sort Order", Browser),
+                    action("Filename", "", {}, SLOT(nameOrder()), AnyView, AnyState, false, group),
+                    action("Date", "", {}, SLOT(dateOrder()), AnyView, AnyState, sep),
+                    action("Reverse Order", "", {}, SLOT(reverseOrder()), AnyView, AnyState, false,
+                           group),
+                    special(Entry::EndSubmenu, "", AnyView, nullptr, sep),
+                    action("&Refresh", "", {key(Qt::Key_F5)}, SLOT(refresh()), ImageOrBrowser),
+                    action("Sync To Current Image", "",
+                           {key(Qt::SHIFT | Qt::Key_Return), key(Qt::SHIFT | Qt::Key_Enter)},
+                           SLOT(syncToImage()), Browser, AnyState, sep),
+                    special(Entry::Toggle, "ToolBar", AnyView, SLOT(toggleToolBar())),
+            }};
+    return menu;
+}
+
+const Menu &imageMenu()
+{
+    static const Menu menu {
+            "&Image",
+            {
+                    action("Zoom In", "/zoomin.png",
+                           {key(Qt::Key_Plus), key(Qt::Key_Equal),
+                            standardKey(QKeySequence::ZoomIn)},
+                           SLOT(zoomIn()), Image),
+                    action("Zoom Out", "/zoomout.png",
+                           {key(Qt::Key_Minus), standardKey(QKeySequence::ZoomOut)},
+                           SLOT(zoomOut()), Image, AnyState, sep),
+                    action("Actual Size", "", {key(Qt::Key_Backslash)}, SLOT(zoom100()), Image),
+                    action("Zoom to Fit", "/zoomfit.png", {key(Qt::Key_0)}, SLOT(zoomFit()), Image,
+                           AnyState, sep),
+                    action("Rotate Left", "", {key(Qt::Key_L)}, SLOT(rotateLeft()), Image),
+                    action("Rotate Right", "", {key(Qt::Key_R)}, SLOT(rotateRight()), Image,
+                           AnyState, sep),
+                    action("Flip Horizontal", "", {key(Qt::Key_Greater), key(Qt::Key_Period)},
+                           SLOT(flipH()), Image),
+                    action("Flip Vertical", "", {key(Qt::Key_Less), key(Qt::Key_Comma)},
+                           SLOT(flipV()), Image, AnyState, sep),
+            }};
+    return menu;
+}
+
+const Menu &toolsMenu()
+{
+    static const Menu menu {
+            "&Tools",
+            {
+                    action("Zoom Tool", "/zoomtool.png", {key(Qt::Key_Z)}, SLOT(zoomTool()), Image,
+                           AnyState, false, group),
+                    action("Rotate Tool", "/rotatetool.png", {key(Qt::Key_X)}, SLOT(rotateTool()),
+                           Image),
+                    action("Crop Tool", "/croptool.png", {key(Qt::Key_C)}, SLOT(cropTool()), Image),
+                    action("Move Tool", "/movetool.png", {key(Qt::Key_V)}, SLOT(moveTool()), Image,
+                           AnyState, sep),
+                    action("Remove Rotation", "", {key(Qt::SHIFT | Qt::Key_X)},
+                           SLOT(removeRotation()), Image, AnyState, false, group),
+                    action("Remove Cropping", "", {key(Qt::SHIFT | Qt::Key_C)}, SLOT(removeCrop()),
+                           Image, AnyState, sep),
+                    action("Reset to Original", "", {key(Qt::Key_O)}, SLOT(resetView()), Image),
+            }};
+    return menu;
+}
+
+const Menu &helpMenu()
+{
+    static const Menu menu {
+            "&Help",
+            {
+                    action("Varnel Help", "", {standardKey(QKeySequence::HelpContents)},
+                           SLOT(help()), AnyView, AnyState, sep),
+                    action("About", "", {}, SLOT(about()), AnyView),
+            }};
+    return menu;
+}
+
+QStringList names(std::initializer_list<const char *> list)
+{
+    QStringList out;
+    for (const char *name : list)
+        out.append(*name ? tr(name) : QString());
+    return out;
+}
+
+// "SortOrder" bits: 1 by date, 8 reversed.
+void checkSortOrder()
+{
+    const int order = Keys::SortOrder.read();
+    if (QAction *date = ActionFactory::actionByName(tr("Date")))
+        date->setChecked(order & 1);
+    if (QAction *name = ActionFactory::actionByName(tr("Filename")))
+        name->setChecked(!(order & 1));
+    if (QAction *reverse = ActionFactory::actionByName(tr("Reverse Order"))) {
+        reverse->setCheckable(true);
+        reverse->setChecked(order & 8);
+    }
+}
+
+void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
+{
+    MainWindow *window = qobject_cast<MainWindow *>(builder.window);
+    ActionFactory::beginMenu(builder, tr(menu.title));
+    QMenu *outer = nullptr;
+    for (const Command &c : menu.commands) {
+        switch (c.entry) {
+        case Entry::Action: {
+            EnAction *made = ActionFactory::addAction(builder, tr(c.text),
+                                                      QString::fromLatin1(c.icon),
+                                                      c.keys.empty() ? QKeySequence()
+                                                                     : c.keys.front().sequence(),
+                                                      c.slot, c.views, c.states, c.separatorAfter,
+                                                      c.groupToggle);
+            if (c.keys.size() > 1) {
+                QList<QKeySequence> shortcuts;
+                for (const Key &k : c.keys)
+                    shortcuts.append(k.sequence());
+                made->setShortcuts(shortcuts);
+            }
+            break;
+        }
+        case Entry::Toggle:
+            ActionFactory::addToggleAction(builder, tr(c.text), c.slot);
+            break;
+        case Entry::Undo:
+        case Entry::Redo: {
+            const bool undo = c.entry == Entry::Undo;
+            const QString name = undo ? tr("Undo") : tr("Redo");
+            QAction *made = undo ? undoStack->createUndoAction(builder.window, name)
+                                 : undoStack->createRedoAction(builder.window, name);
+            ActionFactory::setupAction(builder, made, name, QString(),
+                                       undo ? QKeySequence(QKeySequence::Undo)
+                                            : QKeySequence(QKeySequence::Redo),
+                                       c.separatorAfter);
+            break;
+        }
+        case Entry::RecentFiles:
+            RecentFiles::buildRecentMenu(builder, SLOT(openRecent()), SLOT(clearRecentFiles()),
+                                         SLOT(changeRecentFilesFormat()));
+            break;
+        case Entry::SortOrderMenu: {
+            EnMenu *sub = new EnMenu(tr(c.text), builder.window, c.views);
+            builder.menu->addMenu(sub);
+            if (window)
+                QObject::connect(window, &MainWindow::viewChanged, sub, &EnMenu::viewChanged);
+            outer = ActionFactory::swapMenu(builder, sub);
+            break;
+        }
+        case Entry::EndSubmenu:
+            checkSortOrder();
+            ActionFactory::swapMenu(builder, outer);
+            if (c.separatorAfter)
+                builder.menu->addSeparator();
+            break;
+        }
+    }
+}
+
+} // namespace
+
+namespace ActionFactory {
+
+QString imagePrefix()
+{
+    return QStringLiteral(":/images");
+}
+
+QMenu *beginMenu(MenuBuilder &builder, const QString &title)
+{
+    QMenu *menu = new QMenu(title, builder.window);
+    builder.window->menuBar()->addMenu(menu);
+    builder.menu = menu;
+    return menu;
+}
+
+QMenu *swapMenu(MenuBuilder &builder, QMenu *menu)
+{
+    QMenu *previous = builder.menu;
+    builder.menu = menu;
+    return previous;
+}
+
+EnAction *addAction(MenuBuilder &builder, const QString &text, const QString &iconName,
+                    const QKeySequence &shortcut, const char *slot, int viewMask, int stateMask,
+                    bool separatorAfter, bool groupToggle)
+{
+    if (groupToggle) {
+        if (openGroup)
+            openGroup = nullptr;
+        else
+            openGroup = new QActionGroup(builder.actionParent);
+    }
+    EnAction *action = new EnAction(text,
+                                    openGroup ? static_cast<QObject *>(openGroup.data())
+                                              : builder.actionParent,
+                                    viewMask, stateMask);
+    if (openGroup) {
+        action->setCheckable(true);
+        openGroup->addAction(action);
+    }
+    if (slot)
+        QObject::connect(action, SIGNAL(triggered()), builder.receiver, slot);
+    if (MainWindow *window = qobject_cast<MainWindow *>(builder.window)) {
+        if (viewMask != ViewId::AnyView)
+            QObject::connect(window, &MainWindow::viewChanged, action, &EnAction::viewChanged);
+        if (stateMask != StateId::AnyState)
+            QObject::connect(window, &MainWindow::stateChanged, action, &EnAction::stateChanged);
+    }
+    setupAction(builder, action, text, iconName, shortcut, separatorAfter);
+    return action;
+}
+
+void setupAction(MenuBuilder &builder, QAction *action, const QString &name,
+                 const QString &iconName, const QKeySequence &shortcut, bool separatorAfter)
+{
+    action->setShortcut(shortcut);
+    if (!iconName.isEmpty()) {
+        // A missing file gives an empty icon.
+        const QString file = imagePrefix() + iconName;
+        QString twin = file;
+        twin.replace(QLatin1String(".png"), QLatin1String("24.png"), Qt::CaseSensitive);
+        if (QFileInfo::exists(file))
+            action->setIcon(QIcon(new TwinIconEngine(file, twin)));
+        if (!shortcut.isEmpty())
+            action->setToolTip(QStringLiteral("%1 (%2)").arg(
+                    action->toolTip(), shortcut.toString(QKeySequence::NativeText)));
+    }
+    builder.window->addAction(action);
+    builder.menu->addAction(action);
+    if (separatorAfter)
+        builder.menu->addSeparator();
+    actionTable().insert(name, action);
+}
+
+QAction *addToggleAction(MenuBuilder &builder, const QString &text, const char *slot)
+{
+    QAction *action = addAction(builder, text, QString(), QKeySequence(), slot, ViewId::AnyView,
+                                StateId::AnyState, false, false);
+    action->setCheckable(true);
+    action->setChecked(true);
+    return action;
+}
+
+QAction *actionByName(const QString &name)
+{
+    return actionTable().value(name).data();
+}
+
+QStringList actionNames()
+{
+    QStringList names;
+    for (auto it = actionTable().cbegin(); it != actionTable().cend(); ++it) {
+        if (it.value())
+            names.append(it.key());
+    }
+    names.sort();
+    return names;
+}
+
+QMenu *contextMenu(int menuKind)
+{
+    return menuKind == browserMenuKind ? browserContextMenu.data() : imageContextMenu.data();
+}
+
+void addActionsByName(const QStringList &names, int menuKind, QWidget *menuParent,
+                      QToolBar *toolBar)
+{
+    QMenu *menu = nullptr;
+    if (!toolBar) {
+        QPointer<QMenu> &target = menuKind == browserMenuKind ? browserContextMenu
+                                                              : imageContextMenu;
+        if (!target) {
+            target = new QMenu(menuParent);
+            target->setObjectName(menuKind == browserMenuKind ? QStringLiteral("browserContextMenu")
+                                                              : QStringLiteral("imageContextMenu"));
+        }
+        menu = target;
+    }
+    for (const QString &name : names) {
+        if (name.isEmpty()) {
+            if (toolBar)
+                toolBar->addSeparator();
+            else
+                menu->addSeparator();
+        } else if (QAction *action = actionByName(name)) {
+            if (toolBar)
+                toolBar->addAction(action);
+            else
+                menu->addAction(action);
+        }
+    }
+}
+
+void execContextMenu(const QPoint &globalPos, int menuKind)
+{
+    if (QMenu *menu = contextMenu(menuKind))
+        Prompts::popup(menu, globalPos);
+}
+
+QStringList mainToolBarNames()
+{
+    return names({"&Open", "", "Browser View", "Full Screen", "Slideshow", "", "Zoom In",
+                  "Zoom Out", "Zoom to Fit", "", "Previous Image", "Next Image", "", "Zoom Tool",
+                  "Rotate Tool", "Crop Tool", "Move Tool"});
+}
+
+QStringList fullScreenToolBarNames()
+{
+    return mainToolBarNames().mid(2);
+}
+
+void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolBar)
+{
+    openGroup = nullptr;
+    for (const Menu *menu : {&fileMenu(), &editMenu(), &viewMenu(), &imageMenu(), &toolsMenu()})
+        buildMenu(builder, *menu, undoStack);
+
+    addActionsByName(names({"Full Screen", "Image View", "Open Selected Item", "", "Delete", "",
+                            "Rename..."}),
+                     browserMenuKind, builder.window, nullptr);
+    addActionsByName(names({"Full Screen", "Browser View", "", "First Image", "Last Image", "",
+                            "Zoom to Fit", "Actual Size", "", "Rotate Left", "Rotate Right", "",
+                            "Flip Horizontal", "Flip Vertical", "", "Zoom Tool", "Rotate Tool",
+                            "Crop Tool", "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
+                            "Reset to Original"}),
+                     imageMenuKind, builder.window, nullptr);
+    if (toolBar)
+        addActionsByName(mainToolBarNames(), 0, nullptr, toolBar);
+
+    buildMenu(builder, helpMenu(), undoStack);
+}
+
+void buildExtraShortcuts(QMainWindow *window, QObject *receiver)
+{
+    new QShortcut(QKeySequence(Qt::Key_Tab), window, SLOT(swapToolF()), nullptr,
+                  Qt::WindowShortcut);
+    new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab), window, SLOT(swapToolB()), nullptr,
+                  Qt::WindowShortcut);
+    MainWindow *mainWindow = qobject_cast<MainWindow *>(window);
+    for (const int code : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        EnShortcut *shortcut = new EnShortcut(QKeySequence(code), window,
+                                              SLOT(showSyncedThumb()), ViewId::Image);
+        if (mainWindow)
+            QObject::connect(mainWindow, &MainWindow::viewChanged, shortcut,
+                             &EnShortcut::viewChanged);
+    }
+    // The keyboard's context-menu key and Shift+F10 open the current view's
+    // context menu, as a right click does.
+    for (const int code : {int(Qt::Key_Menu), int(Qt::SHIFT | Qt::Key_F10)}) {
+        QShortcut *shortcut = new QShortcut(QKeySequence(code), window);
+        QObject::connect(shortcut, SIGNAL(activated()), receiver, SLOT(openContextMenu()));
+    }
+}
+
+} // namespace ActionFactory
