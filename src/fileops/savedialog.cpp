@@ -360,7 +360,11 @@ bool SaveDialog::writeImage(const QString &path, const QImage &image, int qualit
         return false;
     QImageWriter writer(&file, kind);
     writer.setQuality(quality);
-    if (!writer.write(image)) {
+    // A write cut short (a full disk, a file-size limit) is not always told
+    // by the writer, and QSaveFile commits it: the bytes on disk are counted
+    // against the bytes written before the file may replace the target.
+    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError
+        || file.size() != file.pos()) {
         file.cancelWriting();
         return false;
     }
