@@ -14,6 +14,11 @@
 //          batch, the folder read again and the new file opened and decoded).
 // Medians of the rounds are printed, with save / bare.
 //
+// Measured (RelWithDebInfo, offscreen, a shared 16-core machine, 5 rounds):
+//   JPEG q80  save 74.8 ms, bare QImageWriter 69.2 ms, ratio 1.08
+//   PNG       save 1003.7 ms, bare 993.5 ms, ratio 1.01
+//   whole command (write, batch, folder read again, new file decoded) 198 ms
+//
 // Runs in a private temporary home. Prints the figures; checks nothing.
 //
 // Usage: bench_saveas [rounds]   (default 5)
