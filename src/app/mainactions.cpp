@@ -8,6 +8,8 @@
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/baseview.h"
+#include "browser/folderlist.h"
+#include "browser/pathspelling.h"
 #include "browser/thumbscene.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
@@ -26,6 +28,10 @@
 #include <QGraphicsView>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrintPreviewDialog>
+#include <QPrinter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
@@ -298,7 +304,39 @@ void MainActions::openRecent()
 
 void MainActions::saveAs()
 {
-    // Writing the edited view into a new file comes with fileops/.
+    MainWindow *window = mainWindow();
+    PicScene *scene = window && window->view() == ViewId::Image ? window->imageScene() : nullptr;
+    if (!scene)
+        return;
+    QString outPath;
+    bool sameFolder = false;
+    const QString source = scene->currentFilePath();
+    if (scene->saveAs(outPath, sameFolder)) {
+        // The batch goes first: it also drops the stored view of a picture
+        // saved over, before any listing reads the folder's rows again.
+        FolderList::commitCurrent();
+        // Every listing of the folder written to is read again, so the new
+        // file is in it and a replaced picture gets a fresh record: the
+        // browser's when it shows that folder, else the one the image view
+        // or the cache holds.
+        const QString target = PathSpelling::folderOf(outPath);
+        ThumbScene *browser = window->browserScene();
+        FolderList *shown = browser->listing();
+        const bool browserShowsTarget = shown && PathSpelling::same(shown->path, target);
+        if (shown)
+            shown->release();
+        if (browserShowsTarget)
+            browser->refresh();
+        else if (FolderList *listing = FolderList::listingOf(target))
+            listing->reload();
+        window->openFile(outPath);
+        // A written file that is no picture of a listing (another suffix)
+        // leaves the picture on show, whose record is in the listing again.
+        if (!PathSpelling::same(scene->currentFilePath(), PathSpelling::entry(outPath))
+            && !source.isEmpty())
+            window->openFile(source);
+    }
+    window->activateWindow();
 }
 
 void MainActions::rename()
@@ -310,7 +348,8 @@ void MainActions::rename()
 
 void MainActions::trash()
 {
-    // Moving files to the trash comes with fileops/.
+    if (mainWindow())
+        mainWindow()->trashSelected();
 }
 
 void MainActions::zoomIn()
@@ -504,17 +543,43 @@ void MainActions::reverseOrder()
 
 void MainActions::print()
 {
-    // Printing comes with its own task.
+    if (!shownPicture())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintDialog dialog(&printer, mainWindow());
+    dialog.setWindowTitle(tr("Print Image"));
+    if (Prompts::exec(&dialog) == QDialog::Accepted)
+        printOn(&printer);
 }
 
 void MainActions::printPreview()
 {
-    // Printing comes with its own task.
+    if (!shownPicture())
+        return;
+    QPrinter printer(QPrinter::HighResolution);
+    QPrintPreviewDialog preview(&printer, mainWindow());
+    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &MainActions::printFromPreview);
+    Prompts::exec(&preview);
 }
 
 void MainActions::printFromPreview(QPrinter *printer)
 {
-    Q_UNUSED(printer)
+    printOn(printer);
+}
+
+void MainActions::printOn(QPrinter *printer)
+{
+    PicScene *scene = shownPicture();
+    if (!scene || !printer)
+        return;
+    QPainter painter;
+    if (!painter.begin(printer))
+        return;
+    // The painter starts at the printable area's corner: the picture goes at
+    // its origin, as large as that area.
+    const QRect area = printer->pageLayout().paintRectPixels(printer->resolution());
+    scene->printPicture(painter, QRect(QPoint(0, 0), area.size()));
+    painter.end();
 }
 
 void MainActions::help()

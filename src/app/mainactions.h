@@ -112,6 +112,8 @@ private:
     void setTool(int tool);
     void navigate(int code);
     void sort(int request);
+    // Prints the picture on show on printer, fitted into its printable area.
+    void printOn(QPrinter *printer);
 
     QUndoStack undoStack;
     QAction *fullScreenAction = nullptr;

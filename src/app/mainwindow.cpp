@@ -11,6 +11,8 @@
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "fileops/recyclebin.h"
+#include "fileops/renamedialog.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
@@ -267,10 +269,68 @@ void MainWindow::setRecentDirectory(const QString &path, bool isFile)
 
 bool MainWindow::renameSelected(QString &leftover)
 {
-    // The rename dialog comes with fileops/: nothing is renamed yet, and no
-    // dialog leaves any text.
     leftover.clear();
+    if (currentView != ViewId::Image && currentView != ViewId::Browser)
+        return false;
+    BaseScene *scene = currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
+                                                      : picScene;
+    QStringList selected;
+    scene->selectedFiles(selected);
+    if (selected.size() != 1)
+        return false;
+    const QString oldPath = selected.first();
+    // A file that vanished gets no dialog.
+    const QFileInfo info(oldPath);
+    if (!info.exists() && !info.isSymLink())
+        return true;
+
+    RenameDialog dialog(oldPath);
+    if (Prompts::exec(&dialog) != QDialog::Accepted) {
+        leftover = dialog.resultPath();
+        leftover.remove(QLatin1Char(' '));
+        return true;
+    }
+    const QString newPath = dialog.resultPath();
+    if (!thumbScene->renameFile(oldPath, newPath))
+        FolderList::renameCached(oldPath, newPath);
+    RecentFiles::renamePath(oldPath, newPath);
+    if (currentView == ViewId::Image)
+        updateTitle(picScene, false);
     return false;
+}
+
+void MainWindow::trashSelected()
+{
+    if (currentView != ViewId::Image && currentView != ViewId::Browser)
+        return;
+    const bool inBrowser = currentView == ViewId::Browser;
+    BaseScene *scene = inBrowser ? static_cast<BaseScene *>(thumbScene) : picScene;
+    BaseScene *other = inBrowser ? static_cast<BaseScene *>(picScene) : thumbScene;
+    FolderList *shown = scene->listing();
+    if (!shown)
+        return;
+    const QString folder = shown->path;
+    shown->release();
+
+    // Only entries of the folder on show go: the browser's ".." names the
+    // folder above, the one being looked at, which is never trashed.
+    QStringList selected;
+    scene->selectedFiles(selected);
+    QStringList files;
+    for (const QString &path : qAsConst(selected)) {
+        const QString entry = PathSpelling::entry(path);
+        if (PathSpelling::same(PathSpelling::folderOf(entry), folder) && !files.contains(entry))
+            files.append(entry);
+    }
+    if (!moveToRecycleBin(files))
+        return;
+    scene->removeFiles(files, true);
+    other->removeFiles(files, false);
+    RecentFiles::removePaths(files);
+    if (currentView == ViewId::Image)
+        updateTitle(picScene, true);
+    else
+        RecentFiles::updateRecentMenu();
 }
 
 void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)

@@ -43,6 +43,9 @@ public:
     // nothing to rename; true with leftover set to the text the cancelled
     // dialog was left with, blanks removed.
     bool renameSelected(QString &leftover);
+    // Moves the selected entries of the current view's folder to the trash;
+    // the listings, thumbnails, store and recent files follow a real move only.
+    void trashSelected();
 
     QString directory() const { return currentDirectory; }
     int view() const { return currentView; }

@@ -93,8 +93,18 @@ QString Prompts::openFileName(QWidget *parent, const QString &caption, const QSt
 QString Prompts::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
                               const QString &filter, QString *selectedFilter)
 {
-    if (responder())
-        return responder()({SaveFile, parent, caption, dir, filter, {}, nullptr}).toString();
+    if (responder()) {
+        Request request {SaveFile, parent, caption, dir, filter, {}, nullptr};
+        request.selectedFilter = selectedFilter ? *selectedFilter : QString();
+        const QVariant answer = responder()(request);
+        if (answer.type() == QVariant::StringList) {
+            const QStringList pathAndFilter = answer.toStringList();
+            if (selectedFilter && pathAndFilter.size() > 1)
+                *selectedFilter = pathAndFilter.at(1);
+            return pathAndFilter.value(0);
+        }
+        return answer.toString();
+    }
     return QFileDialog::getSaveFileName(parent, caption, dir, filter, selectedFilter);
 }
 

@@ -31,10 +31,12 @@ public:
         QMessageBox::StandardButtons buttons;
         QDialog *dialog; // Dialog: the dialog to run
         QMenu *menu = nullptr; // Menu: the menu to pop up (title: its object name)
+        QString selectedFilter = QString(); // SaveFile: the filter selected at first
     };
 
     // Answers a request instead of the user: a QMessageBox::StandardButton for
-    // boxes, a QString for file dialogs (empty = cancelled), a QDialog result
+    // boxes, a QString for file dialogs (empty = cancelled; for a save dialog
+    // also a QStringList of the path and the filter chosen), a QDialog result
     // code for dialogs, for menus the text of the entry to choose (none: the
     // menu was closed without a choice).
     using Responder = std::function<QVariant(const Request &)>;

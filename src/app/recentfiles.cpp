@@ -1,5 +1,7 @@
 #include "recentfiles.h"
 
+#include "browser/pathspelling.h"
+
 #include "actionfactory.h"
 #include "prefs/settingskeys.h"
 
@@ -120,5 +122,64 @@ void RecentFiles::resetRecentFiles(bool toggleFormat)
         Keys::ShowRecentFilePaths.write(!Keys::ShowRecentFilePaths.read());
     else
         Keys::RecentFileList.write(QStringList());
+    updateRecentMenu();
+}
+
+namespace {
+// The length of the part of entry that is path or a folder above it (path
+// plus a separator), in entry's own spelling or the program's one spelling;
+// -1 when entry lies elsewhere. spelled is the spelling that matched.
+int matchedPrefix(const QString &entry, const QString &path, QString &spelled)
+{
+    const QString below = path + QLatin1Char('/');
+    for (const QString &candidate : {entry, PathSpelling::entry(entry)}) {
+        if (PathSpelling::same(candidate, path)) {
+            spelled = candidate;
+            return candidate.size();
+        }
+        if (PathSpelling::same(candidate.left(below.size()), below)) {
+            spelled = candidate;
+            return path.size();
+        }
+    }
+    return -1;
+}
+} // namespace
+
+void RecentFiles::renamePath(const QString &givenOld, const QString &givenNew)
+{
+    const QString oldPath = PathSpelling::entry(givenOld);
+    const QString newPath = PathSpelling::entry(givenNew);
+    QStringList files = Keys::RecentFileList.read();
+    bool changed = false;
+    for (QString &file : files) {
+        QString spelled;
+        const int prefix = matchedPrefix(file, oldPath, spelled);
+        if (prefix < 0)
+            continue;
+        file = newPath + spelled.mid(prefix);
+        changed = true;
+    }
+    if (changed)
+        Keys::RecentFileList.write(files);
+    updateRecentMenu();
+}
+
+void RecentFiles::removePaths(const QStringList &paths)
+{
+    const QStringList gone = PathSpelling::entries(paths);
+    QStringList files = Keys::RecentFileList.read();
+    const int before = files.size();
+    for (int i = files.size() - 1; i >= 0; --i) {
+        const QString file = files.at(i);
+        for (const QString &path : gone) {
+            if (PathSpelling::same(file, path) || PathSpelling::same(PathSpelling::entry(file), path)) {
+                files.removeAt(i);
+                break;
+            }
+        }
+    }
+    if (files.size() != before)
+        Keys::RecentFileList.write(files);
     updateRecentMenu();
 }

@@ -31,6 +31,12 @@ public:
     // toggleFormat false: empties the list ("Clear Menu"); true: switches
     // between file names and full paths ("Show Location").
     static void resetRecentFiles(bool toggleFormat);
+    // A file or folder was renamed: the entry naming it, and every entry below
+    // it, takes the new path. Paths are compared in the program's one
+    // spelling; /p/Trip2/x.jpg is not below /p/Trip. Then updates the menu.
+    static void renamePath(const QString &oldPath, const QString &newPath);
+    // The paths are gone (moved to the trash): their entries leave the list.
+    static void removePaths(const QStringList &paths);
 
     // The text of entry index (0 = newest) for path; "&" in the label is
     // doubled so that it is shown, not taken as a mnemonic.

@@ -49,6 +49,9 @@ public:
     static QStringList cachedPaths() { return cacheOrder; }
     // The cached listing of a folder spelled canonically, or null.
     static FolderList *cached(const QString &path) { return listingCache.value(path); }
+    // The listing alive for a folder spelled canonically (cached, or held by
+    // a scene), or null; no reference for the caller.
+    static FolderList *listingOf(const QString &path) { return liveListings.value(path); }
 
     void addRef();
     void release();

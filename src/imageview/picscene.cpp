@@ -7,6 +7,8 @@
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
 #include "cropper.h"
+#include "fileops/savedialog.h"
+#include "app/prompts.h"
 #include "pic.h"
 #include "picstate.h"
 #include "picview.h"
@@ -21,6 +23,7 @@
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QUndoStack>
@@ -579,6 +582,69 @@ void PicScene::navigate(int code)
     forgetEdits();
     if (mainWindow)
         mainWindow->updateTitle(this, false);
+}
+
+QRect PicScene::wholePixelCrop() const
+{
+    const QRectF c = cropRect();
+    return QRect(qRound(c.x()), qRound(c.y()), qRound(c.width()), qRound(c.height()));
+}
+
+bool PicScene::saveAs(QString &outPath, bool &sameFolder)
+{
+    if (!state || !view)
+        return false;
+    const QRect c = wholePixelCrop();
+    if (ToolId::current != ToolId::Crop && c.isValid() && !sceneRect().contains(QRectF(c))) {
+        // Pays the shift a turn while cropped left owing and clamps the
+        // rectangle into the picture; the dialog still gets c.
+        cropper->setMode(Cropper::Editing, pic);
+        cropper->setMode(Cropper::Cropped, pic);
+    }
+    const double zoom = std::abs(view->transform().m11());
+    // A shallow copy of the item's pixmap, alive until the dialog is gone.
+    QPixmap shown = pic->picture();
+    bool result = false;
+    bool overwritten = false;
+    {
+        SaveDialog dialog(&shown, state->name, c, zoom, state->rotation, state->hflip,
+                          state->vflip, nullptr);
+        if (Prompts::exec(&dialog) == QDialog::Accepted)
+            result = SaveDialog::saveImage(currentFilePath(), outPath, sameFolder, overwritten);
+    }
+    if (overwritten)
+        state->markDeleted();
+    else
+        recordState();
+    return result;
+}
+
+void PicScene::printPicture(QPainter &painter, const QRect &page)
+{
+    if (!state || !painter.isActive() || page.width() <= 0 || page.height() <= 0)
+        return;
+    QPixmap shown = pic->picture();
+    SaveDialog dialog(&shown, state->name, wholePixelCrop(), 1.0, state->rotation, state->hflip,
+                      state->vflip, nullptr);
+    if (!dialog.render())
+        return;
+    const QPixmap *rendered = SaveDialog::workingImage();
+    if (!rendered || rendered->isNull())
+        return;
+    const double pw = page.width();
+    const double ph = page.height();
+    const double iw = rendered->width();
+    const double ih = rendered->height();
+    double width;
+    double height;
+    if (pw / ph < iw / ih) {
+        width = pw;
+        height = ih * pw / iw;
+    } else {
+        height = ph;
+        width = ph * iw / ih;
+    }
+    painter.drawPixmap(QRect(page.left(), page.top(), int(width), int(height)), *rendered);
 }
 
 bool PicScene::refresh()

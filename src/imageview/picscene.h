@@ -12,6 +12,7 @@ class MainWindow;
 class Pic;
 class PicState;
 class PicView;
+class QPainter;
 class TwundoCmd;
 
 // The scene of the Image View, created once by the main window (its parent).
@@ -40,6 +41,7 @@ public:
     PicScene *asPicScene() override { return this; }
     void setTool(int id) override;
     void navigate(int code) override;
+    bool saveAs(QString &outPath, bool &sameFolder) override;
     bool refresh() override;
     void selectedFiles(QStringList &out) override;
     void removeFiles(const QStringList &filePaths, bool current) override;
@@ -62,6 +64,13 @@ public:
     QRectF visibleRect() const;
     // True when the picture item shows nothing (no file, or one that cannot be shown).
     bool isPictureEmpty() const;
+    // Draws the picture as shown (cropped, turned, flipped) at its own
+    // pixels, scaled to fill page with its proportions kept, aligned to the
+    // page's top-left. page is in the painter's coordinates; a printer's
+    // painter starts at the printable area's corner, so page is (0, 0) and
+    // that area's size. Nothing is drawn on a painter that is not active,
+    // on an empty page or for an empty picture.
+    void printPicture(QPainter &painter, const QRect &page);
 
     // Edit operations (undo commands, tools, wheel).
     void zoomBy(int kind);
@@ -99,6 +108,8 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The crop rectangle in whole pixels, as Save As and printing take it.
+    QRect wholePixelCrop() const;
     void applyToView(PicState *s);
     // Loads the current state's file into the picture item.
     void loadCurrent();

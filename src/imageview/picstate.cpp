@@ -130,10 +130,18 @@ int PicState::packedBars() const
     return (vbar != 0 ? 2 : 0) + (hbar != 0 ? 1 : 0);
 }
 
+void PicState::markDeleted()
+{
+    if (deleted)
+        return;
+    deleted = true;
+    FolderList::noteChange();
+}
+
 QSqlQuery *PicState::bindForCommit(QSqlQuery &insert, QSqlQuery &update, QSqlQuery &remove, int folderId)
 {
     if (deleted) {
-        if (!inStore)
+        if (!inStore && !inserted)
             return nullptr;
         remove.addBindValue(name);
         remove.addBindValue(folderId);
@@ -146,6 +154,7 @@ QSqlQuery *PicState::bindForCommit(QSqlQuery &insert, QSqlQuery &update, QSqlQue
     if (!inStore) {
         query->addBindValue(folderId);
         query->addBindValue(name);
+        inserted = true;
     }
     query->addBindValue(centerx);
     query->addBindValue(centery);

@@ -30,7 +30,9 @@ public:
     int refCount() const { return refs.loadRelaxed(); }
 
     void markChanged(bool on);
-    void markDeleted() { deleted = true; }
+    // The row is to go at the next commit; counted as a change, so that the
+    // commit runs.
+    void markDeleted();
 
     // Clockwise degrees; relative steps follow the flip signs. Returns the new
     // rotation, kept in [0, 360) by one normalising step.
@@ -70,6 +72,9 @@ public:
     bool inStore = false;
     bool isFolder = false;
     bool deleted = false;
+    // Bound as an insert in this run: the store may hold a row though
+    // inStore is false.
+    bool inserted = false;
 
 private:
     ~PicState();

@@ -42,7 +42,7 @@ int PromptLog::count(Prompts::Kind kind) const
 QVariant PromptLog::respond(const Prompts::Request &request)
 {
     shown.append({request.kind, request.title, request.text, request.filter,
-                  request.parent != nullptr});
+                  request.parent != nullptr, request.selectedFilter});
     if (!answers.isEmpty())
         return answers.dequeue()(request);
     switch (request.kind) {

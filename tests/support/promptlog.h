@@ -20,6 +20,7 @@ public:
         QString text;
         QString filter;
         bool hadParent;
+        QString selectedFilter = QString(); // save dialogs: the filter selected at first
     };
 
     static PromptLog &instance();

@@ -1,0 +1,442 @@
+#include "savedialog.h"
+
+#include "app/prompts.h"
+#include "browser/pathspelling.h"
+#include "imageview/guardedreader.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QDir>
+#include <QFileInfo>
+#include <QHBoxLayout>
+#include <QImageReader>
+#include <QImageWriter>
+#include <QLabel>
+#include <QPolygonF>
+#include <QPushButton>
+#include <QSaveFile>
+#include <QSlider>
+#include <QSpacerItem>
+#include <QVBoxLayout>
+
+#include <cmath>
+
+namespace {
+// The size QPixmap::transformed(t, Qt::SmoothTransformation) gives a picture
+// of size src, by the arithmetic Qt's own transform uses: a scale rounds up
+// (an image of 99.5 pixels is 100 wide), a quarter turn swaps the sides, any
+// other turn takes the whole pixels its corners reach. The size label and
+// the budget check thus know a render's size before it is made.
+QSize transformedSize(const QSize &src, const QTransform &t)
+{
+    const int ws = src.width();
+    const int hs = src.height();
+    if (ws <= 0 || hs <= 0)
+        return QSize(0, 0);
+    const QTransform mat = QImage::trueMatrix(t, ws, hs);
+    if (mat.type() <= QTransform::TxScale) {
+        if (mat.type() == QTransform::TxNone || (mat.m11() == -1. && mat.m22() == -1.))
+            return src;
+        const double wd = std::abs(mat.m11()) * ws + 0.9999;
+        const double hd = std::abs(mat.m22()) * hs + 0.9999;
+        if (wd > INT_MAX || hd > INT_MAX)
+            return QSize(INT_MAX, INT_MAX);
+        return QSize(int(wd), int(hd));
+    }
+    if (mat.type() <= QTransform::TxRotate && mat.m11() == 0 && mat.m22() == 0
+        && ((mat.m12() == 1. && mat.m21() == -1.) || (mat.m12() == -1. && mat.m21() == 1.)))
+        return src.transposed();
+    return mat.map(QPolygonF(QRectF(0, 0, ws, hs))).boundingRect().toAlignedRect().size();
+}
+
+bool withinBudget(const QSize &size)
+{
+    return double(size.width()) * double(size.height()) <= double(GuardedReader::maxPixels);
+}
+
+// A suffix that names a picture format at all, readable or writable. A name
+// ending in anything else ("holiday.2010", or no suffix) gets the suffix of
+// the format chosen in the file dialog.
+bool isPictureSuffix(const QString &suffix)
+{
+    const QByteArray s = suffix.toLower().toLatin1();
+    if (s.isEmpty())
+        return false;
+    return QImageWriter::supportedImageFormats().contains(s)
+           || QImageReader::supportedImageFormats().contains(s);
+}
+} // namespace
+
+SaveDialog::SaveDialog(QPixmap *picture, const QString &name, const QRect &crop, double zoom,
+                       double rotation, int hflip, int vflip, QWidget *parent)
+    : QDialog(parent)
+    , crop(crop)
+    , zoom(zoom)
+    , rotation(rotation)
+    , hflip(hflip)
+    , vflip(vflip)
+    , cropChoice(crop.isValid())
+    , picture(picture)
+{
+    buildForm();
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+
+    workImage = picture;
+    workOwned = false;
+    format = 0;
+    sourceFormat = 0;
+
+    const bool cropValid = crop.isValid();
+    chkCrop->setEnabled(cropValid);
+    chkCrop->setChecked(cropValid);
+    chkRotate->setEnabled(rotation != 0);
+    chkRotate->setChecked(rotation != 0);
+    chkFlip->setEnabled(hflip == -1 || vflip == -1);
+    chkFlip->setChecked(hflip == -1 || vflip == -1);
+    chkResize->setEnabled(zoom != 1.0);
+    chkResize->setChecked(false);
+
+    displaySize(0);
+    chkResize->setText(tr("Resize from Zoom Level - %1%").arg(qRound(zoom * 100)));
+
+    connect(comboFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &SaveDialog::onFormatChanged);
+    connect(chkRotate, &QCheckBox::stateChanged, this, &SaveDialog::onCheckRotateChanged);
+    connect(chkCrop, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
+    connect(chkResize, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
+
+    comboFormat->addItem(QStringLiteral("JPEG"), int(Jpeg));
+    comboFormat->addItem(QStringLiteral("PNG"), int(Png));
+    comboFormat->addItem(QStringLiteral("TIFF"), int(Tiff));
+    comboFormat->addItem(QStringLiteral("BMP"), int(Bmp));
+
+    const char *const marks[] = {".png", ".tif", ".bmp"};
+    for (int i = 0; i < 3; ++i) {
+        if (name.contains(QLatin1String(marks[i]), Qt::CaseInsensitive)) {
+            sourceFormat = i + 1;
+            comboFormat->setCurrentIndex(sourceFormat);
+            break;
+        }
+    }
+
+    buttonBox->button(QDialogButtonBox::Ok)->setText(tr("&Continue..."));
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval(10);
+}
+
+SaveDialog::~SaveDialog()
+{
+    if (workOwned)
+        delete workImage;
+    workImage = nullptr;
+    workOwned = false;
+}
+
+void SaveDialog::buildForm()
+{
+    if (objectName().isEmpty())
+        setObjectName(QStringLiteral("SaveDialog"));
+    resize(330, 281);
+    setMinimumSize(330, 0);
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
+    setWindowTitle(tr("Save Options"));
+
+    verticalLayout = new QVBoxLayout(this);
+    verticalLayout->setObjectName(QStringLiteral("verticalLayout"));
+    const auto box = [this](const char *objectName, const QString &text) {
+        QCheckBox *check = new QCheckBox(text, this);
+        check->setObjectName(QLatin1String(objectName));
+        verticalLayout->addWidget(check);
+        return check;
+    };
+    chkCrop = box("chkCrop", tr("Save Cropping"));
+    chkRotate = box("chkRotate", tr("Save Rotation"));
+    chkFlip = box("chkFlip", tr("Save Horizontal/Vertical Flip"));
+    chkResize = box("chkResize", tr("Resize from Zoom Level"));
+    labelSize = new QLabel(tr("Image Size: 000 x 000"), this);
+    labelSize->setObjectName(QStringLiteral("labelSize"));
+    verticalLayout->addWidget(labelSize);
+
+    horizontalLayout = new QHBoxLayout();
+    horizontalLayout->setObjectName(QStringLiteral("horizontalLayout"));
+    label = new QLabel(tr("Format:"), this);
+    label->setObjectName(QStringLiteral("label"));
+    horizontalLayout->addWidget(label);
+    comboFormat = new QComboBox(this);
+    comboFormat->setObjectName(QStringLiteral("comboFormat"));
+    comboFormat->setMinimumWidth(130);
+    horizontalLayout->addWidget(comboFormat);
+    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    verticalLayout->addLayout(horizontalLayout);
+
+    horizontalLayout_2 = new QHBoxLayout();
+    horizontalLayout_2->setObjectName(QStringLiteral("horizontalLayout_2"));
+    labelQuality = new QLabel(tr("Quality:"), this);
+    labelQuality->setObjectName(QStringLiteral("labelQuality"));
+    labelQuality->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    horizontalLayout_2->addWidget(labelQuality);
+    slider = new QSlider(Qt::Horizontal, this);
+    slider->setObjectName(QStringLiteral("slider"));
+    slider->setRange(0, 100);
+    slider->setValue(80);
+    horizontalLayout_2->addWidget(slider);
+    verticalLayout->addLayout(horizontalLayout_2);
+
+    verticalLayout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Expanding));
+    buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
+                                     Qt::Horizontal, this);
+    buttonBox->setObjectName(QStringLiteral("buttonBox"));
+    verticalLayout->addWidget(buttonBox);
+    connect(buttonBox, &QDialogButtonBox::accepted, this, &SaveDialog::accept);
+    connect(buttonBox, &QDialogButtonBox::rejected, this, &SaveDialog::reject);
+}
+
+QString SaveDialog::filterText(int formatIndex)
+{
+    switch (formatIndex) {
+    case Png:
+        return tr("PNG - Portable Network Graphics (*.png)");
+    case Tiff:
+        return tr("TIFF - Tagged Image File Format (*.tiff)");
+    case Bmp:
+        return tr("BMP - Microsoft Windows Bitmap (*.bmp)");
+    default:
+        return tr("JPEG - Joint Photographic Experts Group (*.jpg)");
+    }
+}
+
+QString SaveDialog::formatSuffix(int formatIndex)
+{
+    switch (formatIndex) {
+    case Png:
+        return QStringLiteral("png");
+    case Tiff:
+        return QStringLiteral("tiff");
+    case Bmp:
+        return QStringLiteral("bmp");
+    default:
+        return QStringLiteral("jpg");
+    }
+}
+
+void SaveDialog::onFormatChanged(int index)
+{
+    format = comboFormat->itemData(index).toInt();
+    const bool show = format == Jpeg;
+    if (show == qualityRowShown)
+        return;
+    qualityRowShown = show;
+    labelQuality->setVisible(show);
+    slider->setVisible(show);
+    adjustSize();
+    adjustSize();
+}
+
+void SaveDialog::onCheckRotateChanged(int state)
+{
+    if (crop.isValid()) {
+        chkCrop->setEnabled(state == Qt::Checked);
+        if (state != Qt::Unchecked) {
+            chkCrop->setChecked(cropChoice);
+        } else {
+            cropChoice = chkCrop->isChecked();
+            chkCrop->setChecked(false);
+        }
+    }
+    displaySize(0);
+}
+
+// The size of what will be written, as the render makes it.
+void SaveDialog::displaySize(int)
+{
+    const QSize size = outputSize();
+    labelSize->setText(tr("Image Size: %1 x %2").arg(size.width()).arg(size.height()));
+}
+
+SaveDialog::Plan SaveDialog::plan() const
+{
+    Plan p;
+    QSize size = picture ? picture->size() : QSize(0, 0);
+    const bool flip = chkFlip->isChecked();
+    if (chkRotate->isChecked() || flip) {
+        p.turn = true;
+        if (flip)
+            p.transform.scale(hflip, vflip);
+        if (chkRotate->isChecked())
+            p.transform.rotate(rotation);
+        size = transformedSize(size, p.transform);
+        p.turned = size;
+        p.fits = p.fits && withinBudget(size);
+    }
+    if (chkCrop->isChecked()) {
+        // The rectangle lies in the turned picture as the screen showed it;
+        // a flip mirrors the whole turned picture, so the part the user saw
+        // is the rectangle mirrored about the flipped image's own sides.
+        QRect cut = crop;
+        if (flip && hflip == -1)
+            cut.moveLeft(size.width() - crop.left() - crop.width());
+        if (flip && vflip == -1)
+            cut.moveTop(size.height() - crop.top() - crop.height());
+        p.cut = true;
+        p.cutRect = cut;
+        size = cut.intersected(QRect(QPoint(0, 0), size)).size();
+        p.cropped = size;
+    }
+    if (chkResize->isChecked()) {
+        p.resize = true;
+        const double w = std::abs(zoom) * size.width();
+        const double h = std::abs(zoom) * size.height();
+        if (!(w * h <= double(GuardedReader::maxPixels)) || !std::isfinite(zoom)) {
+            p.fits = false;
+            size = QSize(int(qMin(w + 0.9999, double(INT_MAX))),
+                         int(qMin(h + 0.9999, double(INT_MAX))));
+        } else {
+            size = transformedSize(size, QTransform::fromScale(zoom, zoom));
+        }
+    }
+    p.fits = p.fits && withinBudget(size);
+    p.out = size;
+    return p;
+}
+
+QSize SaveDialog::outputSize() const
+{
+    return plan().out;
+}
+
+void SaveDialog::setWorkImage(const QPixmap &next)
+{
+    QPixmap *made = new QPixmap(next);
+    if (workOwned)
+        delete workImage;
+    workImage = made;
+    workOwned = true;
+}
+
+bool SaveDialog::render()
+{
+    const Plan p = plan();
+    if (!p.fits)
+        return false;
+    // Always from the untouched picture.
+    if (workOwned)
+        delete workImage;
+    workImage = picture;
+    workOwned = false;
+    if (!workImage)
+        return true;
+    if (p.turn)
+        setWorkImage(workImage->transformed(p.transform, Qt::SmoothTransformation));
+    if (p.cut)
+        setWorkImage(workImage->copy(p.cutRect));
+    if (p.resize)
+        setWorkImage(workImage->transformed(QTransform::fromScale(zoom, zoom),
+                                            Qt::SmoothTransformation));
+    return true;
+}
+
+void SaveDialog::accept()
+{
+    // A render past the budget could only end with the system killing the
+    // program: it is refused and the dialog stays open for other choices.
+    if (!render()) {
+        Prompts::information(this, tr("Error"), tr("Unable to write file"));
+        return;
+    }
+    quality = slider->value();
+    QDialog::accept();
+}
+
+bool SaveDialog::writeImage(const QString &path, const QImage &image, int quality)
+{
+    const QByteArray kind = QFileInfo(path).suffix().toLower().toLatin1();
+    if (image.isNull() || kind.isEmpty() || !QImageWriter::supportedImageFormats().contains(kind))
+        return false;
+    // The target is replaced only once the whole file is written and on disk;
+    // a folder without room or without write access never sees a partial file.
+    QSaveFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    QImageWriter writer(&file, kind);
+    writer.setQuality(quality);
+    // A write cut short (a full disk, a file-size limit) is not always told
+    // by the writer, and QSaveFile commits it: the bytes on disk are counted
+    // against the bytes written before the file may replace the target.
+    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError
+        || file.size() != file.pos()) {
+        file.cancelWriting();
+        return false;
+    }
+    return file.commit();
+}
+
+bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
+                           bool &overwritten)
+{
+    sameFolder = false;
+    overwritten = false;
+    QStringList filters;
+    for (int i = Jpeg; i <= Bmp; ++i)
+        filters << filterText(i);
+    const QString filter = filters.join(QLatin1String(";;"));
+
+    // With another format than the picture's the extension goes, so that the
+    // chosen format's filter supplies the new one.
+    QString proposed = sourcePath;
+    if (format != sourceFormat) {
+        const int dot = proposed.lastIndexOf(QLatin1Char('.'));
+        if (dot > proposed.lastIndexOf(QLatin1Char('/')))
+            proposed.remove(dot, 5);
+    }
+
+    QString target;
+    for (;;) {
+        QString selected = filterText(format);
+        outPath = Prompts::saveFileName(nullptr, tr("Save As"), proposed, filter, &selected);
+        if (outPath.isEmpty())
+            return false;
+        target = outPath;
+        if (isPictureSuffix(QFileInfo(target).suffix()))
+            break;
+        // Not every file dialog appends the filter's extension: a name
+        // without one gets it here. The dialog asked about the name it was
+        // given, so replacing a file of the completed name is asked here.
+        int chosen = format;
+        for (int i = Jpeg; i <= Bmp; ++i) {
+            if (selected == filterText(i))
+                chosen = i;
+        }
+        target += QLatin1Char('.') + formatSuffix(chosen);
+        const QFileInfo completed(target);
+        if (!completed.exists() && !completed.isSymLink())
+            break;
+        const QMessageBox::StandardButton answer = Prompts::question(
+                nullptr, tr("Save As"),
+                tr("<span style='font-weight: normal'>%1 already exists.<br>"
+                   "Do you want to replace it?</span>")
+                        .arg(QDir::toNativeSeparators(target)),
+                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        if (answer == QMessageBox::Yes)
+            break;
+        proposed = target;
+    }
+
+    const QImage pixels = workImage ? workImage->toImage() : QImage();
+    if (!writeImage(target, pixels, quality)) {
+        Prompts::information(nullptr, tr("Error"), tr("Unable to write file"));
+        return false;
+    }
+    outPath = target;
+    // One spelling for both sides: a folder reached through a link, or
+    // spelled another way, is still the picture's own folder.
+    sameFolder = !sourcePath.isEmpty()
+                 && PathSpelling::same(PathSpelling::folderOf(outPath),
+                                       PathSpelling::folderOf(sourcePath));
+    // The file itself, links resolved: writing through a link to the
+    // picture replaced the picture too.
+    const QString written = QFileInfo(outPath).canonicalFilePath();
+    overwritten = !written.isEmpty()
+                  && PathSpelling::same(written, QFileInfo(sourcePath).canonicalFilePath());
+    return true;
+}

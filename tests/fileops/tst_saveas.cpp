@@ -1,0 +1,570 @@
+#include "testmain.h"
+
+#include "fileopsharness.h"
+#include "fixtures.h"
+#include "promptlog.h"
+#include "../app/commandharness.h"
+#include "browser/folderlist.h"
+#include "fileops/savedialog.h"
+#include "imageview/guardedreader.h"
+#include "prefs/settingskeys.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QLabel>
+#include <QSlider>
+#include <QTemporaryDir>
+
+#include <csignal>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+using namespace CommandHarness;
+using namespace FileOpsHarness;
+
+namespace {
+// What a row expects the written pixels to be, from the source picture.
+enum class Expect { Fails, Same, Half, QuarterTurn, Cut, MirroredCut, SizeOnly };
+
+struct Edits
+{
+    double rotation = 0;
+    QRectF crop;
+    bool flipH = false;
+    double scale = 1; // the view's scale (1: actual size)
+};
+
+// The first pixel where two pictures differ by more than tolerance per
+// channel, as text; "" when they agree.
+QString firstDifference(const QImage &a, const QImage &b, int tolerance)
+{
+    if (a.size() != b.size())
+        return QStringLiteral("size %1x%2, expected %3x%4")
+                .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+    const QImage x = a.convertToFormat(QImage::Format_RGB32);
+    const QImage y = b.convertToFormat(QImage::Format_RGB32);
+    for (int j = 0; j < x.height(); ++j) {
+        for (int i = 0; i < x.width(); ++i) {
+            const QRgb p = x.pixel(i, j);
+            const QRgb q = y.pixel(i, j);
+            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance
+                || qAbs(qBlue(p) - qBlue(q)) > tolerance)
+                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
+                        .arg(i).arg(j)
+                        .arg(QColor(p).name(), QColor(q).name());
+        }
+    }
+    return QString();
+}
+
+// What the Save Options dialog showed when the test answered it.
+struct Shown
+{
+    QString label;
+    QString boxes; // "crop rotate flip resize", checked ones in capitals, disabled ones in ()
+    bool qualityRow = false;
+};
+
+QString boxState(QCheckBox *box, const char *name)
+{
+    QString text = QLatin1String(name);
+    if (box->isChecked())
+        text = text.toUpper();
+    if (!box->isEnabled())
+        text = QLatin1Char('(') + text + QLatin1Char(')');
+    return text;
+}
+
+Shown readDialog(SaveDialog *dialog)
+{
+    Shown shown;
+    shown.label = dialog->findChild<QLabel *>(QStringLiteral("labelSize"))->text();
+    shown.boxes = QStringList{boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkCrop")), "crop"),
+                              boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkRotate")), "rotate"),
+                              boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkFlip")), "flip"),
+                              boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkResize")), "resize")}
+                          .join(QLatin1Char(' '));
+    shown.qualityRow = !dialog->findChild<QSlider *>(QStringLiteral("slider"))->isHidden();
+    return shown;
+}
+
+// Answers the Save Options dialog: change() sets it up, then Continue.
+void answerOptions(Shown *seen, std::function<void(SaveDialog *)> change = {})
+{
+    PromptLog::instance().answerWith([seen, change](const Prompts::Request &request) {
+        SaveDialog *dialog = qobject_cast<SaveDialog *>(request.dialog);
+        if (!dialog)
+            return QVariant(int(QDialog::Rejected));
+        if (change)
+            change(dialog);
+        if (seen)
+            *seen = readDialog(dialog);
+        dialog->accept();
+        return QVariant(dialog->result());
+    });
+}
+
+QCheckBox *box(SaveDialog *dialog, const char *name)
+{
+    return dialog->findChild<QCheckBox *>(QLatin1String(name));
+}
+
+// The file dialog's answer: a path (empty: the name proposed) and a filter index.
+void answerFile(const QString &path, int filterIndex, QString *proposed = nullptr,
+                QString *selected = nullptr)
+{
+    PromptLog::instance().answerWith([=](const Prompts::Request &request) {
+        if (proposed)
+            *proposed = request.text;
+        if (selected)
+            *selected = request.selectedFilter;
+        return QVariant(QStringList{path.isEmpty() ? request.text : path,
+                                    SaveDialog::filterText(filterIndex)});
+    });
+}
+
+QString promptsSeen()
+{
+    QStringList seen;
+    for (const PromptLog::Entry &entry : PromptLog::instance().entries())
+        seen << QStringLiteral("%1:%2:%3").arg(entry.kind).arg(entry.title, entry.text);
+    return seen.join(QLatin1String(" | "));
+}
+
+void applyEdits(MainWindow &window, const Edits &edits)
+{
+    PicScene *scene = window.imageScene();
+    if (edits.rotation != 0)
+        scene->setRotation(edits.rotation, true);
+    if (edits.flipH)
+        action("Flip Horizontal")->trigger();
+    if (!edits.crop.isEmpty())
+        scene->setCrop(edits.crop);
+    if (edits.scale > 0)
+        scene->setZoom(QPointF(), edits.scale);
+}
+
+QAction *saveAsAction()
+{
+    return action("Save &As...");
+}
+
+// Restores the file-size limit and the signal it raises.
+class FileSizeLimit
+{
+public:
+    FileSizeLimit() { getrlimit(RLIMIT_FSIZE, &saved); }
+    ~FileSizeLimit() { lift(); }
+    void impose(rlim_t bytes)
+    {
+        std::signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = saved;
+        limit.rlim_cur = bytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    void lift() { setrlimit(RLIMIT_FSIZE, &saved); }
+
+private:
+    rlimit saved;
+};
+} // namespace
+
+Q_DECLARE_METATYPE(Expect)
+Q_DECLARE_METATYPE(Edits)
+
+// Save As through the command, the options dialog and the file dialog
+// (answered by the prompt log), onto real files in a temporary folder.
+class TestSaveAs : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+    QString folder(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        TestHome::reset();
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+
+    // The cases of the options dialog, each written and read back.
+    void savesTheViewShown_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::addColumn<Edits>("edits");
+        QTest::addColumn<QString>("boxesAtStart");
+        QTest::addColumn<QString>("toggle"); // boxes the user clicks, in order
+        QTest::addColumn<QString>("combo");  // format chosen in the dialog, "" keeps it
+        QTest::addColumn<QString>("chosen"); // file name typed, "" takes the name proposed
+        QTest::addColumn<int>("filter");
+        QTest::addColumn<QString>("label");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<Expect>("expect");
+        QTest::addColumn<QSize>("writtenSize");
+
+        const QSize pic(200, 150);
+        QTest::newRow("plain save, all boxes off")
+                << "plain.png" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << ""
+                << "copy.png" << 1 << "Image Size: 200 x 150" << "copy.png" << Expect::Same << pic;
+        Edits half;
+        half.scale = 0.5;
+        QTest::newRow("zoom 0.5, Resize from Zoom Level")
+                << "half.png" << QSize(201, 151) << half << "(crop) (rotate) (flip) resize" << "resize"
+                << "" << "small.png" << 1 << "Image Size: 101 x 76" << "small.png" << Expect::Half
+                << QSize(101, 76);
+        Edits quarter;
+        quarter.rotation = 90;
+        QTest::newRow("a quarter turn")
+                << "turn.png" << QSize(400, 300) << quarter << "(crop) ROTATE (flip) (resize)" << ""
+                << "" << "turned.png" << 1 << "Image Size: 300 x 400" << "turned.png"
+                << Expect::QuarterTurn << QSize(300, 400);
+        Edits fraction;
+        fraction.crop = QRectF(10.4, 20.6, 99.5, 50.2);
+        QTest::newRow("a fractional crop")
+                << "crop.png" << pic << fraction << "CROP (rotate) (flip) (resize)" << "" << ""
+                << "cut.png" << 1 << "Image Size: 100 x 50" << "cut.png" << Expect::Cut
+                << QSize(100, 50);
+        Edits turnedCrop;
+        turnedCrop.rotation = 30;
+        turnedCrop.crop = QRectF(40, 30, 120, 80);
+        QTest::newRow("rotation then crop: unchecking rotation takes the crop away")
+                << "tilt.png" << pic << turnedCrop << "CROP ROTATE (flip) (resize)" << "rotate"
+                << "" << "untilted.png" << 1 << "Image Size: 200 x 150" << "untilted.png"
+                << Expect::Same << pic;
+        QTest::newRow("rotation then crop: checked again, the crop is back")
+                << "tilt.png" << pic << turnedCrop << "CROP ROTATE (flip) (resize)"
+                << "rotate rotate" << "" << "tilted.png" << 1 << "Image Size: 120 x 80"
+                << "tilted.png" << Expect::SizeOnly << QSize(120, 80);
+        Edits flipCut;
+        flipCut.flipH = true;
+        flipCut.crop = QRectF(0, 0, 60, 50);
+        QTest::newRow("a flip with a crop cuts what the mirror showed")
+                << "mirror.png" << pic << flipCut << "CROP (rotate) FLIP (resize)" << "" << ""
+                << "mirrored.png" << 1 << "Image Size: 60 x 50" << "mirrored.png"
+                << Expect::MirroredCut << QSize(60, 50);
+        Edits slant;
+        slant.rotation = 45;
+        QTest::newRow("45 degrees: the label tells the size written")
+                << "slant.png" << QSize(400, 300) << slant << "(crop) ROTATE (flip) (resize)" << ""
+                << "" << "slanted.png" << 1 << "Image Size: 496 x 495" << "slanted.png"
+                << Expect::SizeOnly << QSize(496, 495);
+        // The proposed name loses its extension; a dialog that does not add
+        // the filter's own gets it here.
+        QTest::newRow("PNG saved as JPEG under the name proposed")
+                << "Photo.PNG" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << "JPEG"
+                << "" << 0 << "Image Size: 200 x 150" << "Photo.jpg" << Expect::Same << pic;
+        QTest::newRow("a name with a dot but no picture suffix")
+                << "scan.tiff" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << "PNG"
+                << "holiday.2010" << 1 << "Image Size: 200 x 150" << "holiday.2010.png"
+                << Expect::Same << pic;
+        QTest::newRow("the GIF over itself")
+                << "anim.gif" << QSize(40, 30) << Edits() << "(crop) (rotate) (flip) (resize)" << ""
+                << "" << "" << 0 << "Image Size: 40 x 30" << "anim.gif" << Expect::Fails
+                << QSize();
+    }
+    void savesTheViewShown()
+    {
+        QFETCH(QString, name);
+        QFETCH(QSize, size);
+        QFETCH(Edits, edits);
+        QFETCH(QString, boxesAtStart);
+        QFETCH(QString, toggle);
+        QFETCH(QString, combo);
+        QFETCH(QString, chosen);
+        QFETCH(int, filter);
+        QFETCH(QString, label);
+        QFETCH(QString, written);
+        QFETCH(Expect, expect);
+        QFETCH(QSize, writtenSize);
+
+        QDir().mkpath(folder("pics"));
+        const QString source = folder("pics/") + name;
+        const QImage picture = Fixtures::gradient(size);
+        if (name.endsWith(QLatin1String(".gif")))
+            QVERIFY(Fixtures::writeGif(source, Fixtures::colourFrames(size, 3)));
+        else
+            QVERIFY(picture.save(source, QFileInfo(name).suffix().toLower() == QLatin1String("tiff")
+                                                 ? "tiff" : "png"));
+        const QByteArray sourceBytes = bytesOf(source);
+
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(source);
+        QVERIFY(!window.imageScene()->isPictureEmpty());
+        applyEdits(window, edits);
+
+        Shown atStart;
+        Shown atEnd;
+        answerOptions(&atEnd, [&](SaveDialog *dialog) {
+            atStart = readDialog(dialog);
+            if (!combo.isEmpty()) {
+                QComboBox *formats = dialog->findChild<QComboBox *>(QStringLiteral("comboFormat"));
+                formats->setCurrentIndex(formats->findText(combo));
+            }
+            for (const QString &clicked : toggle.split(QLatin1Char(' '), Qt::SkipEmptyParts))
+                box(dialog, ("chk" + clicked.left(1).toUpper() + clicked.mid(1)).toLatin1())->click();
+        });
+        QString proposed;
+        QString selected;
+        answerFile(chosen.isEmpty() ? QString() : folder("pics/") + chosen, filter, &proposed,
+                   &selected);
+        saveAsAction()->trigger();
+
+        QCOMPARE(atStart.boxes, boxesAtStart);
+        QCOMPARE(atEnd.label, label);
+        if (name == QLatin1String("Photo.PNG")) {
+            QVERIFY2(!atStart.qualityRow && atEnd.qualityRow, "the quality row follows JPEG");
+            QCOMPARE(proposed, QDir(folder("pics")).canonicalPath() + QStringLiteral("/Photo"));
+            QCOMPARE(selected, SaveDialog::filterText(SaveDialog::Jpeg));
+        }
+        if (name == QLatin1String("anim.gif")) {
+            QCOMPARE(proposed, QDir(folder("pics")).canonicalPath() + QStringLiteral("/anim.gif"));
+            QCOMPARE(selected, SaveDialog::filterText(SaveDialog::Jpeg));
+        }
+
+        const QString out = folder("pics/") + written;
+        if (expect == Expect::Fails) {
+            QCOMPARE(PromptLog::instance().last().text, QStringLiteral("Unable to write file"));
+            QCOMPARE(bytesOf(source), sourceBytes);
+            return;
+        }
+        QVERIFY2(PromptLog::instance().count(Prompts::Information) == 0, qPrintable(promptsSeen()));
+        QVERIFY2(QFileInfo::exists(out), qPrintable(out + " was not written; " + promptsSeen()));
+        if (out != source)
+            QCOMPARE(bytesOf(source), sourceBytes);
+        GuardedReader reader(out);
+        QVERIFY(reader.open());
+        if (written.endsWith(QLatin1String(".jpg")))
+            QCOMPARE(reader.format(), GuardedReader::Jpeg);
+        const QImage back = reader.read();
+        QCOMPARE(back.size(), writtenSize);
+        // The written file is shown.
+        QCOMPARE(shownName(window), written);
+
+        const int tolerance = written.endsWith(QLatin1String(".jpg")) ? 64 : 0;
+        const QImage stored = QImage(source).isNull() ? picture : QImage(source);
+        QImage expected;
+        switch (expect) {
+        case Expect::Same:
+            expected = stored;
+            break;
+        case Expect::Half:
+            expected = stored.scaled(writtenSize, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+            break;
+        case Expect::QuarterTurn:
+            expected = stored.transformed(QTransform().rotate(90));
+            break;
+        case Expect::Cut:
+            expected = stored.copy(QRect(10, 21, 100, 50));
+            break;
+        case Expect::MirroredCut:
+            // On screen the flip mirrors the view: the cut shows the part of
+            // the picture under the rectangle, mirrored.
+            expected = stored.copy(QRect(0, 0, 60, 50)).mirrored(true, false);
+            break;
+        default:
+            return;
+        }
+        const QString difference = firstDifference(back, expected, expect == Expect::Half ? 40 : tolerance);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    // Saving over the picture on show drops its remembered view: the saved
+    // pixels come back as they are, not turned a second time.
+    void overwriteDropsTheOldView_data()
+    {
+        QTest::addColumn<bool>("earlierRun");
+        QTest::addColumn<bool>("throughLink");
+        QTest::newRow("view stored in this run") << false << false;
+        QTest::newRow("view stored by an earlier run") << true << false;
+        QTest::newRow("saved through a linked folder") << false << true;
+    }
+    void overwriteDropsTheOldView()
+    {
+        QFETCH(bool, earlierRun);
+        QFETCH(bool, throughLink);
+        QVERIFY(writePictures(folder("pics"), {"a.png", "p.png"}, QSize(80, 40)));
+        QVERIFY(QFile::link(folder("pics"), folder("link")));
+        const QString shown = throughLink ? folder("link/p.png") : folder("pics/p.png");
+        const QString target = throughLink ? folder("pics/p.png") : folder("link/p.png");
+        QFile::setPermissions(folder("pics/p.png"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        {
+            MainWindow window;
+            QVERIFY(start(window));
+            window.openFile(shown);
+            action("Rotate Right")->trigger();
+            window.openFile(folder("pics/a.png"));
+            window.openFile(shown);
+            QVERIFY2(storedRotations().contains(QLatin1String("p.png|90")),
+                     qPrintable(storedRotations()));
+            if (!earlierRun) {
+                answerOptions(nullptr);
+                answerFile(target, 1);
+                saveAsAction()->trigger();
+                QCOMPARE(window.imageScene()->rotation(), 0.0);
+                QCOMPARE(window.imageScene()->contentRect().size(), QSizeF(40, 80));
+                QVERIFY2(!storedRotations().contains(QLatin1String("p.png|90")),
+                         qPrintable(storedRotations()));
+                return;
+            }
+        }
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(shown);
+        QCOMPARE(window.imageScene()->rotation(), 90.0);
+        answerOptions(nullptr);
+        answerFile(target, 1);
+        saveAsAction()->trigger();
+        QVERIFY2(PromptLog::instance().count(Prompts::Information) == 0, qPrintable(promptsSeen()));
+        QCOMPARE(window.imageScene()->rotation(), 0.0);
+        QCOMPARE(window.imageScene()->contentRect().size(), QSizeF(40, 80));
+        QVERIFY2(!storedRotations().contains(QLatin1String("p.png|90")), qPrintable(storedRotations()));
+        // Replaced in place: the file keeps its permissions.
+        const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
+                                            | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
+                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+        QCOMPARE(QFileInfo(folder("pics/p.png")).permissions() & modeBits,
+                 QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+    }
+
+    // The new file is in the listing and shown, whichever folder the browser
+    // holds, and a cached listing of the target folder has it too.
+    void newFileIsShown_data()
+    {
+        QTest::addColumn<QString>("browserAt");
+        QTest::addColumn<QString>("targetFolder");
+        QTest::newRow("browser on another folder, saved beside the picture") << "other" << "pics";
+        QTest::newRow("browser on the picture's folder") << "pics" << "pics";
+        QTest::newRow("into a folder whose listing is cached") << "other" << "cached";
+    }
+    void newFileIsShown()
+    {
+        QFETCH(QString, browserAt);
+        QFETCH(QString, targetFolder);
+        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png"}));
+        QVERIFY(writePictures(folder("other"), {"o.png"}));
+        QVERIFY(writePictures(folder("cached"), {"c.png"}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("cached/c.png"));
+        window.openFolder(folder(browserAt));
+        window.openFile(folder("pics/a.png"));
+        QCOMPARE(window.view(), int(ViewId::Image));
+
+        answerOptions(nullptr);
+        answerFile(folder(targetFolder + "/new.png"), 1);
+        saveAsAction()->trigger();
+        QCOMPARE(window.imageScene()->currentFilePath(),
+                 QDir(folder(targetFolder)).canonicalPath() + QStringLiteral("/new.png"));
+        FolderList *listing = FolderList::listingOf(QDir(folder(targetFolder)).canonicalPath());
+        QVERIFY(listing);
+        QVERIFY(listing->nameIndex.contains(QStringLiteral("new.png")));
+        if (browserAt == targetFolder) {
+            window.setView(ViewId::Browser);
+            QVERIFY(browserNames(window).contains(QStringLiteral("new.png")));
+        }
+    }
+
+    // A name completed with the filter's suffix is checked for an existing
+    // file, which the file dialog never saw.
+    void completedNameAsksBeforeReplacing()
+    {
+        QVERIFY(writePictures(folder("pics"), {"a.png"}));
+        QVERIFY(writeBytes(folder("pics/shot.png"), "keep me"));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/a.png"));
+
+        answerOptions(nullptr);
+        answerFile(folder("pics/shot"), 1);
+        PromptLog::instance().answer(int(QMessageBox::No));
+        QString proposedAgain;
+        PromptLog::instance().answerWith([&](const Prompts::Request &request) {
+            proposedAgain = request.text;
+            return QVariant(QString()); // cancelled
+        });
+        saveAsAction()->trigger();
+        QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
+        QCOMPARE(proposedAgain, folder("pics/shot.png"));
+        QCOMPARE(bytesOf(folder("pics/shot.png")), QByteArray("keep me"));
+
+        answerOptions(nullptr);
+        answerFile(folder("pics/shot"), 1);
+        PromptLog::instance().answer(int(QMessageBox::Yes));
+        saveAsAction()->trigger();
+        QCOMPARE(QImage(folder("pics/shot.png")).size(), QSize(64, 48));
+        QCOMPARE(shownName(window), QStringLiteral("shot.png"));
+    }
+
+    // Resizing past what a picture may hold is refused before anything is
+    // rendered; the dialog stays open.
+    void renderPastTheBudgetIsRefused()
+    {
+        QVERIFY(writePictures(folder("pics"), {"a.png"}, QSize(2000, 1500)));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/a.png"));
+        window.imageScene()->setZoom(QPointF(), 100.0); // 10 000 %
+        int result = -1;
+        PromptLog::instance().answerWith([&](const Prompts::Request &request) {
+            SaveDialog *dialog = qobject_cast<SaveDialog *>(request.dialog);
+            box(dialog, "chkResize")->click();
+            dialog->accept();
+            result = dialog->result();
+            return QVariant(result);
+        });
+        saveAsAction()->trigger();
+        QCOMPARE(result, int(QDialog::Rejected));
+        QCOMPARE(PromptLog::instance().count(Prompts::SaveFile), 0);
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
+        QCOMPARE(PromptLog::instance().last().text, QStringLiteral("Unable to write file"));
+        QCOMPARE(QDir(folder("pics")).entryList(QDir::Files), QStringList{"a.png"});
+    }
+
+    // A write that cannot finish leaves the picture as it was, byte for byte.
+    void failedWritesLeaveTheOriginal_data()
+    {
+        QTest::addColumn<QString>("how");
+        QTest::newRow("folder nobody may change") << "locked";
+        QTest::newRow("the disk fills up half way") << "full";
+    }
+    void failedWritesLeaveTheOriginal()
+    {
+        QFETCH(QString, how);
+        QDir().mkpath(folder("pics"));
+        QVERIFY(Fixtures::gradient(QSize(300, 200)).save(folder("pics/p.jpg"), "jpeg", 95));
+        const QByteArray before = bytesOf(folder("pics/p.jpg"));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/p.jpg"));
+        action("Rotate Right")->trigger();
+
+        FileSizeLimit limit;
+        answerOptions(nullptr);
+        PromptLog::instance().answerWith([&](const Prompts::Request &request) {
+            if (how == QLatin1String("full"))
+                limit.impose(1024); // the encoder gets past the header only
+            return QVariant(QStringList{request.text, SaveDialog::filterText(0)});
+        });
+        {
+            std::unique_ptr<Immutable> locked;
+            if (how == QLatin1String("locked")) {
+                locked.reset(new Immutable(folder("pics")));
+                QVERIFY(locked->ok);
+            }
+            saveAsAction()->trigger();
+            limit.lift();
+        }
+        QCOMPARE(PromptLog::instance().last().text, QStringLiteral("Unable to write file"));
+        QCOMPARE(bytesOf(folder("pics/p.jpg")), before);
+        QCOMPARE(QDir(folder("pics")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"});
+        QCOMPARE(window.imageScene()->rotation(), 90.0);
+    }
+};
+
+VARNEL_TEST_MAIN(TestSaveAs)
+#include "tst_saveas.moc"

@@ -1,0 +1,393 @@
+#include "testmain.h"
+
+#include "fileopsharness.h"
+#include "promptlog.h"
+#include "../app/commandharness.h"
+#include "browser/folderlist.h"
+#include "fileops/recyclebin.h"
+#include "prefs/settingskeys.h"
+
+#include <QRegularExpression>
+#include <QTemporaryDir>
+
+using namespace CommandHarness;
+using namespace FileOpsHarness;
+
+namespace {
+// Files of distinct contents, so a file put back is known to be the same.
+bool makeFiles(const QString &folder, const QStringList &names)
+{
+    QDir().mkpath(folder);
+    for (const QString &name : names) {
+        if (!writeBytes(QDir(folder).filePath(name), "contents of " + name.toUtf8()))
+            return false;
+    }
+    return true;
+}
+
+QString describeTrash()
+{
+    return QStringLiteral("files: [%1] info: [%2]")
+            .arg(trashed().join(QLatin1String(", ")), trashed(QStringLiteral("info")).join(QLatin1String(", ")));
+}
+} // namespace
+
+// Moving to the trash, in the test's private home: the recycle-bin operation
+// itself, then the Delete command and what follows it.
+class TestTrash : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    QString folder(const QString &name) const { return dir.filePath(name); }
+
+private slots:
+    void init()
+    {
+        TestHome::reset();
+        Keys::ConfirmDelete.write(false);
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+    }
+
+    void fileLandsInTheTrashWithValidInfo_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::newRow("plain") << QStringLiteral("plain.jpg");
+        QTest::newRow("blanks") << QStringLiteral("with  two blanks.jpg");
+        QTest::newRow("percent sign") << QStringLiteral("100% real %41.jpg");
+        QTest::newRow("accents") << QString::fromUtf8("\xc3\xa9t\xc3\xa9 \xe2\x82\xac.png");
+        QTest::newRow("URL characters") << QStringLiteral("a;b#c?d&e=f+g.gif");
+    }
+    void fileLandsInTheTrashWithValidInfo()
+    {
+        QFETCH(QString, name);
+        QVERIFY(makeFiles(folder("pics"), {name}));
+        const QString path = QDir(folder("pics")).canonicalPath() + QLatin1Char('/') + name;
+        const QByteArray before = bytesOf(path);
+        const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
+
+        QVERIFY2(moveToRecycleBin({path}), qPrintable(describeTrash()));
+        QVERIFY(!QFileInfo::exists(path));
+        QCOMPARE(trashed(), QStringList{name});
+        const QString inTrash = homeTrash() + QStringLiteral("/files/") + name;
+        QCOMPARE(bytesOf(inTrash), before);
+        const TrashInfo info = readTrashInfo(homeTrash() + QStringLiteral("/info/") + name
+                                             + QStringLiteral(".trashinfo"));
+        QVERIFY2(info.error.isEmpty(), qPrintable(info.error));
+        QCOMPARE(info.path, path);
+        QVERIFY2(info.deleted >= start && info.deleted <= QDateTime::currentDateTime(),
+                 qPrintable(info.deleted.toString(Qt::ISODate)));
+        QCOMPARE(PromptLog::instance().count(), 0);
+
+        // Restored as a file manager restores it: back where Path= says.
+        QVERIFY(QFile::rename(inTrash, info.path));
+        QCOMPARE(bytesOf(path), before);
+    }
+
+    void emptyListMovesNothing()
+    {
+        QVERIFY(!moveToRecycleBin({}));
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    void oneConfirmationForTheWholeList_data()
+    {
+        QTest::addColumn<QStringList>("names");
+        QTest::addColumn<QString>("what");
+        QTest::newRow("one file") << QStringList{"a.jpg"} << QStringLiteral("\"a.jpg\"");
+        QTest::newRow("three files") << QStringList{"a.jpg", "b.png", "c.gif"}
+                                     << QStringLiteral("these 3 items");
+    }
+    void oneConfirmationForTheWholeList()
+    {
+        QFETCH(QStringList, names);
+        QFETCH(QString, what);
+        QVERIFY(makeFiles(folder("pics"), names));
+        QStringList paths;
+        for (const QString &name : names)
+            paths << folder("pics/") + name;
+        Keys::ConfirmDelete.write(true);
+
+        PromptLog::instance().answer(int(QMessageBox::No));
+        QVERIFY(!moveToRecycleBin(paths));
+        QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
+        QVERIFY2(PromptLog::instance().last().text.contains(what),
+                 qPrintable(PromptLog::instance().last().text));
+        for (const QString &path : qAsConst(paths))
+            QVERIFY(QFileInfo::exists(path));
+        QCOMPARE(trashed(), QStringList());
+
+        PromptLog::instance().answer(int(QMessageBox::Yes));
+        QVERIFY(moveToRecycleBin(paths));
+        QCOMPARE(PromptLog::instance().count(Prompts::Question), 2);
+        QCOMPARE(trashed().size(), names.size());
+
+        // Without confirmation nothing is asked.
+        Keys::ConfirmDelete.write(false);
+        QVERIFY(makeFiles(folder("more"), {"d.jpg"}));
+        QVERIFY(moveToRecycleBin({folder("more/d.jpg")}));
+        QCOMPARE(PromptLog::instance().count(), 2);
+    }
+
+    // The data folder is made first: nothing lands in the current folder.
+    void missingDataFolderIsMade()
+    {
+        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
+        QVERIFY(makeFiles(folder("cwd"), {}));
+        QVERIFY(QDir(TestHome::instance()->dataHome()).removeRecursively());
+        InFolder inCwd(folder("cwd"));
+        QVERIFY(moveToRecycleBin({folder("pics/a.jpg")}));
+        QCOMPARE(trashed(), QStringList{"a.jpg"});
+        QCOMPARE(QDir(folder("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+    }
+
+    void unusableDataFolderMovesNothing_data()
+    {
+        QTest::addColumn<QString>("dataHome");
+        QTest::addColumn<bool>("moved");
+        QTest::addColumn<QString>("trashAt");
+        // A relative XDG_DATA_HOME is ignored: the home's own data folder.
+        QTest::newRow("relative") << QStringLiteral("relative/share") << true
+                                  << QStringLiteral("home");
+        QTest::newRow("cannot be made") << QStringLiteral("/proc/varnel-nowhere/share") << false
+                                        << QString();
+        QTest::newRow("in a folder nobody may change") << QStringLiteral("locked/share") << false
+                                                       << QString();
+    }
+    void unusableDataFolderMovesNothing()
+    {
+        QFETCH(QString, dataHome);
+        QFETCH(bool, moved);
+        QFETCH(QString, trashAt);
+        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
+        QVERIFY(makeFiles(folder("cwd"), {}));
+        QVERIFY(QDir().mkpath(folder("locked")));
+        Immutable locked(folder("locked"));
+        QVERIFY(locked.ok);
+        const QString value = dataHome.startsWith(QLatin1String("locked"))
+                                      ? folder(dataHome)
+                                      : dataHome;
+        EnvSet xdg("XDG_DATA_HOME", QFile::encodeName(value));
+        InFolder inCwd(folder("cwd"));
+        const QByteArray before = bytesOf(folder("pics/a.jpg"));
+
+        QCOMPARE(moveToRecycleBin({folder("pics/a.jpg")}), moved);
+        QCOMPARE(QDir(folder("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+                 QStringList());
+        if (moved) {
+            QCOMPARE(trashed(), QStringList{"a.jpg"});
+        } else {
+            QCOMPARE(bytesOf(folder("pics/a.jpg")), before);
+            QCOMPARE(trashed(), QStringList());
+        }
+    }
+
+    void refusedMoveLeavesEverything()
+    {
+        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
+        const QByteArray before = bytesOf(folder("pics/a.jpg"));
+        {
+            Immutable locked(folder("pics"));
+            QVERIFY(locked.ok);
+            QVERIFY(!moveToRecycleBin({folder("pics/a.jpg")}));
+        }
+        QCOMPARE(bytesOf(folder("pics/a.jpg")), before);
+        QVERIFY2(trashed().isEmpty() && trashed(QStringLiteral("info")).isEmpty(),
+                 qPrintable(describeTrash()));
+    }
+
+    // The first failure puts back what was already moved.
+    void partialFailureRollsBack_data()
+    {
+        QTest::addColumn<QStringList>("paths");
+        QTest::newRow("second file missing")
+                << QStringList{"pics/a.jpg", "pics/gone.jpg", "pics/b.jpg"};
+        QTest::newRow("last in a folder nobody may change")
+                << QStringList{"pics/a.jpg", "pics/b.jpg", "locked/c.jpg"};
+        QTest::newRow("a folder, then a file that cannot go")
+                << QStringList{"pics/sub", "pics/a.jpg", "locked/c.jpg"};
+    }
+    void partialFailureRollsBack()
+    {
+        QFETCH(QStringList, paths);
+        QVERIFY(makeFiles(folder("pics"), {"a.jpg", "b.jpg"}));
+        QVERIFY(makeFiles(folder("pics/sub"), {"s.jpg"}));
+        QVERIFY(makeFiles(folder("locked"), {"c.jpg"}));
+        QStringList full;
+        QHash<QString, QByteArray> before;
+        for (const QString &path : qAsConst(paths)) {
+            full << folder(path);
+            before.insert(folder(path), QFileInfo(folder(path)).isDir()
+                                                ? bytesOf(folder(path) + QStringLiteral("/s.jpg"))
+                                                : bytesOf(folder(path)));
+        }
+        Immutable locked(folder("locked"));
+        QVERIFY(locked.ok);
+
+        QVERIFY(!moveToRecycleBin(full));
+        for (const QString &path : qAsConst(full)) {
+            if (path.endsWith(QLatin1String("gone.jpg")))
+                continue;
+            const QString file = QFileInfo(path).isDir() ? path + QStringLiteral("/s.jpg") : path;
+            QCOMPARE(bytesOf(file), before.value(path));
+        }
+        QVERIFY2(trashed().isEmpty() && trashed(QStringLiteral("info")).isEmpty(),
+                 qPrintable(describeTrash()));
+    }
+
+    void sameNameFromTwoFolders()
+    {
+        QVERIFY(makeFiles(folder("one"), {"same.jpg"}));
+        QVERIFY(makeFiles(folder("two"), {"same.jpg"}));
+        writeBytes(folder("two/same.jpg"), "the second");
+        QVERIFY(moveToRecycleBin({folder("one/same.jpg"), folder("two/same.jpg")}));
+        QCOMPARE(trashed(), (QStringList{"same.2.jpg", "same.jpg"}));
+        const TrashInfo first = readTrashInfo(homeTrash() + "/info/same.jpg.trashinfo");
+        const TrashInfo second = readTrashInfo(homeTrash() + "/info/same.2.jpg.trashinfo");
+        QCOMPARE(first.path, QDir(folder("one")).canonicalPath() + "/same.jpg");
+        QCOMPARE(second.path, QDir(folder("two")).canonicalPath() + "/same.jpg");
+        QCOMPARE(bytesOf(homeTrash() + "/files/same.2.jpg"), QByteArray("the second"));
+    }
+
+    void linkGoesAsTheLink()
+    {
+        QVERIFY(makeFiles(folder("pics"), {"real.jpg"}));
+        QVERIFY(QFile::link(folder("pics/real.jpg"), folder("pics/link.jpg")));
+        QVERIFY(moveToRecycleBin({folder("pics/link.jpg")}));
+        QVERIFY(QFileInfo(homeTrash() + "/files/link.jpg").isSymLink());
+        QVERIFY(QFileInfo::exists(folder("pics/real.jpg")));
+    }
+
+    // --- the Delete command ---
+
+    // In the Image View the next picture is shown; the listing, the store,
+    // the recent files follow.
+    void deleteShowsTheNextPicture()
+    {
+        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png", "c.png"}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/a.png"));
+        window.openFile(folder("pics/b.png"));
+        action("Rotate Right")->trigger();
+        window.openFile(folder("pics/c.png"));
+        window.openFile(folder("pics/b.png")); // commits b's turn
+        QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")), qPrintable(storedRotations()));
+        const QString b = window.imageScene()->currentFilePath();
+
+        QVERIFY(action("Delete")->isEnabled());
+        action("Delete")->trigger();
+        QCOMPARE(trashed(), QStringList{"b.png"});
+        QCOMPARE(shownName(window), QStringLiteral("c.png"));
+        QCOMPARE(window.windowTitle(), QStringLiteral("c.png - Varnel"));
+        FolderList *listing = window.imageScene()->listing();
+        QVERIFY(listing);
+        QVERIFY(!listing->nameIndex.contains(QStringLiteral("b.png")));
+        listing->release();
+        QVERIFY2(!storedRotations().contains(QLatin1String("b.png")), qPrintable(storedRotations()));
+        QVERIFY(!Keys::RecentFileList.read().contains(b));
+
+        // The last pictures go: the view is left empty.
+        action("Delete")->trigger();
+        action("Delete")->trigger();
+        QCOMPARE(trashed().size(), 3);
+        QCOMPARE(window.view(), int(ViewId::Empty));
+    }
+
+    // A refused move changes nothing in the program either.
+    void failedDeleteChangesNothing()
+    {
+        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png"}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/a.png"));
+        const QStringList recent = Keys::RecentFileList.read();
+        {
+            Immutable locked(folder("pics"));
+            QVERIFY(locked.ok);
+            action("Delete")->trigger();
+        }
+        QCOMPARE(shownName(window), QStringLiteral("a.png"));
+        FolderList *listing = window.imageScene()->listing();
+        QCOMPARE(listing->entryCount(false), 2);
+        listing->release();
+        QCOMPARE(Keys::RecentFileList.read(), recent);
+        QVERIFY(QFileInfo::exists(folder("pics/a.png")));
+    }
+
+    // ".." and a picture selected: only the picture goes, and the question
+    // counts only it.
+    void parentEntryNeverGoes()
+    {
+        QVERIFY(writePictures(folder("top/sub"), {"a.png", "b.png"}));
+        Keys::ConfirmDelete.write(true);
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFolder(folder("top/sub"));
+        const QList<Thumb *> cells = window.browserScene()->thumbnails();
+        QCOMPARE(cells.size(), 3);
+        QCOMPARE(cells.at(0)->data(Thumb::FolderNameKey).toString(), QStringLiteral(".."));
+        cells.at(0)->setSelected(true);
+        cells.at(1)->setSelected(true);
+        QVERIFY(action("Delete")->isEnabled());
+
+        PromptLog::instance().answer(int(QMessageBox::Yes));
+        action("Delete")->trigger();
+        QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
+        QVERIFY2(PromptLog::instance().last().text.contains(QLatin1String("\"a.png\"")),
+                 qPrintable(PromptLog::instance().last().text));
+        QCOMPARE(trashed(), QStringList{"a.png"});
+        QVERIFY(QFileInfo(folder("top/sub")).isDir());
+        QCOMPARE(browserNames(window), (QStringList{"", "b.png"}));
+
+        // Only the parent entry selected: nothing is asked, nothing goes.
+        window.browserScene()->clearSelection();
+        window.browserScene()->thumbnails().at(0)->setSelected(true);
+        QMetaObject::invokeMethod(window.mainActions(), "trash");
+        QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
+        QCOMPARE(trashed(), QStringList{"a.png"});
+    }
+
+    // Pictures reached through a linked folder or a relative start are found
+    // by the listing, the thumbnails, the store and the recent files.
+    void entriesOfLinkedAndRelativeFolders_data()
+    {
+        QTest::addColumn<bool>("relative");
+        QTest::newRow("through a linked folder") << false;
+        QTest::newRow("from a relative start") << true;
+    }
+    void entriesOfLinkedAndRelativeFolders()
+    {
+        QFETCH(bool, relative);
+        QVERIFY(writePictures(folder("real"), {"a.png", "b.png", "c.png"}));
+        QVERIFY(QFile::link(folder("real"), folder("link")));
+        InFolder inDir(dir.path());
+        const QString spelled = relative ? QStringLiteral("real/./b.png") : folder("link/b.png");
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(spelled);
+        action("Rotate Right")->trigger();
+        window.openFile(spelled.left(spelled.size() - 5) + QStringLiteral("c.png"));
+        window.openFile(spelled);
+        QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")), qPrintable(storedRotations()));
+        window.setView(ViewId::Browser);
+        QCOMPARE(browserNames(window), (QStringList{"", "a.png", "b.png", "c.png"}));
+        window.setView(ViewId::Image);
+
+        action("Delete")->trigger();
+        QCOMPARE(trashed(), QStringList{"b.png"});
+        const TrashInfo info = readTrashInfo(homeTrash() + "/info/b.png.trashinfo");
+        QCOMPARE(info.path, QDir(folder("real")).canonicalPath() + "/b.png");
+        QCOMPARE(shownName(window), QStringLiteral("c.png"));
+        QVERIFY2(!storedRotations().contains(QLatin1String("b.png")), qPrintable(storedRotations()));
+        for (const QString &entry : Keys::RecentFileList.read())
+            QVERIFY2(!entry.endsWith(QLatin1String("/b.png")), qPrintable(entry));
+        window.setView(ViewId::Browser);
+        QCOMPARE(browserNames(window), (QStringList{"", "a.png", "c.png"}));
+    }
+};
+
+VARNEL_TEST_MAIN(TestTrash)
+#include "tst_trash.moc"
