@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
 #include <QUndoStack>
 
@@ -48,6 +50,9 @@ public:
     // The text a cancelled rename left, blanks removed: the hidden update
     // trigger. True when it started a check.
     bool startHiddenUpdate(const QString &leftover);
+    // The window went into (true) or out of full screen by itself: the
+    // command surface and the views follow as if Full Screen had been used.
+    void followFullScreen(bool full);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -112,6 +117,9 @@ private:
     void setTool(int tool);
     void navigate(int code);
     void sort(int request);
+    // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
+    // for full screen (entering) or the window.
+    void showFullScreenSurface(bool entering);
 
     QUndoStack undoStack;
     QAction *fullScreenAction = nullptr;
@@ -120,6 +128,7 @@ private:
     QAction *statusBarAction = nullptr; // no action shows the status bar
     QToolBar *toolBar = nullptr;
     QStatusBar *statusBar = nullptr;
+    QList<QKeySequence> windowedFullScreenKeys; // Full Screen's keys outside full screen
     std::unique_ptr<AutoUpdater> updater;
     int barMask = 1; // bit 0 tool bar shown, bit 1 status bar shown
 };

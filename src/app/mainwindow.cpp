@@ -60,6 +60,9 @@ MainWindow::MainWindow()
     AppGlobals::mainActions = actions;
 
     restoreWindowState();
+    stateSettle.setSingleShot(true);
+    stateSettle.setInterval(stateSettleMs);
+    connect(&stateSettle, &QTimer::timeout, this, &MainWindow::windowStateSettled);
     QTimer::singleShot(0, this, &MainWindow::mainWindowOpened);
 }
 
@@ -297,6 +300,49 @@ bool MainWindow::hasSupportedSuffix(const QString &path) const
             return true;
     }
     return false;
+}
+
+void MainWindow::toggleFullScreenWindow()
+{
+    const bool full = !fullScreen;
+    viewStack->setWindowMode(full, true);
+    if (full) {
+        wasMaximized = isMaximized();
+        showFullScreen();
+    } else {
+        showNormal();
+        if (wasMaximized)
+            showMaximized();
+    }
+    viewStack->setWindowMode(full, false);
+}
+
+void MainWindow::followWindowMode(bool full)
+{
+    viewStack->setWindowMode(full, true);
+    if (full)
+        wasMaximized = false; // not known: the window manager went there itself
+    viewStack->setWindowMode(full, false);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        stateSettle.start();
+    QMainWindow::changeEvent(event);
+}
+
+// The window went into or out of full screen without the Full Screen command
+// (by the window manager's own key, say): the menus, bars, Escape and the
+// views follow. A minimized window says nothing about full screen.
+void MainWindow::windowStateSettled()
+{
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return;
+    const bool full = state & Qt::WindowFullScreen;
+    if (full != fullScreen && actions)
+        actions->followFullScreen(full);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 class BaseScene;
 class MainActions;
@@ -44,6 +45,18 @@ public:
     // dialog was left with, blanks removed.
     bool renameSelected(QString &leftover);
 
+    // Full-screen mode: the flag the Full Screen command keeps, and the
+    // switch of the window between its normal or maximized state and full
+    // screen, with the views told before and after.
+    bool isFullScreenMode() const { return fullScreen; }
+    void setFullScreenMode(bool on) { fullScreen = on; }
+    void toggleFullScreenWindow();
+    // The same switch for a change the window has already gone through (the
+    // window manager's own key): only the views are told.
+    void followWindowMode(bool full);
+    // A change of window state waits to be followed.
+    bool windowStateSettling() const { return stateSettle.isActive(); }
+
     QString directory() const { return currentDirectory; }
     int view() const { return currentView; }
     MainActions *mainActions() const { return actions; }
@@ -59,6 +72,7 @@ public slots:
     void showSyncedThumb();
 
 protected:
+    void changeEvent(QEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -70,6 +84,7 @@ private slots:
     void swapToolF();
     void swapToolB();
     void selectionChanged();
+    void windowStateSettled();
 
 private:
     void restoreWindowState();
@@ -87,4 +102,9 @@ private:
     bool wasMaximized = false;
     bool fullScreen = false;
     int currentView;
+    // A change of window state is followed once the state has settled: a
+    // window manager may pass through other states on the way (maximized to
+    // full screen goes through normal under some).
+    QTimer stateSettle;
+    static constexpr int stateSettleMs = 250;
 };
