@@ -9,6 +9,7 @@
 #include "viewstack.h"
 #include "browser/baseview.h"
 #include "browser/thumbscene.h"
+#include "help/helpbrowser.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
@@ -57,6 +58,7 @@ MainActions::MainActions(QObject *parent)
 
 MainActions::~MainActions()
 {
+    delete helpBrowser.data();
     updater.reset();
     if (AppGlobals::undoStack == &undoStack)
         AppGlobals::undoStack = nullptr;
@@ -562,9 +564,23 @@ void MainActions::printFromPreview(QPrinter *printer)
     Q_UNUSED(printer)
 }
 
+HelpBrowser *MainActions::helpWindow() const
+{
+    return helpBrowser.data();
+}
+
+// One help window for the run, shown again where it was and brought to the
+// front.
 void MainActions::help()
 {
-    // The help window comes with help/.
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    if (!helpBrowser)
+        helpBrowser = new HelpBrowser(window);
+    helpBrowser->show();
+    helpBrowser->raise();
+    helpBrowser->activateWindow();
 }
 
 void MainActions::about()

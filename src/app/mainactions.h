@@ -3,11 +3,13 @@
 #include <QKeySequence>
 #include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUndoStack>
 
 #include <memory>
 
 class AutoUpdater;
+class HelpBrowser;
 class MainWindow;
 class PicScene;
 class QAction;
@@ -39,6 +41,7 @@ public:
     QUndoStack *undo() { return &undoStack; }
     QToolBar *mainToolBar() const { return toolBar; }
     AutoUpdater *updateChecker() const { return updater.get(); }
+    HelpBrowser *helpWindow() const;
 
     // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
     // other values, or a tool without its action, do nothing.
@@ -129,6 +132,7 @@ private:
     QToolBar *toolBar = nullptr;
     QStatusBar *statusBar = nullptr;
     QList<QKeySequence> windowedFullScreenKeys; // Full Screen's keys outside full screen
+    QPointer<HelpBrowser> helpBrowser; // made at the first help(), owned
     std::unique_ptr<AutoUpdater> updater;
     int barMask = 1; // bit 0 tool bar shown, bit 1 status bar shown
 };
