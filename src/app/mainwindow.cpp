@@ -302,6 +302,12 @@ bool MainWindow::hasSupportedSuffix(const QString &path) const
     return false;
 }
 
+// Right after showFullScreen() or showNormal() the window, and its views,
+// still have the old size; the new one comes from the event loop, after
+// whatever steps the window manager takes. The views are told the new mode
+// once the window has settled (windowStateSettled), so that the zoom, the
+// scroll bars and the sliding tool bar are worked out for the size the views
+// end up with, and sizes on the way are not taken for the user's.
 void MainWindow::toggleFullScreenWindow()
 {
     const bool full = !fullScreen;
@@ -314,7 +320,9 @@ void MainWindow::toggleFullScreenWindow()
         if (wasMaximized)
             showMaximized();
     }
-    viewStack->setWindowMode(full, false);
+    switchPending = true;
+    switchTarget = full;
+    stateSettle.start();
 }
 
 void MainWindow::followWindowMode(bool full)
@@ -332,11 +340,23 @@ void MainWindow::changeEvent(QEvent *event)
     QMainWindow::changeEvent(event);
 }
 
-// The window went into or out of full screen without the Full Screen command
-// (by the window manager's own key, say): the menus, bars, Escape and the
-// views follow. A minimized window says nothing about full screen.
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    if (switchPending)
+        stateSettle.start();
+    QMainWindow::resizeEvent(event);
+}
+
+// A switch of the window ends: the views learn the mode. Then, if the window
+// went into or out of full screen without the Full Screen command (by the
+// window manager's own key, say), the menus, bars, Escape and the views
+// follow. A minimized window says nothing about full screen.
 void MainWindow::windowStateSettled()
 {
+    if (switchPending) {
+        switchPending = false;
+        viewStack->setWindowMode(switchTarget, false);
+    }
     const Qt::WindowStates state = windowState();
     if (state & Qt::WindowMinimized)
         return;

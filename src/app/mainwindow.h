@@ -54,7 +54,8 @@ public:
     // The same switch for a change the window has already gone through (the
     // window manager's own key): only the views are told.
     void followWindowMode(bool full);
-    // A change of window state waits to be followed.
+    // A switch of the window waits for its size, or a change of window state
+    // waits to be followed.
     bool windowStateSettling() const { return stateSettle.isActive(); }
 
     QString directory() const { return currentDirectory; }
@@ -73,6 +74,7 @@ public slots:
 
 protected:
     void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -104,7 +106,11 @@ private:
     int currentView;
     // A change of window state is followed once the state has settled: a
     // window manager may pass through other states on the way (maximized to
-    // full screen goes through normal under some).
+    // full screen goes through normal under some). The same wait ends a
+    // switch of the window's mode: the views learn the new mode once the
+    // window has its new size, which arrives from the event loop.
     QTimer stateSettle;
-    static constexpr int stateSettleMs = 250;
+    static constexpr int stateSettleMs = 200;
+    bool switchPending = false;
+    bool switchTarget = false;
 };

@@ -79,13 +79,8 @@ bool ProxyToolBar::mouseMoved(const QPoint &viewPos)
             return false;
         slideDir = -1;
     } else {
-        // Hidden: only the top rows call it. On its way up, the pointer
-        // coming back to where the bar stands when shown calls it too: the
-        // pointer sent onto the bar while the window changed size reports
-        // itself first where the window was, below the bar, then on it.
-        const bool goingUp = slideTimerId != 0;
-        const QRect shownPlace(barX, shownY, bar ? bar->width() : 0, bar ? bar->height() : 0);
-        if (!triggerZone.contains(viewPos) && !(goingUp && shownPlace.contains(viewPos)))
+        // Hidden or hiding: only the top rows call it.
+        if (!triggerZone.contains(viewPos))
             return false;
         slideDir = 1;
     }

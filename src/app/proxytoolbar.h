@@ -10,8 +10,7 @@
 // image view in full-screen mode. It owns the sliding: the bar (a child
 // widget of the view, so the view owns it) waits just above the view's top
 // edge, slides down 2 pixels every 10 ms when the pointer touches the top 8
-// rows (or when the pointer comes back to its place while it is still going
-// up), and slides back up when the pointer leaves it. It is in use only
+// rows, and slides back up when the pointer leaves it. It is in use only
 // while the image view is current and the window is in full screen; the
 // bar is laid out again whenever it comes into use and whenever the view is
 // resized while it is in use, so it stays centred on the view's real width.
