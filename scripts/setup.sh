@@ -21,6 +21,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5svg5-dev
   libqt5sql5-sqlite qt5-image-formats-plugins qttools5-dev-tools
   fonts-dejavu-core xvfb xauth
+  openbox libxcb1-dev
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.
