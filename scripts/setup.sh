@@ -22,6 +22,7 @@ packages=(
   libqt5sql5-sqlite qt5-image-formats-plugins qttools5-dev-tools
   fonts-dejavu-core xvfb xauth
   ghostscript
+  openbox libxcb1-dev
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.

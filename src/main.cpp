@@ -2,6 +2,7 @@
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
 #include "imageview/guardedreader.h"
+#include "update/wyupdater.h"
 
 #include <QApplication>
 
@@ -13,6 +14,8 @@ int main(int argc, char *argv[])
     initResources();
     // A logout, shutdown or kill ends the program as closing its window does.
     ShutdownSignals::install();
+    // The update checker the window makes once it has opened.
+    AutoUpdater::setMaker([] { return new WyUpdater; });
     int result;
     {
         MainWindow window;

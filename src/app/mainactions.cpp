@@ -11,6 +11,7 @@
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
 #include "browser/thumbscene.h"
+#include "help/helpbrowser.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
@@ -63,6 +64,7 @@ MainActions::MainActions(QObject *parent)
 
 MainActions::~MainActions()
 {
+    delete helpBrowser.data();
     updater.reset();
     if (AppGlobals::undoStack == &undoStack)
         AppGlobals::undoStack = nullptr;
@@ -92,6 +94,8 @@ void MainActions::setup(QString &directory)
         ActionFactory::buildCatalogue(builder, &undoStack, toolBar);
         toolBarAction = ActionFactory::actionByName(tr("ToolBar"));
         fullScreenAction = ActionFactory::actionByName(tr("Full Screen"));
+        if (fullScreenAction)
+            windowedFullScreenKeys = fullScreenAction->shortcuts();
         slideShowAction = ActionFactory::actionByName(tr("Slideshow"));
     }
 
@@ -436,9 +440,52 @@ void MainActions::flipV()
     pushEdit(TwundoCmd::Flip, TwundoCmd::FlipVertical);
 }
 
+// Between the window (normal or maximized) and full screen, where the menus
+// and bars give the screen to the picture, the image view has its sliding
+// tool bar, and Escape also leaves.
 void MainActions::fullScreen()
 {
-    // Full screen with its sliding tool bar comes with its own task.
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    const bool leaving = window->isFullScreenMode();
+    showFullScreenSurface(!leaving);
+    window->toggleFullScreenWindow();
+    window->setFullScreenMode(!leaving);
+}
+
+void MainActions::followFullScreen(bool full)
+{
+    MainWindow *window = mainWindow();
+    if (!window || window->isFullScreenMode() == full)
+        return;
+    showFullScreenSurface(full);
+    window->followWindowMode(full);
+    window->setFullScreenMode(full);
+}
+
+void MainActions::showFullScreenSurface(bool entering)
+{
+    MainWindow *window = mainWindow();
+    if (fullScreenAction) {
+        QList<QKeySequence> keys = windowedFullScreenKeys;
+        if (entering)
+            keys.append(QKeySequence(Qt::Key_Escape));
+        fullScreenAction->setShortcuts(keys);
+        fullScreenAction->setText(entering ? tr("Leave Full Screen") : tr("Full Screen"));
+        fullScreenAction->setIcon(QIcon(entering ? QStringLiteral(":/images/windowed.png")
+                                                 : QStringLiteral(":/images/fullscreen24.png")));
+        // The tool tip names what the button does now.
+        if (!keys.isEmpty())
+            fullScreenAction->setToolTip(QStringLiteral("%1 (%2)").arg(
+                    fullScreenAction->text(), keys.first().toString(QKeySequence::NativeText)));
+    }
+    if ((barMask & 1) && toolBar)
+        toolBar->setVisible(!entering);
+    if ((barMask & 2) && statusBar)
+        statusBar->setVisible(!entering);
+    if (window && window->menuBar())
+        window->menuBar()->setVisible(!entering);
 }
 
 // Starts the slideshow from the Image View, or stops it: without Shift back
@@ -582,9 +629,23 @@ void MainActions::printOn(QPrinter *printer)
     painter.end();
 }
 
+HelpBrowser *MainActions::helpWindow() const
+{
+    return helpBrowser.data();
+}
+
+// One help window for the run, shown again where it was and brought to the
+// front.
 void MainActions::help()
 {
-    // The help window comes with help/.
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    if (!helpBrowser)
+        helpBrowser = new HelpBrowser(window);
+    helpBrowser->show();
+    helpBrowser->raise();
+    helpBrowser->activateWindow();
 }
 
 void MainActions::about()

@@ -1,11 +1,15 @@
 #pragma once
 
+#include <QKeySequence>
+#include <QList>
 #include <QObject>
+#include <QPointer>
 #include <QUndoStack>
 
 #include <memory>
 
 class AutoUpdater;
+class HelpBrowser;
 class MainWindow;
 class PicScene;
 class QAction;
@@ -37,6 +41,7 @@ public:
     QUndoStack *undo() { return &undoStack; }
     QToolBar *mainToolBar() const { return toolBar; }
     AutoUpdater *updateChecker() const { return updater.get(); }
+    HelpBrowser *helpWindow() const;
 
     // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
     // other values, or a tool without its action, do nothing.
@@ -48,6 +53,9 @@ public:
     // The text a cancelled rename left, blanks removed: the hidden update
     // trigger. True when it started a check.
     bool startHiddenUpdate(const QString &leftover);
+    // The window went into (true) or out of full screen by itself: the
+    // command surface and the views follow as if Full Screen had been used.
+    void followFullScreen(bool full);
 
     bool eventFilter(QObject *watched, QEvent *event) override;
 
@@ -114,6 +122,9 @@ private:
     void sort(int request);
     // Prints the picture on show on printer, fitted into its printable area.
     void printOn(QPrinter *printer);
+    // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
+    // for full screen (entering) or the window.
+    void showFullScreenSurface(bool entering);
 
     QUndoStack undoStack;
     QAction *fullScreenAction = nullptr;
@@ -122,6 +133,8 @@ private:
     QAction *statusBarAction = nullptr; // no action shows the status bar
     QToolBar *toolBar = nullptr;
     QStatusBar *statusBar = nullptr;
+    QList<QKeySequence> windowedFullScreenKeys; // Full Screen's keys outside full screen
+    QPointer<HelpBrowser> helpBrowser; // made at the first help(), owned
     std::unique_ptr<AutoUpdater> updater;
     int barMask = 1; // bit 0 tool bar shown, bit 1 status bar shown
 };

@@ -62,6 +62,9 @@ MainWindow::MainWindow()
     AppGlobals::mainActions = actions;
 
     restoreWindowState();
+    stateSettle.setSingleShot(true);
+    stateSettle.setInterval(stateSettleMs);
+    connect(&stateSettle, &QTimer::timeout, this, &MainWindow::windowStateSettled);
     QTimer::singleShot(0, this, &MainWindow::mainWindowOpened);
 }
 
@@ -357,6 +360,69 @@ bool MainWindow::hasSupportedSuffix(const QString &path) const
             return true;
     }
     return false;
+}
+
+// Right after showFullScreen() or showNormal() the window, and its views,
+// still have the old size; the new one comes from the event loop, after
+// whatever steps the window manager takes. The views are told the new mode
+// once the window has settled (windowStateSettled), so that the zoom, the
+// scroll bars and the sliding tool bar are worked out for the size the views
+// end up with, and sizes on the way are not taken for the user's.
+void MainWindow::toggleFullScreenWindow()
+{
+    const bool full = !fullScreen;
+    viewStack->setWindowMode(full, true);
+    if (full) {
+        wasMaximized = isMaximized();
+        showFullScreen();
+    } else {
+        showNormal();
+        if (wasMaximized)
+            showMaximized();
+    }
+    switchPending = true;
+    switchTarget = full;
+    stateSettle.start();
+}
+
+void MainWindow::followWindowMode(bool full)
+{
+    viewStack->setWindowMode(full, true);
+    if (full)
+        wasMaximized = false; // not known: the window manager went there itself
+    viewStack->setWindowMode(full, false);
+}
+
+void MainWindow::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::WindowStateChange)
+        stateSettle.start();
+    QMainWindow::changeEvent(event);
+}
+
+void MainWindow::resizeEvent(QResizeEvent *event)
+{
+    if (switchPending)
+        stateSettle.start();
+    QMainWindow::resizeEvent(event);
+}
+
+// A switch of the window ends: the views learn the mode. Then, if the window
+// went into or out of full screen without the Full Screen command (by the
+// window manager's own key, say), the menus, bars, Escape and the views
+// follow. A minimized window says nothing about full screen.
+void MainWindow::windowStateSettled()
+{
+    if (switchPending) {
+        switchPending = false;
+        viewStack->setWindowMode(switchTarget, false);
+    }
+    const Qt::WindowStates state = windowState();
+    if (state & Qt::WindowMinimized)
+        return;
+    const bool full = state & Qt::WindowFullScreen;
+    if (full != fullScreen && actions)
+        actions->followFullScreen(full);
 }
 
 void MainWindow::closeEvent(QCloseEvent *event)

@@ -2,6 +2,7 @@
 
 #include <QMainWindow>
 #include <QStringList>
+#include <QTimer>
 
 class BaseScene;
 class MainActions;
@@ -47,6 +48,19 @@ public:
     // the listings, thumbnails, store and recent files follow a real move only.
     void trashSelected();
 
+    // Full-screen mode: the flag the Full Screen command keeps, and the
+    // switch of the window between its normal or maximized state and full
+    // screen, with the views told before and after.
+    bool isFullScreenMode() const { return fullScreen; }
+    void setFullScreenMode(bool on) { fullScreen = on; }
+    void toggleFullScreenWindow();
+    // The same switch for a change the window has already gone through (the
+    // window manager's own key): only the views are told.
+    void followWindowMode(bool full);
+    // A switch of the window waits for its size, or a change of window state
+    // waits to be followed.
+    bool windowStateSettling() const { return stateSettle.isActive(); }
+
     QString directory() const { return currentDirectory; }
     int view() const { return currentView; }
     MainActions *mainActions() const { return actions; }
@@ -62,6 +76,8 @@ public slots:
     void showSyncedThumb();
 
 protected:
+    void changeEvent(QEvent *event) override;
+    void resizeEvent(QResizeEvent *event) override;
     void closeEvent(QCloseEvent *event) override;
     void dragEnterEvent(QDragEnterEvent *event) override;
     void dropEvent(QDropEvent *event) override;
@@ -73,6 +89,7 @@ private slots:
     void swapToolF();
     void swapToolB();
     void selectionChanged();
+    void windowStateSettled();
 
 private:
     void restoreWindowState();
@@ -90,4 +107,13 @@ private:
     bool wasMaximized = false;
     bool fullScreen = false;
     int currentView;
+    // A change of window state is followed once the state has settled: a
+    // window manager may pass through other states on the way (maximized to
+    // full screen goes through normal under some). The same wait ends a
+    // switch of the window's mode: the views learn the new mode once the
+    // window has its new size, which arrives from the event loop.
+    QTimer stateSettle;
+    static constexpr int stateSettleMs = 200;
+    bool switchPending = false;
+    bool switchTarget = false;
 };

@@ -682,12 +682,17 @@ void PicScene::setPlaying(bool on)
     if (!folderList || !state)
         return;
     if (view && BaseView::windowMode() == BaseView::FullScreen) {
-        // The full-screen tool bar would move the pointer out of (starting)
-        // or into (stopping) its trigger zone here.
+        // The full-screen tool bar slides out of the way of a starting
+        // slideshow (the pointer goes below it) and back in when it stops.
+        QPoint pointer = view->viewport()->mapFromGlobal(QCursor::pos());
+        if (proxy)
+            proxy->moveCursorForBar(playing, pointer);
         setViewCursor(playing ? CursorCode::Current : CursorCode::Blank);
-        // Hover state and cursor are refreshed by a move without buttons.
+        // Hover state and cursor are refreshed by a move without buttons,
+        // where the pointer is (or was sent): a move at the top-left corner
+        // would call the tool bar back in at once.
         QMouseEvent move(QEvent::MouseMove,
-                         QPointF(0, 0),
+                         QPointF(pointer),
                          Qt::NoButton,
                          Qt::NoButton,
                          Qt::NoModifier);

@@ -98,6 +98,7 @@ void PicView::setZoomRatios(const QPointF &ratios)
 {
     // Ratios that are no numbers (a damaged store) count as never shown.
     const auto usable = [](double r) { return std::isfinite(r) && r > 0 ? r : 0.0; };
+    ++zoomChanges;
     zoomx = usable(ratios.x());
     zoomy = usable(ratios.y());
     ratioBars = visibleScrollBars();
@@ -197,6 +198,7 @@ void PicView::fitToRect(const QRectF &rect, bool limited)
     const QRectF unit = transform().mapRect(QRectF(0, 0, 1, 1));
     if (!(unit.width() > 0 && unit.height() > 0))
         return;
+    ++zoomChanges;
     scale(1 / unit.width(), 1 / unit.height()); // magnitude 1, flip signs kept
 
     double availableWidth = viewport()->width() - fitMargin;
@@ -228,6 +230,7 @@ void PicView::scaleBy(double factor, bool relative)
     const double width = next.mapRect(QRectF(0, 0, 1, 1)).width();
     if (!(width >= minScale && width <= maxScale))
         return;
+    ++zoomChanges;
     if (relative) {
         scale(factor, factor);
     } else {
@@ -323,18 +326,29 @@ void PicView::setWindowMode(bool fullScreen, bool before)
         return;
     if (before) {
         BaseView::setWindowMode(fullScreen, true);
-        if (fullScreen)
+        if (fullScreen) {
             windowedSize = QSizeF(viewport()->size());
+            windowedRatios = QPointF(zoomx, zoomy);
+            windowedRatioBars = ratioBars;
+            zoomChangesAtEntering = zoomChanges;
+        }
         if ((viewFlags & Dragging) && !isBusy())
             endDrag();
         return;
     }
     if (policyFull != policyWindowed)
         applyScrollBarPolicy(fullScreen ? policyFull : policyWindowed);
-    if (fullScreen)
+    if (fullScreen) {
         applyZoomRatios();
-    else
+    } else {
+        if (zoomChanges == zoomChangesAtEntering && windowedRatios.x() > 0) {
+            zoomx = windowedRatios.x();
+            zoomy = windowedRatios.y();
+            ratioBars = windowedRatioBars;
+        }
+        zoomChangesAtEntering = -1;
         applyZoomRatios(windowedSize);
+    }
     BaseView::setWindowMode(fullScreen, false);
     updatePointerHiding();
 }

@@ -150,6 +150,13 @@ private:
     // until it is pushed at the release).
     TwundoCmd *pendingCmd = nullptr;
     QSizeF windowedSize {-1, -1}; // viewport size when full screen was entered
+    // The zoom ratios (and their scroll bars) when full screen was entered,
+    // given back on leaving unless the zoom was changed meanwhile: sizes of
+    // other shapes on the way rewrite the ratios.
+    QPointF windowedRatios {0, 0};
+    QPoint windowedRatioBars {0, 0};
+    int zoomChanges = 0;            // zoom set, scaled or fitted (not by resizing)
+    int zoomChangesAtEntering = -1;
     double zoomx = 0;
     double zoomy = 0;
     QPoint ratioBars {0, 0};

@@ -15,9 +15,15 @@ public:
     // Records today as the last check and runs the external updater, with a
     // quick check and/or against the beta server.
     virtual void checkForUpdates(bool quickCheck, bool betaServer) = 0;
+    // Whether an updater program is there to run, looked up at each call (it
+    // may be installed while the viewer runs). Where there is none, as on most
+    // Linux systems, whose package manager updates the viewer, checks do
+    // nothing and the preferences say where updates come from.
+    virtual bool available() const = 0;
 
     // Makes the program's update checker, or null while no maker is
-    // installed (tests install one that records the calls).
+    // installed (main() installs the real one; tests install a recording
+    // fake or a real checker pointed at a script).
     using Maker = std::function<AutoUpdater *()>;
     static AutoUpdater *create();
     static void setMaker(Maker maker);

@@ -5,6 +5,7 @@
 #include "app/viewstack.h"
 #include "browser/baseview.h"
 #include "fixtures.h"
+#include "pointerlog.h"
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
 #include "imageview/picstate.h"
@@ -42,9 +43,14 @@ class TestPicView : public QObject
         return Fixtures::writePicture(file(name), size, "png");
     }
 
-    // Enters or leaves full screen the way the window does it.
+    // Enters or leaves full screen as the window does it, the views told
+    // around the switch (the menus and bars stay; the window's flag follows,
+    // so the window takes the change for its own). The pointer is kept low in
+    // the window, away from the full-screen tool bar, which keeps the pointer
+    // shown while it is over it.
     static void setFullScreen(MainWindow &window, bool on)
     {
+        QCursor::setPos(window.mapToGlobal(QPoint(window.width() / 2, window.height() - 10)));
         window.views()->setWindowMode(on, true);
         if (on)
             window.showFullScreen();
@@ -52,6 +58,7 @@ class TestPicView : public QObject
             window.showNormal();
         settle();
         window.views()->setWindowMode(on, false);
+        window.setFullScreenMode(on);
         settle();
     }
 
@@ -412,6 +419,8 @@ private slots:
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         QVERIFY(!(picView->flags() & PicView::AutoHide));
+        // The pointer stays off the full-screen tool bar, which keeps it shown.
+        PointerLog pointer;
 
         QElapsedTimer clock;
         clock.start();
@@ -453,6 +462,7 @@ private slots:
         window.openFile(file("a.png"));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
+        PointerLog pointer;
         setFullScreen(window, true);
         scene(window)->setPlaying(true);
         QCOMPARE(picView->hideDelay(), 400);

@@ -19,6 +19,7 @@ public:
                              .arg(int(quickCheck))
                              .arg(int(betaServer)));
     }
+    bool available() const override { return present; }
 
     // Makes the program create fake updaters; clears the log and counts.
     static void install()
@@ -31,9 +32,11 @@ public:
         calls.clear();
         made = 0;
         destroyed = 0;
+        present = true;
     }
 
     static inline QStringList calls;
     static inline int made = 0;
     static inline int destroyed = 0;
+    static inline bool present = true; // what available() answers
 };

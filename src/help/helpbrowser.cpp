@@ -1,0 +1,71 @@
+#include "helpbrowser.h"
+
+#include "helptext.h"
+#include "prefs/settingskeys.h"
+
+#include <QAction>
+#include <QCloseEvent>
+#include <QToolBar>
+#include <QUrl>
+#include <QVBoxLayout>
+
+HelpBrowser::HelpBrowser(QWidget *parent)
+    : QDialog(parent)
+{
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    setWindowTitle(QStringLiteral("Varnel Help"));
+
+    browser = new HelpText(this);
+    toolBar = new QToolBar(this);
+    toolBar->setIconSize(QSize(24, 24));
+
+    QAction *home = new QAction(QIcon(QStringLiteral(":/images/home24.png")),
+                                QStringLiteral("Home"), toolBar);
+    QAction *back = new QAction(QIcon(QStringLiteral(":/images/browseBack24.png")),
+                                QStringLiteral("Go Backward"), toolBar);
+    QAction *forward = new QAction(QIcon(QStringLiteral(":/images/browseForward24.png")),
+                                   QStringLiteral("Go Forward"), toolBar);
+    toolBar->addAction(home);
+    toolBar->addAction(back);
+    toolBar->addAction(forward);
+    connect(home, &QAction::triggered, browser, &QTextBrowser::home);
+    connect(back, &QAction::triggered, browser, &QTextBrowser::backward);
+    connect(forward, &QAction::triggered, browser, &QTextBrowser::forward);
+    connect(browser, &QTextBrowser::backwardAvailable, back, &QAction::setEnabled);
+    connect(browser, &QTextBrowser::forwardAvailable, forward, &QAction::setEnabled);
+    back->setEnabled(false);
+    forward->setEnabled(false);
+
+    QVBoxLayout *outer = new QVBoxLayout(this);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    outer->addWidget(toolBar);
+    QVBoxLayout *inner = new QVBoxLayout;
+    inner->setContentsMargins(10, 10, 10, 10);
+    inner->addWidget(browser);
+    outer->addLayout(inner);
+
+    browser->setSource(startPage());
+    // Links that leave the page go to the system's web browser.
+    browser->setOpenExternalLinks(true);
+
+    if (!restoreGeometry(Keys::HelpGeometry.read()) && parent) {
+        const int w = parent->geometry().width() / 8;
+        const int h = parent->geometry().height() / 10;
+        move(parent->pos() + QPoint(w, h));
+        resize(6 * w, 8 * h);
+    }
+}
+
+QUrl HelpBrowser::startPage()
+{
+    return QUrl(QStringLiteral("qrc:///help/winhelp.html"));
+}
+
+// The title bar's close button: the place is kept for the next run; the
+// window only hides, on the page and with the history it had.
+void HelpBrowser::closeEvent(QCloseEvent *event)
+{
+    Keys::HelpGeometry.write(saveGeometry());
+    event->accept();
+}
