@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnel need on Debian 12, then
 # configures and builds. Safe to run again: installed packages are skipped.
+# desktop-file-validate, appstreamcli and gio check the desktop files and the
+# file-type associations in the tests.
 #
 # VARNEL_FUZZ=1 instead installs clang and its runtimes as well and builds the
 # fuzz targets with clang into build-fuzz/ (see scripts/fuzz.sh); without it
@@ -21,6 +23,7 @@ packages=(
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5svg5-dev
   libqt5sql5-sqlite qt5-image-formats-plugins qttools5-dev-tools
   fonts-dejavu-core xvfb xauth
+  desktop-file-utils appstream libglib2.0-bin
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.
