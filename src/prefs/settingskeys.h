@@ -63,4 +63,8 @@ inline const SettingKey<QString> DatabasePath{"DatabasePath", QString()};
 inline const SettingKey<QDate> UpdateLastCheckDate{"Update/LastCheckDate", QDate()};
 inline const SettingKey<QString> UpdateFromVersion{"Update/FromVersion", QStringLiteral("1.3.0")};
 
+// File-type associations: the handler an extension (".jpg") had before the
+// program took it over, one key per extension; read with the default "".
+inline QString fileTypeBackup(const QString &ext) { return QLatin1String("Varnel") + ext + QLatin1String(".backup"); }
+
 } // namespace Keys
