@@ -38,6 +38,7 @@ inline const SettingKey<int> ScrollBarsWin{"Prefs/ScrollBarsWin", 0};
 inline const SettingKey<int> MaxInitialZoomPercent{"Prefs/MaxInitialZoom", 125};   // dialog
 inline const SettingKey<double> MaxInitialZoom{"Prefs/MaxInitialZoom", 125.0};     // image view
 inline const SettingKey<bool> ConfirmDelete{"Prefs/ConfirmDelete", true};
+inline const SettingKey<int> ConfirmDeleteWritten{"Prefs/ConfirmDelete", 1};    // Apply writes 0 or 1; read as a bool
 inline const SettingKey<bool> OpenMostRecent{"Prefs/OpenMostRecent", true};
 
 // Window and dialog geometry

@@ -15,6 +15,10 @@ public:
     // Records today as the last check and runs the external updater, with a
     // quick check and/or against the beta server.
     virtual void checkForUpdates(bool quickCheck, bool betaServer) = 0;
+    // Whether there is an updater program to run. Where there is none (no
+    // checker was made, or it found no program), the program is updated by
+    // the system's package manager and the preferences say so.
+    virtual bool isAvailable() const { return true; }
 
     // Makes the program's update checker, or null while no maker is
     // installed (tests install one that records the calls).
