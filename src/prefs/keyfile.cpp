@@ -1,9 +1,11 @@
 #include "keyfile.h"
 
 namespace {
+// A carriage return counts as a blank: a line of a file with CRLF endings
+// whose newline was lost (the last line) reads the same as with it.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\r';
 }
 
 QByteArray trimBlanks(const QByteArray &text)
@@ -227,7 +229,7 @@ QString KeyFile::unescape(const QByteArray &raw)
             break;
         }
     }
-    return QString::fromUtf8(out);
+    return QString::fromUtf8(out.constData(), out.size()); // NULs included
 }
 
 QByteArray KeyFile::escape(const QString &text)

@@ -8,8 +8,9 @@
 // every line the program does not change comes back byte for byte, with its
 // own line ending, comments, blank lines, duplicate groups and lines no
 // reader understands. Lookups follow the common readers: leading blanks and
-// the blanks around '=' do not count, a group may appear more than once, and
-// the last line of a key in any occurrence of its group is the one in force.
+// the blanks around '=' do not count (a stray carriage return is a blank), a
+// group may appear more than once, and the last line of a key in any
+// occurrence of its group is the one in force.
 class KeyFile
 {
 public:

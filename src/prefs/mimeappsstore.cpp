@@ -23,6 +23,12 @@ QString baseFolder(const char *variable, const QString &fallback)
     return QDir::homePath() + QLatin1Char('/') + fallback;
 }
 
+// A stored value as text, every byte of it (NULs included).
+QString text(const QByteArray &raw)
+{
+    return QString::fromUtf8(raw.constData(), raw.size());
+}
+
 QByteArray mimeKey(const QString &ext)
 {
     return MimeAppsStore::mimeType(ext).toLatin1();
@@ -147,7 +153,7 @@ QString MimeAppsStore::defaultValue(const QString &ext)
 {
     if (!loadList())
         return QString();
-    return QString::fromUtf8(list.value(defaultsGroup, mimeKey(ext)));
+    return text(list.value(defaultsGroup, mimeKey(ext)));
 }
 
 bool MimeAppsStore::valueNames(const QString &value, const QString &id) const
@@ -220,7 +226,7 @@ QString MimeAppsStore::userChoice(const QString &ext)
             continue;
         const QByteArray value = desktopList.value(defaultsGroup, mimeKey(ext));
         if (!KeyFile::listItems(value).isEmpty())
-            return QString::fromUtf8(value);
+            return text(value);
     }
     return QString();
 }
@@ -235,7 +241,7 @@ void MimeAppsStore::removeUserChoice(const QString &ext)
             continue;
         const QByteArray value = desktopList.value(defaultsGroup, key);
         if (KeyFile::listItems(value).isEmpty()
-            || valueNames(QString::fromUtf8(value), handlerId(ext)))
+            || valueNames(text(value), handlerId(ext)))
             continue;
         desktopList.remove(defaultsGroup, key);
         writeFile(path, desktopList.toBytes()); // whether it went, userChoice tells

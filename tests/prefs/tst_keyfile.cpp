@@ -87,6 +87,9 @@ private slots:
                 << QByteArray("garbage line\nimage/jpeg=top\n") + g + "not an entry\n#c\nimage/jpeg=a\n\xff\n"
                 << false
                 << QByteArray("garbage line\nimage/jpeg=top\n") + g + "not an entry\n#c\nimage/jpeg=x\n\xff\n";
+        // Found by fuzzing: the last line's newline added must not change its value.
+        QTest::newRow("last line ends in a carriage return")
+                << g + "image/png=p\r" << false << g + "image/png=p\r\nimage/jpeg=x\n";
         QTest::newRow("remove every line of the key in its group")
                 << g + "image/jpeg=a\nimage/png=p\n[Added Associations]\nimage/jpeg=a;\n" + g
                            + "image/jpeg=b\n"
@@ -110,6 +113,8 @@ private slots:
         const KeyFile again(file.toBytes());
         QCOMPARE(again.value("Default Applications", "image/jpeg"),
                  remove ? QByteArray() : QByteArray("x"));
+        QCOMPARE(again.value("Default Applications", "image/png"),
+                 KeyFile(before).value("Default Applications", "image/png"));
     }
 
     void listItems_data()
