@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "fixtures.h"
 #include "giooracle.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
@@ -10,22 +11,13 @@
 #include <QTemporaryDir>
 
 namespace {
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
+using Fixtures::readBytes;
+using Fixtures::writeBytes;
 
-bool writeBytes(const QString &path, const QByteArray &bytes, bool executable = false)
+bool writeScript(const QString &path, const QByteArray &bytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) || file.write(bytes) != bytes.size())
-        return false;
-    file.close();
-    if (executable)
-        file.setPermissions(QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
-                            | QFile::ReadGroup | QFile::ExeGroup);
-    return true;
+    return writeBytes(path, bytes)
+           && QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 // The folder names an installed program may live under; each must still be
@@ -60,7 +52,7 @@ private slots:
     {
         const QByteArray carried = DesktopEntry::installedEntry();
         QVERIFY(!carried.isEmpty());
-        QCOMPARE(carried, fileBytes(QStringLiteral(VARNEL_SOURCE_DIR "/data/") + DesktopEntry::id()));
+        QCOMPARE(carried, readBytes(QStringLiteral(VARNEL_SOURCE_DIR "/data/") + DesktopEntry::id()));
     }
 
     void execNamesTheProgram_data() { awkwardFolders(); }
@@ -107,22 +99,20 @@ private slots:
         const QString program = programDir + QStringLiteral("/viewer");
         const QString marker = programDir + QStringLiteral("/started");
         QFile::remove(marker);
-        QVERIFY(writeBytes(program,
-                           "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/started\"\n",
-                           true));
+        QVERIFY(writeScript(program,
+                            "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/started\"\n"));
         const QString entryPath = TestHome::instance()->dataHome() + QStringLiteral("/applications/")
                                   + DesktopEntry::id();
-        QVERIFY(QDir().mkpath(QFileInfo(entryPath).absolutePath()));
         QVERIFY(writeBytes(entryPath,
                            DesktopEntry::forProgram(DesktopEntry::installedEntry(), program)));
-        QVERIFY(DesktopEntry::startsProgram(fileBytes(entryPath), program));
+        QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath), program));
 
         const QString picture = dir.filePath(QStringLiteral("a picture.jpg"));
         QString output;
         QVERIFY2(GioOracle::launch(entryPath, picture, &output),
-                 (output + QStringLiteral("\n") + QString::fromUtf8(fileBytes(entryPath))).toUtf8().constData());
+                 (output + QStringLiteral("\n") + QString::fromUtf8(readBytes(entryPath))).toUtf8().constData());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
-        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(fileBytes(marker)),
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readBytes(marker)),
                                   program + QStringLiteral("\n") + picture + QStringLiteral("\n"),
                                   5000);
     }

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "fixtures.h"
 #include "registrystandin.h"
 #include "unwritable.h"
 #include "prefs/fileassoc.h"
@@ -16,12 +17,6 @@ const QString jpegDefault = RegistryStore::extDefaultKey(QStringLiteral(".jpeg")
 const QString pngDefault = RegistryStore::extDefaultKey(QStringLiteral(".png"));
 const QString pngChoice = RegistryStore::userChoiceKey(QStringLiteral(".png"));
 const QString pngChoiceId = RegistryStore::userChoiceProgIdKey(QStringLiteral(".png"));
-
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
 
 // Every key of an INI file with its value, for messages and comparisons.
 QString dump(QSettings &settings)
@@ -229,7 +224,7 @@ private slots:
         store(pngDefault, associating ? QStringLiteral("PaintApp.png") : QStringLiteral("Varnel.png"));
         if (!associating)
             QSettings().setValue(Keys::fileTypeBackup(QStringLiteral(".png")), QStringLiteral("PaintApp.png"));
-        const QByteArray before = fileBytes(registryPath);
+        const QByteArray before = Fixtures::readBytes(registryPath);
         Unwritable locked(QFileInfo(registryPath).absolutePath());
         if (!locked.isActive())
             QSKIP("cannot make a folder unwritable here");
@@ -246,7 +241,7 @@ private slots:
         }
         QCOMPARE(code, 1);
         locked.release();
-        QCOMPARE(fileBytes(registryPath), before);
+        QCOMPARE(Fixtures::readBytes(registryPath), before);
         QCOMPARE(backup(QStringLiteral(".png")),
                  associating ? QStringLiteral("(absent)") : QStringLiteral("PaintApp.png"));
     }
@@ -254,7 +249,7 @@ private slots:
     void unwritableStoreChangesNothing()
     {
         store(pngDefault, QStringLiteral("PaintApp.png"));
-        const QByteArray before = fileBytes(registryPath);
+        const QByteArray before = Fixtures::readBytes(registryPath);
         Unwritable locked(registryPath);
         if (!locked.isActive())
             QSKIP("cannot make a file unwritable here");
@@ -262,7 +257,7 @@ private slots:
         QCOMPARE(assoc().associateAll(add), 1);
         QCOMPARE(assoc().unassociate(QStringLiteral(".png")), 1);
         locked.release();
-        QCOMPARE(fileBytes(registryPath), before);
+        QCOMPARE(Fixtures::readBytes(registryPath), before);
         QCOMPARE(backup(QStringLiteral(".png")), QStringLiteral("(absent)"));
         auto settings = registry();
         QVERIFY2(dump(*settings).contains(QLatin1String("PaintApp.png")), qPrintable(dump(*settings)));

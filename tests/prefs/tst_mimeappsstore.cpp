@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "fixtures.h"
 #include "giooracle.h"
 #include "promptlog.h"
 #include "unwritable.h"
@@ -15,18 +16,8 @@
 #include <QSettings>
 
 namespace {
-QByteArray fileBytes(const QString &path)
-{
-    QFile file(path);
-    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(missing)");
-}
-
-bool writeBytes(const QString &path, const QByteArray &bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
-}
+using Fixtures::readBytes;
+using Fixtures::writeBytes;
 
 QString configHome()
 {
@@ -120,12 +111,12 @@ private slots:
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), DesktopEntry::id());
         QCOMPARE(backup(QStringLiteral(".jpg")), backedUp);
         QVERIFY(FileAssoc().isAssociated(QStringLiteral(".jpg")));
-        QVERIFY(DesktopEntry::startsProgram(fileBytes(entryPath()), QCoreApplication::applicationFilePath()));
+        QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath()), QCoreApplication::applicationFilePath()));
         // One MIME type for .jpg and .jpeg: one line, and no backup for .jpeg.
-        QCOMPARE(fileBytes(listPath()).count("image/jpeg="), 1);
+        QCOMPARE(readBytes(listPath()).count("image/jpeg="), 1);
         QCOMPARE(backup(QStringLiteral(".jpeg")), QStringLiteral("(absent)"));
         if (!gnomeList.isEmpty()) // the desktop's other lines stay
-            QCOMPARE(fileBytes(gnomeListPath()),
+            QCOMPARE(readBytes(gnomeListPath()),
                      QByteArray("[Default Applications]\nimage/png=other.desktop\n"));
 
         QCOMPARE(unassociate(QStringLiteral(".jpg")), 0);
@@ -133,7 +124,7 @@ private slots:
         QVERIFY(!FileAssoc().isAssociated(QStringLiteral(".jpg")));
         QCOMPARE(backup(QStringLiteral(".jpg")), QStringLiteral("(absent)"));
         if (gnomeList.isEmpty() && !list.isEmpty())
-            QCOMPARE(fileBytes(listPath()), list);
+            QCOMPARE(readBytes(listPath()), list);
     }
 
     // Every line, group and comment the program has no business with comes
@@ -181,7 +172,7 @@ private slots:
         QCOMPARE(associate(QStringLiteral(".jpg")), 0);
 
         // Exactly one line names the program now; all others are as they were.
-        QList<QByteArray> lines = fileBytes(listPath()).split('\n');
+        QList<QByteArray> lines = readBytes(listPath()).split('\n');
         QList<QByteArray> changed;
         for (const QByteArray &line : lines) {
             if (line.contains(own))
@@ -198,7 +189,7 @@ private slots:
                  qPrintable(QString::number(mode, 16)));
 
         QCOMPARE(unassociate(QStringLiteral(".jpg")), 0);
-        QCOMPARE(fileBytes(listPath()), afterGivingUp);
+        QCOMPARE(readBytes(listPath()), afterGivingUp);
     }
 
     // A list kept elsewhere through a link (a folder of dotfiles) stays a link.
@@ -209,7 +200,7 @@ private slots:
         QVERIFY(QFile::link(real, listPath()));
         QCOMPARE(associate(QStringLiteral(".png")), 0);
         QVERIFY(QFileInfo(listPath()).isSymLink());
-        QVERIFY2(fileBytes(real).contains("image/png=" + own), fileBytes(real).constData());
+        QVERIFY2(readBytes(real).contains("image/png=" + own), readBytes(real).constData());
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/png")), DesktopEntry::id());
     }
 
@@ -257,6 +248,14 @@ private slots:
         QVERIFY(writeBytes(listPath(), list));
         const QString applications = QFileInfo(entryPath()).absolutePath();
         QVERIFY(QDir().mkpath(applications));
+        {
+            // The program's own settings file (for the backups) exists, so
+            // that only the list's own write can fail.
+            QSettings settings;
+            settings.setValue(QStringLiteral("Probe"), 1);
+            settings.sync();
+            QCOMPARE(settings.status(), QSettings::NoError);
+        }
         const QString target = locked == QLatin1String("list")     ? listPath()
                                : locked == QLatin1String("config") ? configHome()
                                                                    : applications;
@@ -275,7 +274,7 @@ private slots:
             dialog.apply();
             QCOMPARE(PromptLog::instance().count(Prompts::Critical), 2);
         }
-        QCOMPARE(fileBytes(listPath()), list);
+        QCOMPARE(readBytes(listPath()), list);
         QCOMPARE(backup(QStringLiteral(".jpg")), QStringLiteral("(absent)"));
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), QStringLiteral("earlier.desktop"));
     }
@@ -286,15 +285,15 @@ private slots:
                                                           QStringLiteral("/opt/old place/varnel"));
         QVERIFY(writeBytes(entryPath(), moved));
         QCOMPARE(associate(QStringLiteral(".gif")), 0);
-        QVERIFY(DesktopEntry::startsProgram(fileBytes(entryPath()), QCoreApplication::applicationFilePath()));
+        QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath()), QCoreApplication::applicationFilePath()));
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/gif")), DesktopEntry::id());
 
         // An entry that already starts this binary is left as it is.
-        QByteArray entry = fileBytes(entryPath());
+        QByteArray entry = readBytes(entryPath());
         entry += "X-Note=kept\n";
         QVERIFY(writeBytes(entryPath(), entry));
         QCOMPARE(associate(QStringLiteral(".bmp")), 0);
-        QCOMPARE(fileBytes(entryPath()), entry);
+        QCOMPARE(readBytes(entryPath()), entry);
     }
 
     // What the user does: check JPEG in the tab and Apply, later uncheck it.
@@ -318,7 +317,7 @@ private slots:
             dialog.accept();
         }
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), QStringLiteral("earlier.desktop"));
-        QCOMPARE(fileBytes(listPath()), QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop\n"));
+        QCOMPARE(readBytes(listPath()), QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop\n"));
     }
 
     // Names from XDG_CURRENT_DESKTOP only ever name files in the config folder.
