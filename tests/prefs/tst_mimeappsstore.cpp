@@ -318,6 +318,10 @@ private slots:
         }
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), QStringLiteral("earlier.desktop"));
         QCOMPARE(readBytes(listPath()), QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop\n"));
+        // The registry is never opened here: QSettings would have made a file
+        // named after its path in the working folder.
+        const QStringList strays = QDir::current().entryList({QStringLiteral("HKEY*")}, QDir::AllEntries);
+        QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1String(", "))));
     }
 
     // Names from XDG_CURRENT_DESKTOP only ever name files in the config folder.
