@@ -1,11 +1,14 @@
-// Writes the seed corpora of the fuzz targets into <folder>/reader and
-// <folder>/store: every regular file of the hostile-file table and a good
-// picture of each format (the suffix as the reader target's first byte), and
-// databases the store itself wrote, besides an empty and a garbage file.
+// Writes the seed corpora of the fuzz targets into <folder>/reader,
+// <folder>/store, <folder>/mimeapps and <folder>/desktopentry: every regular
+// file of the hostile-file table and a good picture of each format (the
+// suffix as the reader target's first byte), databases the store itself
+// wrote, besides an empty and a garbage file, lists of the shapes desktops
+// write, and desktop entries with the folder names that are hard to quote.
 
 #include "fuzzsupport.h"
 #include "hostilefiles.h"
 #include "imageview/picstate.h"
+#include "prefs/desktopentry.h"
 #include "prefs/settingskeys.h"
 #include "store/picstore.h"
 
@@ -107,6 +110,37 @@ int storeSeeds(const QString &out)
     return written;
 }
 
+int mimeappsSeeds(const QString &out)
+{
+    const QByteArray own = DesktopEntry::id().toUtf8();
+    const QByteArray lists[] = {
+        QByteArray(),
+        "[Default Applications]\nimage/jpeg=earlier.desktop;\n",
+        "# notes\n[Added Associations]\nimage/jpeg=a.desktop;b.desktop;\n\n"
+        "[Default Applications]\n  image/png\t= b.desktop\nimage/jpeg=" + own + ";a.desktop;\n"
+        "[Removed Associations]\nimage/gif=a.desktop;\n",
+        "[Default Applications]\r\nimage/jpeg=a\\;b.desktop\r\n[Default Applications]\r\n"
+        "image/jpeg=c.desktop\r\n# end",
+        "stray\nimage/jpeg=x\n[Default Applications ]\n[Default Applications]\nimage/jpeg=\n",
+    };
+    int written = 0;
+    for (const QByteArray &list : lists)
+        written += save(out, list);
+    return written;
+}
+
+int desktopEntrySeeds(const QString &out)
+{
+    const QByteArray installed = DesktopEntry::installedEntry();
+    int written = save(out, installed);
+    for (const char *folder : {"/usr/bin", "/opt/my apps", "/tmp/say \"cheese\"", "/a/$HOME",
+                               "/a/100% f", "/a/back\\slash", "/a/`id`", "/a/it's",
+                               "/a/new\nline"})
+        written += save(out, DesktopEntry::forProgram(installed, QString::fromUtf8(folder)
+                                                                      + QStringLiteral("/varnel")));
+    return written;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -119,10 +153,16 @@ int main(int argc, char *argv[])
     const QDir root(QFile::decodeName(argv[1]));
     const QString reader = root.filePath(QStringLiteral("reader"));
     const QString store = root.filePath(QStringLiteral("store"));
-    if (!QDir().mkpath(reader) || !QDir().mkpath(store))
+    const QString mimeapps = root.filePath(QStringLiteral("mimeapps"));
+    const QString desktopentry = root.filePath(QStringLiteral("desktopentry"));
+    if (!QDir().mkpath(reader) || !QDir().mkpath(store) || !QDir().mkpath(mimeapps)
+        || !QDir().mkpath(desktopentry))
         return 1;
     const int pictures = readerSeeds(reader);
     const int databases = storeSeeds(store);
-    std::printf("%d reader seeds, %d store seeds\n", pictures, databases);
+    const int lists = mimeappsSeeds(mimeapps);
+    const int entries = desktopEntrySeeds(desktopentry);
+    std::printf("%d reader seeds, %d store seeds, %d list seeds, %d entry seeds\n", pictures,
+                databases, lists, entries);
     return 0;
 }

@@ -2,19 +2,20 @@
 # Builds the fuzz targets (clang, installed by setup.sh with VARNEL_FUZZ=1),
 # writes their seed corpora and runs one target for a chosen time:
 #
-#   scripts/fuzz.sh reader|store [seconds] [extra libFuzzer options]
+#   scripts/fuzz.sh reader|store|mimeapps|desktopentry [seconds] [extra libFuzzer options]
 #
 # The corpus grows in build-fuzz/fuzz-work/<target>; findings are written to
 # build-fuzz/fuzz-findings/ and end the run with libFuzzer's report.
 set -euo pipefail
 here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-target="${1:?usage: scripts/fuzz.sh reader|store [seconds] [libFuzzer options]}"
+target="${1:?usage: scripts/fuzz.sh reader|store|mimeapps|desktopentry [seconds] [libFuzzer options]}"
 seconds="${2:-600}"
 shift $(( $# >= 2 ? 2 : 1 ))
 case "$target" in
   reader) options=(-max_len=65536 "-dict=$here/fuzz/reader.dict") ;;
   store) options=(-max_len=65536) ;;
-  *) echo "fuzz: no target '$target' (reader, store)" >&2; exit 2 ;;
+  mimeapps|desktopentry) options=(-max_len=16384) ;;
+  *) echo "fuzz: no target '$target' (reader, store, mimeapps, desktopentry)" >&2; exit 2 ;;
 esac
 
 build="${VARNEL_BUILD_DIR:-$here/build-fuzz}"

@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnel need on Debian 12, then
 # configures and builds. Safe to run again: installed packages are skipped.
+# desktop-file-validate, appstreamcli and gio check the desktop files and the
+# file-type associations in the tests.
 #
 # VARNEL_FUZZ=1 instead installs clang and its runtimes as well and builds the
 # fuzz targets with clang into build-fuzz/ (see scripts/fuzz.sh); without it
@@ -23,6 +25,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   ghostscript
   openbox libxcb1-dev
+  desktop-file-utils appstream libglib2.0-bin
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.

@@ -277,7 +277,12 @@ void MainActions::sort(int request)
 
 void MainActions::preferences()
 {
-    // The preferences dialog comes with its own room (prefs/).
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    BaseView *imageView = window->views() ? window->views()->view(ViewId::Image) : nullptr;
+    PrefDialog dialog(window, imageView, updater.get());
+    Prompts::exec(&dialog);
 }
 
 void MainActions::open()

@@ -1,7 +1,121 @@
 #include "prefdialog.h"
 
+#include "fileassoc.h"
 #include "settingskeys.h"
+#include "app/prompts.h"
+#include "browser/baseview.h"
 #include "browser/thumb.h"
+#include "imageview/toolids.h"
+#include "update/autoupdater.h"
+
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QComboBox>
+#include <QDialogButtonBox>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QIcon>
+#include <QLabel>
+#include <QListWidget>
+#include <QPushButton>
+#include <QSettings>
+#include <QSignalBlocker>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+namespace {
+// File-type bits of the File Types tab; all five together are 31.
+constexpr int allFileTypes = 31;
+constexpr int fileTypeBits[] = {1, 2, 4, 8, 16};
+
+// "Prefs/ScrollBarsFull" and "Prefs/ScrollBarsWin".
+constexpr int scrollAsNeeded = 0;
+constexpr int scrollNever = 1;
+constexpr int scrollAlways = 2;
+
+constexpr int zoomToFit = 10000; // "Prefs/MaxInitialZoom": always fit, whatever the size
+
+QFrame *separator()
+{
+    auto *line = new QFrame;
+    line->setFrameShape(QFrame::HLine);
+    line->setFrameShadow(QFrame::Sunken);
+    return line;
+}
+
+QLabel *rightLabel(const QString &text)
+{
+    auto *label = new QLabel(text);
+    label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    return label;
+}
+
+QComboBox *combo(const char *objectName)
+{
+    auto *box = new QComboBox;
+    box->setObjectName(QLatin1String(objectName));
+    return box;
+}
+
+void addItem(QComboBox *box, const QString &text, int value)
+{
+    box->addItem(QIcon(), text, value);
+}
+
+// Selects the item holding value; none (index -1) when no item does.
+void select(QComboBox *box, int value)
+{
+    box->setCurrentIndex(box->findData(value, Qt::UserRole));
+}
+
+Qt::CheckState checkAllState(int bits)
+{
+    if (bits == allFileTypes)
+        return Qt::Checked;
+    return bits != 0 ? Qt::PartiallyChecked : Qt::Unchecked;
+}
+
+// Message-box text: plain text with its line breaks, in the program's span.
+QString boxText(const QString &plain)
+{
+    QString html = plain.toHtmlEscaped();
+    html.replace(QLatin1Char('\n'), QLatin1String("<br>"));
+    return QLatin1String("<span style='font-weight: normal'>") + html + QLatin1String("</span>");
+}
+} // namespace
+
+PrefDialog::PrefDialog(QWidget *parent, BaseView *view, AutoUpdater *checker)
+    : QDialog(parent)
+    , imageView(view)
+    , updater(checker)
+{
+    auto *tabs = new QTabWidget;
+    tabs->setObjectName(QStringLiteral("tabWidget"));
+    tabs->addTab(createGeneralTab(), tr("General"));
+    tabs->addTab(createFileTypesTab(), tr("File Types"));
+    tabs->addTab(createUpdateTab(), tr("Update"));
+    tabs->setCurrentIndex(0);
+
+    auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel
+                                                 | QDialogButtonBox::Apply,
+                                         Qt::Horizontal);
+    buttons->setObjectName(QStringLiteral("buttonBox"));
+    connect(buttons, &QDialogButtonBox::rejected, this, &PrefDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &PrefDialog::accept);
+    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+            &PrefDialog::apply);
+
+    auto *layout = new QVBoxLayout(this);
+    layout->addWidget(tabs);
+    layout->addWidget(buttons);
+
+    setWindowTitle(tr("Preferences"));
+    setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
+    restoreGeometry(Keys::PrefDialogGeometry.read());
+}
+
+PrefDialog::~PrefDialog() = default;
 
 void PrefDialog::initPrefs()
 {
@@ -9,11 +123,461 @@ void PrefDialog::initPrefs()
     defaultTool.set(tool);
     defaultToolId = tool;
 
-    const int seconds = Keys::SlideInterval.read();
+    // A value edited by hand outside the offered delays would give a
+    // slideshow without pause (0) or none at all (negative).
+    const int seconds = qBound(shortestSlide, Keys::SlideInterval.read(), longestSlide);
     slideInterval.set(seconds);
     slideMs = seconds * 1000;
 
     updateInterval.set(Keys::UpdateInterval.read());
 
     Thumb::initThumbMetrics(Thumb::standardSize);
+}
+
+int PrefDialog::comboValue(const QComboBox *box, int index)
+{
+    return box->itemData(index, Qt::UserRole).toInt();
+}
+
+QWidget *PrefDialog::createGeneralTab()
+{
+    auto *tab = new QWidget;
+    auto *grid = new QGridLayout(tab);
+
+    comboSlideInterval = combo("comboSlideInterval");
+    for (int seconds = shortestSlide; seconds <= longestSlide; ++seconds)
+        addItem(comboSlideInterval, tr("%1 seconds").arg(seconds), seconds);
+
+    comboWheelAction = combo("comboWheelAction");
+    comboShiftWheelAction = combo("comboShiftWheelAction");
+    for (QComboBox *box : {comboWheelAction, comboShiftWheelAction}) {
+        addItem(box, tr("Scroll Vertically"), WheelAction::ScrollVertically);
+        addItem(box, tr("Scroll Horizontally"), WheelAction::ScrollHorizontally);
+        addItem(box, tr("Next/Previous Image"), WheelAction::NextPrevious);
+        addItem(box, tr("Zoom"), WheelAction::Zoom);
+        addItem(box, tr("Rotate"), WheelAction::Rotate);
+    }
+
+    comboScrollBarsFull = combo("comboScrollBarsFull");
+    comboScrollBarsWin = combo("comboScrollBarsWin");
+    for (QComboBox *box : {comboScrollBarsFull, comboScrollBarsWin}) {
+        addItem(box, tr("As Needed"), scrollAsNeeded);
+        addItem(box, tr("Never"), scrollNever);
+        addItem(box, tr("Always"), scrollAlways);
+    }
+
+    comboDefaultTool = combo("comboDefaultTool");
+    addItem(comboDefaultTool, tr("Most Recently Used"), ToolId::None);
+    addItem(comboDefaultTool, tr("Zoom Tool"), ToolId::Zoom);
+    addItem(comboDefaultTool, tr("Rotate Tool"), ToolId::Rotate);
+    addItem(comboDefaultTool, tr("Crop Tool"), ToolId::Crop);
+    addItem(comboDefaultTool, tr("Move Tool"), ToolId::Move);
+
+    comboMaxZoom = combo("comboMaxZoom");
+    for (int percent : {100, 110, 125, 150, 175, 200, 225, 250, 300, 400, 500})
+        addItem(comboMaxZoom, tr("%1%").arg(percent), percent);
+    addItem(comboMaxZoom, tr("Always Zoom to Fit"), zoomToFit);
+
+    chkConfirmDelete = new QCheckBox(tr("Ask for confirmation before deleting files"));
+    chkConfirmDelete->setObjectName(QStringLiteral("chkConfirmDelete"));
+
+    grid->addWidget(rightLabel(tr("Slideshow Delay:")), 0, 0);
+    grid->addWidget(comboSlideInterval, 0, 1);
+    grid->addWidget(separator(), 1, 0, 1, 2);
+    grid->addWidget(rightLabel(tr("Mouse Wheel:")), 2, 0);
+    grid->addWidget(comboWheelAction, 2, 1);
+    grid->addWidget(rightLabel(tr("Shift+Mouse Wheel:")), 3, 0);
+    grid->addWidget(comboShiftWheelAction, 3, 1);
+    grid->addWidget(separator(), 4, 0, 1, 2);
+    grid->addWidget(new QLabel(tr("Display Scrollbars")), 5, 0, 1, 2);
+    grid->addWidget(rightLabel(tr("In Full Screen:")), 6, 0);
+    grid->addWidget(comboScrollBarsFull, 6, 1);
+    grid->addWidget(rightLabel(tr("In Window:")), 7, 0);
+    grid->addWidget(comboScrollBarsWin, 7, 1);
+    grid->addWidget(separator(), 8, 0, 1, 2);
+    grid->addWidget(rightLabel(tr("Default Tool:")), 9, 0);
+    grid->addWidget(comboDefaultTool, 9, 1);
+    grid->addWidget(separator(), 10, 0, 1, 2);
+    auto *zoomRow = new QHBoxLayout;
+    zoomRow->addWidget(new QLabel(tr("Maximum zoom on first display:")));
+    zoomRow->addWidget(comboMaxZoom);
+    grid->addLayout(zoomRow, 11, 0, 1, 2);
+    grid->addWidget(separator(), 12, 0, 1, 2);
+    grid->addWidget(chkConfirmDelete, 13, 0, 1, 2);
+    grid->setRowStretch(13, 2);
+    grid->setColumnStretch(1, 2);
+
+    // What the store holds sets both halves; the combos show it.
+    wheelAction.set(Keys::WheelAction.read());
+    shiftWheelAction.set(Keys::ShiftWheelAction.read());
+    scrollBarsFull.set(Keys::ScrollBarsFull.read());
+    scrollBarsWin.set(Keys::ScrollBarsWin.read());
+    maxInitialZoom.set(Keys::MaxInitialZoomPercent.read());
+    confirmDelete.set(Keys::ConfirmDelete.read() ? 1 : 0);
+
+    select(comboSlideInterval, slideInterval.pending);
+    select(comboWheelAction, wheelAction.pending);
+    select(comboShiftWheelAction, shiftWheelAction.pending);
+    select(comboScrollBarsFull, scrollBarsFull.pending);
+    select(comboScrollBarsWin, scrollBarsWin.pending);
+    select(comboDefaultTool, defaultTool.pending);
+    select(comboMaxZoom, maxInitialZoom.pending);
+    chkConfirmDelete->setChecked(confirmDelete.pending != 0);
+
+    // Only now, so that building the tab runs no slot.
+    const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
+    connect(comboSlideInterval, changed, this, &PrefDialog::onSlideIntervalChanged);
+    connect(comboWheelAction, changed, this, &PrefDialog::onWheelActionChanged);
+    connect(comboShiftWheelAction, changed, this, &PrefDialog::onShiftWheelActionChanged);
+    connect(comboScrollBarsFull, changed, this, &PrefDialog::onScrollBarsFullScreenChanged);
+    connect(comboScrollBarsWin, changed, this, &PrefDialog::onScrollBarsWindowedChanged);
+    connect(comboDefaultTool, changed, this, &PrefDialog::onDefaultToolChanged);
+    connect(comboMaxZoom, changed, this, &PrefDialog::onMaxInitialZoomChanged);
+    connect(chkConfirmDelete, &QCheckBox::clicked, this, &PrefDialog::onConfirmDeleteChanged);
+    return tab;
+}
+
+QWidget *PrefDialog::createFileTypesTab()
+{
+    fileTypeExt = {{1, QStringLiteral(".jpg")},
+                   {2, QStringLiteral(".png")},
+                   {4, QStringLiteral(".tiff")},
+                   {8, QStringLiteral(".bmp")},
+                   {16, QStringLiteral(".gif")}};
+    readAssociations();
+
+    auto *tab = new QWidget;
+    auto *box = new QVBoxLayout(tab);
+    box->addWidget(new QLabel(
+            tr("Make %1 the Default Viewer for the following file types:").arg(QLatin1String("Varnel"))));
+    listFileTypes = new QListWidget;
+    listFileTypes->setObjectName(QStringLiteral("listFileTypes"));
+    box->addWidget(listFileTypes);
+    chkCheckAll = new QCheckBox(tr("Select/Deselect All"));
+    chkCheckAll->setObjectName(QStringLiteral("chkCheckAll"));
+    box->addWidget(chkCheckAll);
+
+    const QString texts[] = {tr("JPEG File Interchange Format (*.jpg *.jpeg)"),
+                             tr("Portable Network Graphics (*.png)"),
+                             tr("Tagged Image File Format (*.tiff *.tif)"),
+                             tr("Windows Bitmap (*.bmp)"),
+                             tr("Graphics Interchange Format (*.gif)")};
+    for (int i = 0; i < 5; ++i) {
+        const int bit = fileTypeBits[i];
+        auto *item = new QListWidgetItem(texts[i], listFileTypes);
+        item->setData(Qt::UserRole, bit);
+        item->setData(Qt::CheckStateRole,
+                      (fileTypes.applied & bit) ? Qt::Checked : Qt::Unchecked);
+    }
+    chkCheckAll->setTristate(true);
+    chkCheckAll->setCheckState(checkAllState(fileTypes.pending));
+
+    connect(listFileTypes, &QListWidget::itemChanged, this, &PrefDialog::onFileListItemChanged);
+    connect(chkCheckAll, &QCheckBox::stateChanged, this, &PrefDialog::onCheckAllStateChanged);
+    return tab;
+}
+
+QWidget *PrefDialog::createUpdateTab()
+{
+    auto *tab = new QWidget;
+    auto *box = new QVBoxLayout(tab);
+
+    // Without an updater program the system's package manager brings new
+    // versions; the controls stay as stored, and disabled.
+    const bool canUpdate = updater && updater->available();
+    if (!canUpdate) {
+        auto *note = new QLabel(
+                tr("%1 is updated through your system's package manager.").arg(QLatin1String("Varnel")));
+        note->setObjectName(QStringLiteral("labelPackageManager"));
+        note->setWordWrap(true);
+        box->addWidget(note);
+    }
+
+    chkAutoUpdate = new QCheckBox(tr("Automatically check for updates"));
+    chkAutoUpdate->setObjectName(QStringLiteral("chkAutoUpdate"));
+    box->addWidget(chkAutoUpdate);
+
+    auto *row = new QHBoxLayout;
+    row->addWidget(new QLabel(tr("Check Every:")));
+    comboUpdateInterval = combo("comboUpdateInterval");
+    addItem(comboUpdateInterval, tr("Day"), 1);
+    addItem(comboUpdateInterval, tr("Week"), 7);
+    addItem(comboUpdateInterval, tr("Month"), 30);
+    addItem(comboUpdateInterval, tr("3 Months"), 90);
+    row->addWidget(comboUpdateInterval);
+    row->addStretch();
+    box->addLayout(row);
+    box->addWidget(separator());
+
+    buttonCheckNow = new QPushButton(tr("Check Now"));
+    buttonCheckNow->setObjectName(QStringLiteral("buttonCheckNow"));
+    buttonCheckNow->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Minimum);
+    box->addWidget(buttonCheckNow);
+    box->addStretch(1);
+    setTabOrder(buttonCheckNow, chkAutoUpdate);
+    setTabOrder(chkAutoUpdate, comboUpdateInterval);
+
+    const int days = updateInterval.pending;
+    if (days < 0) {
+        comboUpdateInterval->setEnabled(false);
+        select(comboUpdateInterval, -days);
+    } else {
+        chkAutoUpdate->setChecked(true);
+        select(comboUpdateInterval, days);
+    }
+    if (!canUpdate) {
+        chkAutoUpdate->setEnabled(false);
+        comboUpdateInterval->setEnabled(false);
+        buttonCheckNow->setEnabled(false);
+    }
+
+    connect(chkAutoUpdate, &QCheckBox::stateChanged, this, &PrefDialog::onCheckForUpdatesChanged);
+    connect(comboUpdateInterval, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+            &PrefDialog::onUpdateIntervalChanged);
+    connect(buttonCheckNow, &QPushButton::clicked, this, &PrefDialog::onCheckNowClicked);
+    return tab;
+}
+
+void PrefDialog::onDefaultToolChanged(int index)
+{
+    defaultTool.pending = comboValue(comboDefaultTool, index);
+}
+
+void PrefDialog::onWheelActionChanged(int index)
+{
+    wheelAction.pending = comboValue(comboWheelAction, index);
+}
+
+void PrefDialog::onShiftWheelActionChanged(int index)
+{
+    shiftWheelAction.pending = comboValue(comboShiftWheelAction, index);
+}
+
+void PrefDialog::onSlideIntervalChanged(int index)
+{
+    slideInterval.pending = comboValue(comboSlideInterval, index);
+}
+
+void PrefDialog::onScrollBarsFullScreenChanged(int index)
+{
+    scrollBarsFull.pending = comboValue(comboScrollBarsFull, index);
+}
+
+void PrefDialog::onScrollBarsWindowedChanged(int index)
+{
+    scrollBarsWin.pending = comboValue(comboScrollBarsWin, index);
+}
+
+void PrefDialog::onMaxInitialZoomChanged(int index)
+{
+    maxInitialZoom.pending = comboValue(comboMaxZoom, index);
+}
+
+void PrefDialog::onConfirmDeleteChanged(bool checked)
+{
+    confirmDelete.pending = checked ? 1 : 0;
+}
+
+void PrefDialog::onCheckForUpdatesChanged(int state)
+{
+    comboUpdateInterval->setEnabled(state != 0);
+    // A stored interval that no item offers (0 checks at every start) leaves
+    // the combo empty; then the default interval is what the box turns on or
+    // off, so that unchecking stores a negative value.
+    if (comboUpdateInterval->currentIndex() < 0) {
+        const QSignalBlocker quiet(comboUpdateInterval);
+        select(comboUpdateInterval, Keys::UpdateInterval.fallback);
+    }
+    const int days = comboValue(comboUpdateInterval, comboUpdateInterval->currentIndex());
+    updateInterval.pending = state != 0 ? days : -days;
+}
+
+void PrefDialog::onUpdateIntervalChanged(int index)
+{
+    updateInterval.pending = comboValue(comboUpdateInterval, index);
+}
+
+void PrefDialog::onCheckNowClicked(bool)
+{
+    if (updater)
+        updater->checkForUpdates(false, false);
+}
+
+void PrefDialog::readAssociations()
+{
+    FileAssoc assoc;
+    int bits = 0;
+    for (const int bit : fileTypeBits) {
+        if (assoc.isAssociated(fileTypeExt.value(bit)))
+            bits |= bit;
+    }
+    fileTypes.set(bits);
+}
+
+void PrefDialog::syncCheckAll()
+{
+    syncingCheckAll = true;
+    chkCheckAll->setCheckState(checkAllState(fileTypes.pending));
+    syncingCheckAll = false;
+}
+
+void PrefDialog::onFileListItemChanged(QListWidgetItem *item)
+{
+    const int bit = item->data(Qt::UserRole).toInt();
+    if (item->checkState() == Qt::Checked)
+        fileTypes.pending |= bit;
+    else
+        fileTypes.pending &= ~bit;
+    syncCheckAll();
+}
+
+void PrefDialog::onCheckAllStateChanged(int state)
+{
+    if (syncingCheckAll)
+        return;
+    if (state == Qt::PartiallyChecked) {
+        chkCheckAll->setCheckState(Qt::Checked); // comes back here as checked
+        return;
+    }
+    for (int i = 0; i < listFileTypes->count(); ++i)
+        listFileTypes->item(i)->setCheckState(Qt::CheckState(state));
+}
+
+QString PrefDialog::overrideWarning(const QStringList &extensions, bool windowsWording)
+{
+    const QString name = QStringLiteral("Varnel");
+    QString text;
+    if (windowsWording)
+        text = tr("%1 has been set as the 'Default Viewer' for the selected file types.\n\n"
+                  "Unfortunately a different Viewer has been set as the preferred viewer for "
+                  "Microsoft Windows Explorer for ")
+                       .arg(name);
+    else
+        text = tr("%1 has been set as the 'Default Viewer' for the selected file types.\n\n"
+                  "Unfortunately a different Viewer has been set as the preferred viewer of "
+                  "your desktop for ")
+                       .arg(name);
+
+    auto bare = [](QString ext) { return ext.remove(QLatin1Char('.')); };
+    if (extensions.size() == 1) {
+        text += tr("the file type ") + bare(extensions.first());
+    } else {
+        text += tr("the file types: ");
+        for (int i = 0; i < extensions.size(); ++i)
+            text += (i > 0 ? QStringLiteral(", ") : QString()) + bare(extensions.at(i));
+    }
+
+    if (windowsWording)
+        text += tr(".\n\nThis setting will override the 'Default Viewer' setting. %1 does not "
+                   "have permission to change or delete the Windows Explorer setting.\n\n"
+                   "If you wish to use %1 as the preferred viewer for the above file type(s), "
+                   "please set the preference from within Windows Explorer. We apologise for "
+                   "the inconvenience.")
+                        .arg(name);
+    else
+        text += tr(".\n\nThis setting will override the 'Default Viewer' setting. %1 does not "
+                   "have permission to change or delete the setting of your desktop.\n\n"
+                   "If you wish to use %1 as the preferred viewer for the above file type(s), "
+                   "please set the preference in the settings of your desktop. We apologise "
+                   "for the inconvenience.")
+                        .arg(name);
+    return text;
+}
+
+void PrefDialog::applyFileTypes()
+{
+    FileAssoc assoc;
+    QStringList toAdd;
+    int code = 0;
+    // Removals first, in bit order; a failed one stops the step.
+    for (const int bit : fileTypeBits) {
+        if (((fileTypes.pending ^ fileTypes.applied) & bit) == 0)
+            continue;
+        const QString ext = fileTypeExt.value(bit);
+        if (fileTypes.pending & bit) {
+            toAdd.append(ext);
+        } else {
+            code = assoc.unassociate(ext);
+            if (code != 0)
+                break;
+        }
+    }
+    if (code == 0 && !toAdd.isEmpty())
+        code = assoc.associateAll(toAdd);
+
+    if (code == 0) {
+        fileTypes.applied = fileTypes.pending;
+    } else if (code == 1) {
+        // The next Apply tries again: nothing is marked applied.
+        Prompts::critical(this, QStringLiteral("Error"),
+                          boxText(QStringLiteral("Error: could not write to registry")));
+    } else {
+#ifdef Q_OS_WIN
+        const bool windowsWording = true;
+#else
+        const bool windowsWording = false;
+#endif
+        Prompts::information(this, tr("Problem"), boxText(overrideWarning(toAdd, windowsWording)));
+        readAssociations();
+        for (int i = 0; i < listFileTypes->count(); ++i) {
+            QListWidgetItem *item = listFileTypes->item(i);
+            const int bit = item->data(Qt::UserRole).toInt();
+            item->setCheckState((fileTypes.applied & bit) ? Qt::Checked : Qt::Unchecked);
+        }
+        fileTypes.pending = fileTypes.applied;
+        syncCheckAll();
+    }
+}
+
+void PrefDialog::apply()
+{
+    // Whatever the association step ends in, the other preferences are applied.
+    if (fileTypes.isChanged())
+        applyFileTypes();
+
+    bool viewPrefsChanged = false;
+    {
+        QSettings settings;
+        auto write = [&settings](PrefValue &value, const QString &key) {
+            if (!value.isChanged())
+                return false;
+            settings.setValue(key, value.pending);
+            value.applied = value.pending;
+            return true;
+        };
+        if (write(defaultTool, Keys::DefaultTool.key()))
+            defaultToolId = defaultTool.applied;
+        if (write(slideInterval, Keys::SlideInterval.key()))
+            slideMs = slideInterval.applied * 1000;
+        viewPrefsChanged |= write(wheelAction, Keys::WheelAction.key());
+        viewPrefsChanged |= write(shiftWheelAction, Keys::ShiftWheelAction.key());
+        viewPrefsChanged |= write(scrollBarsFull, Keys::ScrollBarsFull.key());
+        viewPrefsChanged |= write(scrollBarsWin, Keys::ScrollBarsWin.key());
+        viewPrefsChanged |= write(maxInitialZoom, Keys::MaxInitialZoomPercent.key());
+        write(updateInterval, Keys::UpdateInterval.key());
+        write(confirmDelete, Keys::ConfirmDeleteWritten.key()); // the int 0 or 1
+    } // written before the image view reads them back
+    if (viewPrefsChanged && imageView)
+        imageView->loadPrefs();
+}
+
+void PrefDialog::accept()
+{
+    apply();
+    setResult(QDialog::Accepted);
+    close();
+}
+
+void PrefDialog::reject()
+{
+    setResult(QDialog::Rejected);
+    close();
+}
+
+// OK, Cancel, Escape and the title bar all end here.
+void PrefDialog::closeEvent(QCloseEvent *event)
+{
+    Keys::PrefDialogGeometry.write(saveGeometry());
+    QDialog::done(result());
+    event->accept();
 }

@@ -3,15 +3,31 @@
 #include "prefvalue.h"
 
 #include <QDialog>
+#include <QMap>
 
-// The preferences window, and the preference values that live for the whole
-// run: they are loaded at start-up by initPrefs and change only there and
-// when the dialog applies.
+class AutoUpdater;
+class BaseView;
+class QCheckBox;
+class QComboBox;
+class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+
+// The preferences window (tabs General, File Types, Update), and the
+// preference values that live for the whole run: they are loaded at start-up
+// by initPrefs and change only there and when the dialog applies. The
+// preferences command runs one dialog on its stack for one exec(); each
+// choice is pending until Apply or OK writes it.
 class PrefDialog : public QDialog
 {
     Q_OBJECT
 
 public:
+    // imageView is told to read its preferences again after Apply; updater
+    // runs "Check Now". Neither is owned; either may be null.
+    PrefDialog(QWidget *parent, BaseView *imageView, AutoUpdater *updater);
+    ~PrefDialog() override;
+
     // Loads the process-wide values; run once while the main window is built.
     static void initPrefs();
 
@@ -21,10 +37,76 @@ public:
     static int slideIntervalMs() { return slideMs; }
 
     static inline PrefValue defaultTool;
-    static inline PrefValue slideInterval;  // seconds
+    static inline PrefValue slideInterval;  // seconds, 1 to 20
     static inline PrefValue updateInterval; // days; negative = automatic checks off
 
+    // The slideshow delays the dialog offers, in seconds.
+    static constexpr int shortestSlide = 1;
+    static constexpr int longestSlide = 20;
+
+    // The message for the types whose desktop choice still names another
+    // program (extensions with their dot). windowsWording names Explorer.
+    static QString overrideWarning(const QStringList &extensions, bool windowsWording);
+
+public slots:
+    void onFileListItemChanged(QListWidgetItem *item);
+    void onCheckAllStateChanged(int state);
+    void onDefaultToolChanged(int index);
+    void onWheelActionChanged(int index);
+    void onShiftWheelActionChanged(int index);
+    void onSlideIntervalChanged(int index);
+    void onScrollBarsFullScreenChanged(int index);
+    void onScrollBarsWindowedChanged(int index);
+    void onMaxInitialZoomChanged(int index);
+    void onConfirmDeleteChanged(bool checked);
+    void onCheckForUpdatesChanged(int state);
+    void onUpdateIntervalChanged(int index);
+    void onCheckNowClicked(bool checked);
+    void apply();
+    void accept() override;
+    void reject() override;
+
+protected:
+    void closeEvent(QCloseEvent *event) override;
+
 private:
+    QWidget *createGeneralTab();
+    QWidget *createFileTypesTab();
+    QWidget *createUpdateTab();
+    // Fills fileTypes from the association store.
+    void readAssociations();
+    // The association step of Apply.
+    void applyFileTypes();
+    void syncCheckAll();
+    static int comboValue(const QComboBox *combo, int index);
+
+    QMap<int, QString> fileTypeExt; // file-type bit -> primary extension
+    bool syncingCheckAll = false;
+    PrefValue fileTypes;
+    PrefValue scrollBarsFull;
+    PrefValue scrollBarsWin;
+    PrefValue confirmDelete; // 0 or 1
+    PrefValue maxInitialZoom;
+    PrefValue wheelAction;
+    PrefValue shiftWheelAction;
+
+    BaseView *imageView;
+    AutoUpdater *updater;
+
+    QComboBox *comboSlideInterval = nullptr;
+    QComboBox *comboWheelAction = nullptr;
+    QComboBox *comboShiftWheelAction = nullptr;
+    QComboBox *comboScrollBarsFull = nullptr;
+    QComboBox *comboScrollBarsWin = nullptr;
+    QComboBox *comboDefaultTool = nullptr;
+    QComboBox *comboMaxZoom = nullptr;
+    QComboBox *comboUpdateInterval = nullptr;
+    QCheckBox *chkConfirmDelete = nullptr;
+    QCheckBox *chkCheckAll = nullptr;
+    QCheckBox *chkAutoUpdate = nullptr;
+    QListWidget *listFileTypes = nullptr;
+    QPushButton *buttonCheckNow = nullptr;
+
     static inline int defaultToolId = 0;
     static inline int slideMs = 2000;
 };

@@ -38,6 +38,7 @@ inline const SettingKey<int> ScrollBarsWin{"Prefs/ScrollBarsWin", 0};
 inline const SettingKey<int> MaxInitialZoomPercent{"Prefs/MaxInitialZoom", 125};   // dialog
 inline const SettingKey<double> MaxInitialZoom{"Prefs/MaxInitialZoom", 125.0};     // image view
 inline const SettingKey<bool> ConfirmDelete{"Prefs/ConfirmDelete", true};
+inline const SettingKey<int> ConfirmDeleteWritten{"Prefs/ConfirmDelete", 1};    // Apply writes 0 or 1; read as a bool
 inline const SettingKey<bool> OpenMostRecent{"Prefs/OpenMostRecent", true};
 
 // Window and dialog geometry
@@ -62,5 +63,9 @@ inline const SettingKey<bool> HintCropTool{"Hints/CropTool", true};
 inline const SettingKey<QString> DatabasePath{"DatabasePath", QString()};
 inline const SettingKey<QDate> UpdateLastCheckDate{"Update/LastCheckDate", QDate()};
 inline const SettingKey<QString> UpdateFromVersion{"Update/FromVersion", QStringLiteral("1.3.0")};
+
+// File-type associations: the handler an extension (".jpg") had before the
+// program took it over, one key per extension; read with the default "".
+inline QString fileTypeBackup(const QString &ext) { return QLatin1String("Varnel") + ext + QLatin1String(".backup"); }
 
 } // namespace Keys

@@ -53,4 +53,11 @@ void appendLE32(QByteArray &out, quint32 value);
 // BMP), "missing" (nothing is made).
 bool writeHostile(const QString &path, const QString &kind);
 
+// Any file: exactly these bytes, its folder made first; false when it could
+// not be written.
+bool writeBytes(const QString &path, const QByteArray &bytes);
+// A file's bytes, or "(unreadable)" when it is missing or cannot be read, so
+// that a comparison shows which.
+QByteArray readBytes(const QString &path);
+
 } // namespace Fixtures

@@ -5,6 +5,7 @@
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
 #include "imageview/toolids.h"
+#include "prefs/assocstore.h"
 #include "prefs/prefdialog.h"
 #include "store/picstore.h"
 #include "update/autoupdater.h"
@@ -99,4 +100,5 @@ void TestHome::reset()
     ToolId::previous = ToolId::None;
     BaseView::setWindowModeValue(BaseView::Windowed);
     AutoUpdater::setMaker(nullptr);
+    AssocStore::setMaker(nullptr);
 }

@@ -24,7 +24,7 @@ public:
     // Back to an empty home: listings released, the picture store closed and
     // forgotten, settings cleared, data and config folders emptied, prompt log
     // cleared, the preference values, tools and window mode as at start, and
-    // no update checker maker.
+    // no update checker maker, the platform's association store.
     static void reset();
 
 private:

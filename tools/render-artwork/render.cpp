@@ -2,7 +2,11 @@
 // used by the program (resources/images/). Not part of the normal build;
 // run render.sh after changing an SVG and commit the resulting files.
 //
-// Usage: render ARTWORK_DIR IMAGES_DIR
+// Usage: render ARTWORK_DIR IMAGES_DIR ICONS_DIR
+//
+// The program's own icon goes to ICONS_DIR (resources/icons/) as NAME-SIZE.png
+// at the sizes of the desktop icon theme; the install rules put these and the
+// SVG itself (the scalable size) into the hicolor theme.
 
 #include <QDir>
 #include <QFile>
@@ -21,8 +25,11 @@ enum class Kind {
     Icon,     // tool bar / menu icon: NAME.png at 32x32 and NAME24.png at 24x24
     Icon24,   // help browser icon: NAME24.png at 24x24 only
     Cursor,   // mouse cursor: NAME.png at 32x32, hot spot in the centre
-    Svg       // kept as SVG and rendered at run time: copied as NAME.svg
+    Svg,      // kept as SVG and rendered at run time: copied as NAME.svg
+    AppIcon   // the program's icon: NAME-SIZE.png in ICONS_DIR for each theme size
 };
+
+const int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
 struct Artwork {
     const char *name;
@@ -43,6 +50,7 @@ const Artwork kArtwork[] = {
     {"cropcrosscsr", Kind::Cursor}, {"zoomCsrWin", Kind::Cursor},
     {"rotateCsrWin", Kind::Cursor},
     {"folderWin", Kind::Svg},     {"parentFolderWin", Kind::Svg},
+    {"varnel", Kind::AppIcon},
 };
 
 QTextStream &err()
@@ -91,13 +99,14 @@ int main(int argc, char **argv)
 {
     QGuiApplication app(argc, argv);
     const QStringList args = app.arguments();
-    if (args.size() != 3) {
-        err() << "usage: render ARTWORK_DIR IMAGES_DIR" << Qt::endl;
+    if (args.size() != 4) {
+        err() << "usage: render ARTWORK_DIR IMAGES_DIR ICONS_DIR" << Qt::endl;
         return 2;
     }
     const QDir artDir(args.at(1));
     const QDir outDir(args.at(2));
-    if (!artDir.exists() || !outDir.exists()) {
+    const QDir iconDir(args.at(3));
+    if (!artDir.exists() || !outDir.exists() || !iconDir.exists()) {
         err() << "missing directory" << Qt::endl;
         return 2;
     }
@@ -127,6 +136,11 @@ int main(int argc, char **argv)
             break;
         case Kind::Svg:
             ok &= copySvg(src, outDir.filePath(name + QStringLiteral(".svg")));
+            break;
+        case Kind::AppIcon:
+            for (int size : kAppIconSizes)
+                ok &= renderPng(svg, size,
+                                iconDir.filePath(name + QStringLiteral("-%1.png").arg(size)));
             break;
         }
     }

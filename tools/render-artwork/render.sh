@@ -1,5 +1,6 @@
 #!/bin/sh
-# Regenerates resources/images/ from the SVG sources in resources/artwork/.
+# Regenerates resources/images/ and resources/icons/ from the SVG sources in
+# resources/artwork/.
 # The tool is built in a temporary directory, never inside the source tree.
 set -eu
 
@@ -13,4 +14,4 @@ g++ -std=c++17 -O1 -fPIC -o "$build/render" "$here/render.cpp" \
     $(pkg-config --cflags --libs Qt5Gui Qt5Svg)
 
 QT_QPA_PLATFORM=offscreen "$build/render" \
-    "$root/resources/artwork" "$root/resources/images"
+    "$root/resources/artwork" "$root/resources/images" "$root/resources/icons"
