@@ -22,6 +22,8 @@ packages=(
   libqt5sql5-sqlite qt5-image-formats-plugins qttools5-dev-tools
   fonts-dejavu-core xvfb xauth
   ghostscript
+  libturbojpeg0-dev libexiv2-dev
+  libjpeg-turbo-progs libimage-exiftool-perl
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.

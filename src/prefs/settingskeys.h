@@ -39,6 +39,7 @@ inline const SettingKey<int> MaxInitialZoomPercent{"Prefs/MaxInitialZoom", 125};
 inline const SettingKey<double> MaxInitialZoom{"Prefs/MaxInitialZoom", 125.0};     // image view
 inline const SettingKey<bool> ConfirmDelete{"Prefs/ConfirmDelete", true};
 inline const SettingKey<bool> OpenMostRecent{"Prefs/OpenMostRecent", true};
+inline const SettingKey<bool> DropGpsOnSave{"Prefs/DropGpsOnSave", true};  // Save As leaves the position out
 
 // Window and dialog geometry
 inline const SettingKey<QByteArray> PrefDialogGeometry{"PrefDialog/Geometry", QByteArray()};
