@@ -75,6 +75,52 @@ void eraseKey(Exiv2::ExifData &exif, const char *key)
         exif.erase(it);
 }
 
+quint32 crc32(const QByteArray &data)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char c : data) {
+        crc ^= quint8(c);
+        for (int k = 0; k < 8; ++k)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return ~crc;
+}
+
+quint32 readBE32(const QByteArray &b, int at)
+{
+    return (quint32(quint8(b[at])) << 24) | (quint32(quint8(b[at + 1])) << 16)
+           | (quint32(quint8(b[at + 2])) << 8) | quint32(quint8(b[at + 3]));
+}
+
+QByteArray be32(quint32 v)
+{
+    QByteArray b(4, Qt::Uninitialized);
+    b[0] = char(v >> 24);
+    b[1] = char(v >> 16);
+    b[2] = char(v >> 8);
+    b[3] = char(v);
+    return b;
+}
+
+// The library writes a profile it was handed without a name into a PNG's
+// iCCP chunk, which PNG readers then refuse: the chunk gets one.
+void nameUnnamedProfile(QByteArray &png)
+{
+    int at = 8;
+    while (at + 12 <= png.size()) {
+        const quint32 length = readBE32(png, at);
+        if (length > quint32(png.size() - at - 12))
+            return;
+        if (png.mid(at + 4, 4) == "iCCP" && length > 0 && png.at(at + 8) == '\0') {
+            const QByteArray body = QByteArray("iCCPICC profile") + png.mid(at + 8, int(length));
+            const QByteArray chunk = be32(quint32(body.size() - 4)) + body + be32(crc32(body));
+            png.replace(at, int(length) + 12, chunk);
+            return;
+        }
+        at += int(length) + 12;
+    }
+}
+
 void setIfPresent(Exiv2::XmpData &xmp, const char *key, long value)
 {
     if (xmp.findKey(Exiv2::XmpKey(key)) != xmp.end())
@@ -224,7 +270,13 @@ bool PictureMetadata::writeInto(QByteArray &encoded, const Corrections &fix, QSt
             image->setXmpData(xmp);
         if (!d->iptc.empty())
             image->setIptcData(d->iptc);
-        if (!d->icc.isEmpty()) {
+        // A profile the encoder already wrote as it was keeps its place and name.
+        const bool sameProfile
+                = image->iccProfileDefined()
+                  && QByteArray(reinterpret_cast<const char *>(image->iccProfile()->pData_),
+                                int(image->iccProfile()->size_))
+                             == d->icc;
+        if (!d->icc.isEmpty() && !sameProfile) {
             Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte *>(d->icc.constData()),
                                long(d->icc.size()));
             image->setIccProfile(icc, false);
@@ -243,6 +295,8 @@ bool PictureMetadata::writeInto(QByteArray &encoded, const Corrections &fix, QSt
         io.close();
         if (got != size || size <= 0)
             return false;
+        if (image->imageType() == Exiv2::ImageType::png)
+            nameUnnamedProfile(written);
         encoded = written;
         return true;
     } catch (const std::exception &e) {
