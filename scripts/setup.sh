@@ -23,6 +23,7 @@ packages=(
   fonts-dejavu-core xvfb xauth
   ghostscript
   libturbojpeg0-dev libexiv2-dev
+  # jpegtran and exiftool: the lossless-save tests' independent readers
   libjpeg-turbo-progs libimage-exiftool-perl
 )
 if [ "$fuzz" = 1 ]; then
