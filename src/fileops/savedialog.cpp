@@ -347,8 +347,8 @@ void SaveDialog::planLossless(Plan &p) const
                                                        p.cut ? p.cutRect : QRect());
     if (!jpeg.possible) {
         if (jpeg.refusal == LosslessJpeg::Plan::EdgeBlocks)
-            p.note = reencoded.arg(tr("the JPEG's last blocks are partial and cannot come first, "
-                                      "as this turn or flip would need."));
+            p.note = reencoded.arg(tr("this turn or flip would bring the JPEG's partial edge "
+                                      "blocks to the start; crop them away to save without loss."));
         return;
     }
     if (jpeg.extended) {
@@ -369,7 +369,7 @@ void SaveDialog::planLossless(Plan &p) const
                                .arg(jpeg.output.width())
                                .arg(jpeg.output.height())
                                .arg(jpeg.grid)
-                     : tr("Saved without loss: the JPEG's own pixels are turned and cut, not "
+                     : tr("Saved without loss: the JPEG's own blocks are moved, not "
                           "re-encoded.");
 }
 
