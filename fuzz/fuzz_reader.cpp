@@ -60,7 +60,7 @@ void saveAsPaths(const QByteArray &bytes, GuardedReader::Format format)
         return;
     using Turn = LosslessJpeg::Turn;
     const QRect cut(header.size.height() / 3, 1, header.size.height() / 2, header.size.width());
-    for (const auto &turn : {Turn{0, -1, 1, 0}, Turn{0, -1, -1, 0}}) {
+    for (const auto &turn : {Turn{1, 0, 0, 1}, Turn{0, -1, 1, 0}, Turn{0, -1, -1, 0}}) {
         for (const QRect &rect : {QRect(), cut})
             LosslessJpeg::transform(bytes, LosslessJpeg::plan(header, turn, rect));
     }

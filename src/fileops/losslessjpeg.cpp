@@ -5,6 +5,7 @@
 
 #include <turbojpeg.h>
 
+#include <cstring>
 #include <memory>
 
 namespace {
@@ -71,6 +72,73 @@ Axis placeAxis(int from, int to, int extent, int block, int grid, bool mirrored)
     a.from = aligned + partial;
     a.length = to - a.from;
     return a;
+}
+} // namespace
+
+namespace {
+// The file's own coded picture without its metadata: every marker segment
+// but APPn and comments (JFIF and Adobe, which say how to read the colours,
+// stay), the scans as they are, nothing after the end of the picture. Empty
+// when the structure is anything but plain, for the library to deal with.
+QByteArray plainCopy(const QByteArray &jpeg)
+{
+    const int size = jpeg.size();
+    const auto byte = [&jpeg](int at) { return quint8(jpeg.at(at)); };
+    if (size < 4 || byte(0) != 0xFF || byte(1) != 0xD8)
+        return QByteArray();
+    QByteArray out = jpeg.left(2);
+    out.reserve(size);
+    int at = 2;
+    bool scanned = false;
+    for (;;) {
+        if (at + 2 > size || byte(at) != 0xFF)
+            return QByteArray();
+        while (at + 2 <= size && byte(at + 1) == 0xFF) // fill bytes
+            ++at;
+        if (at + 2 > size)
+            return QByteArray();
+        const quint8 marker = byte(at + 1);
+        if (marker == 0xD9) { // end of the picture
+            if (!scanned)
+                return QByteArray();
+            out.append(jpeg.constData() + at, 2);
+            return out;
+        }
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)
+            || at + 4 > size)
+            return QByteArray();
+        const int length = (byte(at + 2) << 8) | byte(at + 3);
+        const int end = at + 2 + length;
+        if (length < 2 || end > size)
+            return QByteArray();
+        const bool appOrComment = (marker >= 0xE0 && marker <= 0xEF) || marker == 0xFE;
+        const QByteArray tag = jpeg.mid(at + 4, 5);
+        const bool colourMarker = (marker == 0xE0 && tag == QByteArray("JFIF\0", 5))
+                                  || (marker == 0xEE && tag == "Adobe");
+        if (!appOrComment || colourMarker)
+            out.append(jpeg.constData() + at, end - at);
+        at = end;
+        if (marker != 0xDA)
+            continue;
+        // Entropy-coded data: 0xFF only as a stuffed 0xFF 0x00 or a restart
+        // marker, until the next marker.
+        scanned = true;
+        int data = at;
+        for (;;) {
+            const void *ff = std::memchr(jpeg.constData() + data, 0xFF, size_t(size - data));
+            if (!ff)
+                return QByteArray();
+            data = int(static_cast<const char *>(ff) - jpeg.constData());
+            if (data + 1 >= size)
+                return QByteArray();
+            const quint8 next = byte(data + 1);
+            if (next != 0x00 && !(next >= 0xD0 && next <= 0xD7))
+                break;
+            data += 2;
+        }
+        out.append(jpeg.constData() + at, data - at);
+        at = data;
+    }
 }
 } // namespace
 
@@ -181,6 +249,13 @@ QByteArray LosslessJpeg::transform(const QByteArray &jpeg, const Plan &plan, QSt
     };
     if (!plan.possible)
         return fail(QStringLiteral("no lossless transform planned"));
+    // Nothing moves: the file's own coded picture is the result, bytes and
+    // all, without the time it takes to decode and code it again.
+    if (plan.op == TJXOP_NONE && !plan.crop) {
+        const QByteArray copy = plainCopy(jpeg);
+        if (!copy.isEmpty())
+            return copy;
+    }
     Handle handle(tjInitTransform());
     if (!handle.h)
         return fail(QStringLiteral("no JPEG transformer"));

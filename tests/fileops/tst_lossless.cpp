@@ -193,6 +193,10 @@ private slots:
 
         const QSize whole(96, 64);    // whole 16-pixel blocks both ways
         const QSize partial(203, 141); // partial blocks at the right and the bottom
+        QTest::newRow("4:2:0 upright and untouched: the file's own scans")
+                << int(TJSAMP_420) << whole << 1 << edits(0) << false << QRect(0, 0, 96, 64) << "";
+        QTest::newRow("grey partial blocks untouched")
+                << int(TJSAMP_GRAY) << partial << 1 << edits(0) << false << QRect(0, 0, 203, 141) << "";
         QTest::newRow("4:2:0 whole blocks turned a quarter")
                 << int(TJSAMP_420) << whole << 1 << edits(90) << false << QRect(0, 0, 64, 96) << "-rotate 90";
         QTest::newRow("4:2:0 whole blocks turned a half")
@@ -312,6 +316,32 @@ private slots:
                     = JpegProbe::firstCoefficientDifference(ours, ref, written.topLeft() - trimmed);
             QVERIFY2(difference.isEmpty(), qPrintable(difference));
         }
+    }
+
+    // Nothing to move: the file's own scans are written as they are (here
+    // progressive, which coding them again would not give), its comment
+    // once, and nothing of what follows the end of the picture.
+    void untouchedKeepsItsScans()
+    {
+        const QString plain = folder("pics/plain.jpg");
+        QVERIFY(writeBytes(plain, JpegProbe::makeJpeg(QSize(96, 64), TJSAMP_420, false)));
+        QString error;
+        const QByteArray progressive = JpegProbe::run(
+                QStringLiteral("jpegtran"), {QStringLiteral("-progressive"), plain}, &error);
+        QVERIFY2(!progressive.isEmpty(), qPrintable(error));
+        const QByteArray scans = progressive.mid(progressive.indexOf("\xFF\xDA"));
+        const QString source = folder("pics/p.jpg");
+        QVERIFY(writeBytes(source, QByteArray("\xFF\xD8\xFF\xFE\x00\x0B" "a comment", 15)
+                                           + progressive.mid(2) + QByteArray("trailing")));
+        const QString out = folder("pics/out.jpg");
+        const Said said = saveEdited(source, QSize(96, 64), Edits(), out);
+        QVERIFY2(said.note.startsWith(QLatin1String("Saved without loss")), qPrintable(said.note));
+        const QByteArray written = bytesOf(out);
+        QVERIFY2(written.endsWith(scans), "the scans were coded again");
+        QCOMPARE(written.count("a comment"), 1);
+        QVERIFY2(!written.contains("trailing"), "what followed the picture stayed");
+        const QString difference = firstDifference(decodeUpright(out), decodeUpright(source), 0);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // The line under the options follows every choice that decides it.

@@ -41,7 +41,8 @@ QByteArray iccOf(const QString &path)
 // What a phone leaves in a photo: the camera, the exposure, the time, where
 // it was taken (EXIF and XMP), a title, keywords, a colour profile and a
 // thumbnail, with the picture stored on its side (orientation 6).
-bool makePhonePhoto(const QString &path, const QString &folder, const QByteArray &icc)
+bool makePhonePhoto(const QString &path, const QString &folder, const QByteArray &icc,
+                    int orientation = 6)
 {
     const QString iccFile = folder + QStringLiteral("/profile.icc");
     const QString thumbFile = folder + QStringLiteral("/thumb.jpg");
@@ -51,7 +52,8 @@ bool makePhonePhoto(const QString &path, const QString &folder, const QByteArray
     QString error;
     JpegProbe::run(QStringLiteral("exiftool"),
                    {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
-                    QStringLiteral("-Orientation#=6"), QStringLiteral("-Make=Phonemaker"),
+                    QStringLiteral("-Orientation#=%1").arg(orientation),
+                    QStringLiteral("-Make=Phonemaker"),
                     QStringLiteral("-Model=Phone 12"),
                     QStringLiteral("-DateTimeOriginal=2024:05:01 10:20:30"),
                     QStringLiteral("-ExposureTime=1/120"), QStringLiteral("-ExifImageWidth=96"),
@@ -59,7 +61,8 @@ bool makePhonePhoto(const QString &path, const QString &folder, const QByteArray
                     QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=2.3522"),
                     QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-XMP-dc:Title=Tower"),
                     QStringLiteral("-XMP-exif:GPSLatitude=48.8566"),
-                    QStringLiteral("-XMP-tiff:Orientation#=6"), QStringLiteral("-IPTC:Keywords=tower"),
+                    QStringLiteral("-XMP-tiff:Orientation#=%1").arg(orientation),
+                    QStringLiteral("-IPTC:Keywords=tower"),
                     QStringLiteral("-ICC_Profile<=") + iccFile,
                     QStringLiteral("-ThumbnailImage<=") + thumbFile, path},
                    &error);
@@ -86,22 +89,26 @@ private slots:
 
     void keptAndCorrected_data()
     {
+        QTest::addColumn<int>("orientation");
         QTest::addColumn<double>("rotation");
         QTest::addColumn<QString>("format"); // combo text
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<bool>("dropGps");
         QTest::addColumn<bool>("lossless");
 
+        QTest::newRow("upright JPEG as it is, the position dropped")
+                << 1 << 0.0 << "JPEG" << "jpg" << true << true;
         QTest::newRow("JPEG turned a quarter without loss, the position dropped")
-                << 90.0 << "JPEG" << "jpg" << true << true;
+                << 6 << 90.0 << "JPEG" << "jpg" << true << true;
         QTest::newRow("JPEG turned a quarter without loss, the position kept")
-                << 90.0 << "JPEG" << "jpg" << false << true;
-        QTest::newRow("JPEG re-encoded after a free rotation") << 30.0 << "JPEG" << "jpg" << true << false;
-        QTest::newRow("PNG, the position dropped") << 0.0 << "PNG" << "png" << true << false;
-        QTest::newRow("TIFF, the position kept") << 0.0 << "TIFF" << "tiff" << false << false;
+                << 6 << 90.0 << "JPEG" << "jpg" << false << true;
+        QTest::newRow("JPEG re-encoded after a free rotation") << 6 << 30.0 << "JPEG" << "jpg" << true << false;
+        QTest::newRow("PNG, the position dropped") << 6 << 0.0 << "PNG" << "png" << true << false;
+        QTest::newRow("TIFF, the position kept") << 6 << 0.0 << "TIFF" << "tiff" << false << false;
     }
     void keptAndCorrected()
     {
+        QFETCH(int, orientation);
         QFETCH(double, rotation);
         QFETCH(QString, format);
         QFETCH(QString, suffix);
@@ -110,11 +117,11 @@ private slots:
 
         const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
         const QString source = folder("pics/phone.jpg");
-        QVERIFY(makePhonePhoto(source, folder("."), icc));
+        QVERIFY(makePhonePhoto(source, folder("."), icc, orientation));
         QString error;
         const QJsonObject before = exiftool(source, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
-        QCOMPARE(before.value(QStringLiteral("IFD0:Orientation")).toInt(), 6);
+        QCOMPARE(before.value(QStringLiteral("IFD0:Orientation")).toInt(), orientation);
         QVERIFY(before.contains(QStringLiteral("IFD1:ThumbnailImage")));
         if (!dropGps)
             Keys::DropGpsOnSave.write(false);
@@ -145,7 +152,7 @@ private slots:
         const QSize shown = reader.read().size();
         QCOMPARE(sizeLabel, QStringLiteral("Image Size: %1 x %2").arg(shown.width()).arg(shown.height()));
         if (rotation == 0)
-            QCOMPARE(shown, QSize(64, 96)); // upright, as shown
+            QCOMPARE(shown, orientation == 6 ? QSize(64, 96) : QSize(96, 64)); // upright, as shown
 
         QVERIFY2(after.value(QStringLiteral("IFD0:Orientation")).toInt() == 1, qPrintable(dump));
         if (suffix != QLatin1String("tiff")) {
