@@ -14,15 +14,16 @@
 // sizes of the files.
 //
 // Measured (RelWithDebInfo, offscreen, a shared 16-core machine, 7 rounds):
-//   as it is      lossless 259.3 ms   re-encode q80 137.8 ms   ratio 0.53
-//   quarter turn  lossless 368.4 ms   re-encode q80 238.1 ms   ratio 0.65
-//   turn + crop   lossless 165.7 ms   re-encode q80 120.7 ms   ratio 0.73
-// The lossless save is the slower one here: moving the blocks means undoing
-// and redoing the whole entropy coding, which in this libjpeg-turbo (2.1) is
-// plain C, while its encoder's colour conversion and DCT are SIMD. jpegtran
-// -rotate 90 on the same file takes as long (0.27 s). On the gradient of
-// bench_saveas (1.3 MB for 24 MP) the two are about even (1.07 to 1.8 times
-// in favour of lossless). What the lossless save buys is the pixels.
+//   as it is      lossless  46.5 ms   re-encode q80 145.4 ms   ratio 3.13
+//   quarter turn  lossless 340.6 ms   re-encode q80 220.0 ms   ratio 0.65
+//   turn + crop   lossless 175.4 ms   re-encode q80 123.2 ms   ratio 0.70
+// Untouched, the file's own scans are written: reading and writing 10 MB.
+// Moving blocks means undoing and redoing the whole entropy coding, which
+// in this libjpeg-turbo (2.1) is plain C, while its encoder's colour
+// conversion and DCT are SIMD: there the lossless save is the slower one.
+// jpegtran -rotate 90 on the same file takes as long (0.27 s). On the
+// gradient of bench_saveas (1.3 MB for 24 MP) the turns were about even
+// (1.1 to 1.8 times in favour of lossless). What a turn buys is the pixels.
 //
 // Runs in a private temporary home. Prints the figures; checks nothing.
 //
@@ -167,7 +168,7 @@ int main(int argc, char *argv[])
         const double b = median(times[1]);
         std::printf("%-13s lossless %7.1f (%s, %lld bytes)   re-encode q80 %7.1f (%lld bytes)   "
                     "ratio %.2f\n",
-                    edit.name, a, lossless[0] ? "blocks moved" : "NOT LOSSLESS", sizes[0], b,
+                    edit.name, a, lossless[0] ? "kept" : "NOT LOSSLESS", sizes[0], b,
                     sizes[1], b / a);
     }
     return 0;
