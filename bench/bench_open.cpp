@@ -41,6 +41,7 @@
 // Usage: bench_open [rounds]   (default 3; the medians of the rounds are shown)
 //        bench_open startup [runs]   (only measurement 3; default 15 runs)
 
+#include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "procstatus.h"
 #include "app/prompts.h"
@@ -459,16 +460,7 @@ int main(int argc, char *argv[])
         return 1;
     }
     const QString path = home.path();
-    qputenv("HOME", QFile::encodeName(path));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(path + QStringLiteral("/.cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path + QStringLiteral("/runtime")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QDir().mkpath(path + QStringLiteral("/runtime"));
-    QFile::setPermissions(path + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    pointHomeAt(path);
 
     QCoreApplication app(argc, argv);
     QDir root(path);

@@ -23,6 +23,7 @@
 //
 // Usage: bench_saveas [rounds]   (default 5)
 
+#include "benchsupport.h"
 #include "app/actionfactory.h"
 #include "app/mainwindow.h"
 #include "app/prompts.h"
@@ -45,6 +46,8 @@
 #include <cstdio>
 #include <vector>
 
+using Bench::median;
+
 namespace {
 QImage makePicture(const QSize &size)
 {
@@ -57,12 +60,6 @@ QImage makePicture(const QSize &size)
     return image;
 }
 
-double median(std::vector<double> values)
-{
-    std::sort(values.begin(), values.end());
-    return values.empty() ? 0 : values[values.size() / 2];
-}
-
 QString answerPath;
 int answerFilter = 0;
 } // namespace
@@ -73,16 +70,7 @@ int main(int argc, char *argv[])
     if (!home.isValid())
         return 1;
     const QString path = home.path();
-    qputenv("HOME", QFile::encodeName(path));
-    qputenv("XDG_CONFIG_HOME", QFile::encodeName(path + QStringLiteral("/.config")));
-    qputenv("XDG_DATA_HOME", QFile::encodeName(path + QStringLiteral("/.local/share")));
-    qputenv("XDG_CACHE_HOME", QFile::encodeName(path + QStringLiteral("/.cache")));
-    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(path + QStringLiteral("/runtime")));
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QDir().mkpath(path + QStringLiteral("/runtime"));
-    QFile::setPermissions(path + QStringLiteral("/runtime"),
-                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    pointHomeAt(path);
     GuardedReader::initDecoderLimits();
     QApplication app(argc, argv);
     initResources();

@@ -2,12 +2,19 @@
 // among those the program lists; the rest is the file. A file the guarded
 // reader lets through is decoded every way the program decodes it: the
 // image view's picture item, the browser's thumbnail, and the frames of its
-// movie when it is a GIF.
+// movie when it is a GIF. Then the file as Save As takes it: its metadata
+// read and written into a small JPEG, PNG and TIFF, and a JPEG's blocks
+// turned and cut.
 
 #include "decodepaths.h"
 #include "fuzzsupport.h"
 #include "hostilefiles.h"
+#include "fileops/losslessjpeg.h"
+#include "fileops/picturemetadata.h"
 #include "imageview/guardedreader.h"
+
+#include <QBuffer>
+#include <QImage>
 
 #include <QMovie>
 
@@ -20,6 +27,44 @@ namespace {
 constexpr qint64 pixelBudget = 1 << 20;
 // Movie frames stepped through per input.
 constexpr int movieFrames = 16;
+
+// A small picture of each format that can carry metadata.
+QByteArray encoded(const char *format)
+{
+    QImage image(24, 16, QImage::Format_RGB32);
+    image.fill(Qt::darkCyan);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, format);
+    return bytes;
+}
+
+// What Save As does with the file's own bytes.
+void saveAsPaths(const QByteArray &bytes, GuardedReader::Format format)
+{
+    static const QByteArray targets[] = {encoded("jpeg"), encoded("png"), encoded("tiff")};
+    PictureMetadata metadata;
+    if (metadata.read(bytes)) {
+        PictureMetadata::Corrections fix;
+        fix.pixels = QSize(24, 16);
+        for (const QByteArray &target : targets) {
+            QByteArray out = target;
+            metadata.writeInto(out, fix);
+        }
+    }
+    if (format != GuardedReader::Jpeg)
+        return;
+    const LosslessJpeg::Header header = LosslessJpeg::readHeader(bytes);
+    if (!header.ok || qint64(header.size.width()) * header.size.height() > pixelBudget)
+        return;
+    using Turn = LosslessJpeg::Turn;
+    const QRect cut(header.size.height() / 3, 1, header.size.height() / 2, header.size.width());
+    for (const auto &turn : {Turn{1, 0, 0, 1}, Turn{0, -1, 1, 0}, Turn{0, -1, -1, 0}}) {
+        for (const QRect &rect : {QRect(), cut})
+            LosslessJpeg::transform(bytes, LosslessJpeg::plan(header, turn, rect));
+    }
+}
 
 } // namespace
 
@@ -52,6 +97,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 
     DecodePaths::pictureItem(path);
     DecodePaths::thumbnail(path);
+    saveAsPaths(QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1)), format);
 
     if (format == GuardedReader::Gif) {
         // The picture item's movie, stepped frame by frame.

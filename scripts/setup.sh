@@ -26,6 +26,9 @@ packages=(
   ghostscript
   openbox libxcb1-dev
   desktop-file-utils appstream libglib2.0-bin
+  libturbojpeg0-dev libexiv2-dev
+  # jpegtran and exiftool: the lossless-save tests' independent readers
+  libjpeg-turbo-progs libimage-exiftool-perl
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.

@@ -3,7 +3,9 @@
 #include "app/prompts.h"
 #include "browser/pathspelling.h"
 #include "imageview/guardedreader.h"
+#include "prefs/settingskeys.h"
 
+#include <QBuffer>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -86,6 +88,10 @@ SaveDialog::SaveDialog(QPixmap *picture, const QString &name, const QRect &crop,
     workOwned = false;
     format = 0;
     sourceFormat = 0;
+    active = this;
+    source.reset();
+    lossless = false;
+    renderPending = false;
 
     const bool cropValid = crop.isValid();
     chkCrop->setEnabled(cropValid);
@@ -105,6 +111,7 @@ SaveDialog::SaveDialog(QPixmap *picture, const QString &name, const QRect &crop,
     connect(chkRotate, &QCheckBox::stateChanged, this, &SaveDialog::onCheckRotateChanged);
     connect(chkCrop, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
     connect(chkResize, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
+    connect(chkExactCrop, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
 
     comboFormat->addItem(QStringLiteral("JPEG"), int(Jpeg));
     comboFormat->addItem(QStringLiteral("PNG"), int(Png));
@@ -131,6 +138,32 @@ SaveDialog::~SaveDialog()
         delete workImage;
     workImage = nullptr;
     workOwned = false;
+    if (active == this)
+        active = nullptr;
+    source.reset();
+    renderPending = false;
+}
+
+void SaveDialog::setSource(const QString &path)
+{
+    source.reset();
+    auto next = std::make_unique<Source>();
+    next->path = path;
+    // Through the guarded reader: a regular file of sane size whose header
+    // passed the same checks as when it was shown.
+    GuardedReader reader(path);
+    if (reader.open()) {
+        next->jpeg = reader.format() == GuardedReader::Jpeg;
+        next->orientation = LosslessJpeg::Turn::fromOrientation(reader.transformation());
+        const std::unique_ptr<QFile> file = reader.takeDevice();
+        if (file)
+            next->bytes = file->readAll();
+        if (next->jpeg)
+            next->header = LosslessJpeg::readHeader(next->bytes);
+        next->metadata.read(next->bytes);
+    }
+    source = std::move(next);
+    displaySize(0);
 }
 
 void SaveDialog::buildForm()
@@ -183,6 +216,18 @@ void SaveDialog::buildForm()
     horizontalLayout_2->addWidget(slider);
     verticalLayout->addLayout(horizontalLayout_2);
 
+    // Whether a JPEG is written without re-encoding: shown for a JPEG saved
+    // as JPEG; the box only while a crop would grow to the block grid.
+    labelLossless = new QLabel(this);
+    labelLossless->setObjectName(QStringLiteral("labelLossless"));
+    labelLossless->setWordWrap(true);
+    labelLossless->setVisible(false);
+    verticalLayout->addWidget(labelLossless);
+    chkExactCrop = new QCheckBox(tr("Keep the exact crop (re-encodes)"), this);
+    chkExactCrop->setObjectName(QStringLiteral("chkExactCrop"));
+    chkExactCrop->setVisible(false);
+    verticalLayout->addWidget(chkExactCrop);
+
     verticalLayout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
                                      Qt::Horizontal, this);
@@ -224,13 +269,16 @@ void SaveDialog::onFormatChanged(int index)
 {
     format = comboFormat->itemData(index).toInt();
     const bool show = format == Jpeg;
-    if (show == qualityRowShown)
-        return;
-    qualityRowShown = show;
-    labelQuality->setVisible(show);
-    slider->setVisible(show);
-    adjustSize();
-    adjustSize();
+    if (show != qualityRowShown) {
+        qualityRowShown = show;
+        labelQuality->setVisible(show);
+        slider->setVisible(show);
+        adjustSize();
+        adjustSize();
+    }
+    // Only a JPEG written as JPEG can keep its blocks, and a crop that grows
+    // to them changes the size written.
+    displaySize(0);
 }
 
 void SaveDialog::onCheckRotateChanged(int state)
@@ -250,8 +298,79 @@ void SaveDialog::onCheckRotateChanged(int state)
 // The size of what will be written, as the render makes it.
 void SaveDialog::displaySize(int)
 {
-    const QSize size = outputSize();
-    labelSize->setText(tr("Image Size: %1 x %2").arg(size.width()).arg(size.height()));
+    const Plan p = plan();
+    labelSize->setText(tr("Image Size: %1 x %2").arg(p.out.width()).arg(p.out.height()));
+    showNote(p);
+}
+
+void SaveDialog::showNote(const Plan &p)
+{
+    if (!labelLossless)
+        return;
+    const bool note = !p.note.isEmpty();
+    const bool exact = p.offGrid;
+    labelLossless->setText(p.note);
+    if (note == noteShown && exact == exactShown)
+        return;
+    noteShown = note;
+    exactShown = exact;
+    labelLossless->setVisible(note);
+    chkExactCrop->setVisible(exact);
+    adjustSize();
+    adjustSize();
+}
+
+// Decides between moving the JPEG's blocks and rendering, and says which.
+void SaveDialog::planLossless(Plan &p) const
+{
+    if (!source || !source->jpeg || format != Jpeg)
+        return;
+    const QString reencoded = tr("Re-encoded at the chosen quality: %1");
+    const LosslessJpeg::Header &header = source->header;
+    const QSize upright = source->orientation.transposes() ? header.size.transposed() : header.size;
+    if (!header.ok || !picture || picture->size() != upright) {
+        p.note = reencoded.arg(tr("this JPEG's blocks cannot be moved as they are."));
+        return;
+    }
+    if (p.resize) {
+        p.note = reencoded.arg(tr("a resized picture cannot be saved without loss."));
+        return;
+    }
+    bool exact = true;
+    const LosslessJpeg::Turn edit = p.turn ? LosslessJpeg::Turn::fromTransform(p.transform, upright, &exact)
+                                           : LosslessJpeg::Turn();
+    if (!exact) {
+        p.note = reencoded.arg(tr("only quarter turns can be saved without loss."));
+        return;
+    }
+    const LosslessJpeg::Plan jpeg = LosslessJpeg::plan(header, source->orientation.then(edit),
+                                                       p.cut ? p.cutRect : QRect());
+    if (!jpeg.possible) {
+        if (jpeg.refusal == LosslessJpeg::Plan::EdgeBlocks)
+            p.note = reencoded.arg(tr("this turn or flip would bring the JPEG's partial edge "
+                                      "blocks to the start; crop them away to save without loss."));
+        return;
+    }
+    if (jpeg.extended) {
+        p.offGrid = true;
+        if (chkExactCrop->isChecked()) {
+            p.note = reencoded.arg(tr("the exact crop does not start on the JPEG's %1-pixel blocks.")
+                                           .arg(jpeg.grid));
+            return;
+        }
+    }
+    p.lossless = true;
+    p.jpeg = jpeg;
+    p.out = jpeg.output.size();
+    p.fits = true; // nothing is rendered
+    p.note = jpeg.extended
+                     ? tr("Saved without loss: the crop grows to %1 x %2 to start on the JPEG's "
+                          "%3-pixel blocks.")
+                               .arg(jpeg.output.width())
+                               .arg(jpeg.output.height())
+                               .arg(jpeg.grid)
+                     : tr("Saved without loss: the JPEG's own blocks are moved, not "
+                          "re-encoded.");
 }
 
 SaveDialog::Plan SaveDialog::plan() const
@@ -297,6 +416,7 @@ SaveDialog::Plan SaveDialog::plan() const
     }
     p.fits = p.fits && withinBudget(size);
     p.out = size;
+    planLossless(p);
     return p;
 }
 
@@ -340,7 +460,13 @@ void SaveDialog::accept()
 {
     // A render past the budget could only end with the system killing the
     // program: it is refused and the dialog stays open for other choices.
-    if (!render()) {
+    const Plan p = plan();
+    lossless = p.lossless;
+    losslessPlan = p.jpeg;
+    // A lossless save renders nothing unless the name chosen asks for
+    // another format after all.
+    renderPending = lossless;
+    if (!lossless && !render()) {
         Prompts::information(this, tr("Error"), tr("Unable to write file"));
         return;
     }
@@ -348,27 +474,61 @@ void SaveDialog::accept()
     QDialog::accept();
 }
 
-bool SaveDialog::writeImage(const QString &path, const QImage &image, int quality)
+namespace {
+// The target is replaced only once the whole file is written and on disk; a
+// folder without room or without write access never sees a partial file.
+template<typename Fill>
+bool writeAtomically(const QString &path, Fill fill)
 {
-    const QByteArray kind = QFileInfo(path).suffix().toLower().toLatin1();
-    if (image.isNull() || kind.isEmpty() || !QImageWriter::supportedImageFormats().contains(kind))
-        return false;
-    // The target is replaced only once the whole file is written and on disk;
-    // a folder without room or without write access never sees a partial file.
     QSaveFile file(path);
     if (!file.open(QIODevice::WriteOnly))
         return false;
-    QImageWriter writer(&file, kind);
-    writer.setQuality(quality);
     // A write cut short (a full disk, a file-size limit) is not always told
     // by the writer, and QSaveFile commits it: the bytes on disk are counted
     // against the bytes written before the file may replace the target.
-    if (!writer.write(image) || !file.flush() || file.error() != QFileDevice::NoError
+    if (!fill(file) || !file.flush() || file.error() != QFileDevice::NoError
         || file.size() != file.pos()) {
         file.cancelWriting();
         return false;
     }
     return file.commit();
+}
+
+bool writable(const QByteArray &kind)
+{
+    return !kind.isEmpty() && QImageWriter::supportedImageFormats().contains(kind);
+}
+} // namespace
+
+bool SaveDialog::writeImage(const QString &path, const QImage &image, int quality)
+{
+    const QByteArray kind = QFileInfo(path).suffix().toLower().toLatin1();
+    if (image.isNull() || !writable(kind))
+        return false;
+    return writeAtomically(path, [&](QSaveFile &file) {
+        QImageWriter writer(&file, kind);
+        writer.setQuality(quality);
+        return writer.write(image);
+    });
+}
+
+bool SaveDialog::writeBytes(const QString &path, const QByteArray &bytes)
+{
+    if (bytes.isEmpty())
+        return false;
+    return writeAtomically(path, [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
+}
+
+QByteArray SaveDialog::encode(const QImage &image, const QByteArray &kind, int quality)
+{
+    if (image.isNull() || !writable(kind))
+        return QByteArray();
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, kind);
+    writer.setQuality(quality);
+    return writer.write(image) ? bytes : QByteArray();
 }
 
 bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
@@ -422,8 +582,43 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
         proposed = target;
     }
 
-    const QImage pixels = workImage ? workImage->toImage() : QImage();
-    if (!writeImage(target, pixels, quality)) {
+    const QByteArray kind = QFileInfo(target).suffix().toLower().toLatin1();
+    const Source *from = source && source->path == sourcePath ? source.get() : nullptr;
+    QByteArray bytes;
+    QSize pixelsOut;
+    if (lossless && from && (kind == "jpg" || kind == "jpeg")) {
+        bytes = LosslessJpeg::transform(from->bytes, losslessPlan);
+        pixelsOut = losslessPlan.output.size();
+    }
+    bool ok = false;
+    if (bytes.isEmpty()) {
+        // Re-encoded: the name asks for another format, or the file could
+        // not be transformed as planned (it shows what the screen showed).
+        bool rendered = true;
+        if (renderPending && active) {
+            renderPending = false;
+            lossless = false;
+            rendered = active->render();
+        }
+        const QImage pixels = rendered && workImage ? workImage->toImage() : QImage();
+        pixelsOut = pixels.size();
+        if (from && !from->metadata.isEmpty() && PictureMetadata::canCarry(kind))
+            bytes = encode(pixels, kind, quality);
+        else
+            ok = writeImage(target, pixels, quality);
+    }
+    if (!bytes.isEmpty()) {
+        if (from && PictureMetadata::canCarry(kind)) {
+            PictureMetadata::Corrections fix;
+            fix.pixels = pixelsOut;
+            fix.dropGps = Keys::DropGpsOnSave.read();
+            // Metadata the library refuses to write is left out; the
+            // picture itself is still saved.
+            from->metadata.writeInto(bytes, fix);
+        }
+        ok = writeBytes(target, bytes);
+    }
+    if (!ok) {
         Prompts::information(nullptr, tr("Error"), tr("Unable to write file"));
         return false;
     }

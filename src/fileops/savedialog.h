@@ -1,11 +1,16 @@
 #pragma once
 
+#include "losslessjpeg.h"
+#include "picturemetadata.h"
+
 #include <QDialog>
 #include <QPixmap>
 #include <QRect>
 #include <QSize>
 #include <QString>
 #include <QTransform>
+
+#include <memory>
 
 class QCheckBox;
 class QComboBox;
@@ -26,6 +31,13 @@ class QVBoxLayout;
 // scene's frame). Every file is written whole or not at all: into a
 // temporary file beside the target that replaces it only once the encoder
 // has finished, so a failure leaves whatever was there byte for byte.
+//
+// Given the file on show (setSource), a JPEG saved as JPEG with only quarter
+// turns, flips and a crop is written by moving its coefficients
+// (LosslessJpeg), not re-encoded; a line under the options says which of the
+// two happens, and a crop off the JPEG's block grid either grows to it or,
+// with chkExactCrop, is re-encoded. The file's metadata (PictureMetadata)
+// goes into every JPEG, PNG and TIFF written, corrected.
 class SaveDialog : public QDialog
 {
     Q_OBJECT
@@ -39,6 +51,11 @@ public:
     SaveDialog(QPixmap *picture, const QString &name, const QRect &crop, double zoom,
                double rotation, int hflip, int vflip, QWidget *parent = nullptr);
     ~SaveDialog() override;
+
+    // The file the picture on show was read from (Save As only, never
+    // printing): its bytes, header and metadata are read now, so that what
+    // is written later is what the dialog planned with.
+    void setSource(const QString &path);
 
     // Applies the checked edits to the working image. False, with nothing
     // rendered, when a step would make more pixels than a picture may have
@@ -61,6 +78,8 @@ public:
     static QString filterText(int formatIndex);
     // The suffix a file of the format index gets ("jpg", "png", "tiff", "bmp").
     static QString formatSuffix(int formatIndex);
+    // Whether the options as accepted write the JPEG without re-encoding it.
+    static bool savesLosslessly() { return lossless; }
 
 public slots:
     void accept() override;
@@ -81,10 +100,31 @@ private:
         bool resize = false;
         QSize out;
         bool fits = true; // every step within the pixel budget
+        // Moving the JPEG's coefficients instead of rendering; jpeg.output
+        // (in the turned picture) is then what is written.
+        bool lossless = false;
+        LosslessJpeg::Plan jpeg;
+        bool offGrid = false; // the crop grows to the block grid unless kept exact
+        QString note;         // the line that says which of the two happens
     };
     Plan plan() const;
     void setWorkImage(const QPixmap &next);
     void buildForm();
+    void planLossless(Plan &p) const;
+    void showNote(const Plan &p);
+    static QByteArray encode(const QImage &image, const QByteArray &kind, int quality);
+    static bool writeBytes(const QString &path, const QByteArray &bytes);
+
+    // The file on show, as read when the dialog was set up.
+    struct Source
+    {
+        QString path;
+        QByteArray bytes;
+        bool jpeg = false;
+        LosslessJpeg::Header header;
+        LosslessJpeg::Turn orientation; // from the file's pixels to upright
+        PictureMetadata metadata;
+    };
 
     QVBoxLayout *verticalLayout = nullptr;
     QCheckBox *chkCrop = nullptr;
@@ -99,6 +139,8 @@ private:
     QLabel *labelQuality = nullptr;
     QSlider *slider = nullptr;
     QDialogButtonBox *buttonBox = nullptr;
+    QLabel *labelLossless = nullptr;
+    QCheckBox *chkExactCrop = nullptr;
 
     QRect crop;
     double zoom;
@@ -108,10 +150,17 @@ private:
     bool cropChoice;
     QPixmap *picture;
     bool qualityRowShown = true;
+    bool noteShown = false;
+    bool exactShown = false;
 
     static inline QPixmap *workImage = nullptr;
     static inline bool workOwned = false;
     static inline int sourceFormat = 0;
     static inline int format = 0;
     static inline int quality = -1;
+    static inline SaveDialog *active = nullptr;
+    static inline std::unique_ptr<Source> source;
+    static inline bool lossless = false;
+    static inline bool renderPending = false;
+    static inline LosslessJpeg::Plan losslessPlan;
 };

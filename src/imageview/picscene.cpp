@@ -609,6 +609,7 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     {
         SaveDialog dialog(&shown, state->name, c, zoom, state->rotation, state->hflip,
                           state->vflip, nullptr);
+        dialog.setSource(currentFilePath());
         if (Prompts::exec(&dialog) == QDialog::Accepted)
             result = SaveDialog::saveImage(currentFilePath(), outPath, sameFolder, overwritten);
     }

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "fileopsharness.h"
+#include "saveasharness.h"
 #include "fixtures.h"
 #include "promptlog.h"
 #include "../app/commandharness.h"
@@ -22,6 +23,7 @@
 
 using namespace CommandHarness;
 using namespace FileOpsHarness;
+using namespace SaveAsHarness;
 
 namespace {
 // What a row expects the written pixels to be, from the source picture.
@@ -34,29 +36,6 @@ struct Edits
     bool flipH = false;
     double scale = 1; // the view's scale (1: actual size)
 };
-
-// The first pixel where two pictures differ by more than tolerance per
-// channel, as text; "" when they agree.
-QString firstDifference(const QImage &a, const QImage &b, int tolerance)
-{
-    if (a.size() != b.size())
-        return QStringLiteral("size %1x%2, expected %3x%4")
-                .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
-    const QImage x = a.convertToFormat(QImage::Format_RGB32);
-    const QImage y = b.convertToFormat(QImage::Format_RGB32);
-    for (int j = 0; j < x.height(); ++j) {
-        for (int i = 0; i < x.width(); ++i) {
-            const QRgb p = x.pixel(i, j);
-            const QRgb q = y.pixel(i, j);
-            if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance
-                || qAbs(qBlue(p) - qBlue(q)) > tolerance)
-                return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                        .arg(i).arg(j)
-                        .arg(QColor(p).name(), QColor(q).name());
-        }
-    }
-    return QString();
-}
 
 // What the Save Options dialog showed when the test answered it.
 struct Shown
@@ -102,25 +81,6 @@ void answerOptions(Shown *seen, std::function<void(SaveDialog *)> change = {})
             *seen = readDialog(dialog);
         dialog->accept();
         return QVariant(dialog->result());
-    });
-}
-
-QCheckBox *box(SaveDialog *dialog, const char *name)
-{
-    return dialog->findChild<QCheckBox *>(QLatin1String(name));
-}
-
-// The file dialog's answer: a path (empty: the name proposed) and a filter index.
-void answerFile(const QString &path, int filterIndex, QString *proposed = nullptr,
-                QString *selected = nullptr)
-{
-    PromptLog::instance().answerWith([=](const Prompts::Request &request) {
-        if (proposed)
-            *proposed = request.text;
-        if (selected)
-            *selected = request.selectedFilter;
-        return QVariant(QStringList{path.isEmpty() ? request.text : path,
-                                    SaveDialog::filterText(filterIndex)});
     });
 }
 

@@ -257,14 +257,8 @@ QVector<QImage> colourFrames(const QSize &size, int count)
     return frames;
 }
 
-bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation)
+QByteArray withOrientation(QByteArray jpeg, int orientation)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    if (!gradient(stored).save(&buffer, "jpeg", 90))
-        return false;
-
     // APP1 "Exif": a big-endian TIFF header with one IFD holding the orientation.
     QByteArray tiff("MM\x00\x2A", 4);
     appendBE32(tiff, 8);
@@ -281,7 +275,17 @@ bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orie
     segment.append(char((payload.size() + 2) & 0xFF));
     segment.append(payload);
     jpeg.insert(2, segment);
-    return saveBytes(path, jpeg);
+    return jpeg;
+}
+
+bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation)
+{
+    QByteArray jpeg;
+    QBuffer buffer(&jpeg);
+    buffer.open(QIODevice::WriteOnly);
+    if (!gradient(stored).save(&buffer, "jpeg", 90))
+        return false;
+    return saveBytes(path, withOrientation(jpeg, orientation));
 }
 
 bool makeFifo(const QString &path)

@@ -30,6 +30,8 @@ QVector<QImage> colourFrames(const QSize &size, int count);
 
 // A JPEG of the stored size whose EXIF tag says orientation (1..8).
 bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation);
+// The JPEG's bytes with an EXIF segment saying orientation (1..8) put first.
+QByteArray withOrientation(QByteArray jpeg, int orientation);
 
 // Hostile files.
 bool makeFifo(const QString &path);
