@@ -180,6 +180,8 @@ QWidget *PrefDialog::createGeneralTab()
 
     chkConfirmDelete = new QCheckBox(tr("Ask for confirmation before deleting files"));
     chkConfirmDelete->setObjectName(QStringLiteral("chkConfirmDelete"));
+    chkDropGps = new QCheckBox(tr("Leave out the GPS position when saving pictures"));
+    chkDropGps->setObjectName(QStringLiteral("chkDropGps"));
 
     grid->addWidget(rightLabel(tr("Slideshow Delay:")), 0, 0);
     grid->addWidget(comboSlideInterval, 0, 1);
@@ -204,7 +206,8 @@ QWidget *PrefDialog::createGeneralTab()
     grid->addLayout(zoomRow, 11, 0, 1, 2);
     grid->addWidget(separator(), 12, 0, 1, 2);
     grid->addWidget(chkConfirmDelete, 13, 0, 1, 2);
-    grid->setRowStretch(13, 2);
+    grid->addWidget(chkDropGps, 14, 0, 1, 2);
+    grid->setRowStretch(14, 2);
     grid->setColumnStretch(1, 2);
 
     // What the store holds sets both halves; the combos show it.
@@ -214,6 +217,7 @@ QWidget *PrefDialog::createGeneralTab()
     scrollBarsWin.set(Keys::ScrollBarsWin.read());
     maxInitialZoom.set(Keys::MaxInitialZoomPercent.read());
     confirmDelete.set(Keys::ConfirmDelete.read() ? 1 : 0);
+    dropGps.set(Keys::DropGpsOnSave.read() ? 1 : 0);
 
     select(comboSlideInterval, slideInterval.pending);
     select(comboWheelAction, wheelAction.pending);
@@ -223,6 +227,7 @@ QWidget *PrefDialog::createGeneralTab()
     select(comboDefaultTool, defaultTool.pending);
     select(comboMaxZoom, maxInitialZoom.pending);
     chkConfirmDelete->setChecked(confirmDelete.pending != 0);
+    chkDropGps->setChecked(dropGps.pending != 0);
 
     // Only now, so that building the tab runs no slot.
     const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
@@ -234,6 +239,7 @@ QWidget *PrefDialog::createGeneralTab()
     connect(comboDefaultTool, changed, this, &PrefDialog::onDefaultToolChanged);
     connect(comboMaxZoom, changed, this, &PrefDialog::onMaxInitialZoomChanged);
     connect(chkConfirmDelete, &QCheckBox::clicked, this, &PrefDialog::onConfirmDeleteChanged);
+    connect(chkDropGps, &QCheckBox::clicked, this, &PrefDialog::onDropGpsChanged);
     return tab;
 }
 
@@ -376,6 +382,11 @@ void PrefDialog::onMaxInitialZoomChanged(int index)
 void PrefDialog::onConfirmDeleteChanged(bool checked)
 {
     confirmDelete.pending = checked ? 1 : 0;
+}
+
+void PrefDialog::onDropGpsChanged(bool checked)
+{
+    dropGps.pending = checked ? 1 : 0;
 }
 
 void PrefDialog::onCheckForUpdatesChanged(int state)
@@ -556,6 +567,7 @@ void PrefDialog::apply()
         viewPrefsChanged |= write(maxInitialZoom, Keys::MaxInitialZoomPercent.key());
         write(updateInterval, Keys::UpdateInterval.key());
         write(confirmDelete, Keys::ConfirmDeleteWritten.key()); // the int 0 or 1
+        write(dropGps, Keys::DropGpsOnSave.key());              // the int 0 or 1; Save As reads it
     } // written before the image view reads them back
     if (viewPrefsChanged && imageView)
         imageView->loadPrefs();

@@ -59,6 +59,7 @@ public slots:
     void onScrollBarsWindowedChanged(int index);
     void onMaxInitialZoomChanged(int index);
     void onConfirmDeleteChanged(bool checked);
+    void onDropGpsChanged(bool checked);
     void onCheckForUpdatesChanged(int state);
     void onUpdateIntervalChanged(int index);
     void onCheckNowClicked(bool checked);
@@ -86,6 +87,7 @@ private:
     PrefValue scrollBarsFull;
     PrefValue scrollBarsWin;
     PrefValue confirmDelete; // 0 or 1
+    PrefValue dropGps;       // 0 or 1: Save As leaves the GPS position out
     PrefValue maxInitialZoom;
     PrefValue wheelAction;
     PrefValue shiftWheelAction;
@@ -102,6 +104,7 @@ private:
     QComboBox *comboMaxZoom = nullptr;
     QComboBox *comboUpdateInterval = nullptr;
     QCheckBox *chkConfirmDelete = nullptr;
+    QCheckBox *chkDropGps = nullptr;
     QCheckBox *chkCheckAll = nullptr;
     QCheckBox *chkAutoUpdate = nullptr;
     QListWidget *listFileTypes = nullptr;

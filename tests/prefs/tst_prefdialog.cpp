@@ -74,7 +74,7 @@ const QStringList prefKeys = {"Prefs/DefaultTool",     "Prefs/SlideInterval",
                               "Prefs/UpdateInterval",  "Prefs/WheelAction",
                               "Prefs/ShiftWheelAction", "Prefs/ScrollBarsFull",
                               "Prefs/ScrollBarsWin",   "Prefs/MaxInitialZoom",
-                              "Prefs/ConfirmDelete"};
+                              "Prefs/ConfirmDelete",   "Prefs/DropGpsOnSave"};
 
 // The Prefs keys as the settings file holds them: "key=value" for each
 // present key, so that a key that was not written shows as missing.
@@ -224,6 +224,11 @@ private slots:
         QTest::newRow("confirmation on again")
                 << QVariantMap{{"Prefs/ConfirmDelete", false}} << click("chkConfirmDelete")
                 << QStringLiteral("Prefs/ConfirmDelete=1") << 0;
+        QTest::newRow("GPS position kept") << QVariantMap() << click("chkDropGps")
+                                           << QStringLiteral("Prefs/DropGpsOnSave=0") << 0;
+        QTest::newRow("GPS position left out again")
+                << QVariantMap{{"Prefs/DropGpsOnSave", false}} << click("chkDropGps")
+                << QStringLiteral("Prefs/DropGpsOnSave=1") << 0;
         QTest::newRow("changed and changed back")
                 << QVariantMap()
                 << DialogAction([](PrefDialog &d) {
