@@ -18,7 +18,7 @@
 #include "app/resources.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"

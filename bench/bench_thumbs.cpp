@@ -23,7 +23,7 @@
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 #include "store/picstore.h"

@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QApplication>
 

@@ -1,6 +1,6 @@
 #include "thumb.h"
 
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "imageview/picstate.h"
 #include "thumbscene.h"
 

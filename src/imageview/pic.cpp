@@ -1,6 +1,6 @@
 #include "pic.h"
 
-#include "guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QPainter>
 #include <QVideoSurfaceFormat>

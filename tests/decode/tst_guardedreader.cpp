@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "fixtures.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
