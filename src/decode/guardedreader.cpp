@@ -62,6 +62,35 @@ int countJpegScans(const uchar *data, qint64 size, int limit)
     return qMax(scans, 1);
 }
 
+// Reads from the checked file until a cancel flag is set; from then on every
+// read fails, so the decoder ends at once.
+class CancellableDevice : public QIODevice
+{
+public:
+    CancellableDevice(QFile *source, const std::atomic<bool> *cancel)
+        : source(source)
+        , cancel(cancel)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return source->size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && source->seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (cancel->load(std::memory_order_relaxed))
+            return -1;
+        return source->read(data, maxSize);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile *source;
+    const std::atomic<bool> *cancel;
+};
+
 } // namespace
 
 void GuardedReader::initDecoderLimits()
@@ -130,6 +159,7 @@ bool GuardedReader::openDescriptor()
         ::close(fd);
         return fail(QStringLiteral("not a regular file"));
     }
+    fileStamp = FileStamp::ofDescriptor(fd);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -141,6 +171,7 @@ bool GuardedReader::openDescriptor()
     file->setFileName(filePath);
     if (!QFileInfo(filePath).isFile() || !file->open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open the file"));
+    fileStamp = FileStamp::of(filePath);
 #endif
     return true;
 }
@@ -152,6 +183,7 @@ bool GuardedReader::open()
     error.clear();
     fmt = Unknown;
     stored = QSize();
+    fileStamp = FileStamp();
     if (filePath.isEmpty())
         return fail(QStringLiteral("no file"));
     if (!openDescriptor())
@@ -224,6 +256,16 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
 {
     if (!opened && !open())
         return QImage();
+    std::unique_ptr<CancellableDevice> cancellable;
+    if (cancelFlag) {
+        // A fresh handler reads the file again from its start, through the
+        // device that stops when asked to.
+        cancellable = std::make_unique<CancellableDevice>(file.get(), cancelFlag);
+        file->seek(0);
+        reader->setDevice(cancellable.get());
+        reader->setFormat(formatName());
+        reader->setDecideFormatFromContent(false);
+    }
     reader->setAutoTransform(true);
     if (scaledSize.isValid())
         reader->setScaledSize(scaledSize);
@@ -232,6 +274,12 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
     QImage image = reader->read();
     if (image.isNull())
         error = reader->errorString();
+    if (cancellable) {
+        // The reader keeps no pointer to a device that is gone.
+        reader->setDevice(file.get());
+        if (cancelFlag->load(std::memory_order_relaxed))
+            return QImage();
+    }
     return image;
 }
 

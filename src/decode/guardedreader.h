@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestamp.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -8,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // The one way the program reads a picture file. Decoders have no allocation
@@ -49,6 +52,12 @@ public:
     // Size the picture shows at, orientation applied.
     QSize size() const;
     QString errorString() const { return error; }
+    // The file that was opened (valid once open() succeeded).
+    FileStamp stamp() const { return fileStamp; }
+    // From now on, once *cancel is set, the decoder gets no more data: a
+    // decode in progress ends early with an incomplete picture, which the
+    // caller drops. The flag must outlive the reader's decodes.
+    void setCancelFlag(const std::atomic<bool> *cancel) { cancelFlag = cancel; }
 
     // Decodes the whole picture, upright. A null image on failure.
     QImage read();
@@ -69,6 +78,8 @@ private:
     QImage decode(const QSize &scaledSize, int quality);
 
     QString filePath;
+    FileStamp fileStamp;
+    const std::atomic<bool> *cancelFlag = nullptr;
     std::unique_ptr<QFile> file;
     std::unique_ptr<QImageReader> reader;
     Format fmt = Unknown;

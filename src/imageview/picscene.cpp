@@ -7,6 +7,7 @@
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
 #include "cropper.h"
+#include "decode/picturedecoder.h"
 #include "pic.h"
 #include "picstate.h"
 #include "picview.h"
@@ -62,6 +63,8 @@ PicScene::PicScene(MainWindow *parent)
 {
     addItem(pic);
     pic->setAcceptHoverEvents(true);
+    // Once the picture on show is whole, the next one is read ahead.
+    connect(pic, &Pic::pictureComplete, this, &PicScene::prefetchNeighbour, Qt::QueuedConnection);
     cropper = new Cropper(this);
     addItem(cropper);
 
@@ -176,7 +179,34 @@ void PicScene::loadCurrent()
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
     if (state && folderList)
-        pic->load(folderList->entryPath(state->name));
+        pic->show(folderList->entryPath(state->name),
+                  [this](const QSize &shown) { return expectedScale(shown); });
+}
+
+double PicScene::expectedScale(const QSize &shown) const
+{
+    if (!state || !view || shown.isEmpty())
+        return 1;
+    // As applyToView will scale: by the remembered ratios, which refer to
+    // the unturned picture, or by the limited fit of the unturned picture.
+    const QSize port = view->viewport()->size();
+    const bool remembered = state->zoomx > 0 && state->zoomy > 0 && std::isfinite(state->zoomx)
+                            && std::isfinite(state->zoomy);
+    if (remembered)
+        return qMin(port.width() / (shown.width() * state->zoomx),
+                    port.height() / (shown.height() * state->zoomy));
+    const double fit = qMin((port.width() - 4.0) / shown.width(),
+                            (port.height() - 4.0) / shown.height());
+    return qMin(fit, PicView::maxInitialZoom());
+}
+
+void PicScene::prefetchNeighbour()
+{
+    if (!state || !folderList || pic->isReduced() || isPictureEmpty())
+        return;
+    const QString next = folderList->neighbourPath(travel);
+    if (!next.isEmpty())
+        PictureDecoder::instance().prefetch(next);
 }
 
 void PicScene::showState()
@@ -553,12 +583,15 @@ void PicScene::navigate(int code)
     switch (code) {
     case NavCode::Next:
     case NavCode::Previous:
-        state = folderList->step(state, code == NavCode::Next ? 1 : -1, false);
+        travel = code == NavCode::Next ? 1 : -1;
+        state = folderList->step(state, travel, false);
         break;
     case NavCode::First:
     case NavCode::Last:
         if (state)
             state->release();
+        // From the first picture the way on is forward, from the last back.
+        travel = code == NavCode::First ? 1 : -1;
         state = code == NavCode::First ? folderList->first(false) : folderList->last();
         // A listing without pictures may still end with a sub-folder.
         if (state && state->isFolder) {
@@ -669,6 +702,7 @@ void PicScene::timerEvent(QTimerEvent *event)
     if (!folderList)
         return;
     // The outgoing picture's view is not recorded on slideshow steps.
+    travel = 1;
     state = folderList->step(state, 1, false);
     if (!state)
         return;
