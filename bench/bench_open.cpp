@@ -22,7 +22,8 @@
 // Runs in a private temporary home made before any application object;
 // the children inherit it. Prints the figures; checks nothing.
 //
-// Usage: bench_open [rounds]   (default 3; the medians of the rounds are shown)
+// Usage: bench_open [rounds] [first]   (default 3; the medians of the rounds
+//        are shown; with "first", only the first-pixel figures)
 
 #include "app/mainwindow.h"
 #include "app/prompts.h"
@@ -30,6 +31,7 @@
 #include "app/viewids.h"
 #include "app/viewstack.h"
 #include "decode/guardedreader.h"
+#include "decode/picturedecoder.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
@@ -448,6 +450,8 @@ int runFirstPixels(int argc, char *argv[])
 
     // The program, as main() runs it: the picture is its one argument.
     GuardedReader::initDecoderLimits();
+    if (kind.endsWith(QLatin1String("plain")))
+        PictureDecoder::setPrefetching(false);
     QByteArray fileArgument = QFile::encodeName(file);
     char *programArgv[] = {argv[0], fileArgument.data(), nullptr};
     int programArgc = 2;
@@ -659,6 +663,9 @@ int main(int argc, char *argv[])
         if (!QFile::copy(QDir(steps).filePath(QStringLiteral("step-00.jpg")), copy))
             return 1;
     }
+
+    if (argc >= 3 && qstrcmp(argv[2], "first") == 0)
+        return measureFirstPixels(path, big, rounds);
 
     std::vector<double> readerMs, openMs, openOnlyMs, readerPeak, openPeak, readerBase, openBase;
     for (int round = 0; round < rounds; ++round) {

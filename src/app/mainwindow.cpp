@@ -11,6 +11,7 @@
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "decode/picturedecoder.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
@@ -40,6 +41,7 @@ MainWindow::MainWindow()
                 << QStringLiteral("*.tiff") << QStringLiteral("*.tif") << QStringLiteral("*.bmp")
                 << QStringLiteral("*.gif");
     AppGlobals::nameFilters = &nameFilters;
+    startReadingFirstPicture();
 
     viewStack = new ViewStack(this);
     thumbScene = new ThumbScene(this);
@@ -109,6 +111,8 @@ void MainWindow::mainWindowOpened()
         }
     }
     emitViewAndState();
+    // A picture read ahead for an open that did not happen is let go.
+    PictureDecoder::instance().endEarly();
 }
 
 void MainWindow::openFile(const QString &path)
@@ -276,4 +280,31 @@ void MainWindow::dropEvent(QDropEvent *event)
         openFile(data->urls().first().toLocalFile());
         event->acceptProposedAction();
     }
+}
+
+void MainWindow::startReadingFirstPicture()
+{
+    // The picture mainWindowOpened opens: the command line's, else the most
+    // recent one.
+    const QStringList arguments = QCoreApplication::arguments();
+    QString path;
+    if (arguments.size() >= 2) {
+        path = QDir::fromNativeSeparators(arguments.at(1));
+    } else if (Keys::OpenMostRecent.read()) {
+        const QStringList recent = Keys::RecentFileList.read();
+        path = recent.value(0);
+    }
+    if (path.isEmpty())
+        return;
+    // The area it is fitted into: the window as it will be restored (its
+    // bars make the view a little smaller, which only sharpens the first
+    // decode).
+    QSize area;
+    QWidget restored;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (restored.restoreGeometry(Keys::MainWindowGeometry.read()))
+        area = restored.isMaximized() || restored.isFullScreen() ? available.size() : restored.size();
+    else
+        area = QSize(available.width() / 8 * 6, available.height() / 10 * 8);
+    PictureDecoder::instance().startEarly(path, area);
 }

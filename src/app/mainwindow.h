@@ -63,6 +63,9 @@ private slots:
 private:
     void restoreWindowState();
     int selectionState() const;
+    // Starts decoding the picture mainWindowOpened will open, while the
+    // window is still being built.
+    void startReadingFirstPicture();
 
     MainActions *actions = nullptr;
     QString currentDirectory;
