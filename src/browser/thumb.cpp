@@ -1,6 +1,6 @@
 #include "thumb.h"
 
-#include "decode/guardedreader.h"
+#include "decode/thumbnailreader.h"
 #include "imageview/picstate.h"
 #include "thumbscene.h"
 
@@ -10,7 +10,6 @@
 #include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QSemaphore>
 #include <QSvgRenderer>
 
 #include <atomic>
@@ -20,44 +19,6 @@ namespace {
 
 // The browser scene, on which cells are repainted; GUI thread only.
 ThumbScene *browserSceneShown = nullptr;
-
-// GIF, BMP and TIFF decoders cannot decode at a reduced size: the whole
-// picture is decoded, then scaled. The reader's pixel budget bounds one such
-// picture; this bounds all of them at once, whatever the number of pool
-// threads, to the memory of the largest picture the reader lets through
-// (32-bit pixels, in MiB).
-constexpr int fullDecodeBudgetMiB = int(GuardedReader::maxPixels * 4 / (1024 * 1024));
-QSemaphore fullDecodeBudget(fullDecodeBudgetMiB);
-
-bool decodesAtFullSize(GuardedReader::Format format)
-{
-    return format == GuardedReader::Gif || format == GuardedReader::Bmp
-           || format == GuardedReader::Tiff;
-}
-
-// Holds a share of the full-size decoding budget for as long as it lives.
-class FullDecodeShare
-{
-public:
-    FullDecodeShare(GuardedReader::Format format, const QSize &stored)
-    {
-        if (!decodesAtFullSize(format))
-            return;
-        const qint64 bytes = qint64(stored.width()) * stored.height() * 4;
-        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, fullDecodeBudgetMiB));
-        fullDecodeBudget.acquire(units);
-    }
-    ~FullDecodeShare()
-    {
-        if (units)
-            fullDecodeBudget.release(units);
-    }
-    FullDecodeShare(const FullDecodeShare &) = delete;
-    FullDecodeShare &operator=(const FullDecodeShare &) = delete;
-
-private:
-    int units = 0;
-};
 
 QImage renderIcon(QSvgRenderer &renderer, int side)
 {
@@ -201,36 +162,20 @@ void Thumb::load()
     Loaded result;
     result.path = sourcePath;
     if (sourceKind == Picture) {
-        GuardedReader reader(sourcePath);
-        if (reader.open()) {
-            // The box follows the picture as shown; the decoder scales the
-            // picture as stored, before turning it upright.
-            const QSize shown = reader.size();
-            const int w = shown.width();
-            const int h = qAbs(shown.height());
-            QSize box(S, S);
-            if (h < w)
-                box.setHeight(qMax(1, int(std::floor(double(S) / w * h))));
-            else
-                box.setWidth(qMax(1, int(std::floor(double(S) / h * w))));
-            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-            QImage picture;
-            {
-                const FullDecodeShare share(reader.format(), reader.storedSize());
-                picture = reader.readScaled(turned ? box.transposed() : box, decodeQuality);
+        // From the shared cache, the camera's own thumbnail, or a decode at
+        // the box's size.
+        const QImage picture = ThumbnailReader::read(sourcePath, S, decodeQuality).image;
+        if (!picture.isNull()) {
+            const int iw = picture.width();
+            const int ih = picture.height();
+            if (ih < iw) {
+                result.left = m;
+                result.top = int(std::floor((W - ih * S / iw) * 0.5));
+            } else {
+                result.top = m;
+                result.left = int(std::floor((W - iw * S / ih) * 0.5));
             }
-            if (!picture.isNull()) {
-                const int iw = picture.width();
-                const int ih = picture.height();
-                if (h < w) {
-                    result.left = m;
-                    result.top = int(std::floor((W - ih * S / iw) * 0.5));
-                } else {
-                    result.top = m;
-                    result.left = int(std::floor((W - iw * S / ih) * 0.5));
-                }
-                result.picture = picture;
-            }
+            result.picture = picture;
         }
     } else {
         result.left = m;

@@ -16,7 +16,7 @@ const char jpegMemoryLimit[] = "768M";
 
 // Counts the scans of a progressive JPEG held in data, stopping once more than
 // limit were seen. Returns 1 for a sequential JPEG.
-int countJpegScans(const uchar *data, qint64 size, int limit)
+int countScans(const uchar *data, qint64 size, int limit)
 {
     qint64 i = 2; // after SOI
     int scans = 0;
@@ -136,9 +136,17 @@ QByteArray GuardedReader::formatName() const
     return QByteArray();
 }
 
+bool GuardedReader::failContent(const QString &why)
+{
+    fail(why);
+    contentRefused = true;
+    return false;
+}
+
 bool GuardedReader::fail(const QString &why)
 {
     error = why;
+    contentRefused = false;
     reader.reset();
     file.reset();
     opened = false;
@@ -184,6 +192,7 @@ bool GuardedReader::open()
     fmt = Unknown;
     stored = QSize();
     fileStamp = FileStamp();
+    progressive = false;
     if (filePath.isEmpty())
         return fail(QStringLiteral("no file"));
     if (!openDescriptor())
@@ -193,17 +202,17 @@ bool GuardedReader::open()
     if (length <= 0)
         return fail(QStringLiteral("empty file"));
     if (length > maxFileBytes)
-        return fail(QStringLiteral("file too large"));
+        return failContent(QStringLiteral("file too large"));
 
     const QByteArray head = file->peek(16);
     fmt = sniff(head);
     if (fmt == Unknown)
-        return fail(QStringLiteral("not a picture format this program shows"));
+        return failContent(QStringLiteral("not a picture format this program shows"));
 
     if (fmt == Gif) {
         // Frames decode at the logical screen size, not the first frame's size.
         if (head.size() < 10)
-            return fail(QStringLiteral("truncated header"));
+            return failContent(QStringLiteral("truncated header"));
         const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
         stored = QSize(qFromLittleEndian<quint16>(bytes + 6), qFromLittleEndian<quint16>(bytes + 8));
     }
@@ -215,9 +224,9 @@ bool GuardedReader::open()
     if (fmt != Gif)
         stored = reader->size();
     if (!stored.isValid() || stored.isEmpty())
-        return fail(QStringLiteral("unreadable header"));
+        return failContent(QStringLiteral("unreadable header"));
     if (qint64(stored.width()) * stored.height() > maxPixels)
-        return fail(QStringLiteral("picture too large"));
+        return failContent(QStringLiteral("picture too large"));
     opened = true;
     return true;
 }
@@ -227,17 +236,35 @@ bool GuardedReader::checkJpeg()
     const qint64 length = file->size();
     int scans = 0;
     if (const uchar *data = file->map(0, length)) {
-        scans = countJpegScans(data, length, maxJpegScans);
+        scans = countScans(data, length, maxJpegScans);
         file->unmap(const_cast<uchar *>(data));
     } else {
         const QByteArray all = file->readAll();
         file->seek(0);
-        scans = countJpegScans(reinterpret_cast<const uchar *>(all.constData()), all.size(),
-                               maxJpegScans);
+        scans = countScans(reinterpret_cast<const uchar *>(all.constData()), all.size(),
+                           maxJpegScans);
     }
     if (scans > maxJpegScans)
-        return fail(QStringLiteral("too many progressive scans"));
+        return failContent(QStringLiteral("too many progressive scans"));
+    progressive = scans > 1;
     return true;
+}
+
+int GuardedReader::countJpegScans(const QByteArray &jpeg, int limit)
+{
+    return countScans(reinterpret_cast<const uchar *>(jpeg.constData()), jpeg.size(), limit);
+}
+
+QByteArray GuardedReader::leadingBytes(qint64 count)
+{
+    if (!opened || !file)
+        return QByteArray();
+    const qint64 pos = file->pos();
+    QByteArray bytes;
+    if (file->seek(0))
+        bytes = file->read(count);
+    file->seek(pos);
+    return bytes;
 }
 
 QImageIOHandler::Transformations GuardedReader::transformation() const
@@ -272,8 +299,10 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
     if (quality >= 0)
         reader->setQuality(quality);
     QImage image = reader->read();
-    if (image.isNull())
+    if (image.isNull()) {
         error = reader->errorString();
+        contentRefused = true;
+    }
     if (cancellable) {
         // The reader keeps no pointer to a device that is gone.
         reader->setDevice(file.get());

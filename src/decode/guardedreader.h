@@ -52,6 +52,14 @@ public:
     // Size the picture shows at, orientation applied.
     QSize size() const;
     QString errorString() const { return error; }
+    // True when the file was read but its content refused or not decoded
+    // (not a format shown, a broken or too large header, too many scans, a
+    // decode that failed); false when the file could not be opened at all.
+    bool failedOnContent() const { return contentRefused; }
+    // A JPEG of more than one scan (known once open() succeeded).
+    bool isProgressive() const { return progressive; }
+    // The first count bytes of the opened file (the file position is kept).
+    QByteArray leadingBytes(qint64 count);
     // The file that was opened (valid once open() succeeded).
     FileStamp stamp() const { return fileStamp; }
     // From now on, once *cancel is set, the decoder gets no more data: a
@@ -70,9 +78,12 @@ public:
 
     // Format of a file judged by its first bytes.
     static Format sniff(const QByteArray &head);
+    // Scans of the JPEG in jpeg, counted up to limit + 1 (1 for a sequential one).
+    static int countJpegScans(const QByteArray &jpeg, int limit = maxJpegScans);
 
 private:
     bool fail(const QString &why);
+    bool failContent(const QString &why);
     bool openDescriptor();
     bool checkJpeg();
     QImage decode(const QSize &scaledSize, int quality);
@@ -86,4 +97,6 @@ private:
     QSize stored;
     QString error;
     bool opened = false;
+    bool contentRefused = false;
+    bool progressive = false;
 };

@@ -71,6 +71,11 @@ QString TestHome::configHome() const
     return dir.path() + QStringLiteral("/.config");
 }
 
+QString TestHome::cacheHome() const
+{
+    return dir.path() + QStringLiteral("/.cache");
+}
+
 void TestHome::prepareApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Talvane"));
@@ -91,6 +96,7 @@ void TestHome::reset()
     if (self) {
         emptyFolder(self->dataHome());
         emptyFolder(self->configHome());
+        emptyFolder(self->cacheHome());
     }
     PromptLog::instance().clear();
     PrefDialog::initPrefs();

@@ -1,0 +1,206 @@
+#include "thumbnailreader.h"
+
+#include "exifthumbnail.h"
+#include "guardedreader.h"
+#include "thumbcache.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QSemaphore>
+#include <QTransform>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<bool> cacheUsed {true};
+
+// Largest embedded thumbnail decoded, per side (they are about 160 x 120).
+constexpr int maxEmbeddedSide = 1024;
+
+// GIF, BMP and TIFF decoders cannot decode at a reduced size: the whole
+// picture is decoded, then scaled. The reader's pixel budget bounds one such
+// picture; this bounds all of them at once, whatever the number of pool
+// threads, to the memory of the largest picture the reader lets through
+// (32-bit pixels, in MiB).
+constexpr int fullDecodeBudgetMiB = int(GuardedReader::maxPixels * 4 / (1024 * 1024));
+QSemaphore fullDecodeBudget(fullDecodeBudgetMiB);
+
+bool decodesAtFullSize(GuardedReader::Format format)
+{
+    return format == GuardedReader::Gif || format == GuardedReader::Bmp
+           || format == GuardedReader::Tiff;
+}
+
+// Holds a share of the full-size decoding budget for as long as it lives.
+class FullDecodeShare
+{
+public:
+    FullDecodeShare(GuardedReader::Format format, const QSize &stored)
+    {
+        if (!decodesAtFullSize(format))
+            return;
+        const qint64 bytes = qint64(stored.width()) * stored.height() * 4;
+        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, fullDecodeBudgetMiB));
+        fullDecodeBudget.acquire(units);
+    }
+    ~FullDecodeShare()
+    {
+        if (units)
+            fullDecodeBudget.release(units);
+    }
+    FullDecodeShare(const FullDecodeShare &) = delete;
+    FullDecodeShare &operator=(const FullDecodeShare &) = delete;
+
+private:
+    int units = 0;
+};
+
+QByteArray mimeTypeOf(GuardedReader::Format format)
+{
+    switch (format) {
+    case GuardedReader::Jpeg: return QByteArrayLiteral("image/jpeg");
+    case GuardedReader::Png: return QByteArrayLiteral("image/png");
+    case GuardedReader::Gif: return QByteArrayLiteral("image/gif");
+    case GuardedReader::Tiff: return QByteArrayLiteral("image/tiff");
+    case GuardedReader::Bmp: return QByteArrayLiteral("image/bmp");
+    case GuardedReader::Unknown: break;
+    }
+    return QByteArray();
+}
+
+// The orientation a picture's EXIF gives, applied as the picture's decoder
+// applies it (mirror and flip first, then the turn).
+QImage upright(const QImage &image, QImageIOHandler::Transformations orientation)
+{
+    if (orientation == QImageIOHandler::TransformationNone)
+        return image;
+    if (orientation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    QImage out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
+                                orientation & QImageIOHandler::TransformationFlip);
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        out = out.transformed(QTransform().rotate(90));
+    return out;
+}
+
+// The camera's thumbnail, decoded into storedBox (the cell's box in the
+// picture's stored orientation) and turned upright; null when there is none,
+// or it is too small for the box, or its shape is not the picture's (an
+// editor that cropped or turned the picture may have left the old one).
+QImage embeddedThumbnail(GuardedReader &picture, const QSize &storedBox, int quality)
+{
+    const QByteArray jpeg = ExifThumbnail::find(picture.leadingBytes(ExifThumbnail::headBytes));
+    if (jpeg.isEmpty() || GuardedReader::countJpegScans(jpeg) > GuardedReader::maxJpegScans)
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxEmbeddedSide || size.height() > maxEmbeddedSide)
+        return QImage();
+    if (size.width() < storedBox.width() || size.height() < storedBox.height())
+        return QImage();
+    // The same shape, to within a pixel of the thumbnail.
+    const QSize stored = picture.storedSize();
+    const double wide = double(size.height()) * stored.width() / stored.height();
+    const double tall = double(size.width()) * stored.height() / stored.width();
+    if (std::abs(size.width() - wide) > 1.0 || std::abs(size.height() - tall) > 1.0)
+        return QImage();
+    reader.setQuality(quality);
+    reader.setScaledSize(storedBox);
+    const QImage image = reader.read();
+    if (image.size() != storedBox)
+        return QImage();
+    return upright(image, picture.transformation());
+}
+
+} // namespace
+
+namespace ThumbnailReader {
+
+void setCacheUsed(bool used)
+{
+    cacheUsed.store(used, std::memory_order_relaxed);
+}
+
+QSize boxFor(const QSize &shown, int side)
+{
+    const int w = shown.width();
+    const int h = qAbs(shown.height());
+    QSize box(side, side);
+    if (w <= 0 || h <= 0)
+        return box;
+    if (h < w)
+        box.setHeight(qMax(1, int(std::floor(double(side) / w * h))));
+    else
+        box.setWidth(qMax(1, int(std::floor(double(side) / h * w))));
+    return box;
+}
+
+Result read(const QString &path, int side, int quality)
+{
+    Result result;
+    const FileStamp stamp = FileStamp::of(path);
+    if (!stamp.isValid())
+        return result; // gone, or not a regular file: nothing is opened
+    const bool cached = cacheUsed.load(std::memory_order_relaxed) && !ThumbCache::isInside(path);
+    QByteArray uri;
+    if (cached) {
+        uri = ThumbCache::uriOf(path);
+        const ThumbCache::Entry entry = ThumbCache::find(uri, stamp, side);
+        if (!entry.isNull()) {
+            // The box from the picture's own size, when the entry gives it
+            // (turned to the thumbnail's orientation), else from the thumbnail.
+            QSize shown = entry.original.isValid() ? entry.original : entry.image.size();
+            if ((shown.width() > shown.height()) != (entry.image.width() > entry.image.height())
+                && shown.width() != shown.height())
+                shown.transpose();
+            const QSize box = boxFor(shown, side);
+            result.image = entry.image.size() == box
+                                   ? entry.image
+                                   : entry.image.scaled(box, Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation);
+            result.source = Cache;
+            return result;
+        }
+        if (ThumbCache::isFailed(uri, stamp))
+            return result;
+    }
+
+    GuardedReader reader(path);
+    if (!reader.open()) {
+        if (cached && reader.failedOnContent())
+            ThumbCache::storeFailure(uri, reader.stamp().isValid() ? reader.stamp() : stamp);
+        return result;
+    }
+    // The box follows the picture as shown; the decoder scales the picture
+    // as stored, before turning it upright.
+    const QSize shown = reader.size();
+    const QSize box = boxFor(shown, side);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize storedBox = turned ? box.transposed() : box;
+    if (reader.format() == GuardedReader::Jpeg) {
+        result.image = embeddedThumbnail(reader, storedBox, quality);
+        result.source = Embedded;
+    }
+    if (result.image.isNull()) {
+        const FullDecodeShare share(reader.format(), reader.storedSize());
+        result.image = reader.readScaled(storedBox, quality);
+        result.source = Decoded;
+    }
+    if (result.image.isNull()) {
+        result.source = Nothing;
+        if (cached && reader.failedOnContent())
+            ThumbCache::storeFailure(uri, reader.stamp());
+        return result;
+    }
+    if (cached)
+        ThumbCache::store(uri, reader.stamp(), result.image, shown, mimeTypeOf(reader.format()));
+    return result;
+}
+
+} // namespace ThumbnailReader
