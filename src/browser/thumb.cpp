@@ -136,6 +136,7 @@ void Thumb::bind(PicState *record, const QString &folderPath)
     ensureFont();
     caption = metrics->elidedText(record->name, Qt::ElideMiddle, S - m, 0);
     captionX = (W - metrics->horizontalAdvance(caption)) / 2;
+    waitingText.setText(caption);
 }
 
 void Thumb::refreshFromRecord(PicState *record)
@@ -280,8 +281,15 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
         painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
     if (image && !image->isNull() && image->height() < H)
         painter->drawImage(QPoint(imageLeft, imageTop), *image);
+    const bool waiting = !hasResult();
+    if (waiting && kind == Picture) {
+        // Until the picture arrives: the frame of its box.
+        painter->setPen(pendingFrame);
+        painter->drawRect(QRect(m, m, S - 1, S - 1));
+    }
     ensureFont();
     painter->setPen(Qt::white);
     painter->setFont(*font);
-    painter->drawStaticText(QPoint(int(captionX), S + m + 1), captionText);
+    // The caption shows at once; a picture that cannot be decoded loses it.
+    painter->drawStaticText(QPoint(int(captionX), S + m + 1), waiting ? waitingText : captionText);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <QColor>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QList>
@@ -77,8 +78,9 @@ public:
     QPoint imageOffset() const { return QPoint(imageLeft, imageTop); }
     double captionOffset() const { return captionX; }
     QString captionString() const { return caption; }
-    // The caption as drawn; empty until a result arrived, and for a picture
-    // that could not be decoded.
+    // The caption kept once a result arrived: empty for a picture that could
+    // not be decoded, and while none arrived (the cell then draws its
+    // caption and the frame of its box, so the grid never looks empty).
     QString shownCaption() const { return captionText.text(); }
     // Place of this item's result in the order results reached the GUI
     // thread (1 for the first of the process); 0 while none arrived.
@@ -133,6 +135,7 @@ private:
     QString filePath;
     QString caption;
     QStaticText captionText;
+    QStaticText waitingText; // the caption drawn while no result arrived
     QAtomicInt refs {1};
     int kind = Picture;
 
@@ -141,6 +144,9 @@ private:
     int sourceKind = Picture;
     int arrivalNumber = 0;
     int finishNumber = 0;
+
+    // The frame a picture's cell shows until its picture arrives.
+    static inline const QColor pendingFrame {64, 64, 64};
 
     static inline int S = 120; // picture box side
     static inline int m = 10;  // margin
