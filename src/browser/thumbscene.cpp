@@ -3,6 +3,7 @@
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "decode/decodequeue.h"
+#include "decode/guardedreader.h"
 #include "folderlist.h"
 #include "pathspelling.h"
 #include "imageview/picscene.h"
@@ -299,6 +300,8 @@ void ThumbScene::finished()
         return;
     }
     folderList->thumbsComplete = true;
+    // What the decoders freed goes back to the system now, not at the end.
+    GuardedReader::releaseFreeMemory();
 }
 
 void ThumbScene::layoutItems()

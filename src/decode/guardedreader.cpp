@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -97,6 +100,22 @@ void GuardedReader::initDecoderLimits()
 {
     if (qEnvironmentVariableIsEmpty("JPEGMEM"))
         qputenv("JPEGMEM", jpegMemoryLimit);
+#ifdef __GLIBC__
+    // Decode buffers (whole pictures, the decoders' working memory, the
+    // scaling steps of thumbnails) are mapped and unmapped on their own, so
+    // freeing one gives its memory back at once. Left to itself, the C
+    // library raises this threshold to the largest buffer freed and keeps
+    // everything below it in its free lists, per thread: hundreds of
+    // megabytes after a thumbnail run.
+    mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes);
+#endif
+}
+
+void GuardedReader::releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 GuardedReader::GuardedReader(const QString &path)

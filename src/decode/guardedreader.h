@@ -31,8 +31,15 @@ public:
     // Progressive JPEGs cost a full pass over the picture per scan.
     static constexpr int maxJpegScans = 200;
 
-    // Bounds libjpeg's working memory. Call once at start-up before threads run.
+    // Allocations from this size on are mapped apart, so that freeing them
+    // returns the memory (bytes).
+    static constexpr int mmapThresholdBytes = 256 * 1024;
+
+    // Bounds libjpeg's working memory and lets large decode buffers go back
+    // to the system when freed. Call once at start-up before threads run.
     static void initDecoderLimits();
+    // Gives memory freed after a run of decodes back to the system.
+    static void releaseFreeMemory();
 
     explicit GuardedReader(const QString &path);
     ~GuardedReader();

@@ -2,6 +2,7 @@
 
 #include "exifthumbnail.h"
 #include "guardedreader.h"
+#include "progressivedc.h"
 #include "thumbcache.h"
 
 #include <QBuffer>
@@ -56,6 +57,50 @@ public:
 private:
     int units = 0;
 };
+
+// A progressive JPEG that is decoded in full keeps every coefficient of the
+// picture while it is read (about 6 bytes a pixel at most). Those decodes
+// share a budget too, so that a run of them cannot take hundreds of
+// megabytes at once (MiB). Most never get here: their thumbnails come from
+// the DC scans alone.
+constexpr int progressiveBudgetMiB = 192;
+QSemaphore progressiveBudget(progressiveBudgetMiB);
+
+class ProgressiveShare
+{
+public:
+    explicit ProgressiveShare(const GuardedReader &reader)
+    {
+        if (reader.format() != GuardedReader::Jpeg || !reader.isProgressive())
+            return;
+        const QSize stored = reader.storedSize();
+        const qint64 bytes = qint64(stored.width()) * stored.height() * 6;
+        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, progressiveBudgetMiB));
+        progressiveBudget.acquire(units);
+    }
+    ~ProgressiveShare()
+    {
+        if (units)
+            progressiveBudget.release(units);
+    }
+    ProgressiveShare(const ProgressiveShare &) = delete;
+    ProgressiveShare &operator=(const ProgressiveShare &) = delete;
+
+private:
+    int units = 0;
+};
+
+// The decoder would decode a JPEG of stored size at an eighth for a box of
+// that size (it takes the smallest eighth not below the box).
+bool eighthIsEnough(const QSize &stored, const QSize &box)
+{
+    return stored.width() >= 8 * box.width() && stored.height() >= 8 * box.height();
+}
+
+// A progressive JPEG's thumbnail from its DC scans: the picture at an
+// eighth, scaled into storedBox as the decoder scales its own eighth, then
+// upright; null when the DC scans cannot be read alone.
+QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality);
 
 QByteArray mimeTypeOf(GuardedReader::Format format)
 {
@@ -116,6 +161,24 @@ QImage embeddedThumbnail(GuardedReader &picture, const QSize &storedBox, int qua
     if (image.size() != storedBox)
         return QImage();
     return upright(image, picture.transformation());
+}
+
+QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality)
+{
+    const QSize stored = reader.storedSize();
+    if (reader.format() != GuardedReader::Jpeg || !reader.isProgressive()
+        || !eighthIsEnough(stored, storedBox))
+        return QImage();
+    const QImage eighth = ProgressiveDc::decodeEighth(reader.leadingBytes(reader.stamp().size));
+    if (eighth.size() != QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8))
+        return QImage();
+    // The JPEG decoder's own last step at this quality.
+    const Qt::TransformationMode mode = quality >= 50 ? Qt::SmoothTransformation
+                                                      : Qt::FastTransformation;
+    const QImage boxed = eighth.size() == storedBox
+                                 ? eighth
+                                 : eighth.scaled(storedBox, Qt::IgnoreAspectRatio, mode);
+    return upright(boxed, reader.transformation());
 }
 
 } // namespace
@@ -188,9 +251,13 @@ Result read(const QString &path, int side, int quality)
         result.source = Embedded;
     }
     if (result.image.isNull()) {
-        const FullDecodeShare share(reader.format(), reader.storedSize());
-        result.image = reader.readScaled(storedBox, quality);
+        result.image = fromDcScans(reader, storedBox, quality);
         result.source = Decoded;
+    }
+    if (result.image.isNull()) {
+        const FullDecodeShare share(reader.format(), reader.storedSize());
+        const ProgressiveShare progressive(reader);
+        result.image = reader.readScaled(storedBox, quality);
     }
     if (result.image.isNull()) {
         result.source = Nothing;
