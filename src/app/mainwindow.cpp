@@ -4,6 +4,7 @@
 #include "mainactions.h"
 #include "prompts.h"
 #include "recentfiles.h"
+#include "startupidle.h"
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/folderlist.h"
@@ -95,6 +96,7 @@ void MainWindow::restoreWindowState()
 
 void MainWindow::mainWindowOpened()
 {
+    StartupIdle::begin();
     restoreWindowState();
     viewStack->attachScenes();
 
@@ -113,6 +115,7 @@ void MainWindow::mainWindowOpened()
     emitViewAndState();
     // A picture read ahead for an open that did not happen is let go.
     PictureDecoder::instance().endEarly();
+    StartupIdle::end();
 }
 
 void MainWindow::openFile(const QString &path)
@@ -120,8 +123,16 @@ void MainWindow::openFile(const QString &path)
     setView(ViewId::Image);
     if (!FolderList::openPicture(path, picScene))
         return;
-    updateTitle(picScene, true);
-    setRecentDirectory(path, true);
+    QString shown;
+    QString name;
+    picScene->titleInfo(shown, name);
+    updateTitle(picScene, false);
+    // Remembered once the first picture is on screen, when starting.
+    StartupIdle::run([this, shown, path] {
+        if (!shown.isEmpty())
+            RecentFiles::addRecentFile(shown, true);
+        setRecentDirectory(path, true);
+    });
 }
 
 bool MainWindow::openFileChecked(const QString &path)

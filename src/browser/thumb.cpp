@@ -93,17 +93,40 @@ void Thumb::initThumbMetrics(int size)
 {
     // Pool threads read the metrics: they change only when the size does,
     // which happens while no run is going.
-    if (size == S && !folderIconImage.isNull())
+    if (size == S && iconSide == S)
         return;
     S = size;
     m = qMax(S / 12, 7);
     W = S + 2 * m;
     H = W + 9;
+    // Rendered when first shown, not at start-up: the Image View does not
+    // need them. Only the GUI thread hands the icons to cells and paints.
+    iconSide = S;
+    iconsRendered = false;
+}
+
+void Thumb::renderIcons()
+{
+    if (iconsRendered)
+        return;
+    iconsRendered = true;
     // The icon objects stay where they are: folder thumbnails point at them.
     QSvgRenderer renderer(QStringLiteral(":/images/folderWin.svg"));
-    folderIconImage = renderIcon(renderer, S);
+    folderIconImage = renderIcon(renderer, iconSide);
     renderer.load(QStringLiteral(":/images/parentFolderWin.svg"));
-    parentIconImage = renderIcon(renderer, S);
+    parentIconImage = renderIcon(renderer, iconSide);
+}
+
+const QImage &Thumb::folderIcon()
+{
+    renderIcons();
+    return folderIconImage;
+}
+
+const QImage &Thumb::parentIcon()
+{
+    renderIcons();
+    return parentIconImage;
 }
 
 void Thumb::setBrowserScene(ThumbScene *scene)
@@ -238,7 +261,7 @@ void Thumb::takeResults(QSet<Thumb *> *first)
 void Thumb::deliver(const Loaded &result)
 {
     if (kind != Picture) {
-        image = kind == ParentEntry ? &parentIconImage : &folderIconImage;
+        image = kind == ParentEntry ? &parentIcon() : &folderIcon();
         imageLeft = result.left;
         imageTop = result.top;
         captionText.setText(caption);

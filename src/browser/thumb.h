@@ -90,15 +90,17 @@ public:
     // while none arrived.
     int finishOrder() const { return finishNumber; }
 
-    // Cell geometry: S, m, W, H, and the two folder icons rendered at S x S.
+    // Cell geometry: S, m, W, H; the two folder icons, rendered at S x S when
+    // first used.
     static void initThumbMetrics(int size);
     static void releaseThumbFont();
     static int thumbSize() { return S; }
     static int thumbMargin() { return m; }
     static int cellWidth() { return W; }
     static int cellHeight() { return H; }
-    static const QImage &folderIcon() { return folderIconImage; }
-    static const QImage &parentIcon() { return parentIconImage; }
+    // GUI thread: rendered on first use.
+    static const QImage &folderIcon();
+    static const QImage &parentIcon();
     static QFont captionFont();
 
     // The browser scene, on which the cells are repainted when their results
@@ -152,8 +154,11 @@ private:
     static inline int m = 10;  // margin
     static inline int W = 140; // cell width
     static inline int H = 149; // cell height
+    static void renderIcons();
     static inline QImage folderIconImage;
     static inline QImage parentIconImage;
+    static inline int iconSide = 0;
+    static inline bool iconsRendered = false;
     static inline QFont *font = nullptr;
     static inline QFontMetrics *metrics = nullptr;
     static inline int arrivals = 0;
