@@ -67,7 +67,13 @@ PicScene::PicScene(MainWindow *parent)
     connect(pic, &Pic::pictureComplete, this, &PicScene::prefetchNeighbour, Qt::QueuedConnection);
     cropper = new Cropper(this);
     addItem(cropper);
+}
 
+void PicScene::loadToolCursors()
+{
+    // Made when a tool first needs one, not while the first picture waits.
+    if (!rotatePixmap.isNull())
+        return;
     // Hot spots in the middle of each pixmap (QCursor's default).
     rotatePixmap = QPixmap(QStringLiteral(":/images/rotateCsrWin.png"));
     rotateCursor = QCursor(rotatePixmap);
@@ -548,12 +554,15 @@ void PicScene::setViewCursor(int code)
         port->setCursor(QCursor(Qt::BlankCursor));
         return;
     case CursorCode::Zoom:
+        loadToolCursors();
         currentCursor = &zoomCursor;
         break;
     case CursorCode::Rotate:
+        loadToolCursors();
         currentCursor = &rotateCursor;
         break;
     case CursorCode::Crop:
+        loadToolCursors();
         currentCursor = &cropCursor;
         break;
     case CursorCode::SizeAll:

@@ -111,6 +111,7 @@ private:
     void recordZoom();
     bool viewMovedSinceShown() const;
     void checkToolAction(int tool);
+    void loadToolCursors();
     // Another picture is shown: no undo step made on the last one may act on
     // this one.
     void forgetEdits();
