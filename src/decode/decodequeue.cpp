@@ -6,12 +6,16 @@ DecodeQueue::DecodeQueue(int count)
 {
     for (int i = 0; i < this->count; ++i)
         taken[size_t(i)].store(false, std::memory_order_relaxed);
+    // Everything the GUI thread wrote before the queue was made (the run's
+    // list, its items) happens before what a pool thread reads after take().
+    made.store(true, std::memory_order_release);
 }
 
 DecodeQueue::~DecodeQueue() = default;
 
 int DecodeQueue::take()
 {
+    made.load(std::memory_order_acquire);
     // The items put first, from the list published last...
     if (Front *first = front.load(std::memory_order_acquire)) {
         for (;;) {

@@ -41,6 +41,7 @@ private:
     const int count;
     std::unique_ptr<std::atomic<bool>[]> taken;
     std::atomic<int> cursor {0}; // into 0..count-1
+    std::atomic<bool> made {false};
     std::atomic<Front *> front {nullptr};
     std::vector<std::unique_ptr<Front>> fronts; // GUI thread: all ever published
 };

@@ -3,7 +3,6 @@
 #include "guardedreader.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -197,8 +196,7 @@ bool ThumbCache::store(const QByteArray &uri, const FileStamp &stamp, const QIma
                                        {widthKey, QString::number(original.width())},
                                        {heightKey, QString::number(original.height())},
                                        {mimeKey, QString::fromLatin1(mimeType)},
-                                       {QStringLiteral("Software"),
-                                        QCoreApplication::applicationName()}});
+                                       {QStringLiteral("Software"), QStringLiteral("Varnel")}});
     return !bytes.isEmpty() && writeWhole(folder + QLatin1Char('/') + fileNameOf(uri), bytes);
 }
 
@@ -222,8 +220,7 @@ bool ThumbCache::storeFailure(const QByteArray &uri, const FileStamp &stamp)
                                       {{uriKey, QString::fromUtf8(uri)},
                                        {mtimeKey, QString::number(stamp.mtimeSeconds())},
                                        {sizeKey, QString::number(stamp.size)},
-                                       {QStringLiteral("Software"),
-                                        QCoreApplication::applicationName()}});
+                                       {QStringLiteral("Software"), QStringLiteral("Varnel")}});
     return !bytes.isEmpty() && writeWhole(folder + QLatin1Char('/') + fileNameOf(uri), bytes);
 }
 

@@ -90,6 +90,10 @@ private:
     int units = 0;
 };
 
+// Files read whole into memory for their DC scans at most (bytes); a larger
+// one is decoded the usual way, which reads it piece by piece.
+constexpr qint64 maxDcFileBytes = 64LL << 20;
+
 // The decoder would decode a JPEG of stored size at an eighth for a box of
 // that size (it takes the smallest eighth not below the box).
 bool eighthIsEnough(const QSize &stored, const QSize &box)
@@ -167,7 +171,7 @@ QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality)
 {
     const QSize stored = reader.storedSize();
     if (reader.format() != GuardedReader::Jpeg || !reader.isProgressive()
-        || !eighthIsEnough(stored, storedBox))
+        || !eighthIsEnough(stored, storedBox) || reader.stamp().size > maxDcFileBytes)
         return QImage();
     const QImage eighth = ProgressiveDc::decodeEighth(reader.leadingBytes(reader.stamp().size));
     if (eighth.size() != QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8))
