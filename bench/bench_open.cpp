@@ -272,16 +272,17 @@ int runPhase(int argc, char *argv[])
     return 9;
 }
 
-// Runs one phase in a child process; its "key value" lines, or empty on failure.
-QHash<QString, double> child(const QString &phase, const QString &target, const QString &warmUp)
+// Runs this program with arguments in a child process; its "key value"
+// lines, or empty on failure.
+QHash<QString, double> childValues(const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QString::fromLatin1(phaseOption), phase, target, warmUp});
+    process.start(QCoreApplication::applicationFilePath(), arguments);
     QHash<QString, double> values;
-    if (!process.waitForFinished(300000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "phase %s failed (exit %d)\n", qPrintable(phase), process.exitCode());
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(arguments.join(' ')),
+                     process.exitCode());
         process.kill();
         process.waitForFinished(5000);
         return values;
@@ -292,6 +293,12 @@ QHash<QString, double> child(const QString &phase, const QString &target, const 
             values.insert(QString::fromLatin1(parts.at(0)), parts.at(1).toDouble());
     }
     return values;
+}
+
+// Runs one phase in a child process; its "key value" lines, or empty on failure.
+QHash<QString, double> child(const QString &phase, const QString &target, const QString &warmUp)
+{
+    return childValues({QString::fromLatin1(phaseOption), phase, target, warmUp}, 300000);
 }
 
 double mb(double kb)
@@ -497,25 +504,8 @@ int runFirstPixels(int argc, char *argv[])
 // One first-pixel run in a child process: its "key value" lines.
 QHash<QString, double> firstChild(const QString &kind, const QString &target)
 {
-    QProcess process;
-    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const QString since = QString::number(monotonicNs());
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QString::fromLatin1(firstOption), kind, target, since});
-    QHash<QString, double> values;
-    if (!process.waitForFinished(120000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "first pixels %s failed (exit %d)\n", qPrintable(kind),
-                     process.exitCode());
-        process.kill();
-        process.waitForFinished(5000);
-        return values;
-    }
-    for (const QByteArray &line : process.readAllStandardOutput().split('\n')) {
-        const QList<QByteArray> parts = line.split(' ');
-        if (parts.size() == 2)
-            values.insert(QString::fromLatin1(parts.at(0)), parts.at(1).toDouble());
-    }
-    return values;
+    return childValues({QString::fromLatin1(firstOption), kind, target, since}, 120000);
 }
 
 // The program's window geometry as a user's settings would hold it, and the

@@ -28,36 +28,6 @@ constexpr int maxEmbeddedSide = 1024;
 constexpr int fullDecodeBudgetMiB = int(GuardedReader::maxPixels * 4 / (1024 * 1024));
 QSemaphore fullDecodeBudget(fullDecodeBudgetMiB);
 
-bool decodesAtFullSize(GuardedReader::Format format)
-{
-    return format == GuardedReader::Gif || format == GuardedReader::Bmp
-           || format == GuardedReader::Tiff;
-}
-
-// Holds a share of the full-size decoding budget for as long as it lives.
-class FullDecodeShare
-{
-public:
-    FullDecodeShare(GuardedReader::Format format, const QSize &stored)
-    {
-        if (!decodesAtFullSize(format))
-            return;
-        const qint64 bytes = qint64(stored.width()) * stored.height() * 4;
-        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, fullDecodeBudgetMiB));
-        fullDecodeBudget.acquire(units);
-    }
-    ~FullDecodeShare()
-    {
-        if (units)
-            fullDecodeBudget.release(units);
-    }
-    FullDecodeShare(const FullDecodeShare &) = delete;
-    FullDecodeShare &operator=(const FullDecodeShare &) = delete;
-
-private:
-    int units = 0;
-};
-
 // A progressive JPEG that is decoded in full keeps every coefficient of the
 // picture while it is read (about 6 bytes a pixel at most). Those decodes
 // share a budget too, so that a run of them cannot take hundreds of
@@ -66,29 +36,50 @@ private:
 constexpr int progressiveBudgetMiB = 192;
 QSemaphore progressiveBudget(progressiveBudgetMiB);
 
-class ProgressiveShare
+// Holds the share of a memory budget that a decode of bytes needs (at most
+// the whole budget, so one decode larger than it still runs, alone) for as
+// long as it lives.
+class BudgetShare
 {
 public:
-    explicit ProgressiveShare(const GuardedReader &reader)
+    BudgetShare(QSemaphore &budget, int budgetMiB, qint64 bytes)
+        : budget(budget)
     {
-        if (reader.format() != GuardedReader::Jpeg || !reader.isProgressive())
+        if (bytes <= 0)
             return;
-        const QSize stored = reader.storedSize();
-        const qint64 bytes = qint64(stored.width()) * stored.height() * 6;
-        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, progressiveBudgetMiB));
-        progressiveBudget.acquire(units);
+        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, budgetMiB));
+        budget.acquire(units);
     }
-    ~ProgressiveShare()
+    ~BudgetShare()
     {
         if (units)
-            progressiveBudget.release(units);
+            budget.release(units);
     }
-    ProgressiveShare(const ProgressiveShare &) = delete;
-    ProgressiveShare &operator=(const ProgressiveShare &) = delete;
+    BudgetShare(const BudgetShare &) = delete;
+    BudgetShare &operator=(const BudgetShare &) = delete;
 
 private:
+    QSemaphore &budget;
     int units = 0;
 };
+
+// Memory a whole decode of what the reader opened takes beyond the picture
+// at the box's size (bytes), in the two budgets above.
+qint64 fullDecodeBytes(const GuardedReader &reader)
+{
+    const GuardedReader::Format format = reader.format();
+    const QSize stored = reader.storedSize();
+    const bool full = format == GuardedReader::Gif || format == GuardedReader::Bmp
+                      || format == GuardedReader::Tiff;
+    return full ? qint64(stored.width()) * stored.height() * 4 : 0;
+}
+
+qint64 coefficientBytes(const GuardedReader &reader)
+{
+    const QSize stored = reader.storedSize();
+    const bool progressive = reader.format() == GuardedReader::Jpeg && reader.isProgressive();
+    return progressive ? qint64(stored.width()) * stored.height() * 6 : 0;
+}
 
 // Files read whole into memory for their DC scans at most (bytes); a larger
 // one is decoded the usual way, which reads it piece by piece.
@@ -259,8 +250,9 @@ Result read(const QString &path, int side, int quality)
         result.source = Decoded;
     }
     if (result.image.isNull()) {
-        const FullDecodeShare share(reader.format(), reader.storedSize());
-        const ProgressiveShare progressive(reader);
+        const BudgetShare full(fullDecodeBudget, fullDecodeBudgetMiB, fullDecodeBytes(reader));
+        const BudgetShare coefficients(progressiveBudget, progressiveBudgetMiB,
+                                       coefficientBytes(reader));
         result.image = reader.readScaled(storedBox, quality);
     }
     if (result.image.isNull()) {

@@ -20,27 +20,29 @@ Pic::~Pic()
     movie.setDevice(nullptr);
 }
 
-void Pic::blank()
+bool Pic::leavePicture(const QString &path)
 {
     // The movie goes with its picture, paused or not: a movie left paused by
     // a held mouse button would resume at the release and paint its frames
     // over whatever is shown by then.
     dropMovie();
-    // The old picture goes before the new one is decoded, so that two
-    // full-size pictures never live at once.
     reduced = false;
     shownStamp = FileStamp();
+    if (path.isEmpty()) {
+        pixmap.fill(Qt::black);
+        update();
+        return false;
+    }
+    // The old picture goes before the new one is decoded, so that two
+    // full-size pictures never live at once.
+    pixmap = QPixmap();
+    return true;
 }
 
 void Pic::load(const QString &path)
 {
-    blank();
-    if (path.isEmpty()) {
-        pixmap.fill(Qt::black);
-        update();
+    if (!leavePicture(path))
         return;
-    }
-    pixmap = QPixmap();
     GuardedReader reader(path);
     QImage image = reader.open() ? reader.read() : QImage();
     const QSize whole = image.size();
@@ -51,13 +53,8 @@ void Pic::load(const QString &path)
 
 void Pic::show(const QString &path, const std::function<double(const QSize &)> &scaleFor)
 {
-    blank();
-    if (path.isEmpty()) {
-        pixmap.fill(Qt::black);
-        update();
+    if (!leavePicture(path))
         return;
-    }
-    pixmap = QPixmap();
     DecodedPicture decoded = PictureDecoder::instance().take(path, scaleFor);
     const bool whole = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;

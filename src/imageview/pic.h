@@ -77,7 +77,9 @@ private:
     // Shows image as the picture of the given whole size (pixels; empty
     // when there is none), starting the movie of an animated GIF.
     void setPicture(QImage &&image, const QSize &whole, bool gif, const QString &path);
-    void blank();
+    // Drops the picture on show and its movie; for an empty path blanks the
+    // picture and returns false.
+    bool leavePicture(const QString &path);
     void paintFrame(QPainter *painter);
     bool startMovie(const QString &path);
     // Stops the movie, paused or running, and lets go of its file.

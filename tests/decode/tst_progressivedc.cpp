@@ -6,22 +6,10 @@
 
 #include <QBuffer>
 #include <QImageReader>
-#include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 
 namespace {
-
-QByteArray jpegBytes(const QImage &image, bool progressive, int quality = 90)
-{
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setQuality(quality);
-    writer.setProgressiveScanWrite(progressive);
-    return writer.write(image) ? bytes : QByteArray();
-}
 
 // The JPEG decoder's own picture at an eighth of the size (it decodes at an
 // eighth only when both sides divide by eight: otherwise the size asked for
@@ -113,7 +101,7 @@ private slots:
         QImage picture = photo(size, 7, bands);
         if (grey)
             picture = picture.convertToFormat(QImage::Format_Grayscale8);
-        const QByteArray jpeg = jpegBytes(picture, true, quality);
+        const QByteArray jpeg = Fixtures::jpegData(picture, quality, true);
         QVERIFY(!jpeg.isEmpty());
         const QImage expected = eighthByDecoder(jpeg);
         const QImage eighth = ProgressiveDc::decodeEighth(jpeg);
@@ -137,13 +125,13 @@ private slots:
     void oddSizes()
     {
         QFETCH(QSize, size);
-        const QImage eighth = ProgressiveDc::decodeEighth(jpegBytes(photo(size, 9, false), true));
+        const QImage eighth = ProgressiveDc::decodeEighth(Fixtures::jpegData(photo(size, 9, false), 90, true));
         QCOMPARE(eighth.size(), QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
     }
 
     void sequentialJpegIsNotForIt()
     {
-        QVERIFY(ProgressiveDc::decodeEighth(jpegBytes(photo(QSize(400, 300), 1, false), false)).isNull());
+        QVERIFY(ProgressiveDc::decodeEighth(Fixtures::jpegData(photo(QSize(400, 300), 1, false))).isNull());
         QVERIFY(ProgressiveDc::decodeEighth(QByteArray()).isNull());
         QVERIFY(ProgressiveDc::decodeEighth(QByteArray("\xFF\xD8\xFF\xD9", 4)).isNull());
     }
@@ -153,7 +141,7 @@ private slots:
     // builds watch that).
     void brokenFilesGiveNothingMore()
     {
-        const QByteArray jpeg = jpegBytes(photo(QSize(640, 480), 3, true), true, 75);
+        const QByteArray jpeg = Fixtures::jpegData(photo(QSize(640, 480), 3, true), 75, true);
         QRandomGenerator random(20261218);
         for (int round = 0; round < 300; ++round) {
             QByteArray broken = jpeg;
@@ -181,7 +169,7 @@ private slots:
     void thumbnailOfAProgressiveJpeg()
     {
         const QString path = dir.filePath(QStringLiteral("progressive.jpg"));
-        const QByteArray jpeg = jpegBytes(photo(QSize(2003, 1501), 5, false), true);
+        const QByteArray jpeg = Fixtures::jpegData(photo(QSize(2003, 1501), 5, false), 90, true);
         QFile out(path);
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(jpeg);

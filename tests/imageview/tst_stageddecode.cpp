@@ -126,6 +126,9 @@ class TestStagedDecode : public QObject
         return Fixtures::write(file(name), Fixtures::gradient(size, from, to), "jpeg");
     }
 
+    // The window shown with a 600 x 400 view, as every case here wants it.
+    static bool shown(MainWindow &window) { return start(window) && sizeView(window, QSize(600, 400)); }
+
     static bool waitComplete(Pic *pic)
     {
         if (!pic->isReduced())
@@ -180,8 +183,7 @@ private slots:
         QVERIFY(jpeg("b.jpg", QSize(64, 48)));
 
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
+        QVERIFY(shown(window));
         PicScene *picScene = scene(window);
         Pic *pic = picScene->picture();
 
@@ -238,8 +240,7 @@ private slots:
     {
         QVERIFY(jpeg("a.jpg", QSize(2400, 1600)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
+        QVERIFY(shown(window));
         PicScene *picScene = scene(window);
         window.openFile(file("a.jpg"));
         // No event has run since: the whole decode cannot have been taken.
@@ -264,8 +265,7 @@ private slots:
     {
         QVERIFY(jpeg("a.jpg", QSize(900, 600)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
+        QVERIFY(shown(window));
         window.openFile(file("a.jpg"));
         QVERIFY(!scene(window)->picture()->isReduced());
         QCOMPARE(scene(window)->picture()->picture().size(), QSize(900, 600));
@@ -286,8 +286,7 @@ private slots:
         QVERIFY(jpeg("other/q.jpg", QSize(2400, 1600)));
 
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
+        QVERIFY(shown(window));
         PicScene *picScene = scene(window);
         Pic *pic = picScene->picture();
         const auto entry = [&](int i) {
@@ -334,8 +333,7 @@ private slots:
         QVERIFY(jpeg("p0.jpg", QSize(2400, 1600)));
         QVERIFY(jpeg("p1.jpg", QSize(2400, 1600), Qt::blue, Qt::blue));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
+        QVERIFY(shown(window));
         PicScene *picScene = scene(window);
         window.openFile(file("p0.jpg"));
         QVERIFY(waitComplete(picScene->picture()));
@@ -359,8 +357,7 @@ private slots:
     {
         QVERIFY(jpeg("a.jpg", QSize(2400, 1600)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
+        QVERIFY(shown(window));
         window.openFile(file("a.jpg"));
         Pic *pic = scene(window)->picture();
         QVERIFY(pic->isReduced());

@@ -297,13 +297,14 @@ QByteArray withExif(QByteArray jpeg, int orientation, const QByteArray &thumbnai
     return jpeg;
 }
 
-QByteArray jpegData(const QImage &image, int quality)
+QByteArray jpegData(const QImage &image, int quality, bool progressive)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "jpeg");
     writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
     return writer.write(image) ? jpeg : QByteArray();
 }
 
@@ -362,12 +363,8 @@ bool writeSvg(const QString &path)
 
 bool writeManyScanJpeg(const QString &path, int scans)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(gradient(QSize(64, 64))))
+    const QByteArray jpeg = jpegData(gradient(QSize(64, 64)), 75, true);
+    if (jpeg.isEmpty())
         return false;
     // Repeat the last scan (its SOS segment and entropy data) before EOI.
     const int lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));
