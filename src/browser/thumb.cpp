@@ -1,5 +1,6 @@
 #include "thumb.h"
 
+#include "decode/decodequeue.h"
 #include "decode/thumbnailreader.h"
 #include "imageview/picstate.h"
 #include "thumbscene.h"
@@ -177,6 +178,21 @@ void Thumb::prepareLoad()
 {
     sourcePath = filePath;
     sourceKind = kind;
+}
+
+void Thumb::prepareRun(DecodeQueue *queue, const QList<Thumb *> *items)
+{
+    sourceQueue = queue;
+    sourceItems = items;
+}
+
+void Thumb::loadNext(Thumb *ticket)
+{
+    // Sees what startRun wrote before the run was published.
+    inputs.load(std::memory_order_acquire);
+    const int place = ticket->sourceQueue ? ticket->sourceQueue->take() : -1;
+    if (place >= 0)
+        ticket->sourceItems->at(place)->load();
 }
 
 void Thumb::load()

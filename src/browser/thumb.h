@@ -11,6 +11,7 @@
 
 #include <atomic>
 
+class DecodeQueue;
 class PicState;
 class QFont;
 class QFontMetrics;
@@ -54,7 +55,12 @@ public:
     // no run decodes this item; publishInputs() then makes it visible to the
     // pool before the run starts.
     void prepareLoad();
+    // The run this item is a ticket of: each ticket decodes the item the
+    // run's queue gives next (a place in items). GUI thread, with prepareLoad.
+    void prepareRun(DecodeQueue *queue, const QList<Thumb *> *items);
     static void publishInputs();
+    // Pool thread: loads the item ticket's run has next.
+    static void loadNext(Thumb *ticket);
     // Pool thread: decodes the picture (or picks the folder icon) into a
     // complete result and puts it in the inbox with a reference on the item.
     // Touches nothing the GUI thread reads or writes, and no GUI object.
@@ -144,6 +150,8 @@ private:
     // Input of load(), written only while no run decodes the item.
     QString sourcePath;
     int sourceKind = Picture;
+    DecodeQueue *sourceQueue = nullptr;
+    const QList<Thumb *> *sourceItems = nullptr;
     int arrivalNumber = 0;
     int finishNumber = 0;
 

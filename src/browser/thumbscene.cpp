@@ -68,10 +68,12 @@ void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen)
     firstScreenWaiting
             = QSet<Thumb *>(order.cbegin(), order.cbegin() + qBound(0, firstScreen, order.size()));
     runPlaces.clear();
+    runQueue = std::make_unique<DecodeQueue>(loadOrder.size());
     for (int i = 0; i < loadOrder.size(); ++i) {
         Thumb *thumb = loadOrder.at(i);
         thumb->addRef();
         thumb->prepareLoad();
+        thumb->prepareRun(runQueue.get(), &loadOrder);
         runPlaces.insert(thumb, i);
     }
     Thumb::publishInputs();
@@ -79,18 +81,10 @@ void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen)
     ++runsStarted;
     if (view)
         followedRow = view->verticalScrollBar()->value() / Thumb::cellHeight();
-    // Each ticket of the map decodes the place the queue gives next: the
-    // load order, unless the view moved. loadOrder and the tickets stay
-    // untouched until the run is over.
-    runQueue = std::make_unique<DecodeQueue>(loadOrder.size());
-    runTickets.assign(size_t(loadOrder.size()), 0);
-    DecodeQueue *queue = runQueue.get();
-    const QList<Thumb *> *items = &loadOrder;
-    runFuture = QtConcurrent::map(runTickets, [queue, items](int &) {
-        const int place = queue->take();
-        if (place >= 0)
-            items->at(place)->load();
-    });
+    // Each item of the map is only a ticket: it decodes the place the queue
+    // gives next, the load order unless the view moved. loadOrder and the
+    // queue stay untouched until the run is over.
+    runFuture = QtConcurrent::map(loadOrder, [](Thumb *ticket) { Thumb::loadNext(ticket); });
     watcher.setFuture(runFuture);
 }
 
@@ -153,7 +147,6 @@ void ThumbScene::releaseRunItems()
 {
     // No thread takes from the queue any more.
     runQueue.reset();
-    runTickets.clear();
     runPlaces.clear();
     const QList<Thumb *> items = loadOrder;
     loadOrder.clear();

@@ -126,11 +126,10 @@ private:
     FolderList *runListing = nullptr;
     int runsStarted = 0;
 
-    // The order the current run's threads take loadOrder's places in, the
-    // place of each thumbnail, and one ticket per place for the map.
+    // The order the current run's threads take loadOrder's places in, and
+    // the place of each thumbnail.
     std::unique_ptr<DecodeQueue> runQueue;
     QHash<Thumb *, int> runPlaces;
-    std::vector<int> runTickets;
     // The first row in view when the run was last told about the view.
     int followedRow = -1;
     // setFolder scrolls on its own account: that is the start, not a move.

@@ -57,9 +57,15 @@ struct PictureDecoder::Job
     int eighths = 8;  // of the shown size; 0: as fitting into fitInto needs
     QSize fitInto;
     std::atomic<bool> cancel {false};
-    QFuture<DecodedPicture> future;
-    QFutureWatcher<DecodedPicture> *watcher = nullptr;
-    bool done = false; // the result below was taken from the future (GUI thread)
+    // The GUI thread sets it (release) once the fields above are written; the
+    // worker reads it (acquire) before it reads them.
+    std::atomic<bool> published {false};
+    // The worker's result, its only write, handed over by outputReady.
+    DecodedPicture output;
+    std::atomic<bool> outputReady {false};
+    QFuture<void> future;
+    QFutureWatcher<void> *watcher = nullptr;
+    bool done = false; // output was taken into result (GUI thread)
     DecodedPicture result;
 
     // The eighths this job gives for a picture of shown size: 8 for a whole
@@ -133,32 +139,9 @@ std::shared_ptr<PictureDecoder::Job> PictureDecoder::start(const QString &path,
     job->purpose = purpose;
     job->eighths = eighths;
     job->fitInto = fitInto;
-    // The worker reads only what is fixed here and the cancel flag.
-    const std::shared_ptr<const Job> input = job;
-    job->future = QtConcurrent::run(&pool, [input]() -> DecodedPicture {
-        if (input->cancel.load(std::memory_order_relaxed))
-            return DecodedPicture();
-        GuardedReader reader(input->path);
-        reader.setCancelFlag(&input->cancel);
-        runningDecode = &input->cancel;
-        const auto done = qScopeGuard([] { runningDecode = nullptr; });
-        if (!reader.open())
-            return DecodedPicture();
-        int eighths = input->eighths;
-        if (eighths == 0) {
-            eighths = eighthsFor(fitScale(reader.size(), input->fitInto));
-            if (eighths > largestReducedEighths) {
-                // Not worth a reduced decode: the whole one runs beside it.
-                DecodedPicture header;
-                header.stamp = reader.stamp();
-                header.shownSize = reader.size();
-                header.format = reader.format();
-                return header;
-            }
-        }
-        return decodeOpened(reader, eighths);
-    });
-    job->watcher = new QFutureWatcher<DecodedPicture>(this);
+    job->published.store(true, std::memory_order_release);
+    job->future = QtConcurrent::run(&pool, &PictureDecoder::runJob, job);
+    job->watcher = new QFutureWatcher<void>(this);
     const std::weak_ptr<Job> weak = job;
     connect(job->watcher, &QFutureWatcherBase::finished, this, [this, weak] {
         if (const std::shared_ptr<Job> finishedJob = weak.lock())
@@ -169,13 +152,47 @@ std::shared_ptr<PictureDecoder::Job> PictureDecoder::start(const QString &path,
     return job;
 }
 
+void PictureDecoder::runJob(std::shared_ptr<Job> job)
+{
+    // The worker reads only the fields fixed before the job was published
+    // and the cancel flag, and writes only output.
+    job->published.load(std::memory_order_acquire);
+    job->output = decodeJob(*job);
+    job->outputReady.store(true, std::memory_order_release);
+}
+
+DecodedPicture PictureDecoder::decodeJob(const Job &job)
+{
+    if (job.cancel.load(std::memory_order_relaxed))
+        return DecodedPicture();
+    GuardedReader reader(job.path);
+    reader.setCancelFlag(&job.cancel);
+    runningDecode = &job.cancel;
+    const auto done = qScopeGuard([] { runningDecode = nullptr; });
+    if (!reader.open())
+        return DecodedPicture();
+    int eighths = job.eighths;
+    if (eighths == 0) {
+        eighths = eighthsFor(fitScale(reader.size(), job.fitInto));
+        if (eighths > largestReducedEighths) {
+            // Not worth a reduced decode: the whole one runs beside it.
+            DecodedPicture header;
+            header.stamp = reader.stamp();
+            header.shownSize = reader.size();
+            header.format = reader.format();
+            return header;
+        }
+    }
+    return decodeOpened(reader, eighths);
+}
+
 void PictureDecoder::finished(const std::shared_ptr<Job> &job)
 {
     if (job->done || !job->future.isFinished())
         return;
     job->done = true;
-    if (job->future.resultCount() > 0)
-        job->result = job->future.result();
+    if (job->outputReady.load(std::memory_order_acquire))
+        job->result = std::move(job->output);
     // A result for another file than the one the job was started for is none.
     if (job->result.stamp != job->stamp)
         job->result = DecodedPicture();

@@ -108,6 +108,9 @@ private:
     std::shared_ptr<Job> start(const QString &path, const FileStamp &stamp, int purpose,
                                int eighths, const QSize &fitInto);
     void finished(const std::shared_ptr<Job> &job);
+    // Pool thread.
+    static void runJob(std::shared_ptr<Job> job);
+    static DecodedPicture decodeJob(const Job &job);
     void drop(const std::shared_ptr<Job> &job);
     std::shared_ptr<Job> find(const FileStamp &stamp, int purposeMask) const;
 
