@@ -107,6 +107,8 @@ PictureDecoder::~PictureDecoder()
 {
     for (const std::shared_ptr<Job> &job : jobs)
         job->cancel.store(true, std::memory_order_relaxed);
+    for (const std::shared_ptr<Job> &job : retired)
+        job->cancel.store(true, std::memory_order_relaxed);
     pool.waitForDone();
 }
 
@@ -140,7 +142,9 @@ std::shared_ptr<PictureDecoder::Job> PictureDecoder::start(const QString &path,
     job->eighths = eighths;
     job->fitInto = fitInto;
     job->published.store(true, std::memory_order_release);
-    job->future = QtConcurrent::run(&pool, &PictureDecoder::runJob, job);
+    // The task gets the job's address only: this object keeps the job alive
+    // until the task is over (in jobs, or retired once dropped).
+    job->future = QtConcurrent::run(&pool, &PictureDecoder::runJob, job.get());
     job->watcher = new QFutureWatcher<void>(this);
     const std::weak_ptr<Job> weak = job;
     connect(job->watcher, &QFutureWatcherBase::finished, this, [this, weak] {
@@ -152,7 +156,7 @@ std::shared_ptr<PictureDecoder::Job> PictureDecoder::start(const QString &path,
     return job;
 }
 
-void PictureDecoder::runJob(std::shared_ptr<Job> job)
+void PictureDecoder::runJob(Job *job)
 {
     // The worker reads only the fields fixed before the job was published
     // and the cancel flag, and writes only output.
@@ -204,10 +208,23 @@ void PictureDecoder::drop(const std::shared_ptr<Job> &job)
 {
     job->cancel.store(true, std::memory_order_relaxed);
     jobs.erase(std::remove(jobs.begin(), jobs.end(), job), jobs.end());
-    if (job->watcher) {
+    if (job->watcher)
         job->watcher->disconnect(this);
-        job->watcher->deleteLater();
-        job->watcher = nullptr;
+    // A pool thread may still run it: it is kept until its run is over.
+    retired.push_back(job);
+    pruneRetired();
+}
+
+void PictureDecoder::pruneRetired()
+{
+    for (auto it = retired.begin(); it != retired.end();) {
+        if (!(*it)->future.isFinished()) {
+            ++it;
+            continue;
+        }
+        if ((*it)->watcher)
+            (*it)->watcher->deleteLater();
+        it = retired.erase(it);
     }
 }
 

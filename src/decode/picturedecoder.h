@@ -109,13 +109,16 @@ private:
                                int eighths, const QSize &fitInto);
     void finished(const std::shared_ptr<Job> &job);
     // Pool thread.
-    static void runJob(std::shared_ptr<Job> job);
+    static void runJob(Job *job);
     static DecodedPicture decodeJob(const Job &job);
     void drop(const std::shared_ptr<Job> &job);
+    void pruneRetired();
     std::shared_ptr<Job> find(const FileStamp &stamp, int purposeMask) const;
 
     QThreadPool pool;
     std::vector<std::shared_ptr<Job>> jobs; // GUI thread only
+    // Dropped jobs whose task may still run on a pool thread.
+    std::vector<std::shared_ptr<Job>> retired;
 
     static inline bool staged = true;
     static inline bool prefetching = true;
