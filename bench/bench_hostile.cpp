@@ -11,7 +11,7 @@
 #include "procstatus.h"
 #include "testhome.h"
 
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QApplication>
 #include <QDir>

@@ -35,7 +35,7 @@
 #include "app/prompts.h"
 #include "app/resources.h"
 #include "fileops/savedialog.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
 
@@ -111,7 +111,7 @@ int main(int argc, char *argv[])
         if (!makePicture(QSize(6000, 4000)).save(&buffer, "jpeg", 90))
             return 1;
         QFile file(source);
-        if (!file.open(QIODevice::WriteOnly) || file.write(Fixtures::withOrientation(jpeg, 1)) != file.size())
+        if (!file.open(QIODevice::WriteOnly) || file.write(Fixtures::withExif(jpeg, 1)) != file.size())
             return 1;
     }
 

@@ -35,10 +35,22 @@
 // medians of this busy machine's sessions); for the 2-megapixel picture,
 // whose whole start-up is 31-33 ms, it is +7 to +11 %.
 //
+// 3. First pixels: from the moment a process is started until its first
+//    paint shows the picture, the program (main's own path: the application,
+//    the main window, the command-line picture) against a bare Qt program
+//    doing the least that shows the picture (QImageReader, then drawImage in
+//    a plain widget of the window's size), for the 24-megapixel JPEG (bare:
+//    decoded whole, and decoded at window size) and for a 1200 x 800 JPEG;
+//    and a step to the next 12-megapixel JPEG after a pause, with and
+//    without the neighbour prefetched, against the bare program reading the
+//    next file. Every run is a process of its own; ratios are the medians of
+//    the rounds' ratios.
+//
 // Runs in a private temporary home made before any application object;
 // the children inherit it. Prints the figures; checks nothing.
 //
-// Usage: bench_open [rounds]   (default 3; the medians of the rounds are shown)
+// Usage: bench_open [rounds] [first]   (default 3; the medians of the rounds
+//        are shown; with "first", only the first-pixel figures)
 //        bench_open startup [runs]   (only measurement 3; default 15 runs)
 
 #include "benchsupport.h"
@@ -48,7 +60,8 @@
 #include "app/resources.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
+#include "decode/picturedecoder.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
@@ -59,12 +72,15 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTimer>
+#include <QWidget>
 
 #include <algorithm>
 #include <cstdio>
+#include <ctime>
 #include <vector>
 
 namespace {
@@ -73,7 +89,7 @@ const char phaseOption[] = "--phase";
 // Set in the environment of a start-up child, whose first argument is then
 // the picture, as the program's own would be.
 const char startupVariable[] = "VARNEL_BENCH_STARTUP";
-const QSize smallSize(1600, 1200);
+const QSize startupSmallSize(1600, 1200); // the start-up figures' small picture
 const QSize bigSize(6000, 4000);
 const QSize stepSize(4000, 3000);
 constexpr int stepFiles = 50;
@@ -344,16 +360,17 @@ int runPhase(int argc, char *argv[])
     return 9;
 }
 
-// Runs one phase in a child process; its "key value" lines, or empty on failure.
-QHash<QString, double> child(const QString &phase, const QString &target, const QString &warmUp)
+// Runs this program with arguments in a child process; its "key value"
+// lines, or empty on failure.
+QHash<QString, double> childValues(const QStringList &arguments, int timeoutMs)
 {
     QProcess process;
     process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    process.start(QCoreApplication::applicationFilePath(),
-                  {QString::fromLatin1(phaseOption), phase, target, warmUp});
+    process.start(QCoreApplication::applicationFilePath(), arguments);
     QHash<QString, double> values;
-    if (!process.waitForFinished(300000) || process.exitCode() != 0) {
-        std::fprintf(stderr, "phase %s failed (exit %d)\n", qPrintable(phase), process.exitCode());
+    if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0) {
+        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(arguments.join(' ')),
+                     process.exitCode());
         process.kill();
         process.waitForFinished(5000);
         return values;
@@ -366,9 +383,311 @@ QHash<QString, double> child(const QString &phase, const QString &target, const 
     return values;
 }
 
+// Runs one phase in a child process; its "key value" lines, or empty on failure.
+QHash<QString, double> child(const QString &phase, const QString &target, const QString &warmUp)
+{
+    return childValues({QString::fromLatin1(phaseOption), phase, target, warmUp}, 300000);
+}
+
 double mb(double kb)
 {
     return kb / 1024.0;
+}
+
+// First pixels ---------------------------------------------------------------
+
+const char firstOption[] = "--first";
+const QSize smallSize(1200, 800);
+// The window of the first-pixel runs (the program restores it from its
+// settings; the bare program takes it as it is).
+const QSize firstWindowSize(1200, 900);
+constexpr int firstSteps = 12;
+// Time a user looks at a picture before the next: what was started in the
+// background has finished by then.
+constexpr int stepPauseMs = 600;
+
+qint64 monotonicNs()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return qint64(now.tv_sec) * 1000000000 + now.tv_nsec;
+}
+
+double msFrom(qint64 sinceNs)
+{
+    return (monotonicNs() - sinceNs) / 1e6;
+}
+
+// Runs the event loop for ms, sleeping between events.
+void pause(int ms)
+{
+    QEventLoop loop;
+    QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+    loop.exec();
+}
+
+// Calls done() right after the first paint of widget for which ready() holds
+// (the paint handled, not merely started).
+class FirstPaint : public QObject
+{
+public:
+    FirstPaint(QWidget *widget, std::function<bool()> ready, std::function<void()> done)
+        : ready(std::move(ready))
+        , done(std::move(done))
+    {
+        widget->installEventFilter(this);
+    }
+    void arm() { armed = true; }
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (armed && event->type() == QEvent::Paint && ready()) {
+            armed = false;
+            QTimer::singleShot(0, this, [this] { done(); });
+        }
+        return QObject::eventFilter(watched, event);
+    }
+
+private:
+    std::function<bool()> ready;
+    std::function<void()> done;
+    bool armed = true;
+};
+
+// The bare program: one picture read by QImageReader (whole, or decoded at
+// the size it is shown at), drawn scaled into a plain widget.
+class BareView : public QWidget
+{
+public:
+    QImage picture;
+
+    static QRect fitted(const QSize &picture, const QSize &into)
+    {
+        QSize shown = picture.scaled(into, Qt::KeepAspectRatio);
+        if (shown.width() > picture.width())
+            shown = picture;
+        QRect r(QPoint(0, 0), shown);
+        r.moveCenter(QRect(QPoint(0, 0), into).center());
+        return r;
+    }
+    void show(const QString &path, bool scaled)
+    {
+        QImageReader reader(path);
+        if (scaled) {
+            const QSize shown = fitted(reader.size(), size()).size();
+            if (shown.width() < reader.size().width())
+                reader.setScaledSize(shown);
+        }
+        picture = reader.read();
+        update();
+    }
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        painter.fillRect(rect(), Qt::black);
+        painter.setRenderHint(QPainter::SmoothPixmapTransform);
+        painter.drawImage(fitted(picture.size(), size()), picture);
+    }
+};
+
+// argv: --first KIND TARGET SINCE_NS. Prints "ms <first pixels>" and, for
+// the step kinds, "stepMs <median>" after a pause per step.
+int runFirstPixels(int argc, char *argv[])
+{
+    if (argc < 5)
+        return 9;
+    const QString kind = QString::fromLocal8Bit(argv[2]);
+    const QString target = QString::fromLocal8Bit(argv[3]);
+    const qint64 since = QByteArray(argv[4]).toLongLong();
+    const bool steps = kind.contains(QLatin1String("step"));
+    const bool bare = kind.startsWith(QLatin1String("bare"));
+    const QString file = steps ? QDir(target).filePath(QStringLiteral("step-00.jpg")) : target;
+
+    if (bare) {
+        QApplication app(argc, argv);
+        const bool scaled = kind.contains(QLatin1String("scaled"));
+        BareView view;
+        view.resize(firstWindowSize);
+        double firstMs = -1;
+        std::vector<double> stepMs;
+        int next = 1;
+        qint64 stepStart = 0;
+        std::function<void()> step;
+        FirstPaint *watch = nullptr;
+        watch = new FirstPaint(
+                &view,
+                [&] { return !view.picture.isNull(); },
+                [&] {
+                    if (firstMs < 0)
+                        firstMs = msFrom(since);
+                    else
+                        stepMs.push_back(msFrom(stepStart));
+                    if (!steps || next > firstSteps) {
+                        app.quit();
+                        return;
+                    }
+                    pause(stepPauseMs);
+                    stepStart = monotonicNs();
+                    view.show(QDir(target).filePath(QString::asprintf("step-%02d.jpg", next++)),
+                              scaled);
+                    watch->arm();
+                });
+        view.show(file, scaled);
+        view.QWidget::show();
+        app.exec();
+        delete watch;
+        std::printf("ms %.3f\nstepMs %.3f\n", firstMs, median(stepMs));
+        return firstMs < 0 ? 1 : 0;
+    }
+
+    // The program, as main() runs it: the picture is its one argument.
+    GuardedReader::initDecoderLimits();
+    if (kind.endsWith(QLatin1String("plain")))
+        PictureDecoder::setPrefetching(false);
+    QByteArray fileArgument = QFile::encodeName(file);
+    char *programArgv[] = {argv[0], fileArgument.data(), nullptr};
+    int programArgc = 2;
+    QApplication app(programArgc, programArgv);
+    initResources();
+    answerPrompts();
+    double firstMs = -1;
+    std::vector<double> stepMs;
+    {
+        MainWindow window;
+        BaseView *page = window.views()->view(ViewId::Image);
+        PicScene *scene = window.imageScene();
+        if (!page || !scene)
+            return 2;
+        int done = 0;
+        qint64 stepStart = 0;
+        FirstPaint *watch = nullptr;
+        watch = new FirstPaint(
+                page->viewport(),
+                [&] { return !scene->isPictureEmpty(); },
+                [&] {
+                    if (firstMs < 0)
+                        firstMs = msFrom(since);
+                    else
+                        stepMs.push_back(msFrom(stepStart));
+                    if (!steps || done++ >= firstSteps) {
+                        app.quit();
+                        return;
+                    }
+                    pause(stepPauseMs);
+                    stepStart = monotonicNs();
+                    scene->navigate(NavCode::Next);
+                    watch->arm();
+                });
+        window.show();
+        app.exec();
+        delete watch;
+    }
+    std::printf("ms %.3f\nstepMs %.3f\n", firstMs, median(stepMs));
+    return firstMs < 0 ? 1 : 0;
+}
+
+// One first-pixel run in a child process: its "key value" lines.
+QHash<QString, double> firstChild(const QString &kind, const QString &target)
+{
+    const QString since = QString::number(monotonicNs());
+    return childValues({QString::fromLatin1(firstOption), kind, target, since}, 120000);
+}
+
+// The program's window geometry as a user's settings would hold it, and the
+// store created: the first-pixel runs start as a second start does.
+int runFirstPrepare(int argc, char *argv[])
+{
+    char *programArgv[] = {argv[0], nullptr};
+    int programArgc = 1;
+    QApplication app(programArgc, programArgv);
+    initResources();
+    answerPrompts();
+    MainWindow window;
+    window.resize(firstWindowSize);
+    window.show();
+    pause(200);
+    window.close();
+    Q_UNUSED(argc)
+    return 0;
+}
+
+// Pairs of runs, program and baseline in turn; figures of both and the
+// median of the pairs' ratios.
+struct Pairing
+{
+    std::vector<double> program, baseline, ratio;
+};
+
+void pairUp(Pairing &pairs, const QString &kind, const QString &baseKind,
+            const QString &target, const QString &key)
+{
+    const QHash<QString, double> a = firstChild(kind, target);
+    const QHash<QString, double> b = firstChild(baseKind, target);
+    if (a.isEmpty() || b.isEmpty())
+        return;
+    pairs.program.push_back(a.value(key));
+    pairs.baseline.push_back(b.value(key));
+    pairs.ratio.push_back(a.value(key) / b.value(key));
+}
+
+void printPairing(const char *what, const char *against, const Pairing &pairs, const char *aim)
+{
+    std::printf("  %-34s %8.1f ms  %-26s %8.1f ms  ratio %5.2f  %s\n",
+                what,
+                median(pairs.program),
+                against,
+                median(pairs.baseline),
+                median(pairs.ratio),
+                aim);
+}
+
+int measureFirstPixels(const QString &root, const QString &big, int rounds)
+{
+    const QString small = QDir(root).filePath(QStringLiteral("small/photo-1200x800.jpg"));
+    const QString steps = QDir(root).filePath(QStringLiteral("steps"));
+    QDir(root).mkpath(QStringLiteral("small"));
+    if (!writeJpeg(small, photoLike(smallSize, 3)))
+        return 1;
+    QProcess prepare;
+    prepare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    prepare.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(firstOption), QStringLiteral("prepare")});
+    prepare.waitForFinished(60000);
+
+    Pairing bigFull, bigScaled, smallFirst, stepOn, stepOff, stepBare, stepBareScaled;
+    for (int round = 0; round < qMax(rounds, 5); ++round) {
+        const QString ms = QStringLiteral("ms");
+        pairUp(bigFull, QStringLiteral("program"), QStringLiteral("bare"), big, ms);
+        pairUp(bigScaled, QStringLiteral("program"), QStringLiteral("bare-scaled"), big, ms);
+        pairUp(smallFirst, QStringLiteral("program"), QStringLiteral("bare"), small, ms);
+    }
+    const QString stepKey = QStringLiteral("stepMs");
+    for (int round = 0; round < rounds; ++round) {
+        pairUp(stepOn, QStringLiteral("program-step"), QStringLiteral("program-step-plain"),
+               steps, stepKey);
+        pairUp(stepBare, QStringLiteral("program-step"), QStringLiteral("bare-step"), steps,
+               stepKey);
+        pairUp(stepBareScaled, QStringLiteral("program-step"),
+               QStringLiteral("bare-step-scaled"), steps, stepKey);
+    }
+    std::printf("\nFirst pixels, from the process's start (window %dx%d; medians of the "
+                "pairs)\n",
+                firstWindowSize.width(),
+                firstWindowSize.height());
+    printPairing("24 MP JPEG, the program", "bare, decoded whole", bigFull, "(aim: at most 0.8)");
+    printPairing("24 MP JPEG, the program", "bare, at window size", bigScaled, "");
+    printPairing("1200x800 JPEG, the program", "bare, decoded whole", smallFirst,
+                 "(aim: at most 1.1)");
+    std::printf("Next 12 MP picture after a pause of %d ms (median of %d steps)\n",
+                stepPauseMs, firstSteps);
+    printPairing("step, neighbour prefetched", "step, not prefetched", stepOn,
+                 "(aim: at most 0.3)");
+    printPairing("step, neighbour prefetched", "bare, decoded whole", stepBare, "");
+    printPairing("step, neighbour prefetched", "bare, at window size", stepBareScaled, "");
+    return 0;
 }
 
 } // namespace
@@ -418,10 +737,10 @@ bool reportStartup(const QDir &root, int runs)
     root.mkpath(QStringLiteral("startup"));
     const QString photo = root.filePath(QStringLiteral("startup/photo-12mp.jpg"));
     const QString small = root.filePath(QStringLiteral("startup/picture-2mp.jpg"));
-    if (!writeJpeg(photo, photoLike(stepSize, 2)) || !writeJpeg(small, photoLike(smallSize, 3)))
+    if (!writeJpeg(photo, photoLike(stepSize, 2)) || !writeJpeg(small, photoLike(startupSmallSize, 3)))
         return false;
     const QHash<QString, double> photoRuns = startupRuns(photo, stepSize, runs);
-    const QHash<QString, double> smallRuns = startupRuns(small, smallSize, runs);
+    const QHash<QString, double> smallRuns = startupRuns(small, startupSmallSize, runs);
     if (photoRuns.isEmpty() || smallRuns.isEmpty())
         return false;
     std::printf("\nStart-up with a picture on the command line, until it is painted "
@@ -452,6 +771,9 @@ int main(int argc, char *argv[])
         return phaseStartup(argc, argv, clock);
     if (argc >= 2 && qstrcmp(argv[1], phaseOption) == 0)
         return runPhase(argc, argv);
+    if (argc >= 3 && qstrcmp(argv[1], firstOption) == 0)
+        return qstrcmp(argv[2], "prepare") == 0 ? runFirstPrepare(argc, argv)
+                                                : runFirstPixels(argc, argv);
 
     // The home is private before the application object reads the environment.
     QTemporaryDir home;
@@ -487,6 +809,9 @@ int main(int argc, char *argv[])
         if (!QFile::copy(QDir(steps).filePath(QStringLiteral("step-00.jpg")), copy))
             return 1;
     }
+
+    if (argc >= 3 && qstrcmp(argv[2], "first") == 0)
+        return measureFirstPixels(path, big, rounds);
 
     std::vector<double> readerMs, openMs, openOnlyMs, readerPeak, openPeak, readerBase, openBase;
     for (int round = 0; round < rounds; ++round) {
@@ -551,5 +876,6 @@ int main(int argc, char *argv[])
                 mb(step.value(QStringLiteral("baselineKb"))),
                 (step.value(QStringLiteral("peakKb")) - step.value(QStringLiteral("baselineKb")))
                         / stepDecodedKb);
-    return reportStartup(root, qMax(15, rounds * 5)) ? 0 : 1;
+    const int first = measureFirstPixels(path, big, rounds);
+    return reportStartup(root, qMax(15, rounds * 5)) && first == 0 ? 0 : 1;
 }

@@ -30,7 +30,7 @@
 #include "app/resources.h"
 #include "app/viewstack.h"
 #include "fileops/savedialog.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
 

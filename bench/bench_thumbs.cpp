@@ -1,15 +1,23 @@
 // Times the Browser View's thumbnail decoding on folders of 12-megapixel
-// JPEGs next to a bare baseline over the same files: QImageReader with
-// setQuality(55) and setScaledSize, on one thread, then through
-// QtConcurrent::map on all cores. The browser is measured twice: a ThumbScene
-// in a ThumbView on its own (grid order), and inside the main window with the
-// middle picture shown in the Image View (its screen first). Reports the time
-// until the run's watcher finished, the peak memory above the start of each
-// phase next to the thumbnails' own size, and whether the first screen's
-// cells all reached the grid before any other (from the order their results
-// arrived on the GUI thread) and how many other cells the pool had finished
-// by then. Every run is a fresh process, so that its memory is its own.
-// Prints the figures; checks nothing. Runs offscreen in a private home.
+// JPEGs, a quarter of them progressive, next to a bare baseline over the same
+// files: QImageReader with setQuality(55) and setScaledSize, on one thread,
+// then through QtConcurrent::map on all cores. The browser is measured:
+//   cold      a ThumbScene in a ThumbView on its own (grid order), with an
+//             empty thumbnail cache;
+//   window    inside the main window with the middle picture shown in the
+//             Image View (its screen first), empty cache;
+//   warm      the same folder again in a new process, with the cache the cold
+//             run left behind;
+//   embedded  the same pictures carrying EXIF thumbnails, empty cache;
+//   jump      a cold run in which End is pressed once the first screen is
+//             filled: the time until the cells then in view are filled.
+// Reports the time until the run's watcher finished, the peak memory above
+// the start of each phase next to the thumbnails' own size, and whether the
+// first screen's cells all reached the grid before any other (from the order
+// their results arrived on the GUI thread) and how many other cells the pool
+// had finished by then. Every run is a fresh process with a home of its own,
+// so that its memory and its cache are its own. Prints the figures; checks
+// nothing. Runs offscreen.
 //
 // Usage: bench_thumbs [--quality Q] [--seed S] [cache folder] [count ...]
 //   counts default to 200 and 2000; the corpus is generated once per seed,
@@ -23,7 +31,8 @@
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
+#include "fixtures.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 #include "store/picstore.h"
@@ -36,15 +45,18 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QtConcurrent>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <vector>
 
 #include <malloc.h>
@@ -123,40 +135,89 @@ QImage makePicture(quint64 seed, int index)
     return image;
 }
 
-// The corpus folder for count pictures, generated unless a complete one is there.
-QString corpus(const QString &cache, quint64 seed, int quality, int count)
+// Every fourth picture is written progressive, as pictures from the web often
+// are: their decoder keeps every coefficient of the picture while it runs.
+bool isProgressive(int index)
 {
-    const QString folder = QStringLiteral("%1/varnel-bench-thumbs-s%2-q%3/n%4")
-                                   .arg(cache)
-                                   .arg(seed)
-                                   .arg(quality)
-                                   .arg(count);
-    const QString marker = folder + QStringLiteral("/.complete");
-    if (QFile::exists(marker))
-        return folder;
-    QDir().mkpath(folder);
-    std::printf("generating %d pictures in %s ...\n", count, qPrintable(folder));
-    std::fflush(stdout);
-    QElapsedTimer timer;
-    timer.start();
+    return index % 4 == 3;
+}
+
+bool writeCorpusPicture(const QString &path, quint64 seed, int quality, int index)
+{
+    QSaveFile out(path);
+    QImageWriter writer(&out, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(isProgressive(index));
+    return out.open(QIODevice::WriteOnly) && writer.write(makePicture(seed, index)) && out.commit();
+}
+
+// The same picture with a 160 x 120 EXIF thumbnail, as cameras write them.
+bool writeExifPicture(const QString &plain, const QString &path)
+{
+    QFile in(plain);
+    if (!in.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray jpeg = in.readAll();
+    QImageReader reader(plain);
+    reader.setScaledSize(QSize(160, 120));
+    const QImage small = reader.read();
+    if (small.isNull())
+        return false;
+    QSaveFile out(path);
+    return out.open(QIODevice::WriteOnly)
+           && out.write(Fixtures::withExif(jpeg, 1, Fixtures::jpegData(small, 80))) > 0
+           && out.commit();
+}
+
+// Runs make for every index on all cores; false when any failed.
+bool forEachIndex(int count, const std::function<bool(int)> &make)
+{
     std::vector<int> indices(static_cast<size_t>(count));
     for (int i = 0; i < count; ++i)
         indices[size_t(i)] = i;
     QAtomicInt failures;
     QtConcurrent::blockingMap(indices, [&](int i) {
-        const QString path = folder + QLatin1Char('/') + pictureName(i);
-        if (QFileInfo(path).size() > 0)
-            return;
-        QSaveFile out(path);
-        QImageWriter writer(&out, "jpeg");
-        writer.setQuality(quality);
-        if (!out.open(QIODevice::WriteOnly) || !writer.write(makePicture(seed, i)) || !out.commit())
+        if (!make(i))
             failures.ref();
     });
-    if (failures.loadRelaxed() != 0) {
+    if (failures.loadRelaxed() != 0)
         std::fprintf(stderr, "could not write %d pictures\n", failures.loadRelaxed());
-        return QString();
+    return failures.loadRelaxed() == 0;
+}
+
+// The corpus folder for count pictures, generated unless a complete one is
+// there; with exif, the same pictures carrying EXIF thumbnails.
+QString corpus(const QString &cache, quint64 seed, int quality, int count, bool exif = false)
+{
+    const QString base = QStringLiteral("%1/varnel-bench-thumbs-s%2-q%3-p4")
+                                 .arg(cache)
+                                 .arg(seed)
+                                 .arg(quality);
+    const QString folder = base + (exif ? QStringLiteral("-exif") : QString())
+                           + QStringLiteral("/n%1").arg(count);
+    const QString marker = folder + QStringLiteral("/.complete");
+    if (QFile::exists(marker))
+        return folder;
+    QString plain;
+    if (exif) {
+        plain = corpus(cache, seed, quality, count);
+        if (plain.isEmpty())
+            return QString();
     }
+    QDir().mkpath(folder);
+    std::printf("generating %d pictures in %s ...\n", count, qPrintable(folder));
+    std::fflush(stdout);
+    QElapsedTimer timer;
+    timer.start();
+    const bool made = forEachIndex(count, [&](int i) {
+        const QString path = folder + QLatin1Char('/') + pictureName(i);
+        if (QFileInfo(path).size() > 0)
+            return true;
+        return exif ? writeExifPicture(plain + QLatin1Char('/') + pictureName(i), path)
+                    : writeCorpusPicture(path, seed, quality, i);
+    });
+    if (!made)
+        return QString();
     QFile(marker).open(QIODevice::WriteOnly);
     std::printf("  generated in %.1f s\n", timer.nsecsElapsed() / 1e9);
     return folder;
@@ -243,6 +304,7 @@ struct Phase
     double ms = 0;         // until the run ended
     double firstMs = 0;    // until the first screen was complete
     double setupMs = 0;    // the GUI thread building the grid and starting the run
+    double jumpMs = 0;     // after End, until the cells then in view were filled
     qint64 peakGrowth = 0; // bytes of resident memory above the phase's start
     qint64 thumbBytes = 0; // decoded thumbnails kept
     int decoded = 0;
@@ -323,6 +385,32 @@ QList<int> cellsInView(const ThumbScene &scene, const QGraphicsView &view)
     return cells;
 }
 
+bool allArrived(const ThumbScene &scene, const QList<int> &cells)
+{
+    for (int i : cells) {
+        if (!scene.thumbnails().at(i)->hasResult())
+            return false;
+    }
+    return true;
+}
+
+// Runs the event loop until done() holds, sleeping between events (results,
+// the run's progress and end arrive as events); false after limitMs.
+bool waitUntil(const std::function<bool()> &done, int limitMs)
+{
+    QElapsedTimer limit;
+    limit.start();
+    // Only so that the limit is seen when nothing else happens.
+    QTimer tick;
+    tick.start(100);
+    while (!done()) {
+        if (limit.elapsed() > limitMs)
+            return false;
+        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    }
+    return true;
+}
+
 // Waits for the run of the listing shown to be marked complete, noting when
 // the first screen's cells all had their results; false after 90 s.
 bool waitComplete(const ThumbScene &scene,
@@ -334,23 +422,13 @@ bool waitComplete(const ThumbScene &scene,
     if (!listing)
         return false;
     *firstMs = -1;
-    bool done = true;
-    while (!listing->thumbsComplete || *firstMs < 0) {
-        if (*firstMs < 0) {
-            bool all = true;
-            for (int i : first)
-                all = all && scene.thumbnails().at(i)->hasResult();
-            if (all)
-                *firstMs = timer.nsecsElapsed() / 1e6;
-        }
-        if (listing->thumbsComplete)
-            continue;
-        QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents, 20);
-        if (timer.elapsed() > 90000) {
-            done = false;
-            break;
-        }
-    }
+    const bool done = waitUntil(
+            [&] {
+                if (*firstMs < 0 && allArrived(scene, first))
+                    *firstMs = timer.nsecsElapsed() / 1e6;
+                return listing->thumbsComplete && *firstMs >= 0;
+            },
+            90000);
     listing->release();
     return done;
 }
@@ -389,8 +467,10 @@ void orderFigures(const ThumbScene &scene, const QList<int> &cells, Phase &phase
 }
 
 // A ThumbScene in a ThumbView, no main window: the run follows the grid and
-// the first screen is the cells in view at the top.
-Phase browserAlone(const QString &folder)
+// the first screen is the cells in view at the top. With jump, End is
+// pressed once the first screen is filled, and the phase ends when the
+// cells then in view are filled.
+Phase browserAlone(const QString &folder, bool jump)
 {
     Phase phase;
     ThumbScene scene(nullptr);
@@ -406,6 +486,23 @@ Phase browserAlone(const QString &folder)
     scene.setFolder(listing);
     phase.setupMs = timer.nsecsElapsed() / 1e6;
     const QList<int> first = cellsInView(scene, view);
+    if (jump) {
+        if (!waitUntil([&] { return allArrived(scene, first); }, 90000))
+            std::fprintf(stderr, "the first screen was not filled\n");
+        phase.firstMs = timer.nsecsElapsed() / 1e6;
+        QElapsedTimer after;
+        after.start();
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QCoreApplication::sendEvent(&scene, &end);
+        const QList<int> last = cellsInView(scene, view);
+        if (!waitUntil([&] { return allArrived(scene, last); }, 90000))
+            std::fprintf(stderr, "the cells after End were not filled\n");
+        phase.jumpMs = after.nsecsElapsed() / 1e6;
+        phase.ms = timer.nsecsElapsed() / 1e6;
+        phase.peakGrowth = peakAbove(start);
+        orderFigures(scene, last, phase);
+        return phase;
+    }
     if (!waitComplete(scene, first, timer, &phase.firstMs))
         std::fprintf(stderr, "the run did not finish\n");
     phase.ms = timer.nsecsElapsed() / 1e6;
@@ -460,12 +557,14 @@ int runPhase(const QString &which, const QString &folder, int count)
     else if (which == QLatin1String("parallel"))
         phase = bareParallel(picturePaths(folder, count));
     else if (which == QLatin1String("alone"))
-        phase = browserAlone(folder);
+        phase = browserAlone(folder, false);
+    else if (which == QLatin1String("jump"))
+        phase = browserAlone(folder, true);
     else if (which == QLatin1String("window"))
         phase = browserInWindow(folder, count);
     else
         return 2;
-    std::printf("RESULT %f %f %f %lld %lld %d %d %s %d %d\n",
+    std::printf("RESULT %f %f %f %lld %lld %d %d %s %d %d %f\n",
                 phase.ms,
                 phase.firstMs,
                 phase.setupMs,
@@ -475,23 +574,29 @@ int runPhase(const QString &which, const QString &folder, int count)
                 phase.firstScreen,
                 qPrintable(phase.firstRange.isEmpty() ? QStringLiteral("none") : phase.firstRange),
                 phase.finishedBefore,
-                phase.arrivedBefore);
+                phase.arrivedBefore,
+                phase.jumpMs);
     FolderList::releaseAll();
     PicStore::instance().close();
     return 0;
 }
 
-// Runs one run of a phase in a child process.
-bool childPhase(const QString &which, const QString &folder, int count, Phase *phase)
+// Runs one run of a phase in a child process. cacheHome, when given, is the
+// thumbnail cache's home for the child (kept across children); otherwise the
+// child's private home has an empty one.
+bool childPhase(const QString &which,
+                const QString &folder,
+                int count,
+                Phase *phase,
+                const QString &cacheHome = QString())
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--phase"),
-                 which,
-                 QStringLiteral("--folder"),
-                 folder,
-                 QString::number(count)});
+    QStringList arguments = {QStringLiteral("--phase"), which, QStringLiteral("--folder"), folder};
+    if (!cacheHome.isEmpty())
+        arguments << QStringLiteral("--cache-home") << cacheHome;
+    arguments << QString::number(count);
+    child.start(QCoreApplication::applicationFilePath(), arguments);
     if (!child.waitForFinished(30 * 60 * 1000) || child.exitCode() != 0) {
         std::fprintf(stderr, "phase %s failed\n", qPrintable(which));
         return false;
@@ -499,7 +604,7 @@ bool childPhase(const QString &which, const QString &folder, int count, Phase *p
     const QStringList lines = QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n');
     for (const QString &line : lines) {
         const QStringList f = line.split(' ');
-        if (f.value(0) != QLatin1String("RESULT") || f.size() < 11)
+        if (f.value(0) != QLatin1String("RESULT") || f.size() < 12)
             continue;
         phase->ms = f.at(1).toDouble();
         phase->firstMs = f.at(2).toDouble();
@@ -511,6 +616,7 @@ bool childPhase(const QString &which, const QString &folder, int count, Phase *p
         phase->firstRange = f.at(8);
         phase->finishedBefore = f.at(9).toInt();
         phase->arrivedBefore = f.at(10).toInt();
+        phase->jumpMs = f.at(11).toDouble();
         return true;
     }
     std::fprintf(stderr, "phase %s printed no figures\n", qPrintable(which));
@@ -521,11 +627,12 @@ bool childPhase(const QString &which, const QString &folder, int count, Phase *p
 Phase medianPhase(const QList<Phase> &rounds)
 {
     Phase out = rounds.last();
-    std::vector<double> ms, first, setup, peak;
+    std::vector<double> ms, first, setup, jump, peak;
     for (const Phase &p : rounds) {
         ms.push_back(p.ms);
         first.push_back(p.firstMs);
         setup.push_back(p.setupMs);
+        jump.push_back(p.jumpMs);
         peak.push_back(double(p.peakGrowth));
         out.finishedBefore = qMax(out.finishedBefore, p.finishedBefore);
         out.arrivedBefore = qMax(out.arrivedBefore, p.arrivedBefore);
@@ -533,6 +640,7 @@ Phase medianPhase(const QList<Phase> &rounds)
     out.ms = median(ms);
     out.firstMs = median(first);
     out.setupMs = median(setup);
+    out.jumpMs = median(jump);
     out.peakGrowth = qint64(median(peak));
     return out;
 }
@@ -565,50 +673,98 @@ void printOrder(const char *what, const Phase &phase)
 
 struct Figures
 {
-    Phase single, parallel, alone, window;
-    double aloneRatio = 0; // median of the rounds' ratios to the bare map
+    Phase single, parallel, alone, window, warm, embedded, jump;
+    // Medians of the rounds' ratios to the bare map, and to the cold run.
+    double aloneRatio = 0;
     double windowRatio = 0;
+    double warmRatio = 0;
+    double warmToCold = 0;
+    double embeddedRatio = 0;
+    double embeddedToCold = 0;
+    double jumpToFirst = 0;
+    bool hasJump = false;
 };
+
+// A folder for one child's thumbnail cache, emptied.
+QString freshCacheHome(const QString &name)
+{
+    QDir home(QDir::home());
+    home.mkpath(name);
+    QDir cacheHome(home.filePath(name));
+    cacheHome.removeRecursively();
+    home.mkpath(name);
+    return cacheHome.absolutePath();
+}
 
 bool measure(const QString &cache, quint64 seed, int quality, int count, Figures *figures)
 {
     const QString folder = corpus(cache, seed, quality, count);
-    if (folder.isEmpty())
+    const QString exifFolder = corpus(cache, seed, quality, count, true);
+    if (folder.isEmpty() || exifFolder.isEmpty())
         return false;
-    const qint64 bytes = warmCache(picturePaths(folder, count));
-    std::printf("\n%d JPEGs of %dx%d, quality %d, %.1f MB each on average, %d pool threads\n",
+    const qint64 bytes = warmCache(picturePaths(folder, count))
+                         + warmCache(picturePaths(exifFolder, count));
+    std::printf("\n%d JPEGs of %dx%d, quality %d, one in four progressive, %.1f MB each on "
+                "average, %d pool threads\n",
                 count,
                 pictureSize.width(),
                 pictureSize.height(),
                 quality,
-                bytes / 1048576.0 / qMax(1, count),
+                bytes / 2 / 1048576.0 / qMax(1, count),
                 QThreadPool::globalInstance()->maxThreadCount());
     std::fflush(stdout);
 
-    // Rounds of the three parallel phases, taken in turn so that a change in
-    // the machine's load meets all three alike.
+    // Rounds of the parallel phases, taken in turn so that a change in the
+    // machine's load meets all alike.
     const int rounds = count <= 500 ? 7 : 3;
-    if (!childPhase(QStringLiteral("single"), folder, count, &figures->single))
+    figures->hasJump = count >= 1000;
+    if (count <= 500 && !childPhase(QStringLiteral("single"), folder, count, &figures->single))
         return false;
-    QList<Phase> parallel, alone, window;
-    std::vector<double> aloneRatios, windowRatios;
+    QList<Phase> parallel, alone, window, warm, embedded, jump;
+    std::vector<double> aloneRatios, windowRatios, warmRatios, warmToCold, embeddedRatios,
+            embeddedToCold, jumpToFirst;
     for (int round = 0; round < rounds; ++round) {
-        Phase p, a, w;
+        Phase p, a, w, c, e, j;
+        const QString cacheHome = freshCacheHome(QStringLiteral("cache-round"));
         if (!childPhase(QStringLiteral("parallel"), folder, count, &p)
-            || !childPhase(QStringLiteral("alone"), folder, count, &a)
-            || !childPhase(QStringLiteral("window"), folder, count, &w))
+            || !childPhase(QStringLiteral("alone"), folder, count, &a, cacheHome)
+            || !childPhase(QStringLiteral("window"), folder, count, &w)
+            || !childPhase(QStringLiteral("alone"), folder, count, &c, cacheHome)
+            || !childPhase(QStringLiteral("alone"), exifFolder, count, &e))
+            return false;
+        if (figures->hasJump && !childPhase(QStringLiteral("jump"), folder, count, &j))
             return false;
         parallel << p;
         alone << a;
         window << w;
+        warm << c;
+        embedded << e;
         aloneRatios.push_back(a.ms / p.ms);
         windowRatios.push_back(w.ms / p.ms);
+        warmRatios.push_back(c.ms / p.ms);
+        warmToCold.push_back(c.ms / a.ms);
+        embeddedRatios.push_back(e.ms / p.ms);
+        embeddedToCold.push_back(e.ms / a.ms);
+        if (figures->hasJump) {
+            jump << j;
+            jumpToFirst.push_back(j.jumpMs / j.firstMs);
+        }
     }
     figures->parallel = medianPhase(parallel);
     figures->alone = medianPhase(alone);
     figures->window = medianPhase(window);
+    figures->warm = medianPhase(warm);
+    figures->embedded = medianPhase(embedded);
     figures->aloneRatio = median(aloneRatios);
     figures->windowRatio = median(windowRatios);
+    figures->warmRatio = median(warmRatios);
+    figures->warmToCold = median(warmToCold);
+    figures->embeddedRatio = median(embeddedRatios);
+    figures->embeddedToCold = median(embeddedToCold);
+    if (figures->hasJump) {
+        figures->jump = medianPhase(jump);
+        figures->jumpToFirst = median(jumpToFirst);
+    }
 
     std::printf("  (every run in its own process; medians of %d rounds, one run on one\n"
                 "   thread; ratio: median of the rounds' ratios to the bare map; peak:\n"
@@ -621,21 +777,38 @@ bool measure(const QString &cache, quint64 seed, int quality, int count, Figures
                 "peak",
                 "thumbnails",
                 "peak-thumbs");
-    printPhase("bare QImageReader, one thread",
-               figures->single,
-               figures->single.ms / figures->parallel.ms);
+    if (count <= 500)
+        printPhase("bare QImageReader, one thread",
+                   figures->single,
+                   figures->single.ms / figures->parallel.ms);
     printPhase("bare QImageReader, map", figures->parallel, 1.0);
-    printPhase("ThumbScene in a ThumbView", figures->alone, figures->aloneRatio);
-    printPhase("browser in the main window", figures->window, figures->windowRatio);
-    std::printf("  decoded: %d, %d, %d, %d of %d\n",
-                figures->single.decoded,
+    printPhase("cold: ThumbScene in a ThumbView", figures->alone, figures->aloneRatio);
+    printPhase("cold: in the main window", figures->window, figures->windowRatio);
+    printPhase("warm: the cache of a cold run", figures->warm, figures->warmRatio);
+    printPhase("embedded EXIF thumbnails", figures->embedded, figures->embeddedRatio);
+    std::printf("  decoded: %d, %d, %d, %d, %d of %d\n",
                 figures->parallel.decoded,
                 figures->alone.decoded,
                 figures->window.decoded,
+                figures->warm.decoded,
+                figures->embedded.decoded,
                 count);
+    std::printf("  warm / cold %.3f (aim: at most 0.1); embedded / cold %.3f (aim: at most 0.35)\n",
+                figures->warmToCold,
+                figures->embeddedToCold);
+    // (MB here are 2^20 bytes.)
+    std::printf("  peak - thumbnails, cold: %+.1f MB (aim: at most +150 MB)\n",
+                (figures->alone.peakGrowth - figures->alone.thumbBytes) / 1048576.0);
     printOrder("ThumbScene alone (grid order; first screen: the cells in view)", figures->alone);
     printOrder("main window, picture at the middle (first screen: the load order's first block)",
                figures->window);
+    if (figures->hasJump)
+        std::printf("  jump: first screen filled after %.0f ms; after End, the cells in view "
+                    "(%s) filled after %.0f ms: %.2fx the first screen (aim: at most 2)\n",
+                    figures->jump.firstMs,
+                    qPrintable(figures->jump.firstRange),
+                    figures->jump.jumpMs,
+                    figures->jumpToFirst);
     std::fflush(stdout);
     return true;
 }
@@ -686,6 +859,8 @@ int main(int argc, char *argv[])
             phase = QString::fromLocal8Bit(argv[++i]);
         else if (argument == QLatin1String("--folder") && hasValue)
             folder = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--cache-home") && hasValue)
+            qputenv("XDG_CACHE_HOME", argv[++i]);
         else if (number && value > 0)
             counts << value;
         else
@@ -730,8 +905,8 @@ int main(int argc, char *argv[])
                         ratio ? all.last().*ratio : 1.0);
         };
         growth("bare QImageReader, map", &Figures::parallel, nullptr);
-        growth("ThumbScene in a ThumbView", &Figures::alone, &Figures::aloneRatio);
-        growth("browser in the main window", &Figures::window, &Figures::windowRatio);
+        growth("cold: ThumbScene in a ThumbView", &Figures::alone, &Figures::aloneRatio);
+        growth("cold: in the main window", &Figures::window, &Figures::windowRatio);
     }
     return 0;
 }

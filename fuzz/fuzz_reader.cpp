@@ -11,7 +11,7 @@
 #include "hostilefiles.h"
 #include "fileops/losslessjpeg.h"
 #include "fileops/picturemetadata.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QBuffer>
 #include <QImage>

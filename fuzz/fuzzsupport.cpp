@@ -1,6 +1,6 @@
 #include "fuzzsupport.h"
 
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "testhome.h"
 
 #include <QApplication>

@@ -21,7 +21,7 @@ build_type="${VARNEL_BUILD_TYPE:-RelWithDebInfo}"
 packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5svg5-dev
-  libqt5sql5-sqlite qt5-image-formats-plugins qttools5-dev-tools
+  libqt5sql5-sqlite libsqlite3-dev qt5-image-formats-plugins qttools5-dev-tools
   fonts-dejavu-core xvfb xauth
   ghostscript
   openbox libxcb1-dev

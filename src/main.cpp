@@ -1,7 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "update/wyupdater.h"
 
 #include <QApplication>
@@ -10,6 +10,11 @@ int main(int argc, char *argv[])
 {
     // Before any thread runs: libjpeg reads its limit from the environment.
     GuardedReader::initDecoderLimits();
+    // Everything is drawn by the raster engine: the X11 platform need not
+    // load OpenGL for the window (tens of milliseconds before the first
+    // paint). A value set by the user stands.
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     initResources();
     // A logout, shutdown or kill ends the program as closing its window does.

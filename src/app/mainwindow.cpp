@@ -4,6 +4,7 @@
 #include "mainactions.h"
 #include "prompts.h"
 #include "recentfiles.h"
+#include "startupidle.h"
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/folderlist.h"
@@ -11,6 +12,7 @@
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "decode/picturedecoder.h"
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
 #include "imageview/picscene.h"
@@ -42,6 +44,7 @@ MainWindow::MainWindow()
                 << QStringLiteral("*.tiff") << QStringLiteral("*.tif") << QStringLiteral("*.bmp")
                 << QStringLiteral("*.gif");
     AppGlobals::nameFilters = &nameFilters;
+    startReadingFirstPicture();
 
     viewStack = new ViewStack(this);
     thumbScene = new ThumbScene(this);
@@ -100,12 +103,17 @@ void MainWindow::restoreWindowState()
 
 void MainWindow::mainWindowOpened()
 {
+    StartupIdle::begin();
     restoreWindowState();
     viewStack->attachScenes();
 
     openArguments(QCoreApplication::arguments());
     emitViewAndState();
-    actions->startUpdater();
+    // A picture read ahead for an open that did not happen is let go.
+    PictureDecoder::instance().endEarly();
+    // The update check waits until the first picture is on screen.
+    StartupIdle::run([this] { actions->startUpdater(); });
+    StartupIdle::end();
 }
 
 void MainWindow::openArguments(const QStringList &arguments)
@@ -133,8 +141,16 @@ void MainWindow::openFile(const QString &path)
     setView(ViewId::Image);
     if (!FolderList::openPicture(path, picScene))
         return;
-    updateTitle(picScene, true);
-    setRecentDirectory(path, true);
+    QString shown;
+    QString name;
+    picScene->titleInfo(shown, name);
+    updateTitle(picScene, false);
+    // Remembered once the first picture is on screen, when starting.
+    StartupIdle::run([this, shown, path] {
+        if (!shown.isEmpty())
+            RecentFiles::addRecentFile(shown, true);
+        setRecentDirectory(path, true);
+    });
 }
 
 bool MainWindow::openFileChecked(const QString &path)
@@ -452,4 +468,31 @@ void MainWindow::dropEvent(QDropEvent *event)
         openFile(data->urls().first().toLocalFile());
         event->acceptProposedAction();
     }
+}
+
+void MainWindow::startReadingFirstPicture()
+{
+    // The picture mainWindowOpened opens: the command line's, else the most
+    // recent one.
+    const QStringList arguments = QCoreApplication::arguments();
+    QString path;
+    if (arguments.size() >= 2) {
+        path = QDir::fromNativeSeparators(arguments.at(1));
+    } else if (Keys::OpenMostRecent.read()) {
+        const QStringList recent = Keys::RecentFileList.read();
+        path = recent.value(0);
+    }
+    if (path.isEmpty())
+        return;
+    // The area it is fitted into: the window as it will be restored (its
+    // bars make the view a little smaller, which only sharpens the first
+    // decode).
+    QSize area;
+    QWidget restored;
+    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
+    if (restored.restoreGeometry(Keys::MainWindowGeometry.read()))
+        area = restored.isMaximized() || restored.isFullScreen() ? available.size() : restored.size();
+    else
+        area = QSize(available.width() / 8 * 6, available.height() / 10 * 8);
+    PictureDecoder::instance().startEarly(path, area);
 }

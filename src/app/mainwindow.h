@@ -95,6 +95,9 @@ private:
     void restoreWindowState();
     int selectionState() const;
     void swapTool(bool forward);
+    // Starts decoding the picture mainWindowOpened will open, while the
+    // window is still being built.
+    void startReadingFirstPicture();
 
     MainActions *actions = nullptr;
     QString currentDirectory;

@@ -419,6 +419,20 @@ QString FolderList::entryPath(const QString &name) const
     return PathSpelling::join(path, name);
 }
 
+QString FolderList::neighbourPath(int delta) const
+{
+    if (firstPicture > lastIndex || current < 0 || current > lastIndex)
+        return QString();
+    int i = current + delta;
+    if (i < firstPicture)
+        i = lastIndex;
+    else if (i > lastIndex)
+        i = firstPicture;
+    if (i == current)
+        return QString();
+    return entryPath(entries.at(i)->name);
+}
+
 void FolderList::noteChange()
 {
     if (!currentListing)

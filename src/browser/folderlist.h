@@ -76,6 +76,9 @@ public:
     void removeFiles(const QStringList &filePaths);
     // The path of the entry called name, in the spelling both scenes use.
     QString entryPath(const QString &name) const;
+    // The path of the picture step(current, delta, false) would give,
+    // without moving; empty when that is the current entry or none.
+    QString neighbourPath(int delta) const;
     void commit();
 
     // The folder's entries as listed on disk, in the order sortFlags gives.

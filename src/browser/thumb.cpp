@@ -1,6 +1,7 @@
 #include "thumb.h"
 
-#include "imageview/guardedreader.h"
+#include "decode/decodequeue.h"
+#include "decode/thumbnailreader.h"
 #include "imageview/picstate.h"
 #include "thumbscene.h"
 
@@ -10,7 +11,6 @@
 #include <QFontMetrics>
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QSemaphore>
 #include <QSvgRenderer>
 
 #include <atomic>
@@ -20,44 +20,6 @@ namespace {
 
 // The browser scene, on which cells are repainted; GUI thread only.
 ThumbScene *browserSceneShown = nullptr;
-
-// GIF, BMP and TIFF decoders cannot decode at a reduced size: the whole
-// picture is decoded, then scaled. The reader's pixel budget bounds one such
-// picture; this bounds all of them at once, whatever the number of pool
-// threads, to the memory of the largest picture the reader lets through
-// (32-bit pixels, in MiB).
-constexpr int fullDecodeBudgetMiB = int(GuardedReader::maxPixels * 4 / (1024 * 1024));
-QSemaphore fullDecodeBudget(fullDecodeBudgetMiB);
-
-bool decodesAtFullSize(GuardedReader::Format format)
-{
-    return format == GuardedReader::Gif || format == GuardedReader::Bmp
-           || format == GuardedReader::Tiff;
-}
-
-// Holds a share of the full-size decoding budget for as long as it lives.
-class FullDecodeShare
-{
-public:
-    FullDecodeShare(GuardedReader::Format format, const QSize &stored)
-    {
-        if (!decodesAtFullSize(format))
-            return;
-        const qint64 bytes = qint64(stored.width()) * stored.height() * 4;
-        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, fullDecodeBudgetMiB));
-        fullDecodeBudget.acquire(units);
-    }
-    ~FullDecodeShare()
-    {
-        if (units)
-            fullDecodeBudget.release(units);
-    }
-    FullDecodeShare(const FullDecodeShare &) = delete;
-    FullDecodeShare &operator=(const FullDecodeShare &) = delete;
-
-private:
-    int units = 0;
-};
 
 QImage renderIcon(QSvgRenderer &renderer, int side)
 {
@@ -132,17 +94,40 @@ void Thumb::initThumbMetrics(int size)
 {
     // Pool threads read the metrics: they change only when the size does,
     // which happens while no run is going.
-    if (size == S && !folderIconImage.isNull())
+    if (size == S && iconSide == S)
         return;
     S = size;
     m = qMax(S / 12, 7);
     W = S + 2 * m;
     H = W + 9;
+    // Rendered when first shown, not at start-up: the Image View does not
+    // need them. Only the GUI thread hands the icons to cells and paints.
+    iconSide = S;
+    iconsRendered = false;
+}
+
+void Thumb::renderIcons()
+{
+    if (iconsRendered)
+        return;
+    iconsRendered = true;
     // The icon objects stay where they are: folder thumbnails point at them.
     QSvgRenderer renderer(QStringLiteral(":/images/folderWin.svg"));
-    folderIconImage = renderIcon(renderer, S);
+    folderIconImage = renderIcon(renderer, iconSide);
     renderer.load(QStringLiteral(":/images/parentFolderWin.svg"));
-    parentIconImage = renderIcon(renderer, S);
+    parentIconImage = renderIcon(renderer, iconSide);
+}
+
+const QImage &Thumb::folderIcon()
+{
+    renderIcons();
+    return folderIconImage;
+}
+
+const QImage &Thumb::parentIcon()
+{
+    renderIcons();
+    return parentIconImage;
 }
 
 void Thumb::setBrowserScene(ThumbScene *scene)
@@ -175,6 +160,7 @@ void Thumb::bind(PicState *record, const QString &folderPath)
     ensureFont();
     caption = metrics->elidedText(record->name, Qt::ElideMiddle, S - m, 0);
     captionX = (W - metrics->horizontalAdvance(caption)) / 2;
+    waitingText.setText(caption);
 }
 
 void Thumb::refreshFromRecord(PicState *record)
@@ -194,6 +180,21 @@ void Thumb::prepareLoad()
     sourceKind = kind;
 }
 
+void Thumb::prepareRun(DecodeQueue *queue, const QList<Thumb *> *items)
+{
+    sourceQueue = queue;
+    sourceItems = items;
+}
+
+void Thumb::loadNext(Thumb *ticket)
+{
+    // Sees what startRun wrote before the run was published.
+    inputs.load(std::memory_order_acquire);
+    const int place = ticket->sourceQueue ? ticket->sourceQueue->take() : -1;
+    if (place >= 0)
+        ticket->sourceItems->at(place)->load();
+}
+
 void Thumb::load()
 {
     // Sees what prepareLoad wrote before the run was published.
@@ -201,36 +202,20 @@ void Thumb::load()
     Loaded result;
     result.path = sourcePath;
     if (sourceKind == Picture) {
-        GuardedReader reader(sourcePath);
-        if (reader.open()) {
-            // The box follows the picture as shown; the decoder scales the
-            // picture as stored, before turning it upright.
-            const QSize shown = reader.size();
-            const int w = shown.width();
-            const int h = qAbs(shown.height());
-            QSize box(S, S);
-            if (h < w)
-                box.setHeight(qMax(1, int(std::floor(double(S) / w * h))));
-            else
-                box.setWidth(qMax(1, int(std::floor(double(S) / h * w))));
-            const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-            QImage picture;
-            {
-                const FullDecodeShare share(reader.format(), reader.storedSize());
-                picture = reader.readScaled(turned ? box.transposed() : box, decodeQuality);
+        // From the shared cache, the camera's own thumbnail, or a decode at
+        // the box's size.
+        const QImage picture = ThumbnailReader::read(sourcePath, S, decodeQuality).image;
+        if (!picture.isNull()) {
+            const int iw = picture.width();
+            const int ih = picture.height();
+            if (ih < iw) {
+                result.left = m;
+                result.top = int(std::floor((W - ih * S / iw) * 0.5));
+            } else {
+                result.top = m;
+                result.left = int(std::floor((W - iw * S / ih) * 0.5));
             }
-            if (!picture.isNull()) {
-                const int iw = picture.width();
-                const int ih = picture.height();
-                if (h < w) {
-                    result.left = m;
-                    result.top = int(std::floor((W - ih * S / iw) * 0.5));
-                } else {
-                    result.top = m;
-                    result.left = int(std::floor((W - iw * S / ih) * 0.5));
-                }
-                result.picture = picture;
-            }
+            result.picture = picture;
         }
     } else {
         result.left = m;
@@ -292,7 +277,7 @@ void Thumb::takeResults(QSet<Thumb *> *first)
 void Thumb::deliver(const Loaded &result)
 {
     if (kind != Picture) {
-        image = kind == ParentEntry ? &parentIconImage : &folderIconImage;
+        image = kind == ParentEntry ? &parentIcon() : &folderIcon();
         imageLeft = result.left;
         imageTop = result.top;
         captionText.setText(caption);
@@ -335,8 +320,15 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
         painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
     if (image && !image->isNull() && image->height() < H)
         painter->drawImage(QPoint(imageLeft, imageTop), *image);
+    const bool waiting = !hasResult();
+    if (waiting && kind == Picture) {
+        // Until the picture arrives: the frame of its box.
+        painter->setPen(pendingFrame);
+        painter->drawRect(QRect(m, m, S - 1, S - 1));
+    }
     ensureFont();
     painter->setPen(Qt::white);
     painter->setFont(*font);
-    painter->drawStaticText(QPoint(int(captionX), S + m + 1), captionText);
+    // The caption shows at once; a picture that cannot be decoded loses it.
+    painter->drawStaticText(QPoint(int(captionX), S + m + 1), waiting ? waitingText : captionText);
 }

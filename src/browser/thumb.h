@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <QColor>
 #include <QGraphicsItem>
 #include <QImage>
 #include <QList>
@@ -10,6 +11,7 @@
 
 #include <atomic>
 
+class DecodeQueue;
 class PicState;
 class QFont;
 class QFontMetrics;
@@ -53,7 +55,12 @@ public:
     // no run decodes this item; publishInputs() then makes it visible to the
     // pool before the run starts.
     void prepareLoad();
+    // The run this item is a ticket of: each ticket decodes the item the
+    // run's queue gives next (a place in items). GUI thread, with prepareLoad.
+    void prepareRun(DecodeQueue *queue, const QList<Thumb *> *items);
     static void publishInputs();
+    // Pool thread: loads the item ticket's run has next.
+    static void loadNext(Thumb *ticket);
     // Pool thread: decodes the picture (or picks the folder icon) into a
     // complete result and puts it in the inbox with a reference on the item.
     // Touches nothing the GUI thread reads or writes, and no GUI object.
@@ -77,8 +84,9 @@ public:
     QPoint imageOffset() const { return QPoint(imageLeft, imageTop); }
     double captionOffset() const { return captionX; }
     QString captionString() const { return caption; }
-    // The caption as drawn; empty until a result arrived, and for a picture
-    // that could not be decoded.
+    // The caption kept once a result arrived: empty for a picture that could
+    // not be decoded, and while none arrived (the cell then draws its
+    // caption and the frame of its box, so the grid never looks empty).
     QString shownCaption() const { return captionText.text(); }
     // Place of this item's result in the order results reached the GUI
     // thread (1 for the first of the process); 0 while none arrived.
@@ -88,15 +96,17 @@ public:
     // while none arrived.
     int finishOrder() const { return finishNumber; }
 
-    // Cell geometry: S, m, W, H, and the two folder icons rendered at S x S.
+    // Cell geometry: S, m, W, H; the two folder icons, rendered at S x S when
+    // first used.
     static void initThumbMetrics(int size);
     static void releaseThumbFont();
     static int thumbSize() { return S; }
     static int thumbMargin() { return m; }
     static int cellWidth() { return W; }
     static int cellHeight() { return H; }
-    static const QImage &folderIcon() { return folderIconImage; }
-    static const QImage &parentIcon() { return parentIconImage; }
+    // GUI thread: rendered on first use.
+    static const QImage &folderIcon();
+    static const QImage &parentIcon();
     static QFont captionFont();
 
     // The browser scene, on which the cells are repainted when their results
@@ -133,21 +143,30 @@ private:
     QString filePath;
     QString caption;
     QStaticText captionText;
+    QStaticText waitingText; // the caption drawn while no result arrived
     QAtomicInt refs {1};
     int kind = Picture;
 
     // Input of load(), written only while no run decodes the item.
     QString sourcePath;
     int sourceKind = Picture;
+    DecodeQueue *sourceQueue = nullptr;
+    const QList<Thumb *> *sourceItems = nullptr;
     int arrivalNumber = 0;
     int finishNumber = 0;
+
+    // The frame a picture's cell shows until its picture arrives.
+    static inline const QColor pendingFrame {64, 64, 64};
 
     static inline int S = 120; // picture box side
     static inline int m = 10;  // margin
     static inline int W = 140; // cell width
     static inline int H = 149; // cell height
+    static void renderIcons();
     static inline QImage folderIconImage;
     static inline QImage parentIconImage;
+    static inline int iconSide = 0;
+    static inline bool iconsRendered = false;
     static inline QFont *font = nullptr;
     static inline QFontMetrics *metrics = nullptr;
     static inline int arrivals = 0;

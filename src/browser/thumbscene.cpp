@@ -2,6 +2,8 @@
 
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "decode/decodequeue.h"
+#include "decode/guardedreader.h"
 #include "folderlist.h"
 #include "pathspelling.h"
 #include "imageview/picscene.h"
@@ -15,6 +17,7 @@
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QScopeGuard>
 #include <QScrollBar>
 #include <QtConcurrent>
 
@@ -64,17 +67,67 @@ void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen)
     loadOrder = order;
     firstScreenWaiting
             = QSet<Thumb *>(order.cbegin(), order.cbegin() + qBound(0, firstScreen, order.size()));
-    for (Thumb *thumb : qAsConst(loadOrder)) {
+    runPlaces.clear();
+    runQueue = std::make_unique<DecodeQueue>(loadOrder.size());
+    for (int i = 0; i < loadOrder.size(); ++i) {
+        Thumb *thumb = loadOrder.at(i);
         thumb->addRef();
         thumb->prepareLoad();
+        thumb->prepareRun(runQueue.get(), &loadOrder);
+        runPlaces.insert(thumb, i);
     }
     Thumb::publishInputs();
     runListing = folderList;
     ++runsStarted;
-    // The pool hands the items out in list order; loadOrder stays untouched
-    // until the run is over.
-    runFuture = QtConcurrent::map(loadOrder, [](Thumb *thumb) { thumb->load(); });
+    if (view)
+        followedRow = view->verticalScrollBar()->value() / Thumb::cellHeight();
+    // Each item of the map is only a ticket: it decodes the place the queue
+    // gives next, the load order unless the view moved. loadOrder and the
+    // queue stay untouched until the run is over.
+    runFuture = QtConcurrent::map(loadOrder, [](Thumb *ticket) { Thumb::loadNext(ticket); });
     watcher.setFuture(runFuture);
+}
+
+void ThumbScene::addRows(int from, int rows, std::vector<int> &front,
+                         QSet<Thumb *> *waiting) const
+{
+    const int begin = qBound(0, from * columns, thumbs.size());
+    const int end = qBound(0, (from + rows) * columns, thumbs.size());
+    for (int i = begin; i < end; ++i) {
+        Thumb *thumb = thumbs.at(i);
+        const int place = runPlaces.value(thumb, -1);
+        if (place < 0)
+            continue;
+        if (!runQueue->isTaken(place))
+            front.push_back(place);
+        if (waiting && !thumb->hasResult())
+            waiting->insert(thumb);
+    }
+}
+
+void ThumbScene::followView()
+{
+    if (settingFolder || !runQueue || !view || thumbs.isEmpty() || !watcher.isRunning())
+        return;
+    const int top = view->verticalScrollBar()->value();
+    const int cellHeight = Thumb::cellHeight();
+    const int firstRow = top / cellHeight;
+    if (firstRow == followedRow)
+        return;
+    const bool down = firstRow > followedRow;
+    followedRow = firstRow;
+    const int rows = (top + view->viewport()->height() - 1) / cellHeight - firstRow + 1;
+    // The cells in view, the next screen in the way the view went, then the
+    // screen on its other side.
+    std::vector<int> front;
+    QSet<Thumb *> inView;
+    addRows(firstRow, rows, front, &inView);
+    addRows(down ? firstRow + rows : firstRow - rows, rows, front, nullptr);
+    addRows(down ? firstRow - rows : firstRow + rows, rows, front, nullptr);
+    runQueue->putFirst(front);
+    // The cells now in view are the ones to fill at once; the first screen
+    // that was waiting for its own is out of view.
+    firstScreenWaiting = inView;
 }
 
 void ThumbScene::stopRun()
@@ -92,6 +145,9 @@ void ThumbScene::stopRun()
 
 void ThumbScene::releaseRunItems()
 {
+    // No thread takes from the queue any more.
+    runQueue.reset();
+    runPlaces.clear();
     const QList<Thumb *> items = loadOrder;
     loadOrder.clear();
     for (Thumb *thumb : items)
@@ -105,6 +161,8 @@ void ThumbScene::setFolder(FolderList *listing)
     const QString oldPath = folderList ? folderList->path : QString();
     if (!setListing(listing))
         return;
+    settingFolder = true;
+    const auto started = qScopeGuard([this] { settingFolder = false; });
     if (view)
         view->verticalScrollBar()->setValue(0);
     stopRun();
@@ -235,6 +293,8 @@ void ThumbScene::finished()
         return;
     }
     folderList->thumbsComplete = true;
+    // What the decoders freed goes back to the system now, not at the end.
+    GuardedReader::releaseFreeMemory();
 }
 
 void ThumbScene::layoutItems()
@@ -252,6 +312,7 @@ void ThumbScene::layoutItems()
     setSceneRect(0, 0, qMax(viewportWidth, cellWidth), height);
     for (int i = 0; i < thumbs.size(); ++i)
         thumbs.at(i)->setPos((i % columns) * cellWidth, (i / columns) * cellHeight);
+    followView();
 }
 
 void ThumbScene::relayoutKeepingSelection()
@@ -405,6 +466,9 @@ void ThumbScene::setViewCursor(int code)
 void ThumbScene::attachView(BaseView *newView)
 {
     view = newView ? newView->asThumbView() : nullptr;
+    if (view)
+        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
+                &ThumbScene::followView, Qt::UniqueConnection);
 }
 
 void ThumbScene::selectThumb(QGraphicsItem *item, bool centre)

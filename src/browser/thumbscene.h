@@ -3,9 +3,14 @@
 #include "basescene.h"
 
 #include <QFutureWatcher>
+#include <QHash>
 #include <QList>
 #include <QSet>
 
+#include <memory>
+#include <vector>
+
+class DecodeQueue;
 class MainWindow;
 class QGraphicsItem;
 class Thumb;
@@ -14,7 +19,8 @@ class ThumbView;
 // The scene of the Browser View: the entries of one folder listing as a grid
 // of thumbnails, filled row by row in the listing's order. The pictures are
 // decoded on the global thread pool, those around the image view's picture
-// first. The main window owns it; selection changes reach the window through
+// first; once the user scrolls or jumps, the cells then in view and the next
+// screen in the direction of travel come before any other. The main window owns it; selection changes reach the window through
 // QGraphicsScene::selectionChanged().
 class ThumbScene : public BaseScene
 {
@@ -75,6 +81,9 @@ protected:
 private slots:
     // Hands the results the run finished so far to their thumbnails.
     void takeResults();
+    // The view moved: the run decodes the cells now in view, then the next
+    // screen, before any other.
+    void followView();
 
 private:
     void relayoutKeepingSelection();
@@ -90,6 +99,9 @@ private:
     void startRun(const QList<Thumb *> &order, int firstScreen = 0);
     // Cancels a run still going and waits for the items in progress.
     void stopRun();
+    // Appends to front the run's places of the cells in rows [from, from +
+    // rows) not yet taken, and to waiting those without a result.
+    void addRows(int from, int rows, std::vector<int> &front, QSet<Thumb *> *waiting) const;
     void releaseRunItems();
     // Takes every thumbnail off the grid and gives back the grid's references.
     void emptyGrid();
@@ -113,4 +125,13 @@ private:
     QFuture<void> runFuture;
     FolderList *runListing = nullptr;
     int runsStarted = 0;
+
+    // The order the current run's threads take loadOrder's places in, and
+    // the place of each thumbnail.
+    std::unique_ptr<DecodeQueue> runQueue;
+    QHash<Thumb *, int> runPlaces;
+    // The first row in view when the run was last told about the view.
+    int followedRow = -1;
+    // setFolder scrolls on its own account: that is the start, not a move.
+    bool settingFolder = false;
 };

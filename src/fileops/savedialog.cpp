@@ -2,7 +2,7 @@
 
 #include "app/prompts.h"
 #include "browser/pathspelling.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 #include "prefs/settingskeys.h"
 
 #include <QBuffer>

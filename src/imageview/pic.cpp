@@ -1,6 +1,7 @@
 #include "pic.h"
 
-#include "guardedreader.h"
+#include "decode/guardedreader.h"
+#include "decode/picturedecoder.h"
 
 #include <QPainter>
 #include <QVideoSurfaceFormat>
@@ -8,6 +9,7 @@
 Pic::Pic()
 {
     connect(&movie, &QMovie::frameChanged, this, &Pic::frameChanged);
+    connect(&PictureDecoder::instance(), &PictureDecoder::wholeDecoded, this, &Pic::wholeDecoded);
     setAcceptHoverEvents(true);
 }
 
@@ -18,37 +20,93 @@ Pic::~Pic()
     movie.setDevice(nullptr);
 }
 
-void Pic::load(const QString &path)
+bool Pic::leavePicture(const QString &path)
 {
     // The movie goes with its picture, paused or not: a movie left paused by
     // a held mouse button would resume at the release and paint its frames
     // over whatever is shown by then.
     dropMovie();
+    reduced = false;
+    shownStamp = FileStamp();
     if (path.isEmpty()) {
         pixmap.fill(Qt::black);
         update();
-        return;
+        return false;
     }
-
     // The old picture goes before the new one is decoded, so that two
-    // full-size pictures never live at once. The decoded image is handed
-    // over, not copied: on the raster platform the pixmap adopts its pixels.
+    // full-size pictures never live at once.
     pixmap = QPixmap();
+    return true;
+}
+
+void Pic::load(const QString &path)
+{
+    if (!leavePicture(path))
+        return;
     GuardedReader reader(path);
     QImage image = reader.open() ? reader.read() : QImage();
+    const QSize whole = image.size();
+    setPicture(std::move(image), whole, reader.format() == GuardedReader::Gif, path);
+    if (!pixmap.isNull())
+        emit pictureComplete();
+}
+
+void Pic::show(const QString &path, const std::function<double(const QSize &)> &scaleFor)
+{
+    if (!leavePicture(path))
+        return;
+    DecodedPicture decoded = PictureDecoder::instance().take(path, scaleFor);
+    const bool whole = decoded.isWhole();
+    const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
+    setPicture(std::move(decoded.image), size, decoded.format == GuardedReader::Gif, path);
+    if (pixmap.isNull())
+        return;
+    if (whole) {
+        emit pictureComplete();
+        return;
+    }
+    reduced = true;
+    shownStamp = decoded.stamp;
+    PictureDecoder::instance().decodeWhole(path, decoded.stamp);
+}
+
+void Pic::setPicture(QImage &&image, const QSize &whole, bool gif, const QString &path)
+{
+    // Handed over, not copied: on the raster platform the pixmap adopts the
+    // image's pixels.
     pixmap = QPixmap::fromImage(std::move(image));
-    width = pixmap.width();
-    height = pixmap.height();
+    width = pixmap.isNull() ? 0 : whole.width();
+    height = pixmap.isNull() ? 0 : whole.height();
     setTransformOriginPoint(width / 2, height / 2);
     prepareGeometryChange();
 
-    animated = !pixmap.isNull() && reader.format() == GuardedReader::Gif
-               && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
+    animated = !pixmap.isNull() && gif && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
     if (animated)
         animated = startMovie(path);
     if (!animated)
         dropMovie();
     update();
+}
+
+void Pic::wholeDecoded(const FileStamp &stamp)
+{
+    if (!reduced || stamp != shownStamp)
+        return;
+    completeNow();
+}
+
+void Pic::completeNow()
+{
+    if (!reduced)
+        return;
+    DecodedPicture decoded = PictureDecoder::instance().takeWhole(shownStamp, true);
+    reduced = false;
+    // A whole decode that failed leaves the reduced one on show.
+    if (!decoded.isWhole() || decoded.shownSize != QSize(width, height))
+        return;
+    pixmap = QPixmap::fromImage(std::move(decoded.image));
+    update();
+    emit pictureComplete();
 }
 
 void Pic::dropMovie()
@@ -172,7 +230,10 @@ void Pic::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidg
     if (pixmap.isNull())
         return;
     if (!animated) {
-        painter->drawPixmap(0, 0, pixmap);
+        if (pixmap.width() == width && pixmap.height() == height)
+            painter->drawPixmap(0, 0, pixmap);
+        else // a reduced first decode, enlarged into the whole picture's place
+            painter->drawPixmap(boundingRect(), pixmap, QRectF(pixmap.rect()));
         return;
     }
     paintFrame(painter);

@@ -1,11 +1,14 @@
 #pragma once
 
+#include "decode/filestamp.h"
+
 #include <QAbstractVideoSurface>
 #include <QGraphicsItem>
 #include <QMovie>
 #include <QPixmap>
 #include <QVideoFrame>
 
+#include <functional>
 #include <memory>
 
 class QFile;
@@ -24,9 +27,21 @@ public:
     Pic();
     ~Pic() override;
 
-    // Shows the picture file at path; an empty path blanks the picture (the
-    // size stays). Either way an animation shown before is stopped and dropped.
+    // Shows the picture file at path, decoded whole here; an empty path
+    // blanks the picture (the size stays). Either way an animation shown
+    // before is stopped and dropped.
     void load(const QString &path);
+    // Shows the picture file at path as the image scene does: first a decode
+    // good for the scale scaleFor gives for the picture's size (for a JPEG
+    // shown at half its size or less, a reduced decode, drawn enlarged into
+    // the item), then, decoded in the background, the whole picture in its
+    // place. The item has the whole picture's size from the start, so every
+    // geometry is what it will be.
+    void show(const QString &path, const std::function<double(const QSize &)> &scaleFor);
+    // True while a reduced first decode stands in for the whole picture.
+    bool isReduced() const { return reduced; }
+    // Waits for the whole picture, for what needs every pixel of it.
+    void completeNow();
     // Pauses (false) or resumes (true) an animation around mouse drags.
     void setAnimationRunning(bool run);
 
@@ -51,7 +66,20 @@ public:
 public slots:
     void frameChanged(int frameNumber);
 
+signals:
+    // The whole picture is on show (after show() or load()).
+    void pictureComplete();
+
+private slots:
+    void wholeDecoded(const FileStamp &stamp);
+
 private:
+    // Shows image as the picture of the given whole size (pixels; empty
+    // when there is none), starting the movie of an animated GIF.
+    void setPicture(QImage &&image, const QSize &whole, bool gif, const QString &path);
+    // Drops the picture on show and its movie; for an empty path blanks the
+    // picture and returns false.
+    bool leavePicture(const QString &path);
     void paintFrame(QPainter *painter);
     bool startMovie(const QString &path);
     // Stops the movie, paused or running, and lets go of its file.
@@ -68,4 +96,7 @@ private:
     int paintedFrame = -1;
     // The open file the movie decodes from; the movie does not own it.
     std::unique_ptr<QFile> movieFile;
+    // A reduced first decode is shown; the whole decode of this file follows.
+    bool reduced = false;
+    FileStamp shownStamp;
 };

@@ -9,6 +9,7 @@
 #include "cropper.h"
 #include "fileops/savedialog.h"
 #include "app/prompts.h"
+#include "decode/picturedecoder.h"
 #include "pic.h"
 #include "picstate.h"
 #include "picview.h"
@@ -65,9 +66,17 @@ PicScene::PicScene(MainWindow *parent)
 {
     addItem(pic);
     pic->setAcceptHoverEvents(true);
+    // Once the picture on show is whole, the next one is read ahead.
+    connect(pic, &Pic::pictureComplete, this, &PicScene::prefetchNeighbour, Qt::QueuedConnection);
     cropper = new Cropper(this);
     addItem(cropper);
+}
 
+void PicScene::loadToolCursors()
+{
+    // Made when a tool first needs one, not while the first picture waits.
+    if (!rotatePixmap.isNull())
+        return;
     // Hot spots in the middle of each pixmap (QCursor's default).
     rotatePixmap = QPixmap(QStringLiteral(":/images/rotateCsrWin.png"));
     rotateCursor = QCursor(rotatePixmap);
@@ -179,7 +188,34 @@ void PicScene::loadCurrent()
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
     if (state && folderList)
-        pic->load(folderList->entryPath(state->name));
+        pic->show(folderList->entryPath(state->name),
+                  [this](const QSize &shown) { return expectedScale(shown); });
+}
+
+double PicScene::expectedScale(const QSize &shown) const
+{
+    if (!state || !view || shown.isEmpty())
+        return 1;
+    // As applyToView will scale: by the remembered ratios, which refer to
+    // the unturned picture, or by the limited fit of the unturned picture.
+    const QSize port = view->viewport()->size();
+    const bool remembered = state->zoomx > 0 && state->zoomy > 0 && std::isfinite(state->zoomx)
+                            && std::isfinite(state->zoomy);
+    if (remembered)
+        return qMin(port.width() / (shown.width() * state->zoomx),
+                    port.height() / (shown.height() * state->zoomy));
+    const double fit = qMin((port.width() - 4.0) / shown.width(),
+                            (port.height() - 4.0) / shown.height());
+    return qMin(fit, PicView::maxInitialZoom());
+}
+
+void PicScene::prefetchNeighbour()
+{
+    if (!state || !folderList || pic->isReduced() || isPictureEmpty())
+        return;
+    const QString next = folderList->neighbourPath(travel);
+    if (!next.isEmpty())
+        PictureDecoder::instance().prefetch(next);
 }
 
 void PicScene::showState()
@@ -521,12 +557,15 @@ void PicScene::setViewCursor(int code)
         port->setCursor(QCursor(Qt::BlankCursor));
         return;
     case CursorCode::Zoom:
+        loadToolCursors();
         currentCursor = &zoomCursor;
         break;
     case CursorCode::Rotate:
+        loadToolCursors();
         currentCursor = &rotateCursor;
         break;
     case CursorCode::Crop:
+        loadToolCursors();
         currentCursor = &cropCursor;
         break;
     case CursorCode::SizeAll:
@@ -556,12 +595,15 @@ void PicScene::navigate(int code)
     switch (code) {
     case NavCode::Next:
     case NavCode::Previous:
-        state = folderList->step(state, code == NavCode::Next ? 1 : -1, false);
+        travel = code == NavCode::Next ? 1 : -1;
+        state = folderList->step(state, travel, false);
         break;
     case NavCode::First:
     case NavCode::Last:
         if (state)
             state->release();
+        // From the first picture the way on is forward, from the last back.
+        travel = code == NavCode::First ? 1 : -1;
         state = code == NavCode::First ? folderList->first(false) : folderList->last();
         // A listing without pictures may still end with a sub-folder.
         if (state && state->isFolder) {
@@ -602,8 +644,16 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
         cropper->setMode(Cropper::Cropped, pic);
     }
     const double zoom = std::abs(view->transform().m11());
-    // A shallow copy of the item's pixmap, alive until the dialog is gone.
+    // The whole picture, not the reduced first decode that may still be on
+    // show; a shallow copy of the item's pixmap, alive until the dialog is gone.
+    pic->completeNow();
     QPixmap shown = pic->picture();
+    if (shown.size() != pic->pictureSize()) {
+        // The whole picture could not be decoded: what is on show is too
+        // coarse to be written as the picture.
+        Prompts::information(nullptr, tr("Error"), tr("Unable to write file"));
+        return false;
+    }
     bool result = false;
     bool overwritten = false;
     {
@@ -624,7 +674,10 @@ void PicScene::printPicture(QPainter &painter, const QRect &page)
 {
     if (!state || !painter.isActive() || page.width() <= 0 || page.height() <= 0)
         return;
+    pic->completeNow(); // every pixel, not the reduced first decode
     QPixmap shown = pic->picture();
+    if (shown.size() != pic->pictureSize())
+        return; // the whole picture could not be decoded
     SaveDialog dialog(&shown, state->name, wholePixelCrop(), 1.0, state->rotation, state->hflip,
                       state->vflip, nullptr);
     if (!dialog.render())
@@ -741,6 +794,7 @@ void PicScene::timerEvent(QTimerEvent *event)
     if (!folderList)
         return;
     // The outgoing picture's view is not recorded on slideshow steps.
+    travel = 1;
     state = folderList->step(state, 1, false);
     if (!state)
         return;

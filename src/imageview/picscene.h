@@ -113,10 +113,16 @@ private:
     void applyToView(PicState *s);
     // Loads the current state's file into the picture item.
     void loadCurrent();
+    // The scale (|m11|) showState will give the current state's picture of
+    // the shown size: its remembered zoom, or the limited fit.
+    double expectedScale(const QSize &shown) const;
+    // Reads the next picture in the direction of travel ahead.
+    void prefetchNeighbour();
     void recordState();
     void recordZoom();
     bool viewMovedSinceShown() const;
     void checkToolAction(int tool);
+    void loadToolCursors();
     // Another picture is shown: no undo step made on the last one may act on
     // this one.
     void forgetEdits();
@@ -139,6 +145,8 @@ private:
     const QCursor *currentCursor = &shapeCursor; // one of the five above
     bool playing = false;
     int slideTimer = 0;
+    // +1 or -1: the way the last step went, and the next is likely to go.
+    int travel = 1;
     // The view as the last showState left it (scroll values in view pixels).
     // A view not moved since keeps its remembered centre when it is left:
     // measured back from the integer scroll positions, the centre comes out

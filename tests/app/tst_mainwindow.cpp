@@ -6,6 +6,7 @@
 #include "app/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/startupidle.h"
 #include "app/shutdownsignals.h"
 #include "browser/folderlist.h"
 #include "imageview/picscene.h"
@@ -413,6 +414,40 @@ private slots:
         started(window);
         QCOMPARE(PromptLog::instance().count(), 0);
         QCOMPARE(window.windowTitle(), QStringLiteral("last.png - Varnel"));
+    }
+
+    // At start-up the picture is on screen before the settings are written;
+    // they are written as soon as the event loop has shown it.
+    void startWritesRecentFilesOnceIdle()
+    {
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
+        QVERIFY(Fixtures::writePicture(file("folder/last.jpg"), QSize(30, 30), "jpeg"));
+        QVERIFY(Fixtures::writePicture(file("other.png"), QSize(30, 30), "png"));
+        const QString last = QFileInfo(file("folder/last.jpg")).canonicalFilePath();
+        Keys::RecentFileList.write({last, file("other.png")});
+        MainWindow window;
+        started(window);
+        QCOMPARE(window.windowTitle(), QStringLiteral("last.jpg - Varnel"));
+        QTRY_COMPARE(Keys::RecentDirectory.read(), QFileInfo(last).path());
+        QCOMPARE(Keys::RecentFileList.read().value(0), last);
+
+        // Later opens write at once.
+        window.openFile(file("other.png"));
+        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(file("other.png")).canonicalFilePath());
+        QCOMPARE(Keys::RecentDirectory.read(), QFileInfo(file("other.png")).canonicalPath());
+    }
+
+    void idleWorkWaitsForTheEndOfStartUp()
+    {
+        int done = 0;
+        StartupIdle::begin();
+        StartupIdle::run([&done] { ++done; });
+        QCOMPARE(done, 0);
+        StartupIdle::end();
+        QCOMPARE(done, 0);
+        QTRY_COMPARE(done, 1);
+        StartupIdle::run([&done] { ++done; });
+        QCOMPARE(done, 2);
     }
 
     void startWithMostRecentOffShowsOpenDialog()

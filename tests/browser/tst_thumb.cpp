@@ -452,6 +452,30 @@ private slots:
         thumb->release();
     }
 
+    // Until its picture arrives a cell shows its caption and the frame of
+    // its box, so a grid that is filling never looks empty.
+    void waitingCellShowsCaptionAndFrame()
+    {
+        QVERIFY(Fixtures::writePicture(file("waiting.jpg"), QSize(400, 300), "jpeg"));
+        Cell cell("waiting.jpg", false, dir.path());
+        scene->addItem(cell.thumb);
+        const QImage waiting = rendered(*scene, cell.thumb);
+        const int m = Thumb::thumbMargin();
+        const int s = Thumb::thumbSize();
+        const QRect captionArea(0, s + m, Thumb::cellWidth(), Thumb::cellHeight() - s - m);
+        QVERIFY(litPixels(waiting, captionArea) > 10);
+        QCOMPARE(QColor(waiting.pixel(m, m + s / 2)), QColor(64, 64, 64));
+        QCOMPARE(QColor(waiting.pixel(m + s / 2, m + s - 1)), QColor(64, 64, 64));
+        QCOMPARE(litPixels(waiting, QRect(m + 1, m + 1, s - 2, s - 2)), 0);
+
+        // Arrived: the picture and the same caption, no frame.
+        QVERIFY(loaded(cell.thumb));
+        const QImage shown = rendered(*scene, cell.thumb);
+        QCOMPARE(shown.copy(captionArea), waiting.copy(captionArea));
+        QVERIFY(QColor(shown.pixel(m, m + s / 2)) != QColor(64, 64, 64));
+        scene->removeItem(cell.thumb);
+    }
+
     void resultHoldsItsThumbnailUntilItArrives()
     {
         Thumb *thumb = new Thumb;

@@ -587,6 +587,39 @@ private slots:
                                     .arg(early.join(' '))));
     }
 
+    // Once the user jumps away from the first screen, the cells then in view
+    // come before any other: at most the pictures the pool had in hand
+    // finish after End and before them.
+    void jumpedToCellsComeFirst()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("jump", numbered("p%1.jpg", 1000), {}, true, true);
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+        QCoreApplication::sendEvent(&browser.scene, &end);
+        const QRectF shown = browser.view.mapToScene(browser.view.viewport()->rect()).boundingRect();
+        QList<int> inView;
+        for (int i = 0; i < browser.scene.thumbnails().size(); ++i) {
+            if (shown.intersects(browser.scene.thumbnails().at(i)->sceneBoundingRect()))
+                inView << i;
+        }
+        QVERIFY2(!inView.isEmpty() && inView.first() > 900,
+                 qPrintable(QStringLiteral("in view from %1").arg(inView.value(0))));
+        QVERIFY(browser.complete());
+        int latest = 0;
+        for (int i : inView)
+            latest = qMax(latest, browser.scene.thumbnails().at(i)->finishOrder());
+        QStringList before;
+        for (int i = 300; i < 700; ++i) {
+            if (browser.scene.thumbnails().at(i)->finishOrder() < latest)
+                before << QString::number(i);
+        }
+        QVERIFY2(before.size() <= QThreadPool::globalInstance()->maxThreadCount(),
+                 qPrintable(QStringLiteral("before the cells in view: %1").arg(before.join(' '))));
+        QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+    }
+
     void refreshKeepsSelection()
     {
         const QString folder = makeFolder("refresh", {"b.jpg", "c.jpg"}, {}, true);

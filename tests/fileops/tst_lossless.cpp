@@ -273,7 +273,7 @@ private slots:
             QByteArray jpeg = JpegProbe::makeJpeg(stored, subsamp, flat);
             QVERIFY(!jpeg.isEmpty());
             if (orientation != 1)
-                jpeg = Fixtures::withOrientation(jpeg, orientation);
+                jpeg = Fixtures::withExif(jpeg, orientation);
             QVERIFY(writeBytes(source, jpeg));
 
             const Said said = saveEdited(source, turned, edits, out, keepExact);

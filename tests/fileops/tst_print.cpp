@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "promptlog.h"
 #include "../app/commandharness.h"
+#include "imageview/pic.h"
 
 #include <QPainter>
 #include <QPageLayout>
@@ -136,6 +137,39 @@ private slots:
         QVERIFY2(qAbs(got.red() - want.red()) + qAbs(got.green() - want.green())
                          + qAbs(got.blue() - want.blue()) < 40,
                  qPrintable(got.name() + " printed where the picture shows " + want.name()));
+    }
+
+    // A large JPEG is first shown from a reduced decode; printing right
+    // after opening it prints the whole picture's pixels under the crop.
+    void printsTheWholePictureRightAfterOpening()
+    {
+        QDir().mkpath(folder("pics"));
+        const QImage source = Fixtures::gradient(QSize(3200, 2400), Qt::red, Qt::darkBlue);
+        QVERIFY(source.save(folder("pics/big.jpg"), "jpeg", 95));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/big.jpg"));
+        QVERIFY2(window.imageScene()->picture()->isReduced(),
+                 "the picture should still be shown from its reduced decode");
+        const QRect crop(2400, 1800, 800, 600);
+        window.imageScene()->setCrop(QRectF(crop));
+
+        QImage sheet(QSize(400, 300), QImage::Format_RGB32);
+        sheet.fill(Qt::white);
+        {
+            QPainter painter(&sheet);
+            window.imageScene()->printPicture(painter, sheet.rect());
+        }
+        QCOMPARE(describe(inkBox(sheet)), describe(sheet.rect()));
+        const QImage expected = source.copy(crop).scaled(sheet.size(), Qt::IgnoreAspectRatio,
+                                                         Qt::SmoothTransformation);
+        for (const QPoint probe : {QPoint(20, 20), QPoint(380, 280)}) {
+            const QColor got = sheet.pixelColor(probe);
+            const QColor want = expected.pixelColor(probe);
+            QVERIFY2(qAbs(got.red() - want.red()) + qAbs(got.green() - want.green())
+                             + qAbs(got.blue() - want.blue()) < 40,
+                     qPrintable(got.name() + " printed where the picture shows " + want.name()));
+        }
     }
 
     void nothingToPrintDrawsNothing_data()

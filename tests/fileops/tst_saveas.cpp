@@ -7,7 +7,8 @@
 #include "../app/commandharness.h"
 #include "browser/folderlist.h"
 #include "fileops/savedialog.h"
-#include "imageview/guardedreader.h"
+#include "imageview/pic.h"
+#include "decode/guardedreader.h"
 #include "prefs/settingskeys.h"
 
 #include <QCheckBox>
@@ -427,6 +428,28 @@ private slots:
             window.setView(ViewId::Browser);
             QVERIFY(browserNames(window).contains(QStringLiteral("new.png")));
         }
+    }
+
+    // A large JPEG is first shown from a reduced decode; Save As right after
+    // opening it writes the whole picture, every pixel.
+    void savesTheWholePictureRightAfterOpening()
+    {
+        QDir().mkpath(folder("pics"));
+        const QImage picture = Fixtures::gradient(QSize(3200, 2400));
+        QVERIFY(picture.save(folder("pics/big.jpg"), "jpeg", 95));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/big.jpg"));
+        QVERIFY2(window.imageScene()->picture()->isReduced(),
+                 "the picture should still be shown from its reduced decode");
+
+        answerOptions(nullptr);
+        answerFile(folder("pics/whole.png"), 1);
+        saveAsAction()->trigger();
+        QVERIFY2(PromptLog::instance().count(Prompts::Information) == 0, qPrintable(promptsSeen()));
+        const QImage back(folder("pics/whole.png"));
+        const QString difference = firstDifference(back, QImage(folder("pics/big.jpg")), 0);
+        QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
     // A name completed with the filter's suffix is checked for an existing

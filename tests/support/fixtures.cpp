@@ -257,35 +257,83 @@ QVector<QImage> colourFrames(const QSize &size, int count)
     return frames;
 }
 
-QByteArray withOrientation(QByteArray jpeg, int orientation)
+QByteArray exifSegment(int orientation, const QByteArray &thumbnail)
 {
-    // APP1 "Exif": a big-endian TIFF header with one IFD holding the orientation.
+    // A big-endian TIFF structure: IFD0 with the orientation, then IFD1
+    // pointing at the thumbnail's JPEG stream, which follows the IFDs.
+    // Offsets count from the TIFF header.
+    const int ifd0Entries = orientation > 0 ? 1 : 0;
+    const int ifd0Size = 2 + 12 * ifd0Entries + 4;
+    const int ifd1Offset = 8 + ifd0Size;
+    const int ifd1Size = 2 + 12 * 3 + 4;
+    const int thumbOffset = ifd1Offset + ifd1Size;
+    const auto entry = [](QByteArray &out, quint16 tag, quint16 type, quint32 value) {
+        out.append(char(tag >> 8)).append(char(tag & 0xFF));
+        out.append(char(type >> 8)).append(char(type & 0xFF));
+        appendBE32(out, 1);
+        if (type == 3) { // SHORT, left-justified in the value field
+            out.append(char(value >> 8)).append(char(value & 0xFF));
+            out.append(QByteArray(2, '\0'));
+        } else {
+            appendBE32(out, value);
+        }
+    };
     QByteArray tiff("MM\x00\x2A", 4);
     appendBE32(tiff, 8);
-    tiff.append(QByteArray("\x00\x01", 2));           // one entry
-    tiff.append(QByteArray("\x01\x12\x00\x03", 4));   // Orientation, SHORT
-    appendBE32(tiff, 1);                                 // count
-    tiff.append(char(0));
-    tiff.append(char(orientation));
-    tiff.append(QByteArray("\x00\x00", 2));
-    appendBE32(tiff, 0);                                 // no next IFD
+    tiff.append(char(0)).append(char(ifd0Entries));
+    if (orientation > 0)
+        entry(tiff, 0x0112, 3, quint32(orientation));
+    appendBE32(tiff, thumbnail.isEmpty() ? 0 : quint32(ifd1Offset));
+    if (!thumbnail.isEmpty()) {
+        tiff.append(char(0)).append(char(3));
+        entry(tiff, 0x0103, 3, 6);                        // Compression: JPEG
+        entry(tiff, 0x0201, 4, quint32(thumbOffset));     // JPEGInterchangeFormat
+        entry(tiff, 0x0202, 4, quint32(thumbnail.size())); // ...Length
+        appendBE32(tiff, 0);
+        tiff.append(thumbnail);
+    }
     const QByteArray payload = QByteArray("Exif\x00\x00", 6) + tiff;
     QByteArray segment("\xFF\xE1", 2);
     segment.append(char(((payload.size() + 2) >> 8) & 0xFF));
     segment.append(char((payload.size() + 2) & 0xFF));
     segment.append(payload);
-    jpeg.insert(2, segment);
+    return segment;
+}
+
+QByteArray withExif(QByteArray jpeg, int orientation, const QByteArray &thumbnail)
+{
+    if (jpeg.size() < 2)
+        return jpeg;
+    jpeg.insert(2, exifSegment(orientation, thumbnail));
     return jpeg;
 }
 
-bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation)
+QByteArray jpegData(const QImage &image, int quality, bool progressive)
 {
     QByteArray jpeg;
     QBuffer buffer(&jpeg);
     buffer.open(QIODevice::WriteOnly);
-    if (!gradient(stored).save(&buffer, "jpeg", 90))
-        return false;
-    return saveBytes(path, withOrientation(jpeg, orientation));
+    QImageWriter writer(&buffer, "jpeg");
+    writer.setQuality(quality);
+    writer.setProgressiveScanWrite(progressive);
+    return writer.write(image) ? jpeg : QByteArray();
+}
+
+bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation)
+{
+    const QByteArray jpeg = jpegData(gradient(stored), 90);
+    return !jpeg.isEmpty() && saveBytes(path, withExif(jpeg, orientation));
+}
+
+bool writeJpegWithThumbnail(const QString &path,
+                            const QImage &picture,
+                            const QImage &thumbnail,
+                            int orientation)
+{
+    const QByteArray jpeg = jpegData(picture, 90);
+    const QByteArray small = jpegData(thumbnail, 80);
+    return !jpeg.isEmpty() && !small.isEmpty()
+           && saveBytes(path, withExif(jpeg, orientation, small));
 }
 
 bool makeFifo(const QString &path)
@@ -337,12 +385,8 @@ bool writeManyScanJpeg(const QString &path, int scans)
 
 QByteArray manyScanJpegData(int scans)
 {
-    QByteArray jpeg;
-    QBuffer buffer(&jpeg);
-    buffer.open(QIODevice::WriteOnly);
-    QImageWriter writer(&buffer, "jpeg");
-    writer.setProgressiveScanWrite(true);
-    if (!writer.write(gradient(QSize(64, 64))))
+    const QByteArray jpeg = jpegData(gradient(QSize(64, 64)), 75, true);
+    if (jpeg.isEmpty())
         return QByteArray();
     // Repeat the last scan (its SOS segment and entropy data) before EOI.
     const int lastScan = jpeg.lastIndexOf(QByteArray("\xFF\xDA", 2));

@@ -7,9 +7,10 @@
 #include <QString>
 #include <QVector>
 
-// Picture files made by the tests themselves: gradients in every format the
-// program reads, animated GIFs (Qt has no GIF writer), a JPEG with an EXIF
-// orientation, and hostile files that must never reach a decoder.
+// Picture files made by the tests and benchmarks themselves: gradients in
+// every format the program reads, animated GIFs (Qt has no GIF writer), JPEGs
+// with an EXIF orientation or an embedded thumbnail, and hostile files that
+// must never reach a decoder.
 namespace Fixtures {
 
 // A diagonal gradient from `from` to `to`, with a white mark in the top-left
@@ -30,8 +31,19 @@ QVector<QImage> colourFrames(const QSize &size, int count);
 
 // A JPEG of the stored size whose EXIF tag says orientation (1..8).
 bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation);
-// The JPEG's bytes with an EXIF segment saying orientation (1..8) put first.
-QByteArray withOrientation(QByteArray jpeg, int orientation);
+// JPEG bytes of image at the quality, sequential or progressive.
+QByteArray jpegData(const QImage &image, int quality = 90, bool progressive = false);
+// An APP1 "Exif" segment: the orientation (1..8; 0 for none) in IFD0 and,
+// when thumbnail (JPEG bytes) is given, IFD1 pointing at it.
+QByteArray exifSegment(int orientation, const QByteArray &thumbnail = QByteArray());
+// The JPEG bytes with that segment inserted after the start-of-image marker.
+QByteArray withExif(QByteArray jpeg, int orientation, const QByteArray &thumbnail = QByteArray());
+// picture as a JPEG carrying thumbnail as its embedded EXIF thumbnail, as
+// cameras write them (the thumbnail in stored orientation).
+bool writeJpegWithThumbnail(const QString &path,
+                            const QImage &picture,
+                            const QImage &thumbnail,
+                            int orientation = 0);
 
 // Hostile files.
 bool makeFifo(const QString &path);

@@ -1,7 +1,7 @@
 #include "hostilefiles.h"
 
 #include "fixtures.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QBuffer>
 #include <QDir>

@@ -73,6 +73,11 @@ QString TestHome::configHome() const
     return dir.path() + QStringLiteral("/.config");
 }
 
+QString TestHome::cacheHome() const
+{
+    return dir.path() + QStringLiteral("/.cache");
+}
+
 void TestHome::prepareApplication()
 {
     QCoreApplication::setOrganizationName(QStringLiteral("Talvane"));
@@ -93,6 +98,7 @@ void TestHome::reset()
     if (self) {
         emptyFolder(self->dataHome());
         emptyFolder(self->configHome());
+        emptyFolder(self->cacheHome());
     }
     PromptLog::instance().clear();
     PrefDialog::initPrefs();

@@ -17,6 +17,7 @@ public:
     QString path() const { return dir.path(); }
     QString dataHome() const;   // XDG_DATA_HOME
     QString configHome() const; // XDG_CONFIG_HOME
+    QString cacheHome() const;  // XDG_CACHE_HOME (the shared thumbnail cache lives there)
 
     // Application names, resources, non-native dialogs and the prompt log;
     // call right after the application object is constructed.

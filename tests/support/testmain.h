@@ -1,7 +1,7 @@
 #pragma once
 
 #include "testhome.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QApplication>
 #include <QtTest>

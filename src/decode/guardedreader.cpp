@@ -3,6 +3,9 @@
 #include <QFileInfo>
 #include <QtEndian>
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
 #ifdef Q_OS_UNIX
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -16,7 +19,7 @@ const char jpegMemoryLimit[] = "768M";
 
 // Counts the scans of a progressive JPEG held in data, stopping once more than
 // limit were seen. Returns 1 for a sequential JPEG.
-int countJpegScans(const uchar *data, qint64 size, int limit)
+int countScans(const uchar *data, qint64 size, int limit)
 {
     qint64 i = 2; // after SOI
     int scans = 0;
@@ -62,12 +65,57 @@ int countJpegScans(const uchar *data, qint64 size, int limit)
     return qMax(scans, 1);
 }
 
+// Reads from the checked file until a cancel flag is set; from then on every
+// read fails, so the decoder ends at once.
+class CancellableDevice : public QIODevice
+{
+public:
+    CancellableDevice(QFile *source, const std::atomic<bool> *cancel)
+        : source(source)
+        , cancel(cancel)
+    {
+        open(QIODevice::ReadOnly | QIODevice::Unbuffered);
+    }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return source->size(); }
+    bool seek(qint64 pos) override { return QIODevice::seek(pos) && source->seek(pos); }
+
+protected:
+    qint64 readData(char *data, qint64 maxSize) override
+    {
+        if (cancel->load(std::memory_order_relaxed))
+            return -1;
+        return source->read(data, maxSize);
+    }
+    qint64 writeData(const char *, qint64) override { return -1; }
+
+private:
+    QFile *source;
+    const std::atomic<bool> *cancel;
+};
+
 } // namespace
 
 void GuardedReader::initDecoderLimits()
 {
     if (qEnvironmentVariableIsEmpty("JPEGMEM"))
         qputenv("JPEGMEM", jpegMemoryLimit);
+#ifdef __GLIBC__
+    // Decode buffers (whole pictures, the decoders' working memory, the
+    // scaling steps of thumbnails) are mapped and unmapped on their own, so
+    // freeing one gives its memory back at once. Left to itself, the C
+    // library raises this threshold to the largest buffer freed and keeps
+    // everything below it in its free lists, per thread: hundreds of
+    // megabytes after a thumbnail run.
+    mallopt(M_MMAP_THRESHOLD, mmapThresholdBytes);
+#endif
+}
+
+void GuardedReader::releaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
 }
 
 GuardedReader::GuardedReader(const QString &path)
@@ -107,9 +155,17 @@ QByteArray GuardedReader::formatName() const
     return QByteArray();
 }
 
+bool GuardedReader::failContent(const QString &why)
+{
+    fail(why);
+    contentRefused = true;
+    return false;
+}
+
 bool GuardedReader::fail(const QString &why)
 {
     error = why;
+    contentRefused = false;
     reader.reset();
     file.reset();
     opened = false;
@@ -130,6 +186,7 @@ bool GuardedReader::openDescriptor()
         ::close(fd);
         return fail(QStringLiteral("not a regular file"));
     }
+    fileStamp = FileStamp::ofDescriptor(fd);
     const int flags = ::fcntl(fd, F_GETFL);
     if (flags != -1)
         ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
@@ -141,6 +198,7 @@ bool GuardedReader::openDescriptor()
     file->setFileName(filePath);
     if (!QFileInfo(filePath).isFile() || !file->open(QIODevice::ReadOnly))
         return fail(QStringLiteral("cannot open the file"));
+    fileStamp = FileStamp::of(filePath);
 #endif
     return true;
 }
@@ -152,6 +210,8 @@ bool GuardedReader::open()
     error.clear();
     fmt = Unknown;
     stored = QSize();
+    fileStamp = FileStamp();
+    progressive = false;
     if (filePath.isEmpty())
         return fail(QStringLiteral("no file"));
     if (!openDescriptor())
@@ -161,17 +221,17 @@ bool GuardedReader::open()
     if (length <= 0)
         return fail(QStringLiteral("empty file"));
     if (length > maxFileBytes)
-        return fail(QStringLiteral("file too large"));
+        return failContent(QStringLiteral("file too large"));
 
     const QByteArray head = file->peek(16);
     fmt = sniff(head);
     if (fmt == Unknown)
-        return fail(QStringLiteral("not a picture format this program shows"));
+        return failContent(QStringLiteral("not a picture format this program shows"));
 
     if (fmt == Gif) {
         // Frames decode at the logical screen size, not the first frame's size.
         if (head.size() < 10)
-            return fail(QStringLiteral("truncated header"));
+            return failContent(QStringLiteral("truncated header"));
         const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
         stored = QSize(qFromLittleEndian<quint16>(bytes + 6), qFromLittleEndian<quint16>(bytes + 8));
     }
@@ -183,9 +243,9 @@ bool GuardedReader::open()
     if (fmt != Gif)
         stored = reader->size();
     if (!stored.isValid() || stored.isEmpty())
-        return fail(QStringLiteral("unreadable header"));
+        return failContent(QStringLiteral("unreadable header"));
     if (qint64(stored.width()) * stored.height() > maxPixels)
-        return fail(QStringLiteral("picture too large"));
+        return failContent(QStringLiteral("picture too large"));
     opened = true;
     return true;
 }
@@ -195,17 +255,35 @@ bool GuardedReader::checkJpeg()
     const qint64 length = file->size();
     int scans = 0;
     if (const uchar *data = file->map(0, length)) {
-        scans = countJpegScans(data, length, maxJpegScans);
+        scans = countScans(data, length, maxJpegScans);
         file->unmap(const_cast<uchar *>(data));
     } else {
         const QByteArray all = file->readAll();
         file->seek(0);
-        scans = countJpegScans(reinterpret_cast<const uchar *>(all.constData()), all.size(),
-                               maxJpegScans);
+        scans = countScans(reinterpret_cast<const uchar *>(all.constData()), all.size(),
+                           maxJpegScans);
     }
     if (scans > maxJpegScans)
-        return fail(QStringLiteral("too many progressive scans"));
+        return failContent(QStringLiteral("too many progressive scans"));
+    progressive = scans > 1;
     return true;
+}
+
+int GuardedReader::countJpegScans(const QByteArray &jpeg, int limit)
+{
+    return countScans(reinterpret_cast<const uchar *>(jpeg.constData()), jpeg.size(), limit);
+}
+
+QByteArray GuardedReader::leadingBytes(qint64 count)
+{
+    if (!opened || !file)
+        return QByteArray();
+    const qint64 pos = file->pos();
+    QByteArray bytes;
+    if (file->seek(0))
+        bytes = file->read(count);
+    file->seek(pos);
+    return bytes;
 }
 
 QImageIOHandler::Transformations GuardedReader::transformation() const
@@ -224,14 +302,32 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
 {
     if (!opened && !open())
         return QImage();
+    std::unique_ptr<CancellableDevice> cancellable;
+    if (cancelFlag) {
+        // A fresh handler reads the file again from its start, through the
+        // device that stops when asked to.
+        cancellable = std::make_unique<CancellableDevice>(file.get(), cancelFlag);
+        file->seek(0);
+        reader->setDevice(cancellable.get());
+        reader->setFormat(formatName());
+        reader->setDecideFormatFromContent(false);
+    }
     reader->setAutoTransform(true);
     if (scaledSize.isValid())
         reader->setScaledSize(scaledSize);
     if (quality >= 0)
         reader->setQuality(quality);
     QImage image = reader->read();
-    if (image.isNull())
+    if (image.isNull()) {
         error = reader->errorString();
+        contentRefused = true;
+    }
+    if (cancellable) {
+        // The reader keeps no pointer to a device that is gone.
+        reader->setDevice(file.get());
+        if (cancelFlag->load(std::memory_order_relaxed))
+            return QImage();
+    }
     return image;
 }
 

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "fixtures.h"
-#include "imageview/guardedreader.h"
+#include "decode/guardedreader.h"
 
 #include <QElapsedTimer>
 #include <QTemporaryDir>
@@ -153,6 +153,39 @@ private slots:
         QVERIFY(device->isOpen());
         QCOMPARE(device->pos(), 0);
         QCOMPARE(device->read(6), QByteArray("GIF89a"));
+    }
+
+    // The file opened is known by its stamp, whatever the path's spelling.
+    void stampNamesTheFileOpened()
+    {
+        QVERIFY(Fixtures::writePicture(file("stamped.jpg"), QSize(40, 30), "jpeg"));
+        QVERIFY(QFile::link(file("stamped.jpg"), file("link.jpg")));
+        GuardedReader reader(file("link.jpg"));
+        QVERIFY(!reader.stamp().isValid());
+        QVERIFY(reader.open());
+        QVERIFY(reader.stamp().isValid());
+        QCOMPARE(reader.stamp(), FileStamp::of(file("stamped.jpg")));
+        QVERIFY(!(FileStamp::of(file("nothing.jpg")).isValid()));
+        QVERIFY(!(FileStamp::of(dir.path()).isValid()));
+    }
+
+    // A decode whose cancel flag is set gives nothing; one whose flag stays
+    // clear reads as before.
+    void cancelledDecodeStops()
+    {
+        QVERIFY(Fixtures::writePicture(file("long.jpg"), QSize(3000, 2000), "jpeg"));
+        std::atomic<bool> cancel {false};
+        {
+            GuardedReader reader(file("long.jpg"));
+            reader.setCancelFlag(&cancel);
+            QCOMPARE(reader.read().size(), QSize(3000, 2000));
+            QCOMPARE(reader.readScaled(QSize(750, 500), 75).size(), QSize(750, 500));
+        }
+        cancel = true;
+        GuardedReader reader(file("long.jpg"));
+        reader.setCancelFlag(&cancel);
+        QVERIFY(reader.open());
+        QVERIFY(reader.read().isNull());
     }
 };
 

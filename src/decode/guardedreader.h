@@ -1,5 +1,7 @@
 #pragma once
 
+#include "filestamp.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QImage>
@@ -8,6 +10,7 @@
 #include <QSize>
 #include <QString>
 
+#include <atomic>
 #include <memory>
 
 // The one way the program reads a picture file. Decoders have no allocation
@@ -28,8 +31,15 @@ public:
     // Progressive JPEGs cost a full pass over the picture per scan.
     static constexpr int maxJpegScans = 200;
 
-    // Bounds libjpeg's working memory. Call once at start-up before threads run.
+    // Allocations from this size on are mapped apart, so that freeing them
+    // returns the memory (bytes).
+    static constexpr int mmapThresholdBytes = 256 * 1024;
+
+    // Bounds libjpeg's working memory and lets large decode buffers go back
+    // to the system when freed. Call once at start-up before threads run.
     static void initDecoderLimits();
+    // Gives memory freed after a run of decodes back to the system.
+    static void releaseFreeMemory();
 
     explicit GuardedReader(const QString &path);
     ~GuardedReader();
@@ -49,6 +59,20 @@ public:
     // Size the picture shows at, orientation applied.
     QSize size() const;
     QString errorString() const { return error; }
+    // True when the file was read but its content refused or not decoded
+    // (not a format shown, a broken or too large header, too many scans, a
+    // decode that failed); false when the file could not be opened at all.
+    bool failedOnContent() const { return contentRefused; }
+    // A JPEG of more than one scan (known once open() succeeded).
+    bool isProgressive() const { return progressive; }
+    // The first count bytes of the opened file (the file position is kept).
+    QByteArray leadingBytes(qint64 count);
+    // The file that was opened (valid once open() succeeded).
+    FileStamp stamp() const { return fileStamp; }
+    // From now on, once *cancel is set, the decoder gets no more data: a
+    // decode in progress ends early with an incomplete picture, which the
+    // caller drops. The flag must outlive the reader's decodes.
+    void setCancelFlag(const std::atomic<bool> *cancel) { cancelFlag = cancel; }
 
     // Decodes the whole picture, upright. A null image on failure.
     QImage read();
@@ -61,18 +85,25 @@ public:
 
     // Format of a file judged by its first bytes.
     static Format sniff(const QByteArray &head);
+    // Scans of the JPEG in jpeg, counted up to limit + 1 (1 for a sequential one).
+    static int countJpegScans(const QByteArray &jpeg, int limit = maxJpegScans);
 
 private:
     bool fail(const QString &why);
+    bool failContent(const QString &why);
     bool openDescriptor();
     bool checkJpeg();
     QImage decode(const QSize &scaledSize, int quality);
 
     QString filePath;
+    FileStamp fileStamp;
+    const std::atomic<bool> *cancelFlag = nullptr;
     std::unique_ptr<QFile> file;
     std::unique_ptr<QImageReader> reader;
     Format fmt = Unknown;
     QSize stored;
     QString error;
     bool opened = false;
+    bool contentRefused = false;
+    bool progressive = false;
 };

@@ -1,0 +1,231 @@
+#include "thumbcache.h"
+
+#include "guardedreader.h"
+
+#include <QBuffer>
+#include <QCryptographicHash>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QImageWriter>
+#include <QSaveFile>
+#include <QUrl>
+
+#ifdef Q_OS_UNIX
+#include <cerrno>
+#include <cstdlib>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
+
+namespace {
+
+// Text keys of the standard.
+const QString uriKey = QStringLiteral("Thumb::URI");
+const QString mtimeKey = QStringLiteral("Thumb::MTime");
+const QString sizeKey = QStringLiteral("Thumb::Size");
+const QString widthKey = QStringLiteral("Thumb::Image::Width");
+const QString heightKey = QStringLiteral("Thumb::Image::Height");
+const QString mimeKey = QStringLiteral("Thumb::Mimetype");
+
+// Cache files larger than this are no thumbnails, whoever wrote them.
+constexpr qint64 maxEntryBytes = 4 << 20;
+constexpr int maxEntrySide = 512;
+
+QString failFolder()
+{
+    return QStringLiteral("fail/varnel-") + QStringLiteral(VARNEL_VERSION);
+}
+
+// Makes folder and its parents up to the cache root, each private (0700)
+// when made here; true when it exists afterwards.
+bool ensureFolder(const QString &folder)
+{
+#ifdef Q_OS_UNIX
+    const QString top = ThumbCache::root();
+    if (!QDir().mkpath(QFileInfo(top).path()))
+        return false;
+    QString path = top;
+    const QStringList parts = QDir(top).relativeFilePath(folder).split(QLatin1Char('/'));
+    for (int i = -1; i < parts.size(); ++i) {
+        if (i >= 0)
+            path += QLatin1Char('/') + parts.at(i);
+        if (::mkdir(QFile::encodeName(path).constData(), 0700) != 0 && errno != EEXIST)
+            return false;
+    }
+    return QFileInfo(folder).isDir();
+#else
+    return QDir().mkpath(folder);
+#endif
+}
+
+// Writes bytes to path as a whole: into a private temporary file beside it,
+// renamed over it once complete.
+bool writeWhole(const QString &path, const QByteArray &bytes)
+{
+#ifdef Q_OS_UNIX
+    QByteArray name = QFile::encodeName(path) + ".XXXXXX";
+    const int fd = ::mkstemp(name.data()); // 0600
+    if (fd < 0)
+        return false;
+    qint64 written = 0;
+    while (written < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + written, size_t(bytes.size() - written));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        written += n;
+    }
+    const bool complete = written == bytes.size();
+    if (::close(fd) != 0 || !complete
+        || ::rename(name.constData(), QFile::encodeName(path).constData()) != 0) {
+        ::unlink(name.constData());
+        return false;
+    }
+    return true;
+#else
+    QSaveFile file(path);
+    return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size() && file.commit();
+#endif
+}
+
+// PNG bytes of image with the text fields (set on the image: the writer's
+// own text fields cannot hold keys with colons such as "Thumb::URI").
+QByteArray pngBytes(QImage image, const QList<QPair<QString, QString>> &texts)
+{
+    for (const auto &text : texts)
+        image.setText(text.first, text.second);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "png");
+    return writer.write(image) ? bytes : QByteArray();
+}
+
+// The entry at path if it is a small PNG that names the picture at stamp.
+ThumbCache::Entry readEntry(const QString &path, const QByteArray &uri, const FileStamp &stamp)
+{
+    ThumbCache::Entry entry;
+    const QFileInfo info(path);
+    if (!info.isFile() || info.size() > maxEntryBytes)
+        return entry;
+    GuardedReader reader(path);
+    if (!reader.open() || reader.format() != GuardedReader::Png)
+        return entry;
+    const QSize stored = reader.storedSize();
+    if (stored.width() > maxEntrySide || stored.height() > maxEntrySide)
+        return entry;
+    const QImage image = reader.read();
+    if (image.isNull() || image.text(uriKey).toUtf8() != uri)
+        return entry;
+    bool ok = false;
+    const qint64 mtime = image.text(mtimeKey).toLongLong(&ok);
+    if (!ok || mtime != stamp.mtimeSeconds())
+        return entry;
+    const QString size = image.text(sizeKey);
+    if (!size.isEmpty() && size.toLongLong() != stamp.size)
+        return entry;
+    entry.image = image;
+    const int width = image.text(widthKey).toInt();
+    const int height = image.text(heightKey).toInt();
+    if (width > 0 && height > 0)
+        entry.original = QSize(width, height);
+    return entry;
+}
+
+} // namespace
+
+QString ThumbCache::root()
+{
+    QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (cache.isEmpty() || QDir::isRelativePath(cache))
+        cache = QDir::homePath() + QStringLiteral("/.cache");
+    return QDir::cleanPath(cache + QStringLiteral("/thumbnails"));
+}
+
+QByteArray ThumbCache::uriOf(const QString &path)
+{
+    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded);
+}
+
+QString ThumbCache::fileNameOf(const QByteArray &uri)
+{
+    return QString::fromLatin1(QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
+           + QStringLiteral(".png");
+}
+
+ThumbCache::Entry ThumbCache::find(const QByteArray &uri, const FileStamp &stamp, int side)
+{
+    if (!stamp.isValid())
+        return Entry();
+    const QString name = fileNameOf(uri);
+    const QString base = root();
+    for (const char *size : {"/normal/", "/large/"}) {
+        if (side > normalSide && qstrcmp(size, "/normal/") == 0)
+            continue;
+        Entry entry = readEntry(base + QLatin1String(size) + name, uri, stamp);
+        if (entry.isNull())
+            continue;
+        // Big enough for the cell, unless the picture itself is smaller
+        // (which only an entry that gives the picture's size can tell).
+        const int longSide = qMax(entry.image.width(), entry.image.height());
+        const int pictureSide = entry.original.isValid()
+                                        ? qMax(entry.original.width(), entry.original.height())
+                                        : side;
+        if (longSide >= qMin(side, pictureSide))
+            return entry;
+    }
+    return Entry();
+}
+
+bool ThumbCache::store(const QByteArray &uri, const FileStamp &stamp, const QImage &thumbnail,
+                       const QSize &original, const QByteArray &mimeType)
+{
+    const int longSide = qMax(thumbnail.width(), thumbnail.height());
+    if (!stamp.isValid() || thumbnail.isNull() || longSide > largeSide)
+        return false;
+    const QString folder = root() + (longSide > normalSide ? QStringLiteral("/large")
+                                                           : QStringLiteral("/normal"));
+    if (!ensureFolder(folder))
+        return false;
+    const QByteArray bytes = pngBytes(thumbnail,
+                                      {{uriKey, QString::fromUtf8(uri)},
+                                       {mtimeKey, QString::number(stamp.mtimeSeconds())},
+                                       {sizeKey, QString::number(stamp.size)},
+                                       {widthKey, QString::number(original.width())},
+                                       {heightKey, QString::number(original.height())},
+                                       {mimeKey, QString::fromLatin1(mimeType)},
+                                       {QStringLiteral("Software"), QStringLiteral("Varnel")}});
+    return !bytes.isEmpty() && writeWhole(folder + QLatin1Char('/') + fileNameOf(uri), bytes);
+}
+
+bool ThumbCache::isFailed(const QByteArray &uri, const FileStamp &stamp)
+{
+    return !readEntry(root() + QLatin1Char('/') + failFolder() + QLatin1Char('/') + fileNameOf(uri),
+                      uri, stamp)
+                    .isNull();
+}
+
+bool ThumbCache::storeFailure(const QByteArray &uri, const FileStamp &stamp)
+{
+    if (!stamp.isValid())
+        return false;
+    const QString folder = root() + QLatin1Char('/') + failFolder();
+    if (!ensureFolder(folder))
+        return false;
+    QImage mark(1, 1, QImage::Format_ARGB32);
+    mark.fill(Qt::transparent);
+    const QByteArray bytes = pngBytes(mark,
+                                      {{uriKey, QString::fromUtf8(uri)},
+                                       {mtimeKey, QString::number(stamp.mtimeSeconds())},
+                                       {sizeKey, QString::number(stamp.size)},
+                                       {QStringLiteral("Software"), QStringLiteral("Varnel")}});
+    return !bytes.isEmpty() && writeWhole(folder + QLatin1Char('/') + fileNameOf(uri), bytes);
+}
+
+bool ThumbCache::isInside(const QString &path)
+{
+    const QString top = root() + QLatin1Char('/');
+    return QFileInfo(path).absoluteFilePath().startsWith(top);
+}

@@ -1,0 +1,269 @@
+#include "thumbnailreader.h"
+
+#include "exifthumbnail.h"
+#include "guardedreader.h"
+#include "progressivedc.h"
+#include "thumbcache.h"
+
+#include <QBuffer>
+#include <QImageReader>
+#include <QSemaphore>
+#include <QTransform>
+
+#include <atomic>
+#include <cmath>
+
+namespace {
+
+std::atomic<bool> cacheUsed {true};
+
+// Largest embedded thumbnail decoded, per side (they are about 160 x 120).
+constexpr int maxEmbeddedSide = 1024;
+
+// GIF, BMP and TIFF decoders cannot decode at a reduced size: the whole
+// picture is decoded, then scaled. The reader's pixel budget bounds one such
+// picture; this bounds all of them at once, whatever the number of pool
+// threads, to the memory of the largest picture the reader lets through
+// (32-bit pixels, in MiB).
+constexpr int fullDecodeBudgetMiB = int(GuardedReader::maxPixels * 4 / (1024 * 1024));
+QSemaphore fullDecodeBudget(fullDecodeBudgetMiB);
+
+// A progressive JPEG that is decoded in full keeps every coefficient of the
+// picture while it is read (about 6 bytes a pixel at most). Those decodes
+// share a budget too, so that a run of them cannot take hundreds of
+// megabytes at once (MiB). Most never get here: their thumbnails come from
+// the DC scans alone.
+constexpr int progressiveBudgetMiB = 192;
+QSemaphore progressiveBudget(progressiveBudgetMiB);
+
+// Holds the share of a memory budget that a decode of bytes needs (at most
+// the whole budget, so one decode larger than it still runs, alone) for as
+// long as it lives.
+class BudgetShare
+{
+public:
+    BudgetShare(QSemaphore &budget, int budgetMiB, qint64 bytes)
+        : budget(budget)
+    {
+        if (bytes <= 0)
+            return;
+        units = int(qBound<qint64>(1, (bytes + (1 << 20) - 1) >> 20, budgetMiB));
+        budget.acquire(units);
+    }
+    ~BudgetShare()
+    {
+        if (units)
+            budget.release(units);
+    }
+    BudgetShare(const BudgetShare &) = delete;
+    BudgetShare &operator=(const BudgetShare &) = delete;
+
+private:
+    QSemaphore &budget;
+    int units = 0;
+};
+
+// Memory a whole decode of what the reader opened takes beyond the picture
+// at the box's size (bytes), in the two budgets above.
+qint64 fullDecodeBytes(const GuardedReader &reader)
+{
+    const GuardedReader::Format format = reader.format();
+    const QSize stored = reader.storedSize();
+    const bool full = format == GuardedReader::Gif || format == GuardedReader::Bmp
+                      || format == GuardedReader::Tiff;
+    return full ? qint64(stored.width()) * stored.height() * 4 : 0;
+}
+
+qint64 coefficientBytes(const GuardedReader &reader)
+{
+    const QSize stored = reader.storedSize();
+    const bool progressive = reader.format() == GuardedReader::Jpeg && reader.isProgressive();
+    return progressive ? qint64(stored.width()) * stored.height() * 6 : 0;
+}
+
+// Files read whole into memory for their DC scans at most (bytes); a larger
+// one is decoded the usual way, which reads it piece by piece.
+constexpr qint64 maxDcFileBytes = 64LL << 20;
+
+// The decoder would decode a JPEG of stored size at an eighth for a box of
+// that size (it takes the smallest eighth not below the box).
+bool eighthIsEnough(const QSize &stored, const QSize &box)
+{
+    return stored.width() >= 8 * box.width() && stored.height() >= 8 * box.height();
+}
+
+// A progressive JPEG's thumbnail from its DC scans: the picture at an
+// eighth, scaled into storedBox as the decoder scales its own eighth, then
+// upright; null when the DC scans cannot be read alone.
+QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality);
+
+QByteArray mimeTypeOf(GuardedReader::Format format)
+{
+    switch (format) {
+    case GuardedReader::Jpeg: return QByteArrayLiteral("image/jpeg");
+    case GuardedReader::Png: return QByteArrayLiteral("image/png");
+    case GuardedReader::Gif: return QByteArrayLiteral("image/gif");
+    case GuardedReader::Tiff: return QByteArrayLiteral("image/tiff");
+    case GuardedReader::Bmp: return QByteArrayLiteral("image/bmp");
+    case GuardedReader::Unknown: break;
+    }
+    return QByteArray();
+}
+
+// The orientation a picture's EXIF gives, applied as the picture's decoder
+// applies it (mirror and flip first, then the turn).
+QImage upright(const QImage &image, QImageIOHandler::Transformations orientation)
+{
+    if (orientation == QImageIOHandler::TransformationNone)
+        return image;
+    if (orientation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    QImage out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
+                                orientation & QImageIOHandler::TransformationFlip);
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        out = out.transformed(QTransform().rotate(90));
+    return out;
+}
+
+// The camera's thumbnail, decoded into storedBox (the cell's box in the
+// picture's stored orientation) and turned upright; null when there is none,
+// or it is too small for the box, or its shape is not the picture's (an
+// editor that cropped or turned the picture may have left the old one).
+QImage embeddedThumbnail(GuardedReader &picture, const QSize &storedBox, int quality)
+{
+    const QByteArray jpeg = ExifThumbnail::find(picture.leadingBytes(ExifThumbnail::headBytes));
+    if (jpeg.isEmpty() || GuardedReader::countJpegScans(jpeg) > GuardedReader::maxJpegScans)
+        return QImage();
+    QBuffer buffer;
+    buffer.setData(jpeg);
+    buffer.open(QIODevice::ReadOnly);
+    QImageReader reader(&buffer, "jpeg");
+    reader.setDecideFormatFromContent(false);
+    const QSize size = reader.size();
+    if (!size.isValid() || size.width() > maxEmbeddedSide || size.height() > maxEmbeddedSide)
+        return QImage();
+    if (size.width() < storedBox.width() || size.height() < storedBox.height())
+        return QImage();
+    // The same shape, to within a pixel of the thumbnail.
+    const QSize stored = picture.storedSize();
+    const double wide = double(size.height()) * stored.width() / stored.height();
+    const double tall = double(size.width()) * stored.height() / stored.width();
+    if (std::abs(size.width() - wide) > 1.0 || std::abs(size.height() - tall) > 1.0)
+        return QImage();
+    reader.setQuality(quality);
+    reader.setScaledSize(storedBox);
+    const QImage image = reader.read();
+    if (image.size() != storedBox)
+        return QImage();
+    return upright(image, picture.transformation());
+}
+
+QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality)
+{
+    const QSize stored = reader.storedSize();
+    if (reader.format() != GuardedReader::Jpeg || !reader.isProgressive()
+        || !eighthIsEnough(stored, storedBox) || reader.stamp().size > maxDcFileBytes)
+        return QImage();
+    const QImage eighth = ProgressiveDc::decodeEighth(reader.leadingBytes(reader.stamp().size));
+    if (eighth.size() != QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8))
+        return QImage();
+    // The JPEG decoder's own last step at this quality.
+    const Qt::TransformationMode mode = quality >= 50 ? Qt::SmoothTransformation
+                                                      : Qt::FastTransformation;
+    const QImage boxed = eighth.size() == storedBox
+                                 ? eighth
+                                 : eighth.scaled(storedBox, Qt::IgnoreAspectRatio, mode);
+    return upright(boxed, reader.transformation());
+}
+
+} // namespace
+
+namespace ThumbnailReader {
+
+void setCacheUsed(bool used)
+{
+    cacheUsed.store(used, std::memory_order_relaxed);
+}
+
+QSize boxFor(const QSize &shown, int side)
+{
+    const int w = shown.width();
+    const int h = qAbs(shown.height());
+    QSize box(side, side);
+    if (w <= 0 || h <= 0)
+        return box;
+    if (h < w)
+        box.setHeight(qMax(1, int(std::floor(double(side) / w * h))));
+    else
+        box.setWidth(qMax(1, int(std::floor(double(side) / h * w))));
+    return box;
+}
+
+Result read(const QString &path, int side, int quality)
+{
+    Result result;
+    const FileStamp stamp = FileStamp::of(path);
+    if (!stamp.isValid())
+        return result; // gone, or not a regular file: nothing is opened
+    const bool cached = cacheUsed.load(std::memory_order_relaxed) && !ThumbCache::isInside(path);
+    QByteArray uri;
+    if (cached) {
+        uri = ThumbCache::uriOf(path);
+        const ThumbCache::Entry entry = ThumbCache::find(uri, stamp, side);
+        if (!entry.isNull()) {
+            // The box from the picture's own size, when the entry gives it
+            // (turned to the thumbnail's orientation), else from the thumbnail.
+            QSize shown = entry.original.isValid() ? entry.original : entry.image.size();
+            if ((shown.width() > shown.height()) != (entry.image.width() > entry.image.height())
+                && shown.width() != shown.height())
+                shown.transpose();
+            const QSize box = boxFor(shown, side);
+            result.image = entry.image.size() == box
+                                   ? entry.image
+                                   : entry.image.scaled(box, Qt::IgnoreAspectRatio,
+                                                        Qt::SmoothTransformation);
+            result.source = Cache;
+            return result;
+        }
+        if (ThumbCache::isFailed(uri, stamp))
+            return result;
+    }
+
+    GuardedReader reader(path);
+    if (!reader.open()) {
+        if (cached && reader.failedOnContent())
+            ThumbCache::storeFailure(uri, reader.stamp().isValid() ? reader.stamp() : stamp);
+        return result;
+    }
+    // The box follows the picture as shown; the decoder scales the picture
+    // as stored, before turning it upright.
+    const QSize shown = reader.size();
+    const QSize box = boxFor(shown, side);
+    const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
+    const QSize storedBox = turned ? box.transposed() : box;
+    if (reader.format() == GuardedReader::Jpeg) {
+        result.image = embeddedThumbnail(reader, storedBox, quality);
+        result.source = Embedded;
+    }
+    if (result.image.isNull()) {
+        result.image = fromDcScans(reader, storedBox, quality);
+        result.source = Decoded;
+    }
+    if (result.image.isNull()) {
+        const BudgetShare full(fullDecodeBudget, fullDecodeBudgetMiB, fullDecodeBytes(reader));
+        const BudgetShare coefficients(progressiveBudget, progressiveBudgetMiB,
+                                       coefficientBytes(reader));
+        result.image = reader.readScaled(storedBox, quality);
+    }
+    if (result.image.isNull()) {
+        result.source = Nothing;
+        if (cached && reader.failedOnContent())
+            ThumbCache::storeFailure(uri, reader.stamp());
+        return result;
+    }
+    if (cached)
+        ThumbCache::store(uri, reader.stamp(), result.image, shown, mimeTypeOf(reader.format()));
+    return result;
+}
+
+} // namespace ThumbnailReader
