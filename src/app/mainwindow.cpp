@@ -4,6 +4,7 @@
 #include "mainactions.h"
 #include "prompts.h"
 #include "recentfiles.h"
+#include "resources.h"
 #include "startupidle.h"
 #include "viewids.h"
 #include "viewstack.h"
@@ -39,6 +40,9 @@ MainWindow::MainWindow()
     QCoreApplication::setOrganizationName(QStringLiteral("Talvane"));
     QCoreApplication::setOrganizationDomain(QStringLiteral("talvane.example"));
     QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
+    // The desktop entry the window belongs to: its icon and name in the
+    // task bar and the window switcher.
+    QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
 
     nameFilters << QStringLiteral("*.jpg") << QStringLiteral("*.png") << QStringLiteral("*.jpeg")
                 << QStringLiteral("*.tiff") << QStringLiteral("*.tif") << QStringLiteral("*.bmp")
@@ -111,8 +115,12 @@ void MainWindow::mainWindowOpened()
     emitViewAndState();
     // A picture read ahead for an open that did not happen is let go.
     PictureDecoder::instance().endEarly();
-    // The update check waits until the first picture is on screen.
-    StartupIdle::run([this] { actions->startUpdater(); });
+    // The window's icon (every size is decoded for the window manager) and
+    // the update check wait until the first picture is on screen.
+    StartupIdle::run([this] {
+        QGuiApplication::setWindowIcon(applicationIcon());
+        actions->startUpdater();
+    });
     StartupIdle::end();
 }
 

@@ -1,5 +1,6 @@
 #include "resources.h"
 
+#include <QIcon>
 #include <QtGlobal>
 
 // Q_INIT_RESOURCE must be used outside any namespace.
@@ -11,4 +12,12 @@ static void registerVarnelResources()
 void initResources()
 {
     registerVarnelResources();
+}
+
+QIcon applicationIcon()
+{
+    QIcon icon;
+    for (int size : {16, 24, 32, 48, 64, 128, 256})
+        icon.addFile(QStringLiteral(":/icons/varnel-%1.png").arg(size), QSize(size, size));
+    return icon;
 }

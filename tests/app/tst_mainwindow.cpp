@@ -63,6 +63,20 @@ private slots:
                  QStringList({"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"}));
         QCOMPARE(window.view(), 1);
         QVERIFY(window.acceptDrops());
+        QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(VARNEL_APP_ID));
+    }
+
+    // The program's icon reaches the window once the first picture is shown.
+    void windowGetsTheProgramsIcon()
+    {
+        QVERIFY(Fixtures::writePicture(file("p.png"), QSize(30, 30), "png"));
+        Keys::RecentFileList.write({file("p.png")});
+        QGuiApplication::setWindowIcon(QIcon());
+        MainWindow window;
+        started(window);
+        QTRY_VERIFY(!window.windowIcon().isNull());
+        for (int size : {16, 32, 48, 256})
+            QCOMPARE(window.windowIcon().pixmap(size, size).size(), QSize(size, size));
     }
 
     void defaultGeometryFromScreen()
