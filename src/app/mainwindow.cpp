@@ -20,6 +20,7 @@
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "prefs/settingskeys.h"
+#include "prefs/settingslock.h"
 #include "store/picstore.h"
 
 #include <QApplication>
@@ -43,6 +44,9 @@ MainWindow::MainWindow()
     // The desktop entry the window belongs to: its icon and name in the
     // task bar and the window switcher.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
+    // Before the first settings write: a lock left by a killed run would
+    // hold every write for half a minute.
+    SettingsLock::removeAbandoned();
 
     nameFilters << QStringLiteral("*.jpg") << QStringLiteral("*.png") << QStringLiteral("*.jpeg")
                 << QStringLiteral("*.tiff") << QStringLiteral("*.tif") << QStringLiteral("*.bmp")

@@ -14,6 +14,7 @@
 #include "prefs/settingskeys.h"
 
 #include <QAction>
+#include <QDateTime>
 #include <QMimeData>
 #include <QToolBar>
 #include <QScreen>
@@ -77,6 +78,43 @@ private slots:
         QTRY_VERIFY(!window.windowIcon().isNull());
         for (int size : {16, 32, 48, 256})
             QCOMPARE(window.windowIcon().pixmap(size, size).size(), QSize(size, size));
+    }
+
+    // A settings lock left empty by a killed run would hold every settings
+    // write of this one for half a minute; a lock that may be live stays.
+    void abandonedSettingsLockIsRemoved_data()
+    {
+        QTest::addColumn<QByteArray>("content");
+        QTest::addColumn<int>("ageSeconds");
+        QTest::addColumn<bool>("removed");
+        QTest::newRow("empty, a minute old") << QByteArray() << 60 << true;
+        QTest::newRow("empty, just made") << QByteArray() << 0 << false;
+        QTest::newRow("with its owner, a minute old") << QByteArray("4242\nvarnel\nhost\n") << 60
+                                                      << false;
+    }
+    void abandonedSettingsLockIsRemoved()
+    {
+        QFETCH(QByteArray, content);
+        QFETCH(int, ageSeconds);
+        QFETCH(bool, removed);
+        QCoreApplication::setOrganizationName(QStringLiteral("Talvane"));
+        QCoreApplication::setApplicationName(QStringLiteral("Varnel"));
+        const QString lock = QSettings().fileName() + QStringLiteral(".lock");
+        QDir().mkpath(QFileInfo(lock).path());
+        {
+            QFile file(lock);
+            QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            file.write(content);
+            file.close();
+            QVERIFY(file.open(QIODevice::ReadWrite));
+            QVERIFY(file.setFileTime(QDateTime::currentDateTime().addSecs(-ageSeconds),
+                                     QFileDevice::FileModificationTime));
+        }
+        {
+            MainWindow window;
+            QCOMPARE(QFileInfo::exists(lock), !removed);
+        }
+        QFile::remove(lock);
     }
 
     void defaultGeometryFromScreen()
