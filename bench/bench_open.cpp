@@ -35,6 +35,16 @@
 // medians of this busy machine's sessions); for the 2-megapixel picture,
 // whose whole start-up is 31-33 ms, it is +7 to +11 %.
 //
+// With the desktop's extra image plugins installed (HEIF, AVIF, JPEG XL,
+// raw files...), Qt's readers that detect the format loaded all of them
+// before the first picture: the style's extension arrows, the command
+// icons and the picture itself each asked every plugin. Readers now name
+// their format and detect nothing (same machine, two runs of 15 each, the
+// two builds alternating, pinned to two cores):
+//   4000 x 3000 photo:   100.5-101.9 ms before, 63.2-63.5 ms after
+//   1600 x 1200 picture:  49.8-53.9 ms before, 30.0-32.0 ms after
+//   (MainWindow 26-32 ms before, 8-12 ms after)
+//
 // 3. First pixels: from the moment a process is started until its first
 //    paint shows the picture, the program (main's own path: the application,
 //    the main window, the command-line picture) against a bare Qt program
@@ -57,6 +67,7 @@
 #include "app/mainwindow.h"
 #include "procstatus.h"
 #include "app/prompts.h"
+#include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
@@ -315,6 +326,7 @@ int phaseStartup(int argc, char *argv[], const QElapsedTimer &clock)
     GuardedReader::initDecoderLimits();
     QApplication application(argc, argv);
     initResources();
+    QuickIconStyle::install();
     answerPrompts();
     const double applicationMs = msSince(clock);
     int result;
@@ -552,6 +564,7 @@ int runFirstPixels(int argc, char *argv[])
     int programArgc = 2;
     QApplication app(programArgc, programArgv);
     initResources();
+    QuickIconStyle::install();
     answerPrompts();
     double firstMs = -1;
     std::vector<double> stepMs;

@@ -1,4 +1,5 @@
 #include "app/mainwindow.h"
+#include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
 #include "decode/guardedreader.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     initResources();
+    QuickIconStyle::install();
     // A logout, shutdown or kill ends the program as closing its window does.
     ShutdownSignals::install();
     // The update checker the window makes once it has opened.

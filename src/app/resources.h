@@ -5,7 +5,15 @@
 void initResources();
 
 class QIcon;
+class QPixmap;
+class QString;
 
 // The program's own icon at every size it is drawn in (title bars, task
-// bars, the window switcher). The files are read only when a size is drawn.
+// bars, the window switcher; on X11 the window carries them all).
 QIcon applicationIcon();
+
+// A PNG file of the program's or Qt's own resources, read as PNG and nothing
+// else. A reader left to find the format asks every installed image plugin
+// in turn, loading each with its codec libraries, which costs more than the
+// first frame of the window.
+QPixmap readPng(const QString &file);

@@ -1,6 +1,9 @@
 #include "twiniconengine.h"
 
+#include "resources.h"
+
 #include <QPainter>
+#include <QPixmap>
 
 namespace {
 constexpr int twinSize = 24; // pixels
@@ -20,10 +23,9 @@ QIcon &TwinIconEngine::loadedFor(const QSize &size)
     bool &read = twin ? twinRead : fileRead;
     if (!read) {
         read = true;
-        if (twin)
-            icon.addFile(twinFile, QSize(twinSize, twinSize), QIcon::Normal, QIcon::Off);
-        else
-            icon.addFile(file, QSize(fileSize, fileSize), QIcon::Normal, QIcon::Off);
+        const QPixmap pixmap = readPng(twin ? twinFile : file);
+        if (!pixmap.isNull())
+            icon.addPixmap(pixmap, QIcon::Normal, QIcon::Off);
     }
     return icon;
 }

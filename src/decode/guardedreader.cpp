@@ -238,8 +238,8 @@ bool GuardedReader::open()
     if (fmt == Jpeg && !checkJpeg())
         return false;
 
-    reader = std::make_unique<QImageReader>(file.get(), formatName());
-    reader->setDecideFormatFromContent(false);
+    reader = std::make_unique<QImageReader>();
+    setUpReader(file.get());
     if (fmt != Gif)
         stored = reader->size();
     if (!stored.isValid() || stored.isEmpty())
@@ -286,6 +286,17 @@ QByteArray GuardedReader::leadingBytes(qint64 count)
     return bytes;
 }
 
+void GuardedReader::setUpReader(QIODevice *device)
+{
+    reader->setDevice(device);
+    reader->setFormat(formatName());
+    reader->setDecideFormatFromContent(false);
+    // Only the plugin named by the format is asked and loaded. Otherwise Qt
+    // asks every installed image plugin in turn, loading each with its codec
+    // libraries, before it reads the first picture of the run.
+    reader->setAutoDetectImageFormat(false);
+}
+
 QImageIOHandler::Transformations GuardedReader::transformation() const
 {
     return reader ? reader->transformation() : QImageIOHandler::TransformationNone;
@@ -308,9 +319,7 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
         // device that stops when asked to.
         cancellable = std::make_unique<CancellableDevice>(file.get(), cancelFlag);
         file->seek(0);
-        reader->setDevice(cancellable.get());
-        reader->setFormat(formatName());
-        reader->setDecideFormatFromContent(false);
+        setUpReader(cancellable.get());
     }
     reader->setAutoTransform(true);
     if (scaledSize.isValid())

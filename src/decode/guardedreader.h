@@ -93,6 +93,7 @@ private:
     bool failContent(const QString &why);
     bool openDescriptor();
     bool checkJpeg();
+    void setUpReader(QIODevice *device);
     QImage decode(const QSize &scaledSize, int quality);
 
     QString filePath;

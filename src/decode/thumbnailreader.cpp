@@ -139,6 +139,7 @@ QImage embeddedThumbnail(GuardedReader &picture, const QSize &storedBox, int qua
     buffer.open(QIODevice::ReadOnly);
     QImageReader reader(&buffer, "jpeg");
     reader.setDecideFormatFromContent(false);
+    reader.setAutoDetectImageFormat(false);
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > maxEmbeddedSide || size.height() > maxEmbeddedSide)
         return QImage();
