@@ -1,6 +1,7 @@
 #include "app/mainwindow.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "update/wyupdater.h"
 
@@ -17,6 +18,9 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     initResources();
+    // The display's colour profile is read from the window system the first
+    // time a picture with a profile of its own is decoded (on a decode thread).
+    ColourManager::setPlatform(QGuiApplication::platformName());
     // A logout, shutdown or kill ends the program as closing its window does.
     ShutdownSignals::install();
     // The update checker the window makes once it has opened.
