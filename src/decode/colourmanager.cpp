@@ -18,6 +18,7 @@
 #include <xcb/xcb.h>
 #endif
 
+#include <algorithm>
 #include <atomic>
 #include <memory>
 #include <mutex>
@@ -136,15 +137,124 @@ QByteArray usableDisplayProfile(const QByteArray &icc)
     return icc;
 }
 
+// An RGB to RGB transform sampled at a grid through the colour cube, for
+// 8-bit pixels: tetrahedral interpolation between the grid's points gives
+// each pixel in a few integer steps, several times faster than running
+// LittleCMS's pipeline per pixel, and within a level of it.
+class ColourCube
+{
+public:
+    static constexpr int points = 33; // per side
+
+    // Samples transform, which takes and gives 16-bit RGB; false when it fails.
+    bool sample(cmsHTRANSFORM transform)
+    {
+        std::vector<quint16> in;
+        in.reserve(size_t(points) * points * points * 3);
+        for (int r = 0; r < points; ++r) {
+            for (int g = 0; g < points; ++g) {
+                for (int b = 0; b < points; ++b) {
+                    for (int c : {r, g, b})
+                        in.push_back(quint16((c * 65535 + (points - 1) / 2) / (points - 1)));
+                }
+            }
+        }
+        std::vector<quint16> out(in.size());
+        cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(in.size() / 3));
+        grid.resize(out.size());
+        // Levels with 8 bits of fraction: 0 .. 255 * 256.
+        for (size_t i = 0; i < out.size(); ++i)
+            grid[i] = (qint32(out[i]) * 255 * 256 + 32767) / 65535;
+        for (int v = 0; v < 256; ++v) {
+            const int at = v * (points - 1) * 256 / 255; // grid units, 8 bits of fraction
+            index[v] = qMin(at >> 8, points - 2);
+            fraction[v] = at - index[v] * 256;
+        }
+        return true;
+    }
+
+    // Every grid point given back within half a level of itself.
+    bool changesNothing() const
+    {
+        for (int r = 0; r < points; ++r) {
+            for (int g = 0; g < points; ++g) {
+                for (int b = 0; b < points; ++b) {
+                    const qint32 *c = &grid[size_t(((r * points) + g) * points + b) * 3];
+                    const int rgb[3] = {r, g, b};
+                    for (int k = 0; k < 3; ++k) {
+                        const int level = (rgb[k] * 255 * 256 + (points - 1) / 2) / (points - 1);
+                        if (qAbs(c[k] - level) >= 128)
+                            return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // Converts count QRgb pixels (alpha kept) from in to out (which may be in).
+    void apply(const QRgb *in, QRgb *out, int count) const
+    {
+        for (int i = 0; i < count; ++i) {
+            const QRgb pixel = in[i];
+            const int r = qRed(pixel);
+            const int g = qGreen(pixel);
+            const int b = qBlue(pixel);
+            const int fr = fraction[r];
+            const int fg = fraction[g];
+            const int fb = fraction[b];
+            const qint32 *c000 = &grid[size_t(index[r] * strideR + index[g] * strideG + index[b] * 3)];
+            // The tetrahedron the point lies in follows from the order of its
+            // fractions: its corners from the largest fraction's axis on, each
+            // weighed by the fractions from the largest down. No branches: a
+            // photograph's fractions follow no pattern a branch could learn.
+            const int order = (fr >= fg) * 4 + (fg >= fb) * 2 + (fr >= fb);
+            const qint32 *c1 = c000 + firstStep[order];
+            const qint32 *c2 = c000 + secondStep[order];
+            const qint32 *c3 = c000 + strideR + strideG + 3;
+            const int w1 = std::max(fr, std::max(fg, fb));
+            const int w3 = std::min(fr, std::min(fg, fb));
+            const int w2 = fr + fg + fb - w1 - w3;
+            int channel[3];
+            for (int k = 0; k < 3; ++k) {
+                const qint32 value = c000[k] * 256 + w1 * (c1[k] - c000[k]) + w2 * (c2[k] - c1[k])
+                                     + w3 * (c3[k] - c2[k]);
+                const int level = (value + (1 << 15)) >> 16;
+                channel[k] = level < 0 ? 0 : level > 255 ? 255 : level;
+            }
+            out[i] = (pixel & 0xFF000000u) | (uint(channel[0]) << 16) | (uint(channel[1]) << 8)
+                     | uint(channel[2]);
+        }
+    }
+
+private:
+    static constexpr int strideB = 3;
+    static constexpr int strideG = points * 3;
+    static constexpr int strideR = points * points * 3;
+    // By the order of the fractions (r >= g, g >= b, r >= b as bits 2, 1,
+    // 0), the steps from the cell's first corner to the tetrahedron's second
+    // and third (orders 1 and 6 cannot happen).
+    static constexpr int firstStep[8] = {strideB, 0, strideG, strideG,
+                                         strideB, strideR, 0, strideR};
+    static constexpr int secondStep[8] = {strideB + strideG, 0, strideG + strideB, strideG + strideR,
+                                          strideB + strideR, strideR + strideB, 0, strideR + strideG};
+
+    std::vector<qint32> grid; // points^3 RGB triples, r slowest
+    int index[256];
+    int fraction[256];
+};
+
 struct Transform
 {
     cmsHTRANSFORM handle = nullptr; // null: the profile cannot be used
+    std::unique_ptr<ColourCube> cube; // RGB pictures: the sampled transform
     bool identity = false;          // changes no colour (sRGB shown on sRGB)
     ~Transform()
     {
         if (handle)
             cmsDeleteTransform(handle);
     }
+    bool usable() const { return handle || cube; }
 };
 
 struct TransformCache
@@ -158,31 +268,6 @@ TransformCache &transformCache()
 {
     static TransformCache cache;
     return cache;
-}
-
-// True when the transform leaves every colour of a grid through the cube as it is.
-bool changesNothing(cmsHTRANSFORM transform)
-{
-    constexpr int steps = 16;
-    std::vector<uchar> in;
-    in.reserve(steps * steps * steps * 4);
-    for (int r = 0; r < steps; ++r) {
-        for (int g = 0; g < steps; ++g) {
-            for (int b = 0; b < steps; ++b) {
-                const uchar pixel[4] = {uchar(b * 17), uchar(g * 17), uchar(r * 17), 255};
-                in.insert(in.end(), pixel, pixel + 4);
-            }
-        }
-    }
-    std::vector<uchar> out(in.size());
-    cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(in.size() / 4));
-    for (size_t i = 0; i < in.size(); i += 4) {
-        for (size_t c = 0; c < 3; ++c) {
-            if (in[i + c] != out[i + c])
-                return false;
-        }
-    }
-    return true;
 }
 
 // The transform from profile icc (of the pixels' colour space) in the given
@@ -212,7 +297,8 @@ std::shared_ptr<const Transform> transformFor(const QByteArray &icc, cmsColorSpa
         cmsHPROFILE shown = target.isEmpty() ? cmsCreate_sRGBProfile()
                                              : openProfile(target, cmsSigRgbData);
         if (shown) {
-            // No one-pixel cache: the transform is shared by the pool's threads.
+            // No one-pixel cache: the transform is shared by the pool's threads
+            // (and an RGB one only sampled, once).
             cmsUInt32Number flags = cmsFLAGS_NOCACHE;
             if (T_EXTRA(inFormat) && T_EXTRA(outFormat))
                 flags |= cmsFLAGS_COPY_ALPHA;
@@ -222,8 +308,14 @@ std::shared_ptr<const Transform> transformFor(const QByteArray &icc, cmsColorSpa
         }
         cmsCloseProfile(source);
     }
-    if (made->handle && space == cmsSigRgbData && inFormat == pixel32 && outFormat == pixel32)
-        made->identity = changesNothing(made->handle);
+    if (made->handle && space == cmsSigRgbData && inFormat == TYPE_RGB_16) {
+        // Sampled once; the pixels are converted through the cube.
+        made->cube = std::make_unique<ColourCube>();
+        made->cube->sample(made->handle);
+        made->identity = made->cube->changesNothing();
+        cmsDeleteTransform(made->handle);
+        made->handle = nullptr;
+    }
     cache.made.fetch_add(1, std::memory_order_relaxed);
     // A folder of pictures with a profile each keeps the last few.
     if (cache.transforms.size() >= ColourManager::maxTransforms)
@@ -232,22 +324,17 @@ std::shared_ptr<const Transform> transformFor(const QByteArray &icc, cmsColorSpa
     return made;
 }
 
-// Runs the transform over height rows of width pixels; a large picture in
-// bands on threads of its own (the caller's thread takes the first band).
-void transformRows(cmsHTRANSFORM transform, const uchar *in, int inStride, uchar *out,
-                   int outStride, int width, int height)
+// Runs run(first row, rows) over height rows of width pixels; a large
+// picture in bands on threads of their own (the caller's thread takes the
+// first band).
+template<typename Run>
+void inBands(int width, int height, Run run)
 {
     const qint64 pixels = qint64(width) * height;
     int bands = 1;
     if (pixels >= ColourManager::bandedPixels)
         bands = qBound(1, QThread::idealThreadCount(), 8);
     bands = qMin(bands, height);
-    const auto run = [=](int first, int rows) {
-        cmsDoTransformLineStride(transform, in + qint64(first) * inStride,
-                                 out + qint64(first) * outStride, cmsUInt32Number(width),
-                                 cmsUInt32Number(rows), cmsUInt32Number(inStride),
-                                 cmsUInt32Number(outStride), 0, 0);
-    };
     if (bands <= 1) {
         run(0, height);
         return;
@@ -259,6 +346,18 @@ void transformRows(cmsHTRANSFORM transform, const uchar *in, int inStride, uchar
     run(0, qMin(perBand, height));
     for (std::thread &thread : threads)
         thread.join();
+}
+
+// Runs a LittleCMS transform over the rows, in bands.
+void transformRows(cmsHTRANSFORM transform, const uchar *in, int inStride, uchar *out,
+                   int outStride, int width, int height)
+{
+    inBands(width, height, [=](int first, int rows) {
+        cmsDoTransformLineStride(transform, in + qint64(first) * inStride,
+                                 out + qint64(first) * outStride, cmsUInt32Number(width),
+                                 cmsUInt32Number(rows), cmsUInt32Number(inStride),
+                                 cmsUInt32Number(outStride), 0, 0);
+    });
 }
 
 QByteArray loadDefaultCmyk()
@@ -474,22 +573,39 @@ bool ColourManager::convert(QImage &image, const QByteArray &icc, bool toSrgb)
                                        : image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                  : QImage::Format_RGB32;
     const auto transform = transformFor(icc, grey ? cmsSigGrayData : cmsSigRgbData,
-                                        grey ? TYPE_GRAY_8 : pixel32, pixel32, toSrgb);
-    if (!transform->handle || transform->identity)
+                                        grey ? TYPE_GRAY_8 : TYPE_RGB_16,
+                                        grey ? pixel32 : TYPE_RGB_16, toSrgb);
+    if (!transform->usable() || transform->identity)
         return false;
-    QImage source = image.convertToFormat(format);
+    // Colour pictures are converted in place: a decoder's picture has no
+    // other owner, so no copy is made.
+    QImage source = image.format() == format ? image : image.convertToFormat(format);
     QImage out = grey ? QImage(source.size(), QImage::Format_RGB32) : source;
-    if (out.isNull())
+    if (out.isNull() || source.isNull())
         return false;
-    if (grey)
+    if (grey) {
         out.fill(0xFFFFFFFFu);
-    // In place for colour pictures: bits() gives the image a buffer of its own.
+        out.setDotsPerMeterX(source.dotsPerMeterX());
+        out.setDotsPerMeterY(source.dotsPerMeterY());
+    } else {
+        image = QImage(); // out its only owner: bits() makes no copy
+        source = QImage();
+    }
     uchar *outBits = out.bits();
-    const uchar *inBits = grey ? source.constBits() : outBits;
-    transformRows(transform->handle, inBits, source.bytesPerLine(), outBits, out.bytesPerLine(),
-                  out.width(), out.height());
-    out.setDotsPerMeterX(image.dotsPerMeterX());
-    out.setDotsPerMeterY(image.dotsPerMeterY());
+    const int outStride = out.bytesPerLine();
+    if (grey) {
+        transformRows(transform->handle, source.constBits(), source.bytesPerLine(), outBits,
+                      outStride, out.width(), out.height());
+    } else {
+        const ColourCube *cube = transform->cube.get();
+        const int width = out.width();
+        inBands(width, out.height(), [=](int first, int rows) {
+            for (int y = first; y < first + rows; ++y) {
+                auto *line = reinterpret_cast<QRgb *>(outBits + qint64(y) * outStride);
+                cube->apply(line, line, width);
+            }
+        });
+    }
     // The pixels are in the display's colours now; nothing is to convert them again.
     out.setColorSpace(QColorSpace());
     image = out;

@@ -25,7 +25,7 @@ class ColourManager
 public:
     // Pictures of at least this many pixels are converted in bands on
     // several threads.
-    static constexpr qint64 bandedPixels = 2LL * 1024 * 1024;
+    static constexpr qint64 bandedPixels = 1LL << 20;
     // Transforms kept (one per profile met).
     static constexpr int maxTransforms = 32;
 
