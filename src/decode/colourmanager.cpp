@@ -10,6 +10,7 @@
 #include <QMutex>
 #include <QMutexLocker>
 #include <QThread>
+#include <QtEndian>
 
 #include <lcms2.h>
 #include <turbojpeg.h>
@@ -74,7 +75,9 @@ Display &display()
 // device's colours (not a link or an abstract step) in the colour space given.
 cmsHPROFILE openProfile(const QByteArray &icc, cmsColorSpaceSignature space)
 {
-    if (icc.isEmpty() || icc.size() > IccProfile::maxBytes)
+    // The size the header gives must be there: LittleCMS reads tags only when used.
+    if (icc.size() < 132 || icc.size() > IccProfile::maxBytes
+        || qFromBigEndian<quint32>(icc.constData()) > quint32(icc.size()))
         return nullptr;
     cmsHPROFILE profile = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     if (!profile)
@@ -127,13 +130,22 @@ QByteArray readX11Profile()
 }
 #endif
 
-// A display profile is used only when LittleCMS reads it as an RGB device's.
+// A display profile is used only when LittleCMS reads it as an RGB device's
+// and makes a transform to it.
 QByteArray usableDisplayProfile(const QByteArray &icc)
 {
+    setUpLittleCms();
     cmsHPROFILE profile = openProfile(icc, cmsSigRgbData);
     if (!profile)
         return QByteArray();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_16, profile, TYPE_RGB_16,
+                                                 INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    cmsCloseProfile(srgb);
     cmsCloseProfile(profile);
+    if (!transform)
+        return QByteArray();
+    cmsDeleteTransform(transform);
     return icc;
 }
 
@@ -505,6 +517,10 @@ bool ColourManager::isEnabled()
 void ColourManager::setPlatform(const QString &platformName)
 {
     onX11.store(platformName == QLatin1String("xcb"), std::memory_order_relaxed);
+    Display &state = display();
+    const QMutexLocker lock(&state.mutex);
+    state.known = false; // read again when next needed
+    state.icc.clear();
 }
 
 QByteArray ColourManager::displayProfile()

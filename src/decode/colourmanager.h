@@ -34,7 +34,8 @@ public:
     static bool isEnabled();
     // The window system the program runs on (QGuiApplication::platformName):
     // on "xcb" the display profile is the root window's _ICC_PROFILE when a
-    // colour manager set one; read the first time a picture needs it.
+    // colour manager set one; read the first time a picture needs it (again
+    // after each call).
     static void setPlatform(const QString &platformName);
     // The display's profile (empty: sRGB).
     static QByteArray displayProfile();

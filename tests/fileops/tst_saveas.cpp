@@ -613,7 +613,8 @@ private slots:
         for (int i = 0; i < Fixtures::testColours().size(); ++i)
             QCOMPARE(QColor(pixels.pixel(Fixtures::patchCentre(i))).name(),
                      QColor(own.pixel(Fixtures::patchCentre(i))).name());
-        QCOMPARE(profile, Fixtures::wideGamutProfile(true));
+        QVERIFY(!profile.isEmpty());
+        QCOMPARE(profile, ColourManager::profileOf(original, QImage()));
     }
 
     // Printing takes the colours shown.

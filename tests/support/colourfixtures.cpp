@@ -13,6 +13,29 @@
 
 namespace Fixtures {
 
+namespace {
+
+QByteArray saved(cmsHPROFILE profile)
+{
+    cmsUInt32Number size = 0;
+    QByteArray icc;
+    if (profile && cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
+        icc.resize(int(size));
+        if (!cmsSaveProfileToMem(profile, icc.data(), &size))
+            icc.clear();
+    }
+    if (profile)
+        cmsCloseProfile(profile);
+    return icc;
+}
+
+} // namespace
+
+QByteArray srgbProfile()
+{
+    return saved(cmsCreate_sRGBProfile());
+}
+
 QByteArray wideGamutProfile(bool outputClass)
 {
     const cmsCIExyY white {0.3127, 0.3290, 1.0};
@@ -26,15 +49,7 @@ QByteArray wideGamutProfile(bool outputClass)
     cmsSetProfileVersion(profile, 2.1);
     if (outputClass)
         cmsSetDeviceClass(profile, cmsSigOutputClass);
-    cmsUInt32Number size = 0;
-    QByteArray icc;
-    if (cmsSaveProfileToMem(profile, nullptr, &size) && size > 0) {
-        icc.resize(int(size));
-        if (!cmsSaveProfileToMem(profile, icc.data(), &size))
-            icc.clear();
-    }
-    cmsCloseProfile(profile);
-    return icc;
+    return saved(profile);
 }
 
 QByteArray systemProfile(const QString &name)

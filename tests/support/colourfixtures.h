@@ -16,6 +16,8 @@ namespace Fixtures {
 // marked as a printer's profile, which LittleCMS takes for RGB pixels but
 // Qt's own profile reader refuses (so the program reads it from the file).
 QByteArray wideGamutProfile(bool outputClass = false);
+// LittleCMS's own sRGB profile.
+QByteArray srgbProfile();
 // The system's print profile of that name (ghostscript's), empty when absent.
 QByteArray systemProfile(const QString &name);
 
