@@ -7,8 +7,6 @@
 #include <QCryptographicHash>
 #include <QFile>
 #include <QHash>
-#include <QMutex>
-#include <QMutexLocker>
 #include <QThread>
 #include <QtEndian>
 
@@ -60,7 +58,7 @@ void setUpLittleCms()
 
 struct Display
 {
-    QMutex mutex;
+    std::mutex mutex;
     bool known = false;
     QByteArray icc; // empty: sRGB
 };
@@ -176,7 +174,7 @@ public:
         grid.resize(out.size());
         // Levels with 8 bits of fraction: 0 .. 255 * 256.
         for (size_t i = 0; i < out.size(); ++i)
-            grid[i] = (qint32(out[i]) * 255 * 256 + 32767) / 65535;
+            grid[i] = qint32((qint64(out[i]) * 255 * 256 + 32767) / 65535);
         for (int v = 0; v < 256; ++v) {
             const int at = v * (points - 1) * 256 / 255; // grid units, 8 bits of fraction
             index[v] = qMin(at >> 8, points - 2);
@@ -271,7 +269,7 @@ struct Transform
 
 struct TransformCache
 {
-    QMutex mutex;
+    std::mutex mutex;
     QHash<QByteArray, std::shared_ptr<const Transform>> transforms;
     std::atomic<int> made {0};
 };
@@ -299,7 +297,7 @@ std::shared_ptr<const Transform> transformFor(const QByteArray &icc, cmsColorSpa
     // Made under the lock: threads meeting a new profile at once wait for
     // the one transform (a few milliseconds, once per profile).
     TransformCache &cache = transformCache();
-    const QMutexLocker lock(&cache.mutex);
+    const std::lock_guard<std::mutex> lock(cache.mutex);
     const auto found = cache.transforms.constFind(key);
     if (found != cache.transforms.constEnd())
         return found.value();
@@ -518,7 +516,7 @@ void ColourManager::setPlatform(const QString &platformName)
 {
     onX11.store(platformName == QLatin1String("xcb"), std::memory_order_relaxed);
     Display &state = display();
-    const QMutexLocker lock(&state.mutex);
+    const std::lock_guard<std::mutex> lock(state.mutex);
     state.known = false; // read again when next needed
     state.icc.clear();
 }
@@ -526,7 +524,7 @@ void ColourManager::setPlatform(const QString &platformName)
 QByteArray ColourManager::displayProfile()
 {
     Display &state = display();
-    const QMutexLocker lock(&state.mutex);
+    const std::lock_guard<std::mutex> lock(state.mutex);
     if (!state.known) {
         state.known = true;
 #ifdef VARNEL_HAVE_XCB
@@ -540,7 +538,7 @@ QByteArray ColourManager::displayProfile()
 void ColourManager::setDisplayProfile(const QByteArray &icc)
 {
     Display &state = display();
-    const QMutexLocker lock(&state.mutex);
+    const std::lock_guard<std::mutex> lock(state.mutex);
     state.known = true;
     state.icc = usableDisplayProfile(icc);
 }
@@ -695,6 +693,6 @@ int ColourManager::transformsMade()
 void ColourManager::clearTransforms()
 {
     TransformCache &cache = transformCache();
-    const QMutexLocker lock(&cache.mutex);
+    const std::lock_guard<std::mutex> lock(cache.mutex);
     cache.transforms.clear();
 }
