@@ -105,15 +105,6 @@ QString firstDifference(const QImage &a, const QImage &b)
     return QString();
 }
 
-QByteArray pngData(const QImage &image)
-{
-    QByteArray png;
-    QBuffer buffer(&png);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "png");
-    return png;
-}
-
 // A picture file of the test patches in format carrying icc.
 QByteArray taggedPicture(const QByteArray &format, const QByteArray &icc)
 {
@@ -121,7 +112,7 @@ QByteArray taggedPicture(const QByteArray &format, const QByteArray &icc)
     if (format == "jpeg")
         return Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100), icc, 1000);
     if (format == "png")
-        return Fixtures::withPngProfile(pngData(picture), icc);
+        return Fixtures::withPngProfile(Fixtures::pngData(picture), icc);
     return Fixtures::tiffData(picture, icc);
 }
 
@@ -321,7 +312,7 @@ void TestColourManager::hostileProfileUnconverted_data()
     QTest::addColumn<QByteArray>("file");
     const QImage picture = Fixtures::patches(Fixtures::testColours());
     const QByteArray jpeg = Fixtures::jpegData(picture, 95);
-    const QByteArray png = pngData(picture);
+    const QByteArray png = Fixtures::pngData(picture);
     const QByteArray wide = Fixtures::wideGamutProfile();
     QByteArray garbage(4000, '\0');
     for (int i = 0; i < garbage.size(); ++i)
@@ -481,7 +472,7 @@ void TestColourManager::thumbnails_data()
                           << false;
     QTest::newRow("progressive jpeg, from its DC scans")
             << Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100, true), wide) << false;
-    QTest::newRow("png") << Fixtures::withPngProfile(pngData(picture), wide) << false;
+    QTest::newRow("png") << Fixtures::withPngProfile(Fixtures::pngData(picture), wide) << false;
     Fixtures::Cmyk inks = Fixtures::cmykPatches(Fixtures::testInks());
     QImage big(reinterpret_cast<const uchar *>(inks.samples.constData()), inks.width,
                inks.height, QImage::Format_ARGB32);

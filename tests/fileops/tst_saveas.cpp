@@ -13,7 +13,6 @@
 #include "decode/guardedreader.h"
 #include "prefs/settingskeys.h"
 
-#include <QBuffer>
 #include <QCheckBox>
 #include <QPainter>
 #include <QComboBox>
@@ -560,11 +559,7 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("cmyk");
-        const QImage picture = Fixtures::patches(Fixtures::testColours());
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
-        picture.save(&buffer, "png");
+        const QByteArray png = Fixtures::pngData(Fixtures::patches(Fixtures::testColours()));
         const QByteArray wide = Fixtures::wideGamutProfile(true);
         QTest::newRow("wide-gamut PNG as PNG")
                 << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.png" << false;
@@ -622,12 +617,9 @@ private slots:
     {
         QDir().mkpath(folder("pics"));
         const QString source = folder("pics/print.png");
-        QByteArray png;
-        QBuffer buffer(&png);
-        buffer.open(QIODevice::WriteOnly);
         const QImage picture = Fixtures::patches(Fixtures::testColours());
-        picture.save(&buffer, "png");
-        QVERIFY(Fixtures::writeBytes(source, Fixtures::withPngProfile(png, Fixtures::wideGamutProfile())));
+        QVERIFY(Fixtures::writeBytes(source, Fixtures::withPngProfile(Fixtures::pngData(picture),
+                                                                      Fixtures::wideGamutProfile())));
         MainWindow window;
         QVERIFY(start(window));
         window.openFile(source);
