@@ -17,6 +17,10 @@
 #include <xcb/xcb.h>
 #endif
 
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <atomic>
 #include <memory>
@@ -149,15 +153,16 @@ QByteArray usableDisplayProfile(const QByteArray &icc)
 
 // An RGB to RGB transform sampled at a grid through the colour cube, for
 // 8-bit pixels: tetrahedral interpolation between the grid's points gives
-// each pixel in a few integer steps, several times faster than running
-// LittleCMS's pipeline per pixel, and within a level of it.
+// each pixel in a few integer steps (four points weighed, with SSE2 in two
+// multiply-adds), several times faster than running LittleCMS's pipeline
+// per pixel, and within a level of it.
 class ColourCube
 {
 public:
     static constexpr int points = 33; // per side
 
-    // Samples transform, which takes and gives 16-bit RGB; false when it fails.
-    bool sample(cmsHTRANSFORM transform)
+    // Samples transform, which takes and gives 16-bit RGB.
+    void sample(cmsHTRANSFORM transform)
     {
         std::vector<quint16> in;
         in.reserve(size_t(points) * points * points * 3);
@@ -171,16 +176,18 @@ public:
         }
         std::vector<quint16> out(in.size());
         cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(in.size() / 3));
-        grid.resize(out.size());
-        // Levels with 8 bits of fraction: 0 .. 255 * 256.
-        for (size_t i = 0; i < out.size(); ++i)
-            grid[i] = qint32((qint64(out[i]) * 255 * 256 + 32767) / 65535);
+        // Each point as blue, green, red and a zero: the order of a QRgb's
+        // bytes in memory, in levels with 6 bits of fraction (0 .. 255 * 64).
+        grid.assign(size_t(points) * points * points * 4, 0);
+        for (size_t i = 0; i < out.size() / 3; ++i) {
+            for (int c = 0; c < 3; ++c)
+                grid[i * 4 + size_t(2 - c)] = qint16((qint64(out[i * 3 + size_t(c)]) * 255 * 64 + 32767) / 65535);
+        }
         for (int v = 0; v < 256; ++v) {
             const int at = v * (points - 1) * 256 / 255; // grid units, 8 bits of fraction
             index[v] = qMin(at >> 8, points - 2);
             fraction[v] = at - index[v] * 256;
         }
-        return true;
     }
 
     // Every grid point given back within half a level of itself.
@@ -189,11 +196,11 @@ public:
         for (int r = 0; r < points; ++r) {
             for (int g = 0; g < points; ++g) {
                 for (int b = 0; b < points; ++b) {
-                    const qint32 *c = &grid[size_t(((r * points) + g) * points + b) * 3];
-                    const int rgb[3] = {r, g, b};
+                    const qint16 *c = &grid[size_t(((r * points) + g) * points + b) * 4];
+                    const int bgr[3] = {b, g, r};
                     for (int k = 0; k < 3; ++k) {
-                        const int level = (rgb[k] * 255 * 256 + (points - 1) / 2) / (points - 1);
-                        if (qAbs(c[k] - level) >= 128)
+                        const int level = (bgr[k] * 255 * 64 + (points - 1) / 2) / (points - 1);
+                        if (qAbs(c[k] - level) >= 32)
                             return false;
                     }
                 }
@@ -205,6 +212,7 @@ public:
     // Converts count QRgb pixels (alpha kept) from in to out (which may be in).
     void apply(const QRgb *in, QRgb *out, int count) const
     {
+        const qint16 *base = grid.data();
         for (int i = 0; i < count; ++i) {
             const QRgb pixel = in[i];
             const int r = qRed(pixel);
@@ -213,34 +221,53 @@ public:
             const int fr = fraction[r];
             const int fg = fraction[g];
             const int fb = fraction[b];
-            const qint32 *c000 = &grid[size_t(index[r] * strideR + index[g] * strideG + index[b] * 3)];
+            const qint16 *c0 = base + index[r] * strideR + index[g] * strideG + index[b] * strideB;
             // The tetrahedron the point lies in follows from the order of its
-            // fractions: its corners from the largest fraction's axis on, each
-            // weighed by the fractions from the largest down. No branches: a
-            // photograph's fractions follow no pattern a branch could learn.
+            // fractions: its corners from the largest fraction's axis on,
+            // weighed by the differences of the fractions from the largest
+            // down. No branches: a photograph's fractions follow no pattern a
+            // branch could learn.
             const int order = (fr >= fg) * 4 + (fg >= fb) * 2 + (fr >= fb);
-            const qint32 *c1 = c000 + firstStep[order];
-            const qint32 *c2 = c000 + secondStep[order];
-            const qint32 *c3 = c000 + strideR + strideG + 3;
-            const int w1 = std::max(fr, std::max(fg, fb));
-            const int w3 = std::min(fr, std::min(fg, fb));
-            const int w2 = fr + fg + fb - w1 - w3;
-            int channel[3];
+            const qint16 *c1 = c0 + firstStep[order];
+            const qint16 *c2 = c0 + secondStep[order];
+            const qint16 *c3 = c0 + strideR + strideG + strideB;
+            const int high = std::max(fr, std::max(fg, fb));
+            const int low = std::min(fr, std::min(fg, fb));
+            const int middle = fr + fg + fb - high - low;
+            const int w0 = 256 - high;
+            const int w1 = high - middle;
+            const int w2 = middle - low;
+            const int w3 = low;
+#ifdef __SSE2__
+            const __m128i pair01 = _mm_unpacklo_epi16(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c0)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c1)));
+            const __m128i pair23 = _mm_unpacklo_epi16(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c2)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c3)));
+            const __m128i weights01 = _mm_set1_epi32(int((uint(w1) << 16) | uint(w0)));
+            const __m128i weights23 = _mm_set1_epi32(int((uint(w3) << 16) | uint(w2)));
+            __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair01, weights01),
+                                        _mm_madd_epi16(pair23, weights23));
+            sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 13)), 14);
+            const __m128i words = _mm_packs_epi32(sum, sum);
+            const uint bgr = uint(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            out[i] = (pixel & 0xFF000000u) | (bgr & 0x00FFFFFFu);
+#else
+            uint bgr = 0;
             for (int k = 0; k < 3; ++k) {
-                const qint32 value = c000[k] * 256 + w1 * (c1[k] - c000[k]) + w2 * (c2[k] - c1[k])
-                                     + w3 * (c3[k] - c2[k]);
-                const int level = (value + (1 << 15)) >> 16;
-                channel[k] = level < 0 ? 0 : level > 255 ? 255 : level;
+                const int value = (c0[k] * w0 + c1[k] * w1 + c2[k] * w2 + c3[k] * w3 + (1 << 13)) >> 14;
+                bgr |= uint(qBound(0, value, 255)) << (8 * k);
             }
-            out[i] = (pixel & 0xFF000000u) | (uint(channel[0]) << 16) | (uint(channel[1]) << 8)
-                     | uint(channel[2]);
+            out[i] = (pixel & 0xFF000000u) | bgr;
+#endif
         }
     }
 
 private:
-    static constexpr int strideB = 3;
-    static constexpr int strideG = points * 3;
-    static constexpr int strideR = points * points * 3;
+    static constexpr int strideB = 4;
+    static constexpr int strideG = points * 4;
+    static constexpr int strideR = points * points * 4;
     // By the order of the fractions (r >= g, g >= b, r >= b as bits 2, 1,
     // 0), the steps from the cell's first corner to the tetrahedron's second
     // and third (orders 1 and 6 cannot happen).
@@ -249,7 +276,7 @@ private:
     static constexpr int secondStep[8] = {strideB + strideG, 0, strideG + strideB, strideG + strideR,
                                           strideB + strideR, strideR + strideB, 0, strideR + strideG};
 
-    std::vector<qint32> grid; // points^3 RGB triples, r slowest
+    std::vector<qint16> grid; // points^3 points of four values, r slowest
     int index[256];
     int fraction[256];
 };
