@@ -11,8 +11,11 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QtConcurrent>
 #include <QtEndian>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
 
 // The oracle is LittleCMS's own command-line tools: jpgicc converts a JPEG
 // through its embedded profile, tificc a TIFF through the profile given.
@@ -417,8 +420,13 @@ void TestColourManager::oneTransformPerProfile()
     QStringList paths;
     for (int i = 0; i < 8; ++i)
         paths << write(QStringLiteral("camera%1.jpg").arg(i), taggedPicture("jpeg", wide));
-    const QList<bool> converted = QtConcurrent::blockingMapped(paths, &readConverted);
-    QVERIFY(!converted.contains(false));
+    std::vector<char> converted(size_t(paths.size()), 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < paths.size(); ++i)
+        threads.emplace_back([&converted, &paths, i] { converted[size_t(i)] = readConverted(paths[i]); });
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(std::count(converted.begin(), converted.end(), 1), qint64(paths.size()));
     QCOMPARE(ColourManager::transformsMade() - before, 1);
 }
 
