@@ -678,12 +678,17 @@ QImage ColourManager::read(GuardedReader &reader, const QSize &scaledSize, int q
     return image;
 }
 
-bool ColourManager::decodesItself(GuardedReader &reader)
+bool ColourManager::isCmykJpeg(GuardedReader &reader)
 {
-    if (!isEnabled() || !reader.open())
+    if (!reader.open())
         return false;
     const CmykJpeg jpeg = cmykOf(reader);
     return jpeg.cmyk && !jpeg.icc.isEmpty();
+}
+
+bool ColourManager::decodesItself(GuardedReader &reader)
+{
+    return isEnabled() && isCmykJpeg(reader);
 }
 
 bool ColourManager::manage(GuardedReader &reader, QImage &image)

@@ -50,6 +50,9 @@ public:
     // display's colours. *converted tells whether a profile was applied.
     static QImage read(GuardedReader &reader, const QSize &scaledSize = QSize(),
                        int quality = -1, bool *converted = nullptr);
+    // True for a CMYK JPEG with a profile to read its inks through (its own
+    // or the default), colour management on or off.
+    static bool isCmykJpeg(GuardedReader &reader);
     // True for a picture whose colours only read() gives (a CMYK JPEG, from
     // its samples): its embedded thumbnail or DC scans are no shortcut to them.
     static bool decodesItself(GuardedReader &reader);

@@ -657,10 +657,10 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     }
     // What is on show may be in the display's colours: the file is written
     // from its own pixels, which its profile describes (a CMYK picture, which
-    // is not written as CMYK, in sRGB).
+    // is not written as CMYK, in sRGB, also when shown unmanaged).
     bool inSrgb = false;
-    if (pic->isColourConverted()) {
-        GuardedReader reader(currentFilePath());
+    GuardedReader reader(currentFilePath());
+    if (pic->isColourConverted() || ColourManager::isCmykJpeg(reader)) {
         QImage own = ColourManager::readForSaving(reader, &inSrgb);
         if (own.size() == shown.size())
             shown = QPixmap::fromImage(std::move(own));

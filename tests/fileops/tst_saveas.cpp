@@ -559,16 +559,22 @@ private slots:
         QTest::addColumn<QByteArray>("file");
         QTest::addColumn<QString>("written");
         QTest::addColumn<bool>("cmyk");
+        QTest::addColumn<bool>("managed");
         const QByteArray png = Fixtures::pngData(Fixtures::patches(Fixtures::testColours()));
         const QByteArray wide = Fixtures::wideGamutProfile(true);
         QTest::newRow("wide-gamut PNG as PNG")
-                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.png" << false;
+                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.png" << false << true;
         QTest::newRow("wide-gamut PNG as TIFF")
-                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.tif" << false;
+                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.tif" << false << true;
         const QByteArray cmyk = Fixtures::withJpegProfile(
                 Fixtures::cmykJpeg(Fixtures::cmykPatches(Fixtures::testInks()), true),
                 Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")));
-        QTest::newRow("CMYK JPEG as PNG") << "print.jpg" << cmyk << "print.png" << true;
+        QTest::newRow("CMYK JPEG as PNG") << "print.jpg" << cmyk << "print.png" << true << true;
+        QTest::newRow("CMYK JPEG as PNG, shown unmanaged")
+                << "print.jpg" << cmyk << "print.png" << true << false;
+        QTest::newRow("wide-gamut PNG as PNG, shown unmanaged")
+                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.png" << false
+                << false;
     }
     void savedInTheFilesOwnColours()
     {
@@ -576,11 +582,14 @@ private slots:
         QFETCH(QByteArray, file);
         QFETCH(QString, written);
         QFETCH(bool, cmyk);
+        QFETCH(bool, managed);
         QDir().mkpath(folder("pics"));
         const QString source = folder("pics/") + name;
         QVERIFY(Fixtures::writeBytes(source, file));
+        Keys::ColourManaged.write(managed);
         MainWindow window;
         QVERIFY(start(window));
+        QCOMPARE(ColourManager::isEnabled(), managed);
         window.openFile(source);
         QVERIFY(window.imageScene()->isPictureEmpty() == false);
         answerOptions(nullptr);
