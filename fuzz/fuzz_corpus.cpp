@@ -1,10 +1,13 @@
 // Writes the seed corpora of the fuzz targets into <folder>/reader,
 // <folder>/store, <folder>/mimeapps and <folder>/desktopentry: every regular
 // file of the hostile-file table and a good picture of each format (the
-// suffix as the reader target's first byte), databases the store itself
+// suffix as the reader target's first byte) and pictures with colour
+// profiles, databases the store itself
 // wrote, besides an empty and a garbage file, lists of the shapes desktops
 // write, and desktop entries with the folder names that are hard to quote.
 
+#include "colourfixtures.h"
+#include "fixtures.h"
 #include "fuzzsupport.h"
 #include "hostilefiles.h"
 #include "imageview/picstate.h"
@@ -48,6 +51,22 @@ int readerSeeds(const QString &out)
                                                        : QStringLiteral("x.") + QLatin1String(kind);
         written += save(out, prefixed(suffix, HostileFiles::sample(kind)));
     }
+    // Pictures with colour profiles: JPEG markers (one, and split over
+    // three), a PNG chunk, a TIFF tag, CMYK JPEGs plain and inverted.
+    const QImage patches = Fixtures::patches(Fixtures::testColours());
+    const QByteArray wide = Fixtures::wideGamutProfile(true);
+    const QByteArray jpeg = Fixtures::jpegData(patches, 80);
+    const Fixtures::Cmyk inks = Fixtures::cmykPatches(Fixtures::testInks());
+    const QByteArray cmykProfile = Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc"));
+    for (const QByteArray &bytes :
+         {Fixtures::withJpegProfile(jpeg, wide), Fixtures::withJpegProfile(jpeg, wide, 250),
+          Fixtures::withJpegProfile(Fixtures::cmykJpeg(inks, true, 80), cmykProfile),
+          Fixtures::cmykJpeg(inks, false, 80)})
+        written += save(out, prefixed(QStringLiteral("x.jpg"), bytes));
+    written += save(out, prefixed(QStringLiteral("x.png"),
+                                  Fixtures::withPngProfile(Fixtures::pngData(patches), wide)));
+    written += save(out, prefixed(QStringLiteral("x.tif"), Fixtures::tiffData(patches, wide)));
+
     QTemporaryDir scratch;
     const QVector<HostileFiles::Row> rows = HostileFiles::table();
     for (int i = 0; i < rows.size(); ++i) {

@@ -1,8 +1,10 @@
 // Arbitrary bytes as a picture file. The first byte picks the name's suffix
 // among those the program lists; the rest is the file. A file the guarded
 // reader lets through is decoded every way the program decodes it: the
-// image view's picture item, the browser's thumbnail, and the frames of its
-// movie when it is a GIF. Then the file as Save As takes it: its metadata
+// image view's picture item, the browser's thumbnail (both through the
+// colour profile the file carries, if any: its markers, chunks or tag read,
+// a CMYK JPEG decoded to its inks), and the frames of its movie when it is
+// a GIF. Then the file as Save As takes it: its metadata
 // read and written into a small JPEG, PNG and TIFF, and a JPEG's blocks
 // turned and cut.
 

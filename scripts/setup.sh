@@ -27,6 +27,8 @@ packages=(
   openbox libxcb1-dev
   desktop-file-utils appstream libglib2.0-bin
   libturbojpeg0-dev libexiv2-dev
+  # LittleCMS for colour profiles; its tools are the colour tests' oracle
+  liblcms2-dev liblcms2-utils zlib1g-dev
   # jpegtran and exiftool: the lossless-save tests' independent readers
   libjpeg-turbo-progs libimage-exiftool-perl
 )

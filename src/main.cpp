@@ -2,6 +2,7 @@
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "update/wyupdater.h"
 
@@ -19,6 +20,9 @@ int main(int argc, char *argv[])
     QApplication application(argc, argv);
     initResources();
     QuickIconStyle::install();
+    // The display's colour profile is read from the window system the first
+    // time a picture with a profile of its own is decoded (on a decode thread).
+    ColourManager::setPlatform(QGuiApplication::platformName());
     // A logout, shutdown or kill ends the program as closing its window does.
     ShutdownSignals::install();
     // The update checker the window makes once it has opened.

@@ -13,6 +13,7 @@
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "decode/colourmanager.h"
 #include "decode/picturedecoder.h"
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
@@ -484,6 +485,8 @@ void MainWindow::dropEvent(QDropEvent *event)
 
 void MainWindow::startReadingFirstPicture()
 {
+    // Decodes start here: they convert colours as the preference says.
+    ColourManager::setEnabled(Keys::ColourManaged.read());
     // The picture mainWindowOpened opens: the command line's, else the most
     // recent one.
     const QStringList arguments = QCoreApplication::arguments();

@@ -1,6 +1,7 @@
 #include "guardedreader.h"
 
 #include <QFileInfo>
+#include <QTransform>
 #include <QtEndian>
 
 #ifdef __GLIBC__
@@ -274,14 +275,14 @@ int GuardedReader::countJpegScans(const QByteArray &jpeg, int limit)
     return countScans(reinterpret_cast<const uchar *>(jpeg.constData()), jpeg.size(), limit);
 }
 
-QByteArray GuardedReader::leadingBytes(qint64 count)
+QByteArray GuardedReader::bytesAt(qint64 offset, qint64 count)
 {
-    if (!opened || !file)
+    if (!opened || !file || offset < 0 || count <= 0 || offset >= file->size())
         return QByteArray();
     const qint64 pos = file->pos();
     QByteArray bytes;
-    if (file->seek(0))
-        bytes = file->read(count);
+    if (file->seek(offset))
+        bytes = file->read(qMin(count, file->size() - offset));
     file->seek(pos);
     return bytes;
 }
@@ -295,6 +296,19 @@ void GuardedReader::setUpReader(QIODevice *device)
     // asks every installed image plugin in turn, loading each with its codec
     // libraries, before it reads the first picture of the run.
     reader->setAutoDetectImageFormat(false);
+}
+
+QImage GuardedReader::upright(const QImage &image, QImageIOHandler::Transformations orientation)
+{
+    if (orientation == QImageIOHandler::TransformationNone)
+        return image;
+    if (orientation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    QImage out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
+                                orientation & QImageIOHandler::TransformationFlip);
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        out = out.transformed(QTransform().rotate(90));
+    return out;
 }
 
 QImageIOHandler::Transformations GuardedReader::transformation() const

@@ -66,7 +66,9 @@ public:
     // A JPEG of more than one scan (known once open() succeeded).
     bool isProgressive() const { return progressive; }
     // The first count bytes of the opened file (the file position is kept).
-    QByteArray leadingBytes(qint64 count);
+    QByteArray leadingBytes(qint64 count) { return bytesAt(0, count); }
+    // count bytes of the opened file from offset (fewer at its end).
+    QByteArray bytesAt(qint64 offset, qint64 count);
     // The file that was opened (valid once open() succeeded).
     FileStamp stamp() const { return fileStamp; }
     // From now on, once *cancel is set, the decoder gets no more data: a
@@ -82,6 +84,10 @@ public:
 
     // Hands the open, checked file over (for QMovie); the reader is spent then.
     std::unique_ptr<QFile> takeDevice();
+
+    // image turned as an EXIF orientation says, as the decoders turn it
+    // (mirror and flip first, then the turn).
+    static QImage upright(const QImage &image, QImageIOHandler::Transformations orientation);
 
     // Format of a file judged by its first bytes.
     static Format sniff(const QByteArray &head);

@@ -1,5 +1,7 @@
 #include "picturedecoder.h"
 
+#include "colourmanager.h"
+
 #include <QCoreApplication>
 #include <QFutureWatcher>
 #include <QPointer>
@@ -26,8 +28,9 @@ void quietWhenStopped(QtMsgType type, const QMessageLogContext &context, const Q
 // the picture on show once that picture is shown).
 enum Purpose { Early = 1, Whole = 2, Prefetch = 4 };
 
-// Decodes from an opened reader at eighths of the shown size (8: whole). Only
-// JPEG decodes reduced at DCT speed; other formats are always decoded whole.
+// Decodes from an opened reader at eighths of the shown size (8: whole), in
+// the display's colours. Only JPEG decodes reduced at DCT speed; other
+// formats are always decoded whole.
 DecodedPicture decodeOpened(GuardedReader &reader, int eighths)
 {
     DecodedPicture out;
@@ -40,9 +43,10 @@ DecodedPicture decodeOpened(GuardedReader &reader, int eighths)
         const QSize stored = reader.storedSize();
         const QSize reduced(qMax(1, stored.width() * eighths / 8),
                             qMax(1, stored.height() * eighths / 8));
-        out.image = reader.readScaled(reduced, PictureDecoder::reducedQuality);
+        out.image = ColourManager::read(reader, reduced, PictureDecoder::reducedQuality,
+                                        &out.colourConverted);
     } else {
-        out.image = reader.read();
+        out.image = ColourManager::read(reader, QSize(), -1, &out.colourConverted);
     }
     return out;
 }

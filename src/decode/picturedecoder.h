@@ -22,6 +22,9 @@ struct DecodedPicture
     QSize shownSize;  // pixels of the whole picture as shown (orientation applied)
     QImage image;     // upright: shownSize, or smaller for a reduced decode
     GuardedReader::Format format = GuardedReader::Unknown;
+    // The picture's colour profile was applied: image is in the display's
+    // colours, no longer the file's own.
+    bool colourConverted = false;
 
     bool isNull() const { return image.isNull(); }
     bool isWhole() const { return !image.isNull() && image.size() == shownSize; }

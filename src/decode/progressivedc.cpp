@@ -35,6 +35,8 @@ struct Huffman
         std::memset(fast, 0, sizeof fast);
         for (int length = 1; length <= 16; ++length) {
             const int n = counts[length - 1];
+            if (code + n > (1 << length))
+                return false; // more codes than the length has room for
             valptr[length] = k;
             mincode[length] = code;
             for (int i = 0; i < n && length <= lookaheadBits; ++i) {
@@ -46,8 +48,6 @@ struct Huffman
             code += n;
             k += n;
             maxcode[length] = n ? code - 1 : -1;
-            if (code > (1 << length))
-                return false; // more codes than the length has room for
             code <<= 1;
         }
         std::memcpy(values, symbols, size_t(total));

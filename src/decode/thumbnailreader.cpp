@@ -1,5 +1,6 @@
 #include "thumbnailreader.h"
 
+#include "colourmanager.h"
 #include "exifthumbnail.h"
 #include "guardedreader.h"
 #include "progressivedc.h"
@@ -110,21 +111,6 @@ QByteArray mimeTypeOf(GuardedReader::Format format)
     return QByteArray();
 }
 
-// The orientation a picture's EXIF gives, applied as the picture's decoder
-// applies it (mirror and flip first, then the turn).
-QImage upright(const QImage &image, QImageIOHandler::Transformations orientation)
-{
-    if (orientation == QImageIOHandler::TransformationNone)
-        return image;
-    if (orientation == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    QImage out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
-                                orientation & QImageIOHandler::TransformationFlip);
-    if (orientation & QImageIOHandler::TransformationRotate90)
-        out = out.transformed(QTransform().rotate(90));
-    return out;
-}
-
 // The camera's thumbnail, decoded into storedBox (the cell's box in the
 // picture's stored orientation) and turned upright; null when there is none,
 // or it is too small for the box, or its shape is not the picture's (an
@@ -156,7 +142,7 @@ QImage embeddedThumbnail(GuardedReader &picture, const QSize &storedBox, int qua
     const QImage image = reader.read();
     if (image.size() != storedBox)
         return QImage();
-    return upright(image, picture.transformation());
+    return GuardedReader::upright(image, picture.transformation());
 }
 
 QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality)
@@ -174,7 +160,23 @@ QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality)
     const QImage boxed = eighth.size() == storedBox
                                  ? eighth
                                  : eighth.scaled(storedBox, Qt::IgnoreAspectRatio, mode);
-    return upright(boxed, reader.transformation());
+    return GuardedReader::upright(boxed, reader.transformation());
+}
+
+// The text field in which the program's own cache entries record the colours
+// their cell was made in (ColourManager::thumbnailColours).
+const QString coloursKey = QStringLiteral("X-Varnel-Colours");
+
+// Whether a cache entry shows the colours a cell made now would: one of the
+// program's own made for the same colours, or one without the field (another
+// program's, in sRGB as the standard has it) where the cell's colours are
+// sRGB or unmanaged.
+bool usableColours(const QImage &entry, const QString &colours)
+{
+    const QString made = entry.text(coloursKey);
+    if (!made.isEmpty())
+        return made == colours;
+    return colours == QLatin1String("sRGB") || colours == QLatin1String("off");
 }
 
 } // namespace
@@ -207,11 +209,13 @@ Result read(const QString &path, int side, int quality)
     if (!stamp.isValid())
         return result; // gone, or not a regular file: nothing is opened
     const bool cached = cacheUsed.load(std::memory_order_relaxed) && !ThumbCache::isInside(path);
+    // Entries hold cells in the colours they were made for (see usableColours).
+    const QString colours = ColourManager::thumbnailColours();
     QByteArray uri;
     if (cached) {
         uri = ThumbCache::uriOf(path);
         const ThumbCache::Entry entry = ThumbCache::find(uri, stamp, side);
-        if (!entry.isNull()) {
+        if (!entry.isNull() && usableColours(entry.image, colours)) {
             // The box from the picture's own size, when the entry gives it
             // (turned to the thumbnail's orientation), else from the thumbnail.
             QSize shown = entry.original.isValid() ? entry.original : entry.image.size();
@@ -242,19 +246,25 @@ Result read(const QString &path, int side, int quality)
     const QSize box = boxFor(shown, side);
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
     const QSize storedBox = turned ? box.transposed() : box;
-    if (reader.format() == GuardedReader::Jpeg) {
+    // A CMYK JPEG's colours come from its samples only: no shortcut.
+    const bool shortcuts = !ColourManager::decodesItself(reader);
+    if (reader.format() == GuardedReader::Jpeg && shortcuts) {
         result.image = embeddedThumbnail(reader, storedBox, quality);
         result.source = Embedded;
     }
-    if (result.image.isNull()) {
+    if (result.image.isNull() && shortcuts) {
         result.image = fromDcScans(reader, storedBox, quality);
         result.source = Decoded;
     }
-    if (result.image.isNull()) {
+    if (!result.image.isNull()) {
+        // The camera's thumbnail and the DC scans are in the picture's colours.
+        ColourManager::manage(reader, result.image);
+    } else {
         const BudgetShare full(fullDecodeBudget, fullDecodeBudgetMiB, fullDecodeBytes(reader));
         const BudgetShare coefficients(progressiveBudget, progressiveBudgetMiB,
                                        coefficientBytes(reader));
-        result.image = reader.readScaled(storedBox, quality);
+        result.image = ColourManager::read(reader, storedBox, quality);
+        result.source = Decoded;
     }
     if (result.image.isNull()) {
         result.source = Nothing;
@@ -262,8 +272,11 @@ Result read(const QString &path, int side, int quality)
             ThumbCache::storeFailure(uri, reader.stamp());
         return result;
     }
-    if (cached)
-        ThumbCache::store(uri, reader.stamp(), result.image, shown, mimeTypeOf(reader.format()));
+    if (cached) {
+        QImage entry = result.image;
+        entry.setText(coloursKey, colours);
+        ThumbCache::store(uri, reader.stamp(), entry, shown, mimeTypeOf(reader.format()));
+    }
     return result;
 }
 

@@ -276,7 +276,7 @@ bool PictureMetadata::writeInto(QByteArray &encoded, const Corrections &fix, QSt
                   && QByteArray(reinterpret_cast<const char *>(image->iccProfile()->pData_),
                                 int(image->iccProfile()->size_))
                              == d->icc;
-        if (!d->icc.isEmpty() && !sameProfile) {
+        if (!d->icc.isEmpty() && !sameProfile && !fix.dropProfile) {
             Exiv2::DataBuf icc(reinterpret_cast<const Exiv2::byte *>(d->icc.constData()),
                                long(d->icc.size()));
             image->setIccProfile(icc, false);

@@ -37,6 +37,7 @@ public:
     {
         QSize pixels;       // the picture written, upright
         bool dropGps = true; // leave the position out
+        bool dropProfile = false; // the pixels are not in the colours of the source's profile
     };
     // Puts the metadata into encoded, the bytes of a JPEG, PNG or TIFF just
     // made: the orientation says upright (the pixels are written so), the

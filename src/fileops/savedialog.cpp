@@ -532,7 +532,7 @@ QByteArray SaveDialog::encode(const QImage &image, const QByteArray &kind, int q
 }
 
 bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                           bool &overwritten)
+                           bool &overwritten, bool pixelsInSrgb)
 {
     sameFolder = false;
     overwritten = false;
@@ -591,6 +591,7 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
         pixelsOut = losslessPlan.output.size();
     }
     bool ok = false;
+    const bool reencoded = bytes.isEmpty();
     if (bytes.isEmpty()) {
         // Re-encoded: the name asks for another format, or the file could
         // not be transformed as planned (it shows what the screen showed).
@@ -612,6 +613,7 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
             PictureMetadata::Corrections fix;
             fix.pixels = pixelsOut;
             fix.dropGps = Keys::DropGpsOnSave.read();
+            fix.dropProfile = pixelsInSrgb && reencoded;
             // Metadata the library refuses to write is left out; the
             // picture itself is still saved.
             from->metadata.writeInto(bytes, fix);

@@ -66,9 +66,11 @@ public:
 
     // Asks for the file name and writes the working image. True when a file
     // was written; sameFolder and overwritten compare the written file with
-    // sourcePath in the program's one spelling of a path.
+    // sourcePath in the program's one spelling of a path. pixelsInSrgb: the
+    // working image is in sRGB, not in the colours of the source's profile
+    // (which a re-encoded file then does not carry).
     static bool saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                          bool &overwritten);
+                          bool &overwritten, bool pixelsInSrgb = false);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
 

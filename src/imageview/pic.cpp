@@ -1,5 +1,6 @@
 #include "pic.h"
 
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 
@@ -44,7 +45,9 @@ void Pic::load(const QString &path)
     if (!leavePicture(path))
         return;
     GuardedReader reader(path);
-    QImage image = reader.open() ? reader.read() : QImage();
+    colourConverted = false;
+    QImage image = reader.open() ? ColourManager::read(reader, QSize(), -1, &colourConverted)
+                                 : QImage();
     const QSize whole = image.size();
     setPicture(std::move(image), whole, reader.format() == GuardedReader::Gif, path);
     if (!pixmap.isNull())
@@ -58,6 +61,7 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
     DecodedPicture decoded = PictureDecoder::instance().take(path, scaleFor);
     const bool whole = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
+    colourConverted = decoded.colourConverted;
     setPicture(std::move(decoded.image), size, decoded.format == GuardedReader::Gif, path);
     if (pixmap.isNull())
         return;
@@ -104,6 +108,7 @@ void Pic::completeNow()
     // A whole decode that failed leaves the reduced one on show.
     if (!decoded.isWhole() || decoded.shownSize != QSize(width, height))
         return;
+    colourConverted = decoded.colourConverted;
     pixmap = QPixmap::fromImage(std::move(decoded.image));
     update();
     emit pictureComplete();

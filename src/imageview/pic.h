@@ -40,6 +40,8 @@ public:
     void show(const QString &path, const std::function<double(const QSize &)> &scaleFor);
     // True while a reduced first decode stands in for the whole picture.
     bool isReduced() const { return reduced; }
+    // The picture on show was converted from its colour profile to the display's.
+    bool isColourConverted() const { return colourConverted; }
     // Waits for the whole picture, for what needs every pixel of it.
     void completeNow();
     // Pauses (false) or resumes (true) an animation around mouse drags.
@@ -98,5 +100,6 @@ private:
     std::unique_ptr<QFile> movieFile;
     // A reduced first decode is shown; the whole decode of this file follows.
     bool reduced = false;
+    bool colourConverted = false;
     FileStamp shownStamp;
 };

@@ -9,6 +9,7 @@
 #include "cropper.h"
 #include "fileops/savedialog.h"
 #include "app/prompts.h"
+#include "decode/colourmanager.h"
 #include "decode/picturedecoder.h"
 #include "pic.h"
 #include "picstate.h"
@@ -654,6 +655,18 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
         Prompts::information(nullptr, tr("Error"), tr("Unable to write file"));
         return false;
     }
+    // What is on show may be in the display's colours: the file is written
+    // from its own pixels, which its profile describes (a CMYK picture, which
+    // is not written as CMYK, in sRGB, also when shown unmanaged).
+    bool inSrgb = false;
+    GuardedReader reader(currentFilePath());
+    if (pic->isColourConverted() || ColourManager::isCmykJpeg(reader)) {
+        QImage own = ColourManager::readForSaving(reader, &inSrgb);
+        if (own.size() == shown.size())
+            shown = QPixmap::fromImage(std::move(own));
+        else
+            inSrgb = true; // the display's colours, sRGB where it has no profile
+    }
     bool result = false;
     bool overwritten = false;
     {
@@ -661,7 +674,8 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
                           state->vflip, nullptr);
         dialog.setSource(currentFilePath());
         if (Prompts::exec(&dialog) == QDialog::Accepted)
-            result = SaveDialog::saveImage(currentFilePath(), outPath, sameFolder, overwritten);
+            result = SaveDialog::saveImage(currentFilePath(), outPath, sameFolder, overwritten,
+                                           inSrgb);
     }
     if (overwritten)
         state->markDeleted();

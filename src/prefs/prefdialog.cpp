@@ -1,5 +1,7 @@
 #include "prefdialog.h"
 
+#include "decode/colourmanager.h"
+
 #include "fileassoc.h"
 #include "settingskeys.h"
 #include "app/prompts.h"
@@ -182,6 +184,8 @@ QWidget *PrefDialog::createGeneralTab()
     chkConfirmDelete->setObjectName(QStringLiteral("chkConfirmDelete"));
     chkDropGps = new QCheckBox(tr("Leave out the GPS position when saving pictures"));
     chkDropGps->setObjectName(QStringLiteral("chkDropGps"));
+    chkColourManaged = new QCheckBox(tr("Show pictures in the colours of their colour profile"));
+    chkColourManaged->setObjectName(QStringLiteral("chkColourManaged"));
 
     grid->addWidget(rightLabel(tr("Slideshow Delay:")), 0, 0);
     grid->addWidget(comboSlideInterval, 0, 1);
@@ -207,7 +211,8 @@ QWidget *PrefDialog::createGeneralTab()
     grid->addWidget(separator(), 12, 0, 1, 2);
     grid->addWidget(chkConfirmDelete, 13, 0, 1, 2);
     grid->addWidget(chkDropGps, 14, 0, 1, 2);
-    grid->setRowStretch(14, 2);
+    grid->addWidget(chkColourManaged, 15, 0, 1, 2);
+    grid->setRowStretch(15, 2);
     grid->setColumnStretch(1, 2);
 
     // What the store holds sets both halves; the combos show it.
@@ -218,6 +223,7 @@ QWidget *PrefDialog::createGeneralTab()
     maxInitialZoom.set(Keys::MaxInitialZoomPercent.read());
     confirmDelete.set(Keys::ConfirmDelete.read() ? 1 : 0);
     dropGps.set(Keys::DropGpsOnSave.read() ? 1 : 0);
+    colourManaged.set(Keys::ColourManaged.read() ? 1 : 0);
 
     select(comboSlideInterval, slideInterval.pending);
     select(comboWheelAction, wheelAction.pending);
@@ -228,6 +234,7 @@ QWidget *PrefDialog::createGeneralTab()
     select(comboMaxZoom, maxInitialZoom.pending);
     chkConfirmDelete->setChecked(confirmDelete.pending != 0);
     chkDropGps->setChecked(dropGps.pending != 0);
+    chkColourManaged->setChecked(colourManaged.pending != 0);
 
     // Only now, so that building the tab runs no slot.
     const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
@@ -240,6 +247,7 @@ QWidget *PrefDialog::createGeneralTab()
     connect(comboMaxZoom, changed, this, &PrefDialog::onMaxInitialZoomChanged);
     connect(chkConfirmDelete, &QCheckBox::clicked, this, &PrefDialog::onConfirmDeleteChanged);
     connect(chkDropGps, &QCheckBox::clicked, this, &PrefDialog::onDropGpsChanged);
+    connect(chkColourManaged, &QCheckBox::clicked, this, &PrefDialog::onColourManagedChanged);
     return tab;
 }
 
@@ -387,6 +395,11 @@ void PrefDialog::onConfirmDeleteChanged(bool checked)
 void PrefDialog::onDropGpsChanged(bool checked)
 {
     dropGps.pending = checked ? 1 : 0;
+}
+
+void PrefDialog::onColourManagedChanged(bool checked)
+{
+    colourManaged.pending = checked ? 1 : 0;
 }
 
 void PrefDialog::onCheckForUpdatesChanged(int state)
@@ -568,6 +581,8 @@ void PrefDialog::apply()
         write(updateInterval, Keys::UpdateInterval.key());
         write(confirmDelete, Keys::ConfirmDeleteWritten.key()); // the int 0 or 1
         write(dropGps, Keys::DropGpsOnSave.key());              // the int 0 or 1; Save As reads it
+        if (write(colourManaged, Keys::ColourManaged.key()))    // the int 0 or 1
+            ColourManager::setEnabled(colourManaged.applied != 0);
     } // written before the image view reads them back
     if (viewPrefsChanged && imageView)
         imageView->loadPrefs();

@@ -60,6 +60,7 @@ public slots:
     void onMaxInitialZoomChanged(int index);
     void onConfirmDeleteChanged(bool checked);
     void onDropGpsChanged(bool checked);
+    void onColourManagedChanged(bool checked);
     void onCheckForUpdatesChanged(int state);
     void onUpdateIntervalChanged(int index);
     void onCheckNowClicked(bool checked);
@@ -88,6 +89,7 @@ private:
     PrefValue scrollBarsWin;
     PrefValue confirmDelete; // 0 or 1
     PrefValue dropGps;       // 0 or 1: Save As leaves the GPS position out
+    PrefValue colourManaged; // 0 or 1: pictures shown through their colour profile
     PrefValue maxInitialZoom;
     PrefValue wheelAction;
     PrefValue shiftWheelAction;
@@ -105,6 +107,7 @@ private:
     QComboBox *comboUpdateInterval = nullptr;
     QCheckBox *chkConfirmDelete = nullptr;
     QCheckBox *chkDropGps = nullptr;
+    QCheckBox *chkColourManaged = nullptr;
     QCheckBox *chkCheckAll = nullptr;
     QCheckBox *chkAutoUpdate = nullptr;
     QListWidget *listFileTypes = nullptr;

@@ -41,6 +41,7 @@ inline const SettingKey<bool> ConfirmDelete{"Prefs/ConfirmDelete", true};
 inline const SettingKey<int> ConfirmDeleteWritten{"Prefs/ConfirmDelete", 1};    // Apply writes 0 or 1; read as a bool
 inline const SettingKey<bool> OpenMostRecent{"Prefs/OpenMostRecent", true};
 inline const SettingKey<bool> DropGpsOnSave{"Prefs/DropGpsOnSave", true};  // Save As leaves the position out
+inline const SettingKey<bool> ColourManaged{"Prefs/ColourManaged", true};  // pictures shown through their colour profile
 
 // Window and dialog geometry
 inline const SettingKey<QByteArray> PrefDialogGeometry{"PrefDialog/Geometry", QByteArray()};

@@ -164,6 +164,32 @@ private slots:
         }
     }
 
+    // A Huffman table that claims more short codes than their length has
+    // room for is refused before its lookup table is filled (filled first,
+    // the third code's entries would land past the table's end, inside the
+    // decoder's other tables: clang's bounds check in the fuzz build sees
+    // that, gcc's in the asan build does not).
+    void overfullHuffmanTable()
+    {
+        QByteArray jpeg = Fixtures::jpegData(photo(QSize(320, 240), 3, true), 75, true);
+        const int table = jpeg.indexOf("\xFF\xC4");
+        QVERIFY(table > 0);
+        char *counts = jpeg.data() + table + 5; // after the marker, length and class
+        // Three codes of one bit, the symbols' number kept: the third would
+        // start past the end of the table of 9-bit codes.
+        int moved = 0;
+        for (int length = 15; length > 0 && moved < 3; --length) {
+            while (uchar(counts[length]) > 0 && moved < 3) {
+                counts[length] = char(uchar(counts[length]) - 1);
+                ++moved;
+            }
+        }
+        QCOMPARE(moved, 3);
+        counts[0] = char(uchar(counts[0]) + 3);
+        const QImage image = ProgressiveDc::decodeEighth(jpeg);
+        QVERIFY(image.isNull());
+    }
+
     // In the browser: the cell of a progressive JPEG is near enough the
     // decoder's own cell to be the same picture.
     void thumbnailOfAProgressiveJpeg()

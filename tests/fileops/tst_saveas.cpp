@@ -3,6 +3,8 @@
 #include "fileopsharness.h"
 #include "saveasharness.h"
 #include "fixtures.h"
+#include "colourfixtures.h"
+#include "decode/colourmanager.h"
 #include "promptlog.h"
 #include "../app/commandharness.h"
 #include "browser/folderlist.h"
@@ -12,6 +14,7 @@
 #include "prefs/settingskeys.h"
 
 #include <QCheckBox>
+#include <QPainter>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
@@ -546,6 +549,104 @@ private slots:
         QCOMPARE(bytesOf(folder("pics/p.jpg")), before);
         QCOMPARE(QDir(folder("pics")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"});
         QCOMPARE(window.imageScene()->rotation(), 90.0);
+    }
+
+    // What is on show is in the display's colours; a file written is in its
+    // own, with its own profile (a CMYK one, not written as CMYK, in sRGB).
+    void savedInTheFilesOwnColours_data()
+    {
+        QTest::addColumn<QString>("name");
+        QTest::addColumn<QByteArray>("file");
+        QTest::addColumn<QString>("written");
+        QTest::addColumn<bool>("cmyk");
+        QTest::addColumn<bool>("managed");
+        const QByteArray png = Fixtures::pngData(Fixtures::patches(Fixtures::testColours()));
+        const QByteArray wide = Fixtures::wideGamutProfile(true);
+        QTest::newRow("wide-gamut PNG as PNG")
+                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.png" << false << true;
+        QTest::newRow("wide-gamut PNG as TIFF")
+                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.tif" << false << true;
+        const QByteArray cmyk = Fixtures::withJpegProfile(
+                Fixtures::cmykJpeg(Fixtures::cmykPatches(Fixtures::testInks()), true),
+                Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")));
+        QTest::newRow("CMYK JPEG as PNG") << "print.jpg" << cmyk << "print.png" << true << true;
+        QTest::newRow("CMYK JPEG as PNG, shown unmanaged")
+                << "print.jpg" << cmyk << "print.png" << true << false;
+        QTest::newRow("wide-gamut PNG as PNG, shown unmanaged")
+                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.png" << false
+                << false;
+    }
+    void savedInTheFilesOwnColours()
+    {
+        QFETCH(QString, name);
+        QFETCH(QByteArray, file);
+        QFETCH(QString, written);
+        QFETCH(bool, cmyk);
+        QFETCH(bool, managed);
+        QDir().mkpath(folder("pics"));
+        const QString source = folder("pics/") + name;
+        QVERIFY(Fixtures::writeBytes(source, file));
+        Keys::ColourManaged.write(managed);
+        MainWindow window;
+        QVERIFY(start(window));
+        QCOMPARE(ColourManager::isEnabled(), managed);
+        window.openFile(source);
+        QVERIFY(window.imageScene()->isPictureEmpty() == false);
+        answerOptions(nullptr);
+        answerFile(folder("pics/") + written, written.endsWith(QLatin1String(".png")) ? 1 : 2);
+        saveAsAction()->trigger();
+        const QString out = folder("pics/") + written;
+        QVERIFY2(QFileInfo::exists(out), qPrintable(promptsSeen()));
+
+        GuardedReader back(out);
+        QVERIFY(back.open());
+        const QImage pixels = back.read().convertToFormat(QImage::Format_RGB32);
+        const QByteArray profile = ColourManager::profileOf(back, QImage());
+        GuardedReader original(source);
+        QVERIFY(original.open());
+        if (cmyk) {
+            // sRGB, and no CMYK profile to describe RGB pixels.
+            bool inSrgb = false;
+            const QImage expected = ColourManager::readForSaving(original, &inSrgb);
+            QVERIFY(inSrgb);
+            QCOMPARE(pixels.pixel(Fixtures::patchCentre(0)), expected.pixel(Fixtures::patchCentre(0)));
+            QVERIFY(profile.isEmpty());
+            return;
+        }
+        const QImage own = original.read().convertToFormat(QImage::Format_RGB32);
+        for (int i = 0; i < Fixtures::testColours().size(); ++i)
+            QCOMPARE(QColor(pixels.pixel(Fixtures::patchCentre(i))).name(),
+                     QColor(own.pixel(Fixtures::patchCentre(i))).name());
+        QVERIFY(!profile.isEmpty());
+        QCOMPARE(profile, ColourManager::profileOf(original, QImage()));
+    }
+
+    // Printing takes the colours shown.
+    void printedInTheShownColours()
+    {
+        QDir().mkpath(folder("pics"));
+        const QString source = folder("pics/print.png");
+        const QImage picture = Fixtures::patches(Fixtures::testColours());
+        QVERIFY(Fixtures::writeBytes(source, Fixtures::withPngProfile(Fixtures::pngData(picture),
+                                                                      Fixtures::wideGamutProfile())));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(source);
+        QImage page(picture.size(), QImage::Format_RGB32);
+        page.fill(Qt::black);
+        {
+            QPainter painter(&page);
+            window.imageScene()->printPicture(painter, page.rect());
+        }
+        GuardedReader reader(source);
+        const QImage shown = ColourManager::read(reader);
+        GuardedReader plain(source);
+        const QImage raw = plain.read();
+        for (int i = 0; i < Fixtures::testColours().size(); ++i) {
+            const QPoint at = Fixtures::patchCentre(i);
+            QCOMPARE(QColor(page.pixel(at)).name(), QColor(shown.pixel(at)).name());
+        }
+        QVERIFY(page.pixel(Fixtures::patchCentre(1)) != raw.pixel(Fixtures::patchCentre(1)));
     }
 };
 

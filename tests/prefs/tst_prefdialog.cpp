@@ -8,6 +8,7 @@
 #include "app/actionfactory.h"
 #include "app/mainwindow.h"
 #include "browser/baseview.h"
+#include "decode/colourmanager.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 
@@ -74,7 +75,8 @@ const QStringList prefKeys = {"Prefs/DefaultTool",     "Prefs/SlideInterval",
                               "Prefs/UpdateInterval",  "Prefs/WheelAction",
                               "Prefs/ShiftWheelAction", "Prefs/ScrollBarsFull",
                               "Prefs/ScrollBarsWin",   "Prefs/MaxInitialZoom",
-                              "Prefs/ConfirmDelete",   "Prefs/DropGpsOnSave"};
+                              "Prefs/ConfirmDelete",   "Prefs/DropGpsOnSave",
+                              "Prefs/ColourManaged"};
 
 // The Prefs keys as the settings file holds them: "key=value" for each
 // present key, so that a key that was not written shows as missing.
@@ -229,6 +231,11 @@ private slots:
         QTest::newRow("GPS position left out again")
                 << QVariantMap{{"Prefs/DropGpsOnSave", false}} << click("chkDropGps")
                 << QStringLiteral("Prefs/DropGpsOnSave=1") << 0;
+        QTest::newRow("colour management off") << QVariantMap() << click("chkColourManaged")
+                                               << QStringLiteral("Prefs/ColourManaged=0") << 0;
+        QTest::newRow("colour management on again")
+                << QVariantMap{{"Prefs/ColourManaged", false}} << click("chkColourManaged")
+                << QStringLiteral("Prefs/ColourManaged=1") << 0;
         QTest::newRow("changed and changed back")
                 << QVariantMap()
                 << DialogAction([](PrefDialog &d) {
@@ -264,6 +271,19 @@ private slots:
             QCOMPARE(rawPrefs(), QString());
             QCOMPARE(view.loads, viewLoads);
         }
+    }
+
+    void colourPreferenceTakesEffect()
+    {
+        PrefDialog dialog(nullptr, nullptr, nullptr);
+        auto *box = child<QCheckBox>(dialog, "chkColourManaged");
+        QVERIFY(box->isChecked());
+        box->click();
+        dialog.apply();
+        QVERIFY(!ColourManager::isEnabled()); // the decodes that follow show unconverted pixels
+        box->click();
+        dialog.apply();
+        QVERIFY(ColourManager::isEnabled());
     }
 
     void confirmDeleteReadsBackAsABool_data()
@@ -406,14 +426,15 @@ private slots:
             PrefDialog dialog(nullptr, nullptr, nullptr);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
-            dialog.resize(640, 520);
-            QTRY_COMPARE(dialog.size(), QSize(640, 520));
+            // Above the dialog's smallest size, which its rows set.
+            dialog.resize(640, 560);
+            QTRY_COMPARE(dialog.size(), QSize(640, 560));
             dialog.reject();
             QVERIFY(!dialog.isVisible());
         }
         QVERIFY(!Keys::PrefDialogGeometry.read().isEmpty());
         PrefDialog again(nullptr, nullptr, nullptr);
-        QCOMPARE(again.size(), QSize(640, 520));
+        QCOMPARE(again.size(), QSize(640, 560));
     }
 
     void selectAllChecksThenClearsAll()

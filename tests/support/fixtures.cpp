@@ -319,6 +319,14 @@ QByteArray jpegData(const QImage &image, int quality, bool progressive)
     return writer.write(image) ? jpeg : QByteArray();
 }
 
+QByteArray pngData(const QImage &image)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    return QImageWriter(&buffer, "png").write(image) ? png : QByteArray();
+}
+
 bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation)
 {
     const QByteArray jpeg = jpegData(gradient(stored), 90);

@@ -33,6 +33,8 @@ QVector<QImage> colourFrames(const QSize &size, int count);
 bool writeJpegWithOrientation(const QString &path, const QSize &stored, int orientation);
 // JPEG bytes of image at the quality, sequential or progressive.
 QByteArray jpegData(const QImage &image, int quality = 90, bool progressive = false);
+// The bytes of image as a PNG.
+QByteArray pngData(const QImage &image);
 // An APP1 "Exif" segment: the orientation (1..8; 0 for none) in IFD0 and,
 // when thumbnail (JPEG bytes) is given, IFD1 pointing at it.
 QByteArray exifSegment(int orientation, const QByteArray &thumbnail = QByteArray());

@@ -1,0 +1,730 @@
+#include "colourmanager.h"
+
+#include "guardedreader.h"
+#include "iccprofile.h"
+
+#include <QColorSpace>
+#include <QCryptographicHash>
+#include <QFile>
+#include <QHash>
+#include <QThread>
+#include <QtEndian>
+
+#include <lcms2.h>
+#include <turbojpeg.h>
+
+#ifdef VARNEL_HAVE_XCB
+#include <xcb/xcb.h>
+#endif
+
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
+
+#include <algorithm>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace {
+
+std::atomic<bool> enabled {true};
+std::atomic<bool> onX11 {false};
+
+// Leading bytes of a JPEG or PNG first looked at for its profile and frame;
+// more only when its markers or chunks run on past them.
+constexpr int firstHeadBytes = 64 * 1024;
+
+// Where CMYK JPEGs without a profile of their own take one from: the print
+// standard profile the system's PostScript interpreter ships.
+const char *const defaultCmykPaths[] = {
+    "/usr/share/color/icc/ghostscript/default_cmyk.icc",
+    "/usr/share/ghostscript/iccprofiles/default_cmyk.icc",
+};
+
+// QImage's 32-bit pixels as bytes in memory.
+#if Q_BYTE_ORDER == Q_LITTLE_ENDIAN
+constexpr cmsUInt32Number pixel32 = TYPE_BGRA_8;
+#else
+constexpr cmsUInt32Number pixel32 = TYPE_ARGB_8;
+#endif
+
+void quietErrors(cmsContext, cmsUInt32Number, const char *) {}
+
+void setUpLittleCms()
+{
+    static std::once_flag once;
+    // A refused profile is no news: the picture shows unconverted.
+    std::call_once(once, [] { cmsSetLogErrorHandler(quietErrors); });
+}
+
+struct Display
+{
+    std::mutex mutex;
+    bool known = false;
+    QByteArray icc; // empty: sRGB
+};
+
+Display &display()
+{
+    static Display state;
+    return state;
+}
+
+// A profile a picture can be shown through: one LittleCMS reads, of a
+// device's colours (not a link or an abstract step) in the colour space given.
+cmsHPROFILE openProfile(const QByteArray &icc, cmsColorSpaceSignature space)
+{
+    // The size the header gives must be there: LittleCMS reads tags only when used.
+    if (icc.size() < 132 || icc.size() > IccProfile::maxBytes
+        || qFromBigEndian<quint32>(icc.constData()) > quint32(icc.size()))
+        return nullptr;
+    cmsHPROFILE profile = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!profile)
+        return nullptr;
+    const cmsProfileClassSignature kind = cmsGetDeviceClass(profile);
+    const bool device = kind == cmsSigInputClass || kind == cmsSigDisplayClass
+                        || kind == cmsSigOutputClass || kind == cmsSigColorSpaceClass;
+    if (!device || cmsGetColorSpace(profile) != space) {
+        cmsCloseProfile(profile);
+        return nullptr;
+    }
+    return profile;
+}
+
+#ifdef VARNEL_HAVE_XCB
+// The _ICC_PROFILE property of the default screen's root window, which colour
+// managers set to the display's profile; empty when there is none.
+QByteArray readX11Profile()
+{
+    int screenNumber = 0;
+    xcb_connection_t *connection = xcb_connect(nullptr, &screenNumber);
+    QByteArray icc;
+    if (!connection || xcb_connection_has_error(connection)) {
+        if (connection)
+            xcb_disconnect(connection);
+        return icc;
+    }
+    xcb_screen_iterator_t screens = xcb_setup_roots_iterator(xcb_get_setup(connection));
+    for (int i = 0; i < screenNumber && screens.rem; ++i)
+        xcb_screen_next(&screens);
+    const char name[] = "_ICC_PROFILE";
+    xcb_intern_atom_reply_t *atom = screens.rem ? xcb_intern_atom_reply(
+            connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr)
+                                                : nullptr;
+    if (atom && atom->atom != XCB_ATOM_NONE) {
+        const xcb_get_property_cookie_t cookie = xcb_get_property(
+                connection, 0, screens.data->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0,
+                uint32_t(IccProfile::maxBytes / 4));
+        if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
+            if (reply->format == 8 && reply->bytes_after == 0) {
+                icc = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
+                                 xcb_get_property_value_length(reply));
+            }
+            free(reply);
+        }
+    }
+    free(atom);
+    xcb_disconnect(connection);
+    return icc;
+}
+#endif
+
+// A display profile is used only when LittleCMS reads it as an RGB device's
+// and makes a transform to it.
+QByteArray usableDisplayProfile(const QByteArray &icc)
+{
+    setUpLittleCms();
+    cmsHPROFILE profile = openProfile(icc, cmsSigRgbData);
+    if (!profile)
+        return QByteArray();
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_16, profile, TYPE_RGB_16,
+                                                 INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    cmsCloseProfile(srgb);
+    cmsCloseProfile(profile);
+    if (!transform)
+        return QByteArray();
+    cmsDeleteTransform(transform);
+    return icc;
+}
+
+// An RGB to RGB transform sampled at a grid through the colour cube, for
+// 8-bit pixels: tetrahedral interpolation between the grid's points gives
+// each pixel in a few integer steps (four points weighed, with SSE2 in two
+// multiply-adds), several times faster than running LittleCMS's pipeline
+// per pixel, and within a level of it.
+class ColourCube
+{
+public:
+    static constexpr int points = 33; // per side
+
+    // Samples transform, which takes and gives 16-bit RGB.
+    void sample(cmsHTRANSFORM transform)
+    {
+        std::vector<quint16> in;
+        in.reserve(size_t(points) * points * points * 3);
+        for (int r = 0; r < points; ++r) {
+            for (int g = 0; g < points; ++g) {
+                for (int b = 0; b < points; ++b) {
+                    for (int c : {r, g, b})
+                        in.push_back(quint16((c * 65535 + (points - 1) / 2) / (points - 1)));
+                }
+            }
+        }
+        std::vector<quint16> out(in.size());
+        cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(in.size() / 3));
+        // Each point as blue, green, red and a zero: the order of a QRgb's
+        // bytes in memory, in levels with 6 bits of fraction (0 .. 255 * 64).
+        grid.assign(size_t(points) * points * points * 4, 0);
+        for (size_t i = 0; i < out.size() / 3; ++i) {
+            for (int c = 0; c < 3; ++c)
+                grid[i * 4 + size_t(2 - c)] = qint16((qint64(out[i * 3 + size_t(c)]) * 255 * 64 + 32767) / 65535);
+        }
+        for (int v = 0; v < 256; ++v) {
+            const int at = v * (points - 1) * 256 / 255; // grid units, 8 bits of fraction
+            index[v] = qMin(at >> 8, points - 2);
+            fraction[v] = at - index[v] * 256;
+        }
+    }
+
+    // Every grid point given back within half a level of itself.
+    bool changesNothing() const
+    {
+        for (int r = 0; r < points; ++r) {
+            for (int g = 0; g < points; ++g) {
+                for (int b = 0; b < points; ++b) {
+                    const qint16 *c = &grid[size_t(((r * points) + g) * points + b) * 4];
+                    const int bgr[3] = {b, g, r};
+                    for (int k = 0; k < 3; ++k) {
+                        const int level = (bgr[k] * 255 * 64 + (points - 1) / 2) / (points - 1);
+                        if (qAbs(c[k] - level) >= 32)
+                            return false;
+                    }
+                }
+            }
+        }
+        return true;
+    }
+
+    // Converts count QRgb pixels (alpha kept) from in to out (which may be in).
+    void apply(const QRgb *in, QRgb *out, int count) const
+    {
+        const qint16 *base = grid.data();
+        for (int i = 0; i < count; ++i) {
+            const QRgb pixel = in[i];
+            const int r = qRed(pixel);
+            const int g = qGreen(pixel);
+            const int b = qBlue(pixel);
+            const int fr = fraction[r];
+            const int fg = fraction[g];
+            const int fb = fraction[b];
+            const qint16 *c0 = base + index[r] * strideR + index[g] * strideG + index[b] * strideB;
+            // The tetrahedron the point lies in follows from the order of its
+            // fractions: its corners from the largest fraction's axis on,
+            // weighed by the differences of the fractions from the largest
+            // down. No branches: a photograph's fractions follow no pattern a
+            // branch could learn.
+            const int order = (fr >= fg) * 4 + (fg >= fb) * 2 + (fr >= fb);
+            const qint16 *c1 = c0 + firstStep[order];
+            const qint16 *c2 = c0 + secondStep[order];
+            const qint16 *c3 = c0 + strideR + strideG + strideB;
+            const int high = std::max(fr, std::max(fg, fb));
+            const int low = std::min(fr, std::min(fg, fb));
+            const int middle = fr + fg + fb - high - low;
+            const int w0 = 256 - high;
+            const int w1 = high - middle;
+            const int w2 = middle - low;
+            const int w3 = low;
+#ifdef __SSE2__
+            const __m128i pair01 = _mm_unpacklo_epi16(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c0)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c1)));
+            const __m128i pair23 = _mm_unpacklo_epi16(
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c2)),
+                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c3)));
+            const __m128i weights01 = _mm_set1_epi32(int((uint(w1) << 16) | uint(w0)));
+            const __m128i weights23 = _mm_set1_epi32(int((uint(w3) << 16) | uint(w2)));
+            __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair01, weights01),
+                                        _mm_madd_epi16(pair23, weights23));
+            sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 13)), 14);
+            const __m128i words = _mm_packs_epi32(sum, sum);
+            const uint bgr = uint(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
+            out[i] = (pixel & 0xFF000000u) | (bgr & 0x00FFFFFFu);
+#else
+            uint bgr = 0;
+            for (int k = 0; k < 3; ++k) {
+                const int value = (c0[k] * w0 + c1[k] * w1 + c2[k] * w2 + c3[k] * w3 + (1 << 13)) >> 14;
+                bgr |= uint(qBound(0, value, 255)) << (8 * k);
+            }
+            out[i] = (pixel & 0xFF000000u) | bgr;
+#endif
+        }
+    }
+
+private:
+    static constexpr int strideB = 4;
+    static constexpr int strideG = points * 4;
+    static constexpr int strideR = points * points * 4;
+    // By the order of the fractions (r >= g, g >= b, r >= b as bits 2, 1,
+    // 0), the steps from the cell's first corner to the tetrahedron's second
+    // and third (orders 1 and 6 cannot happen).
+    static constexpr int firstStep[8] = {strideB, 0, strideG, strideG,
+                                         strideB, strideR, 0, strideR};
+    static constexpr int secondStep[8] = {strideB + strideG, 0, strideG + strideB, strideG + strideR,
+                                          strideB + strideR, strideR + strideB, 0, strideR + strideG};
+
+    std::vector<qint16> grid; // points^3 points of four values, r slowest
+    int index[256];
+    int fraction[256];
+};
+
+struct Transform
+{
+    cmsHTRANSFORM handle = nullptr; // null: the profile cannot be used
+    std::unique_ptr<ColourCube> cube; // RGB pictures: the sampled transform
+    bool identity = false;          // changes no colour (sRGB shown on sRGB)
+    ~Transform()
+    {
+        if (handle)
+            cmsDeleteTransform(handle);
+    }
+    bool usable() const { return handle || cube; }
+};
+
+struct TransformCache
+{
+    std::mutex mutex;
+    QHash<QByteArray, std::shared_ptr<const Transform>> transforms;
+    std::atomic<int> made {0};
+};
+
+TransformCache &transformCache()
+{
+    static TransformCache cache;
+    return cache;
+}
+
+// The transform from profile icc (of the pixels' colour space) in the given
+// pixel layouts to the display (or sRGB); made once per profile and target.
+std::shared_ptr<const Transform> transformFor(const QByteArray &icc, cmsColorSpaceSignature space,
+                                              cmsUInt32Number inFormat,
+                                              cmsUInt32Number outFormat, bool toSrgb)
+{
+    setUpLittleCms();
+    const QByteArray target = toSrgb ? QByteArray() : ColourManager::displayProfile();
+    QCryptographicHash hash(QCryptographicHash::Sha1);
+    hash.addData(icc);
+    hash.addData(QByteArray::number(inFormat) + ':' + QByteArray::number(outFormat) + ':');
+    hash.addData(target);
+    const QByteArray key = hash.result();
+
+    // Made under the lock: threads meeting a new profile at once wait for
+    // the one transform (a few milliseconds, once per profile).
+    TransformCache &cache = transformCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    const auto found = cache.transforms.constFind(key);
+    if (found != cache.transforms.constEnd())
+        return found.value();
+
+    auto made = std::make_shared<Transform>();
+    if (cmsHPROFILE source = openProfile(icc, space)) {
+        cmsHPROFILE shown = target.isEmpty() ? cmsCreate_sRGBProfile()
+                                             : openProfile(target, cmsSigRgbData);
+        if (shown) {
+            // No one-pixel cache: the transform is shared by the pool's threads
+            // (and an RGB one only sampled, once).
+            cmsUInt32Number flags = cmsFLAGS_NOCACHE;
+            if (T_EXTRA(inFormat) && T_EXTRA(outFormat))
+                flags |= cmsFLAGS_COPY_ALPHA;
+            made->handle = cmsCreateTransform(source, inFormat, shown, outFormat,
+                                              INTENT_PERCEPTUAL, flags);
+            cmsCloseProfile(shown);
+        }
+        cmsCloseProfile(source);
+    }
+    if (made->handle && space == cmsSigRgbData && inFormat == TYPE_RGB_16) {
+        // Sampled once; the pixels are converted through the cube.
+        made->cube = std::make_unique<ColourCube>();
+        made->cube->sample(made->handle);
+        made->identity = made->cube->changesNothing();
+        cmsDeleteTransform(made->handle);
+        made->handle = nullptr;
+    }
+    cache.made.fetch_add(1, std::memory_order_relaxed);
+    // A folder of pictures with a profile each keeps the last few.
+    if (cache.transforms.size() >= ColourManager::maxTransforms)
+        cache.transforms.clear();
+    cache.transforms.insert(key, made);
+    return made;
+}
+
+// Runs run(first row, rows) over height rows of width pixels; a large
+// picture in bands on threads of their own (the caller's thread takes the
+// first band).
+template<typename Run>
+void inBands(int width, int height, Run run)
+{
+    const qint64 pixels = qint64(width) * height;
+    int bands = 1;
+    if (pixels >= ColourManager::bandedPixels)
+        bands = qBound(1, QThread::idealThreadCount(), 8);
+    bands = qMin(bands, height);
+    if (bands <= 1) {
+        run(0, height);
+        return;
+    }
+    const int perBand = (height + bands - 1) / bands;
+    std::vector<std::thread> threads;
+    for (int first = perBand; first < height; first += perBand)
+        threads.emplace_back(run, first, qMin(perBand, height - first));
+    run(0, qMin(perBand, height));
+    for (std::thread &thread : threads)
+        thread.join();
+}
+
+// Runs a LittleCMS transform over the rows, in bands.
+void transformRows(cmsHTRANSFORM transform, const uchar *in, int inStride, uchar *out,
+                   int outStride, int width, int height)
+{
+    inBands(width, height, [=](int first, int rows) {
+        cmsDoTransformLineStride(transform, in + qint64(first) * inStride,
+                                 out + qint64(first) * outStride, cmsUInt32Number(width),
+                                 cmsUInt32Number(rows), cmsUInt32Number(inStride),
+                                 cmsUInt32Number(outStride), 0, 0);
+    });
+}
+
+QByteArray loadDefaultCmyk()
+{
+    for (const char *path : defaultCmykPaths) {
+        QFile file(QString::fromLatin1(path));
+        if (file.size() > IccProfile::maxBytes || !file.open(QIODevice::ReadOnly))
+            continue;
+        const QByteArray icc = file.readAll();
+        if (cmsHPROFILE profile = openProfile(icc, cmsSigCmykData)) {
+            cmsCloseProfile(profile);
+            return icc;
+        }
+    }
+    return QByteArray();
+}
+
+// The leading bytes of a JPEG or PNG that hold its profile and frame header:
+// a first piece, and up to IccProfile::headBytes when its markers run on.
+QByteArray headOf(GuardedReader &reader)
+{
+    QByteArray head = reader.leadingBytes(firstHeadBytes);
+    if (head.size() < firstHeadBytes)
+        return head;
+    bool more = false;
+    if (reader.format() == GuardedReader::Jpeg)
+        IccProfile::jpegColours(head, &more);
+    else
+        IccProfile::fromPng(head, &more);
+    return more ? reader.leadingBytes(IccProfile::headBytes) : head;
+}
+
+// What the colours of a JPEG need: its CMYK samples decoded by hand.
+struct CmykJpeg
+{
+    bool cmyk = false;
+    bool inverted = false; // Adobe's form: 255 is no ink
+    QByteArray icc;        // its own profile, else the default; empty: none to use
+};
+
+CmykJpeg cmykOf(GuardedReader &reader)
+{
+    CmykJpeg found;
+    if (reader.format() != GuardedReader::Jpeg)
+        return found;
+    const QByteArray head = headOf(reader);
+    const IccProfile::JpegColours colours = IccProfile::jpegColours(head);
+    if (colours.components != 4)
+        return found;
+    found.cmyk = true;
+    found.inverted = colours.adobe;
+    found.icc = IccProfile::fromJpeg(head);
+    if (cmsHPROFILE own = openProfile(found.icc, cmsSigCmykData))
+        cmsCloseProfile(own);
+    else
+        found.icc = ColourManager::defaultCmykProfile();
+    return found;
+}
+
+// A CMYK JPEG decoded to its samples and converted through its profile: whole
+// or into scaledSize, upright. Null when it cannot be.
+QImage readCmyk(GuardedReader &reader, const CmykJpeg &jpeg, const QSize &scaledSize,
+                int quality, bool toSrgb)
+{
+    const auto transform = transformFor(jpeg.icc, cmsSigCmykData,
+                                        jpeg.inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
+                                        pixel32, toSrgb);
+    if (!transform->handle)
+        return QImage();
+    const QByteArray bytes = reader.leadingBytes(reader.stamp().size);
+    const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
+    tjhandle decoder = tjInitDecompress();
+    if (!decoder)
+        return QImage();
+    QImage image;
+    int width = 0;
+    int height = 0;
+    int subsampling = 0;
+    int space = 0;
+    if (tjDecompressHeader3(decoder, data, ulong(bytes.size()), &width, &height, &subsampling,
+                            &space)
+                == 0
+        && (space == TJCS_CMYK || space == TJCS_YCCK)
+        && qint64(width) * height <= GuardedReader::maxPixels) {
+        // The smallest of the decoder's scales that still covers scaledSize.
+        int count = 0;
+        const tjscalingfactor *factors = tjGetScalingFactors(&count);
+        tjscalingfactor chosen {1, 1};
+        if (scaledSize.isValid()) {
+            for (int i = 0; i < count; ++i) {
+                const tjscalingfactor f = factors[i];
+                if (f.num > f.denom || TJSCALED(width, f) < scaledSize.width()
+                    || TJSCALED(height, f) < scaledSize.height())
+                    continue;
+                if (f.num * chosen.denom < chosen.num * f.denom)
+                    chosen = f;
+            }
+        }
+        const int w = TJSCALED(width, chosen);
+        const int h = TJSCALED(height, chosen);
+        std::vector<uchar> samples(size_t(w) * size_t(h) * 4);
+        const int flags = quality >= 0 && quality < 50 ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0;
+        const bool decoded = tjDecompress2(decoder, data, ulong(bytes.size()), samples.data(), w,
+                                           w * 4, h, TJPF_CMYK, flags)
+                                     == 0
+                             || tjGetErrorCode(decoder) == TJERR_WARNING;
+        if (decoded) {
+            image = QImage(w, h, QImage::Format_RGB32);
+            if (!image.isNull()) {
+                image.fill(0xFFFFFFFFu); // the byte the transform leaves is the alpha
+                transformRows(transform->handle, samples.data(), w * 4, image.bits(),
+                              image.bytesPerLine(), w, h);
+            }
+        }
+    }
+    tjDestroy(decoder);
+    if (image.isNull())
+        return image;
+    if (scaledSize.isValid() && image.size() != scaledSize) {
+        const Qt::TransformationMode mode = quality >= 0 && quality < 50
+                                                    ? Qt::FastTransformation
+                                                    : Qt::SmoothTransformation;
+        image = image.scaled(scaledSize, Qt::IgnoreAspectRatio, mode);
+    }
+    return GuardedReader::upright(image, reader.transformation());
+}
+
+QImage plainRead(GuardedReader &reader, const QSize &scaledSize, int quality)
+{
+    return scaledSize.isValid() ? reader.readScaled(scaledSize, quality) : reader.read();
+}
+
+} // namespace
+
+void ColourManager::setEnabled(bool on)
+{
+    enabled.store(on, std::memory_order_relaxed);
+}
+
+bool ColourManager::isEnabled()
+{
+    return enabled.load(std::memory_order_relaxed);
+}
+
+void ColourManager::setPlatform(const QString &platformName)
+{
+    onX11.store(platformName == QLatin1String("xcb"), std::memory_order_relaxed);
+    Display &state = display();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.known = false; // read again when next needed
+    state.icc.clear();
+}
+
+QByteArray ColourManager::displayProfile()
+{
+    Display &state = display();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    if (!state.known) {
+        state.known = true;
+#ifdef VARNEL_HAVE_XCB
+        if (onX11.load(std::memory_order_relaxed))
+            state.icc = usableDisplayProfile(readX11Profile());
+#endif
+    }
+    return state.icc;
+}
+
+void ColourManager::setDisplayProfile(const QByteArray &icc)
+{
+    Display &state = display();
+    const std::lock_guard<std::mutex> lock(state.mutex);
+    state.known = true;
+    state.icc = usableDisplayProfile(icc);
+}
+
+QString ColourManager::thumbnailColours()
+{
+    if (!isEnabled())
+        return QStringLiteral("off");
+    const QByteArray icc = displayProfile();
+    if (icc.isEmpty())
+        return QStringLiteral("sRGB");
+    return QString::fromLatin1(
+            QCryptographicHash::hash(icc, QCryptographicHash::Md5).toHex().left(16));
+}
+
+QByteArray ColourManager::defaultCmykProfile()
+{
+    setUpLittleCms();
+    static const QByteArray icc = loadDefaultCmyk();
+    return icc;
+}
+
+QByteArray ColourManager::profileOf(GuardedReader &reader, const QImage &image)
+{
+    const QByteArray found = image.colorSpace().iccProfile();
+    if (!found.isEmpty())
+        return found;
+    switch (reader.format()) {
+    case GuardedReader::Jpeg: return IccProfile::fromJpeg(headOf(reader));
+    case GuardedReader::Png: return IccProfile::fromPng(headOf(reader));
+    case GuardedReader::Tiff:
+        return IccProfile::fromTiff(
+                [&reader](qint64 offset, qint64 count) { return reader.bytesAt(offset, count); });
+    default: break;
+    }
+    return QByteArray();
+}
+
+bool ColourManager::convert(QImage &image, const QByteArray &icc, bool toSrgb)
+{
+    if (icc.isEmpty() || image.isNull() || icc.size() > IccProfile::maxBytes)
+        return false;
+    const bool grey = image.format() == QImage::Format_Grayscale8
+                      || image.format() == QImage::Format_Grayscale16;
+    const QImage::Format format = grey ? QImage::Format_Grayscale8
+                                       : image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                                 : QImage::Format_RGB32;
+    const auto transform = transformFor(icc, grey ? cmsSigGrayData : cmsSigRgbData,
+                                        grey ? TYPE_GRAY_8 : TYPE_RGB_16,
+                                        grey ? pixel32 : TYPE_RGB_16, toSrgb);
+    if (!transform->usable() || transform->identity)
+        return false;
+    // Colour pictures are converted in place: a decoder's picture has no
+    // other owner, so no copy is made.
+    QImage source = image.format() == format ? image : image.convertToFormat(format);
+    QImage out = grey ? QImage(source.size(), QImage::Format_RGB32) : source;
+    if (out.isNull() || source.isNull())
+        return false;
+    if (grey) {
+        out.fill(0xFFFFFFFFu);
+        out.setDotsPerMeterX(source.dotsPerMeterX());
+        out.setDotsPerMeterY(source.dotsPerMeterY());
+    } else {
+        image = QImage(); // out its only owner: bits() makes no copy
+        source = QImage();
+    }
+    uchar *outBits = out.bits();
+    const int outStride = out.bytesPerLine();
+    if (grey) {
+        transformRows(transform->handle, source.constBits(), source.bytesPerLine(), outBits,
+                      outStride, out.width(), out.height());
+    } else {
+        const ColourCube *cube = transform->cube.get();
+        const int width = out.width();
+        inBands(width, out.height(), [=](int first, int rows) {
+            for (int y = first; y < first + rows; ++y) {
+                auto *line = reinterpret_cast<QRgb *>(outBits + qint64(y) * outStride);
+                cube->apply(line, line, width);
+            }
+        });
+    }
+    // The pixels are in the display's colours now; nothing is to convert them again.
+    out.setColorSpace(QColorSpace());
+    image = out;
+    return true;
+}
+
+QImage ColourManager::read(GuardedReader &reader, const QSize &scaledSize, int quality,
+                           bool *converted)
+{
+    if (converted)
+        *converted = false;
+    if (!isEnabled() || !reader.open())
+        return plainRead(reader, scaledSize, quality);
+    const CmykJpeg jpeg = cmykOf(reader);
+    if (jpeg.cmyk && !jpeg.icc.isEmpty()) {
+        const QImage image = readCmyk(reader, jpeg, scaledSize, quality, false);
+        if (!image.isNull()) {
+            if (converted)
+                *converted = true;
+            return image;
+        }
+    }
+    QImage image = plainRead(reader, scaledSize, quality);
+    if (!jpeg.cmyk && !image.isNull()) {
+        const bool done = convert(image, profileOf(reader, image));
+        if (converted)
+            *converted = done;
+    }
+    return image;
+}
+
+bool ColourManager::isCmykJpeg(GuardedReader &reader)
+{
+    if (!reader.open())
+        return false;
+    const CmykJpeg jpeg = cmykOf(reader);
+    return jpeg.cmyk && !jpeg.icc.isEmpty();
+}
+
+bool ColourManager::decodesItself(GuardedReader &reader)
+{
+    return isEnabled() && isCmykJpeg(reader);
+}
+
+bool ColourManager::manage(GuardedReader &reader, QImage &image)
+{
+    if (!isEnabled() || image.isNull())
+        return false;
+    return convert(image, profileOf(reader, image));
+}
+
+QImage ColourManager::readForSaving(GuardedReader &reader, bool *toSrgb)
+{
+    *toSrgb = false;
+    if (!reader.open())
+        return QImage();
+    const CmykJpeg jpeg = cmykOf(reader);
+    if (jpeg.cmyk && !jpeg.icc.isEmpty()) {
+        const QImage image = readCmyk(reader, jpeg, QSize(), -1, true);
+        if (!image.isNull()) {
+            *toSrgb = true;
+            return image;
+        }
+    }
+    QImage image = reader.read();
+    // Written with the profile the file's metadata carries, not a second one.
+    image.setColorSpace(QColorSpace());
+    return image;
+}
+
+int ColourManager::transformsMade()
+{
+    return transformCache().made.load(std::memory_order_relaxed);
+}
+
+void ColourManager::clearTransforms()
+{
+    TransformCache &cache = transformCache();
+    const std::lock_guard<std::mutex> lock(cache.mutex);
+    cache.transforms.clear();
+}

@@ -1,0 +1,568 @@
+#include "testmain.h"
+
+#include "colourfixtures.h"
+#include "decode/colourmanager.h"
+#include "decode/guardedreader.h"
+#include "decode/iccprofile.h"
+#include "decode/picturedecoder.h"
+#include "decode/thumbnailreader.h"
+#include "fixtures.h"
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+#include <QtEndian>
+
+#include <algorithm>
+#include <thread>
+#include <vector>
+
+// The oracle is LittleCMS's own command-line tools: jpgicc converts a JPEG
+// through its embedded profile, tificc a TIFF through the profile given.
+// The program's pixels must agree with theirs to within a few levels.
+namespace {
+
+constexpr int tolerance = 3; // levels per channel
+
+QString tool(const QString &name)
+{
+    return QStandardPaths::findExecutable(name);
+}
+
+bool run(const QString &program, const QStringList &arguments, QString *log)
+{
+    QProcess process;
+    process.start(tool(program), arguments);
+    const bool ok = process.waitForFinished(30000) && process.exitStatus() == QProcess::NormalExit
+                    && process.exitCode() == 0;
+    if (!ok && log)
+        *log = program + QLatin1Char(' ') + arguments.join(QLatin1Char(' ')) + QStringLiteral(": ")
+               + QString::fromLocal8Bit(process.readAllStandardError());
+    return ok;
+}
+
+QImage plainRead(const QString &path)
+{
+    QImageReader reader(path);
+    reader.setAutoTransform(true);
+    return reader.read().convertToFormat(QImage::Format_RGB32);
+}
+
+// The picture at path as the program shows it whole, colour management on or off.
+QImage programRead(const QString &path, bool managed, bool *converted = nullptr)
+{
+    const bool was = ColourManager::isEnabled();
+    ColourManager::setEnabled(managed);
+    GuardedReader reader(path);
+    QImage image = ColourManager::read(reader, QSize(), -1, converted);
+    ColourManager::setEnabled(was);
+    return image;
+}
+
+// The first patch whose centre differs by more than tolerance, described.
+QString patchDifference(const QImage &got, const QImage &expected, int count)
+{
+    if (got.size() != expected.size())
+        return QStringLiteral("sizes %1x%2 and %3x%4")
+                .arg(got.width()).arg(got.height()).arg(expected.width()).arg(expected.height());
+    for (int i = 0; i < count; ++i) {
+        const QPoint at = Fixtures::patchCentre(i);
+        const QColor a = got.pixelColor(at);
+        const QColor b = expected.pixelColor(at);
+        if (qAbs(a.red() - b.red()) > tolerance || qAbs(a.green() - b.green()) > tolerance
+            || qAbs(a.blue() - b.blue()) > tolerance)
+            return QStringLiteral("patch %1: %2 against %3").arg(i).arg(a.name(), b.name());
+    }
+    return QString();
+}
+
+// The largest difference of any channel at the patches' centres.
+int largestDifference(const QImage &a, const QImage &b, int count)
+{
+    int most = 0;
+    for (int i = 0; i < count; ++i) {
+        const QColor x = a.pixelColor(Fixtures::patchCentre(i));
+        const QColor y = b.pixelColor(Fixtures::patchCentre(i));
+        most = qMax(most, qMax(qAbs(x.red() - y.red()),
+                               qMax(qAbs(x.green() - y.green()), qAbs(x.blue() - y.blue()))));
+    }
+    return most;
+}
+
+bool readConverted(const QString &path)
+{
+    bool done = false;
+    GuardedReader reader(path);
+    ColourManager::read(reader, QSize(), -1, &done);
+    return done;
+}
+
+QString firstDifference(const QImage &a, const QImage &b)
+{
+    if (a.size() != b.size() || a.format() != b.format())
+        return QStringLiteral("size or format differs");
+    for (int y = 0; y < a.height(); ++y) {
+        if (memcmp(a.constScanLine(y), b.constScanLine(y), size_t(a.width() * a.depth() / 8)) != 0)
+            return QStringLiteral("row %1 differs").arg(y);
+    }
+    return QString();
+}
+
+// A picture file of the test patches in format carrying icc.
+QByteArray taggedPicture(const QByteArray &format, const QByteArray &icc)
+{
+    const QImage picture = Fixtures::patches(Fixtures::testColours());
+    if (format == "jpeg")
+        return Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100), icc, 1000);
+    if (format == "png")
+        return Fixtures::withPngProfile(Fixtures::pngData(picture), icc);
+    return Fixtures::tiffData(picture, icc);
+}
+
+} // namespace
+
+class TestColourManager : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void initTestCase();
+    void init();
+    void cleanup();
+    void convertsAsTheToolsDo_data();
+    void convertsAsTheToolsDo();
+    void wholeJpegAsJpgicc();
+    void cmykJpeg_data();
+    void cmykJpeg();
+    void untaggedUntouched_data();
+    void untaggedUntouched();
+    void hostileProfileUnconverted_data();
+    void hostileProfileUnconverted();
+    void jpegMarkers_data();
+    void jpegMarkers();
+    void preferenceOffUntouched();
+    void oneTransformPerProfile();
+    void imageViewDecodes_data();
+    void imageViewDecodes();
+    void thumbnails_data();
+    void thumbnails();
+    void thumbnailCacheFollowsTheColours();
+    void savingKeepsTheFilesColours();
+
+private:
+    QString write(const QString &name, const QByteArray &bytes);
+    // tificc's conversion of the pixels at path (raw, as the decoder gives
+    // them) through icc to sRGB.
+    QImage tificcOf(const QImage &raw, const QByteArray &icc);
+
+    QTemporaryDir dir;
+    QByteArray wide;
+};
+
+void TestColourManager::initTestCase()
+{
+    QVERIFY(dir.isValid());
+    for (const char *name : {"jpgicc", "tificc"})
+        QVERIFY2(!tool(QLatin1String(name)).isEmpty(), name);
+    wide = Fixtures::wideGamutProfile();
+    QVERIFY(!wide.isEmpty());
+}
+
+void TestColourManager::init()
+{
+    ColourManager::setEnabled(true);
+    ColourManager::setDisplayProfile(QByteArray());
+    ThumbnailReader::setCacheUsed(true);
+}
+
+void TestColourManager::cleanup()
+{
+    init();
+}
+
+QString TestColourManager::write(const QString &name, const QByteArray &bytes)
+{
+    const QString path = dir.filePath(name);
+    return Fixtures::writeBytes(path, bytes) ? path : QString();
+}
+
+QImage TestColourManager::tificcOf(const QImage &raw, const QByteArray &icc)
+{
+    static int made = 0;
+    const QString tag = QString::number(++made);
+    const QString in = write(QStringLiteral("raw%1.tif").arg(tag), Fixtures::tiffData(raw));
+    const QString profile = write(QStringLiteral("profile%1.icc").arg(tag), icc);
+    const QString out = dir.filePath(QStringLiteral("tificc%1.tif").arg(tag));
+    QString log;
+    if (!run(QStringLiteral("tificc"), {QStringLiteral("-i") + profile, in, out}, &log)) {
+        qWarning("%s", qPrintable(log));
+        return QImage();
+    }
+    return plainRead(out);
+}
+
+void TestColourManager::convertsAsTheToolsDo_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    QTest::addColumn<bool>("outputClass");
+    for (const char *format : {"jpeg", "png", "tiff"}) {
+        QTest::addRow("%s, a display profile", format) << QByteArray(format) << false;
+        QTest::addRow("%s, a printer's RGB profile", format) << QByteArray(format) << true;
+    }
+}
+
+void TestColourManager::convertsAsTheToolsDo()
+{
+    QFETCH(QByteArray, format);
+    QFETCH(bool, outputClass);
+    const QByteArray icc = Fixtures::wideGamutProfile(outputClass);
+    const QString path = write(QStringLiteral("tagged.") + format, taggedPicture(format, icc));
+    const QImage raw = programRead(path, false);
+    bool converted = false;
+    const QImage shown = programRead(path, true, &converted);
+    QVERIFY(converted);
+    const QImage expected = tificcOf(raw, icc);
+    QVERIFY(!expected.isNull());
+    const int count = int(Fixtures::testColours().size());
+    QVERIFY2(patchDifference(shown, expected, count).isEmpty(),
+             qPrintable(patchDifference(shown, expected, count)));
+    // A wide gamut moves these colours far: the conversion did happen.
+    QVERIFY(largestDifference(shown, raw, count) > 20);
+}
+
+void TestColourManager::wholeJpegAsJpgicc()
+{
+    // jpgicc reads the profile from the file itself, split over markers.
+    const QString path = write(QStringLiteral("wide.jpg"), taggedPicture("jpeg", wide));
+    const QString out = dir.filePath(QStringLiteral("wide-jpgicc.jpg"));
+    QString log;
+    QVERIFY2(run(QStringLiteral("jpgicc"), {QStringLiteral("-q100"), path, out}, &log),
+             qPrintable(log));
+    const QImage shown = programRead(path, true);
+    const QString difference = patchDifference(shown, plainRead(out),
+                                               int(Fixtures::testColours().size()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+void TestColourManager::cmykJpeg_data()
+{
+    QTest::addColumn<bool>("inverted");
+    QTest::addColumn<QString>("profile"); // embedded; empty: none
+    QTest::newRow("plain, own profile") << false << QStringLiteral("ps_cmyk.icc");
+    QTest::newRow("Adobe inverted, own profile") << true << QStringLiteral("ps_cmyk.icc");
+    QTest::newRow("Adobe inverted, no profile") << true << QString();
+    QTest::newRow("plain, no profile") << false << QString();
+}
+
+void TestColourManager::cmykJpeg()
+{
+    QFETCH(bool, inverted);
+    QFETCH(QString, profile);
+    const QByteArray fallback = ColourManager::defaultCmykProfile();
+    QVERIFY2(!fallback.isEmpty(), "no default CMYK profile on the system");
+    QByteArray jpeg = Fixtures::cmykJpeg(Fixtures::cmykPatches(Fixtures::testInks()), inverted);
+    QVERIFY(!jpeg.isEmpty());
+    QStringList arguments{QStringLiteral("-q100")};
+    if (!profile.isEmpty()) {
+        const QByteArray icc = Fixtures::systemProfile(profile);
+        QVERIFY(!icc.isEmpty());
+        jpeg = Fixtures::withJpegProfile(jpeg, icc, 30000);
+    } else {
+        arguments << QStringLiteral("-i") + write(QStringLiteral("default.icc"), fallback);
+    }
+    const QString path = write(QStringLiteral("cmyk.jpg"), jpeg);
+    QCOMPARE(IccProfile::jpegColours(jpeg).adobe, inverted);
+    const QString out = dir.filePath(QStringLiteral("cmyk-jpgicc.jpg"));
+    QString log;
+    QVERIFY2(run(QStringLiteral("jpgicc"), arguments << path << out, &log), qPrintable(log));
+
+    bool converted = false;
+    const QImage shown = programRead(path, true, &converted);
+    QVERIFY(converted);
+    const QImage expected = plainRead(out);
+    const int count = int(Fixtures::testInks().size());
+    QVERIFY2(patchDifference(shown, expected, count).isEmpty(),
+             qPrintable(patchDifference(shown, expected, count)));
+    // Not the decoder's own naive inversion.
+    QVERIFY(largestDifference(programRead(path, false), expected, count) > 20);
+}
+
+void TestColourManager::untaggedUntouched_data()
+{
+    QTest::addColumn<QByteArray>("format");
+    for (const char *format : {"jpeg", "png", "tiff", "bmp", "gif"})
+        QTest::newRow(format) << QByteArray(format);
+}
+
+void TestColourManager::untaggedUntouched()
+{
+    QFETCH(QByteArray, format);
+    const QString path = dir.filePath(QStringLiteral("plain.") + format);
+    QVERIFY(Fixtures::writePicture(path, QSize(300, 200), format));
+    const int transforms = ColourManager::transformsMade();
+    bool converted = true;
+    const QImage shown = programRead(path, true, &converted);
+    QVERIFY(!converted);
+    QVERIFY(!shown.isNull());
+    GuardedReader reader(path);
+    const QImage decoded = reader.read();
+    QVERIFY2(firstDifference(shown, decoded).isEmpty(), qPrintable(firstDifference(shown, decoded)));
+    QCOMPARE(ColourManager::transformsMade(), transforms);
+}
+
+void TestColourManager::hostileProfileUnconverted_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    const QImage picture = Fixtures::patches(Fixtures::testColours());
+    const QByteArray jpeg = Fixtures::jpegData(picture, 95);
+    const QByteArray png = Fixtures::pngData(picture);
+    const QByteArray wide = Fixtures::wideGamutProfile();
+    QByteArray garbage(4000, '\0');
+    for (int i = 0; i < garbage.size(); ++i)
+        garbage[i] = char((i * 7919) >> 3);
+    QByteArray lying = wide; // a tag table that claims far more than there is
+    qToBigEndian<quint32>(0x7FFFFFFF, lying.data() + 128);
+    // Qt reads no printer's profile: these reach the program's own reading.
+    const QByteArray printer = Fixtures::wideGamutProfile(true);
+    QByteArray zeros(64 << 20, '\0');
+    QTest::newRow("jpeg, garbage") << Fixtures::withJpegProfile(jpeg, garbage);
+    QTest::newRow("jpeg, truncated") << Fixtures::withJpegProfile(jpeg, wide.left(wide.size() / 2));
+    QTest::newRow("jpeg, tag count that lies") << Fixtures::withJpegProfile(jpeg, lying);
+    QTest::newRow("jpeg, CMYK profile on RGB")
+            << Fixtures::withJpegProfile(jpeg, Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")));
+    QTest::newRow("jpeg, grey profile on RGB")
+            << Fixtures::withJpegProfile(jpeg, Fixtures::systemProfile(QStringLiteral("sgray.icc")));
+    // Three markers announced, the second missing.
+    QByteArray gap = Fixtures::withJpegProfile(jpeg, printer, (printer.size() + 2) / 3);
+    const int second = gap.indexOf(QByteArray("ICC_PROFILE\0\x02", 13));
+    gap.remove(second - 4, ((uchar(gap[second - 2]) << 8) | uchar(gap[second - 1])) + 2);
+    QTest::newRow("jpeg, a marker missing") << gap;
+    QTest::newRow("png, garbage") << Fixtures::withPngProfile(png, garbage);
+    QTest::newRow("png, broken stream") << Fixtures::withPngProfile(png, garbage, true);
+    // Inflates to 64 MiB: never inflated past the largest profile taken.
+    QTest::newRow("png, inflates huge") << Fixtures::withPngProfile(png, qCompress(zeros, 9).mid(4), true);
+    QTest::newRow("tiff, garbage") << Fixtures::tiffData(picture, garbage);
+    QByteArray farTag = Fixtures::tiffData(picture, wide);
+    const int entry = farTag.indexOf(QByteArray("\x73\x87\x07\x00", 4));
+    qToLittleEndian<quint32>(0x7FFFFFF0, farTag.data() + entry + 8);
+    QTest::newRow("tiff, profile past the end") << farTag;
+}
+
+void TestColourManager::hostileProfileUnconverted()
+{
+    QFETCH(QByteArray, file);
+    const QByteArray format = GuardedReader::sniff(file) == GuardedReader::Jpeg ? "jpg"
+                              : GuardedReader::sniff(file) == GuardedReader::Png ? "png"
+                                                                                 : "tif";
+    const QString path = write(QStringLiteral("hostile.") + format, file);
+    bool converted = true;
+    const QImage shown = programRead(path, true, &converted);
+    QVERIFY(!converted);
+    QVERIFY(!shown.isNull());
+    const QImage raw = programRead(path, false);
+    QVERIFY2(firstDifference(shown.convertToFormat(raw.format()), raw).isEmpty(),
+             qPrintable(firstDifference(shown.convertToFormat(raw.format()), raw)));
+}
+
+void TestColourManager::jpegMarkers_data()
+{
+    QTest::addColumn<QByteArray>("jpeg");
+    QTest::addColumn<bool>("found");
+    const QByteArray jpeg = Fixtures::jpegData(Fixtures::patches(Fixtures::testColours()), 90);
+    const QByteArray three = Fixtures::withJpegProfile(jpeg, wide, (wide.size() + 2) / 3);
+    const int first = three.indexOf("ICC_PROFILE") - 4;
+    const int length = ((uchar(three[first + 2]) << 8) | uchar(three[first + 3])) + 2;
+    QTest::newRow("one marker") << Fixtures::withJpegProfile(jpeg, wide) << true;
+    QTest::newRow("three markers") << three << true;
+    // The first marker moved behind the others: put back by its number.
+    QByteArray moved = three;
+    const QByteArray marker = moved.mid(first, length);
+    moved.remove(first, length);
+    const int last = moved.indexOf(QByteArray("ICC_PROFILE\0\x03", 13)) - 4;
+    moved.insert(last + ((uchar(moved[last + 2]) << 8) | uchar(moved[last + 3])) + 2, marker);
+    QTest::newRow("markers out of order") << moved << true;
+    QByteArray twice = three;
+    twice.insert(first, marker);
+    QTest::newRow("a marker twice") << twice << false;
+    QByteArray zeroCount = three;
+    zeroCount[first + 4 + 13] = 0;
+    QTest::newRow("no marker count") << zeroCount << false;
+    QByteArray counts = three;
+    counts[first + 4 + 13] = 4;
+    QTest::newRow("counts that differ") << counts << false;
+    QTest::newRow("cut in the middle") << three.left(first + length + 40) << false;
+}
+
+void TestColourManager::jpegMarkers()
+{
+    QFETCH(QByteArray, jpeg);
+    QFETCH(bool, found);
+    const QByteArray icc = IccProfile::fromJpeg(jpeg);
+    QCOMPARE(icc, found ? wide : QByteArray());
+}
+
+void TestColourManager::preferenceOffUntouched()
+{
+    const QString path = write(QStringLiteral("off.png"), taggedPicture("png", wide));
+    bool converted = true;
+    const QImage shown = programRead(path, false, &converted);
+    QVERIFY(!converted);
+    GuardedReader reader(path);
+    const QImage decoded = reader.read();
+    QVERIFY2(firstDifference(shown, decoded).isEmpty(), qPrintable(firstDifference(shown, decoded)));
+}
+
+void TestColourManager::oneTransformPerProfile()
+{
+    // A folder of one camera's pictures: one transform, shared by the threads.
+    ColourManager::clearTransforms();
+    const int before = ColourManager::transformsMade();
+    QStringList paths;
+    for (int i = 0; i < 8; ++i)
+        paths << write(QStringLiteral("camera%1.jpg").arg(i), taggedPicture("jpeg", wide));
+    std::vector<char> converted(size_t(paths.size()), 0);
+    std::vector<std::thread> threads;
+    for (int i = 0; i < paths.size(); ++i)
+        threads.emplace_back([&converted, &paths, i] { converted[size_t(i)] = readConverted(paths[i]); });
+    for (std::thread &thread : threads)
+        thread.join();
+    QCOMPARE(std::count(converted.begin(), converted.end(), 1), qint64(paths.size()));
+    QCOMPARE(ColourManager::transformsMade() - before, 1);
+}
+
+void TestColourManager::imageViewDecodes_data()
+{
+    QTest::addColumn<double>("scale");
+    QTest::addColumn<bool>("prefetched");
+    QTest::newRow("reduced first decode") << 0.25 << false;
+    QTest::newRow("whole") << 1.0 << false;
+    QTest::newRow("read ahead") << 1.0 << true;
+}
+
+void TestColourManager::imageViewDecodes()
+{
+    QFETCH(double, scale);
+    QFETCH(bool, prefetched);
+    // Patches large enough to be flat at a quarter.
+    QImage picture = Fixtures::patches(Fixtures::testColours());
+    picture = picture.scaled(picture.size() * 8);
+    const QString path = write(QStringLiteral("view%1%2.jpg").arg(scale).arg(prefetched),
+                               Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100), wide));
+    PictureDecoder &decoder = PictureDecoder::instance();
+    if (prefetched) {
+        decoder.prefetch(path);
+        QVERIFY(decoder.isPrefetched(path));
+    }
+    DecodedPicture decoded = decoder.take(path, [scale](const QSize &) { return scale; });
+    if (!decoded.isWhole()) {
+        decoder.decodeWhole(path, decoded.stamp);
+        const DecodedPicture whole = decoder.takeWhole(decoded.stamp, true);
+        QVERIFY(whole.colourConverted);
+        QCOMPARE(whole.image.size(), picture.size());
+    }
+    QVERIFY(decoded.colourConverted);
+    const QImage small = Fixtures::patches(Fixtures::testColours());
+    const QImage expected = tificcOf(small, wide);
+    const QImage shown = decoded.image.scaled(small.size(), Qt::IgnoreAspectRatio,
+                                              Qt::SmoothTransformation);
+    const int count = int(Fixtures::testColours().size());
+    QVERIFY2(patchDifference(shown, expected, count).isEmpty(),
+             qPrintable(patchDifference(shown, expected, count)));
+}
+
+void TestColourManager::thumbnails_data()
+{
+    QTest::addColumn<QByteArray>("file");
+    QTest::addColumn<bool>("cmyk");
+    QImage picture = Fixtures::patches(Fixtures::testColours());
+    picture = picture.scaled(picture.size() * 8);
+    QTest::newRow("jpeg") << Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100), wide)
+                          << false;
+    QTest::newRow("progressive jpeg, from its DC scans")
+            << Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100, true), wide) << false;
+    QTest::newRow("png") << Fixtures::withPngProfile(Fixtures::pngData(picture), wide) << false;
+    Fixtures::Cmyk inks = Fixtures::cmykPatches(Fixtures::testInks());
+    QImage big(reinterpret_cast<const uchar *>(inks.samples.constData()), inks.width,
+               inks.height, QImage::Format_ARGB32);
+    big = big.scaled(big.size() * 8);
+    inks.width = big.width();
+    inks.height = big.height();
+    inks.samples = QByteArray(reinterpret_cast<const char *>(big.constBits()),
+                              int(big.sizeInBytes()));
+    QTest::newRow("CMYK jpeg") << Fixtures::withJpegProfile(
+            Fixtures::cmykJpeg(inks, true), Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")))
+                               << true;
+}
+
+void TestColourManager::thumbnails()
+{
+    QFETCH(QByteArray, file);
+    QFETCH(bool, cmyk);
+    static int made = 0;
+    const QString path = write(QStringLiteral("thumb%1.jpg").arg(++made), file);
+    // The picture as shown whole, brought to the cell's size, is the oracle
+    // (its colours are checked against the tools above).
+    const ThumbnailReader::Result first = ThumbnailReader::read(path, 96, 90);
+    QCOMPARE(first.source, ThumbnailReader::Decoded);
+    const QImage whole = programRead(path, true)
+                                 .scaled(first.image.size(), Qt::IgnoreAspectRatio,
+                                         Qt::SmoothTransformation);
+    const int count = cmyk ? int(Fixtures::testInks().size()) : int(Fixtures::testColours().size());
+    QCOMPARE(first.image.size(), Fixtures::patches(Fixtures::testColours()).size());
+    QVERIFY2(patchDifference(first.image, whole, count).isEmpty(),
+             qPrintable(patchDifference(first.image, whole, count)));
+    QVERIFY(largestDifference(first.image, programRead(path, false).scaled(first.image.size()),
+                              count)
+            > 20);
+    // The cache holds the converted cell.
+    const ThumbnailReader::Result again = ThumbnailReader::read(path, 96, 90);
+    QCOMPARE(again.source, ThumbnailReader::Cache);
+    QVERIFY(largestDifference(again.image, first.image, count) <= 1);
+}
+
+void TestColourManager::thumbnailCacheFollowsTheColours()
+{
+    const QString path = write(QStringLiteral("follow.png"), taggedPicture("png", wide));
+    QCOMPARE(ThumbnailReader::read(path, 64, 90).source, ThumbnailReader::Decoded);
+    QCOMPARE(ThumbnailReader::read(path, 64, 90).source, ThumbnailReader::Cache);
+    // Another display profile: the cell made for sRGB is not used.
+    ColourManager::setDisplayProfile(Fixtures::wideGamutProfile());
+    QCOMPARE(ThumbnailReader::read(path, 64, 90).source, ThumbnailReader::Decoded);
+    QCOMPARE(ThumbnailReader::read(path, 64, 90).source, ThumbnailReader::Cache);
+    // Colour management off: neither.
+    ColourManager::setEnabled(false);
+    const ThumbnailReader::Result off = ThumbnailReader::read(path, 64, 90);
+    QCOMPARE(off.source, ThumbnailReader::Decoded);
+    GuardedReader reader(path);
+    const QImage raw = reader.readScaled(off.image.size(), 90);
+    QVERIFY2(firstDifference(off.image.convertToFormat(raw.format()), raw).isEmpty(),
+             "the unmanaged cell is not the plain decode");
+}
+
+void TestColourManager::savingKeepsTheFilesColours()
+{
+    const QString path = write(QStringLiteral("save.png"), taggedPicture("png", wide));
+    GuardedReader reader(path);
+    bool inSrgb = true;
+    const QImage own = ColourManager::readForSaving(reader, &inSrgb);
+    QVERIFY(!inSrgb);
+    GuardedReader plain(path);
+    const QImage raw = plain.read();
+    QVERIFY2(firstDifference(own.convertToFormat(raw.format()), raw).isEmpty(),
+             "not the file's own pixels");
+
+    // A CMYK picture is written as sRGB: its profile no longer fits.
+    const QByteArray icc = Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc"));
+    const QString cmyk = write(QStringLiteral("save-cmyk.jpg"),
+                               Fixtures::withJpegProfile(Fixtures::cmykJpeg(
+                                       Fixtures::cmykPatches(Fixtures::testInks()), true), icc));
+    GuardedReader cmykReader(cmyk);
+    const QImage srgb = ColourManager::readForSaving(cmykReader, &inSrgb);
+    QVERIFY(inSrgb);
+    // On an sRGB display that is what is shown.
+    const QImage shown = programRead(cmyk, true);
+    QVERIFY(largestDifference(srgb, shown, int(Fixtures::testInks().size())) <= 1);
+}
+
+VARNEL_TEST_MAIN(TestColourManager)
+#include "tst_colourmanager.moc"
