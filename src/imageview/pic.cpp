@@ -46,7 +46,7 @@ void Pic::load(const QString &path)
     GuardedReader reader(path);
     QImage image = reader.open() ? reader.read() : QImage();
     const QSize whole = image.size();
-    setPicture(std::move(image), whole, reader.format() == GuardedReader::Gif, path);
+    setPicture(std::move(image), whole, mayAnimate(reader.format()), path);
     if (!pixmap.isNull())
         emit pictureComplete();
 }
@@ -58,7 +58,7 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
     DecodedPicture decoded = PictureDecoder::instance().take(path, scaleFor);
     const bool whole = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
-    setPicture(std::move(decoded.image), size, decoded.format == GuardedReader::Gif, path);
+    setPicture(std::move(decoded.image), size, mayAnimate(decoded.format), path);
     if (pixmap.isNull())
         return;
     if (whole) {
@@ -70,7 +70,12 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
     PictureDecoder::instance().decodeWhole(path, decoded.stamp);
 }
 
-void Pic::setPicture(QImage &&image, const QSize &whole, bool gif, const QString &path)
+bool Pic::mayAnimate(int format)
+{
+    return format == GuardedReader::Gif || format == GuardedReader::Webp;
+}
+
+void Pic::setPicture(QImage &&image, const QSize &whole, bool animatable, const QString &path)
 {
     // Handed over, not copied: on the raster platform the pixmap adopts the
     // image's pixels.
@@ -80,7 +85,8 @@ void Pic::setPicture(QImage &&image, const QSize &whole, bool gif, const QString
     setTransformOriginPoint(width / 2, height / 2);
     prepareGeometryChange();
 
-    animated = !pixmap.isNull() && gif && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
+    // A GIF plays under its own suffix only; a WebP plays whatever its name.
+    animated = !pixmap.isNull() && animatable;
     if (animated)
         animated = startMovie(path);
     if (!animated)
@@ -123,12 +129,18 @@ bool Pic::startMovie(const QString &path)
     movie.stop();
     movie.setDevice(nullptr);
     GuardedReader reader(path);
-    if (!reader.open() || reader.format() != GuardedReader::Gif)
+    if (!reader.open())
         return false;
+    const bool gif = reader.format() == GuardedReader::Gif
+                     && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
+    const bool webp = reader.format() == GuardedReader::Webp && reader.isAnimated();
+    if (!gif && !webp)
+        return false;
+    const QByteArray format = reader.formatName();
     movieFile = reader.takeDevice();
     if (!movieFile)
         return false;
-    movie.setFormat(QByteArrayLiteral("gif"));
+    movie.setFormat(format);
     movie.setDevice(movieFile.get());
     if (movie.frameCount() <= 1)
         return false;

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
@@ -431,6 +432,242 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace Fixtures
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace Fixtures {
+
+namespace {
+
+// Runs tool with args; false when it is missing, fails or takes too long.
+bool runTool(const QString &tool, const QStringList &args)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(tool, args);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+void appendTiffEntry(QByteArray &ifd, QByteArray &extra, quint32 extraAt, quint16 tag,
+                     quint16 type, quint32 count, const QByteArray &value)
+{
+    appendLE16(ifd, tag);
+    appendLE16(ifd, type);
+    appendLE32(ifd, count);
+    if (value.size() <= 4) {
+        ifd.append(value);
+        ifd.append(QByteArray(4 - value.size(), '\0'));
+        return;
+    }
+    appendLE32(ifd, extraAt + quint32(extra.size()));
+    extra.append(value);
+    if (extra.size() % 2)
+        extra.append('\0');
+}
+
+struct TiffTag
+{
+    quint16 tag, type;
+    quint32 count;
+    QByteArray value; // little-endian bytes
+};
+
+QByteArray le16s(std::initializer_list<quint16> values)
+{
+    QByteArray out;
+    for (const quint16 v : values)
+        appendLE16(out, v);
+    return out;
+}
+
+QByteArray le32s(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    for (const quint32 v : values)
+        appendLE32(out, v);
+    return out;
+}
+
+// Appends an IFD of tags (sorted) at the end of file, its values after it;
+// returns its offset.
+quint32 appendIfd(QByteArray &file, QVector<TiffTag> tags)
+{
+    std::sort(tags.begin(), tags.end(), [](const TiffTag &a, const TiffTag &b) { return a.tag < b.tag; });
+    if (file.size() % 2)
+        file.append('\0');
+    const quint32 at = quint32(file.size());
+    const quint32 extraAt = at + 2 + 12 * quint32(tags.size()) + 4;
+    QByteArray ifd, extra;
+    appendLE16(ifd, quint16(tags.size()));
+    for (const TiffTag &t : qAsConst(tags))
+        appendTiffEntry(ifd, extra, extraAt, t.tag, t.type, t.count, t.value);
+    appendLE32(ifd, 0);
+    file.append(ifd);
+    file.append(extra);
+    return at;
+}
+
+} // namespace
+
+QString encoderFor(const QByteArray &format)
+{
+    if (format == "webp")
+        return QStringLiteral("cwebp");
+    if (format == "webp-animated")
+        return QStringLiteral("img2webp");
+    if (format == "avif")
+        return QStringLiteral("avifenc");
+    if (format == "heif")
+        return QStringLiteral("heif-enc");
+    if (format == "jxl")
+        return QStringLiteral("cjxl");
+    return QString();
+}
+
+QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int orientation)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QByteArray();
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    const QString jpg = dir.filePath(QStringLiteral("in.jpg"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    // The encoders that carry an orientation take it from a JPEG's EXIF.
+    const bool fromJpeg = format == "avif" || format == "jxl" || format == "heif";
+    if (fromJpeg) {
+        if (!saveBytes(jpg, withExif(jpegData(image, 95), orientation)))
+            return QByteArray();
+    } else if (!image.save(png, "png")) {
+        return QByteArray();
+    }
+    bool made = false;
+    if (format == "webp")
+        made = runTool(QStringLiteral("cwebp"), {QStringLiteral("-quiet"), QStringLiteral("-q"),
+                                                QStringLiteral("95"), png, QStringLiteral("-o"), out});
+    else if (format == "avif")
+        made = runTool(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"), jpg, out + QStringLiteral(".avif")})
+               && QFile::rename(out + QStringLiteral(".avif"), out);
+    else if (format == "heif")
+        made = runTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), jpg,
+                                                   QStringLiteral("-o"), out + QStringLiteral(".heic")})
+               && QFile::rename(out + QStringLiteral(".heic"), out);
+    else if (format == "jxl")
+        made = runTool(QStringLiteral("cjxl"), {QStringLiteral("--quiet"), QStringLiteral("--lossless_jpeg=1"), jpg, out});
+    if (!made)
+        return QByteArray();
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || frames.isEmpty())
+        return QByteArray();
+    QStringList args {QStringLiteral("-loop"), QStringLiteral("0"), QStringLiteral("-lossless")};
+    for (int i = 0; i < frames.size(); ++i) {
+        const QString png = dir.filePath(QStringLiteral("f%1.png").arg(i));
+        if (!frames.at(i).save(png, "png"))
+            return QByteArray();
+        args << QStringLiteral("-d") << QString::number(delayMs) << png;
+    }
+    const QString out = dir.filePath(QStringLiteral("out.webp"));
+    args << QStringLiteral("-o") << out;
+    if (!runTool(QStringLiteral("img2webp"), args))
+        return QByteArray();
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray dngData(const QImage &raw, int orientation, const QByteArray &previewJpeg)
+{
+    const int width = raw.width() & ~1;
+    const int height = raw.height() & ~1;
+    // RGGB: each 2 x 2 cell takes the red and blue of the picture's pixel there.
+    QByteArray samples;
+    samples.reserve(width * height * 2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor c = raw.pixelColor(x & ~1, y & ~1);
+            const bool redSite = !(y & 1) && !(x & 1);
+            const bool blueSite = (y & 1) && (x & 1);
+            const int level = redSite ? c.red() : blueSite ? c.blue() : c.green();
+            appendLE16(samples, quint16(64 + level * 15)); // 12 bits above a black of 64
+        }
+    }
+    QByteArray file("II*\0", 4);
+    appendLE32(file, 0); // IFD0, set below
+    const quint32 rawAt = quint32(file.size());
+    file.append(samples);
+    quint32 previewAt = 0;
+    if (!previewJpeg.isEmpty()) {
+        previewAt = quint32(file.size());
+        file.append(previewJpeg);
+    }
+
+    quint32 previewIfd = 0;
+    if (!previewJpeg.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(previewJpeg);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize size = QImageReader(&buffer, "jpeg").size();
+        previewIfd = appendIfd(file, {
+                {254, 4, 1, le32s({1})},                                 // a reduced picture
+                {256, 4, 1, le32s({quint32(size.width())})},
+                {257, 4, 1, le32s({quint32(size.height())})},
+                {258, 3, 3, le16s({8, 8, 8})},
+                {259, 3, 1, le16s({7})},                                 // JPEG
+                {262, 3, 1, le16s({6})},                                 // YCbCr
+                {273, 4, 1, le32s({previewAt})},
+                {277, 3, 1, le16s({3})},
+                {278, 4, 1, le32s({quint32(size.height())})},
+                {279, 4, 1, le32s({quint32(previewJpeg.size())})},
+        });
+    }
+    const QByteArray identity = [] {
+        QByteArray m;
+        for (int i = 0; i < 9; ++i)
+            m.append(le32s({quint32(i % 4 == 0 ? 1 : 0), 1}));
+        return m;
+    }();
+    QVector<TiffTag> tags = {
+            {254, 4, 1, le32s({0})},                                        // the main picture
+            {256, 4, 1, le32s({quint32(width)})},
+            {257, 4, 1, le32s({quint32(height)})},
+            {258, 3, 1, le16s({16})},
+            {259, 3, 1, le16s({1})},
+            {262, 3, 1, le16s({32803})},                                    // CFA
+            {271, 2, 7, QByteArray("Varnel\0", 7)},
+            {272, 2, 5, QByteArray("Test\0", 5)},
+            {273, 4, 1, le32s({rawAt})},
+            {274, 3, 1, le16s({quint16(orientation)})},
+            {277, 3, 1, le16s({1})},
+            {278, 4, 1, le32s({quint32(height)})},
+            {279, 4, 1, le32s({quint32(samples.size())})},
+            {284, 3, 1, le16s({1})},
+            {33421, 3, 2, le16s({2, 2})},                                   // CFA repeat
+            {33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4)},             // RGGB
+            {50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4)},             // DNG 1.4
+            {50708, 2, 12, QByteArray("Varnel Test\0", 12)},
+            {50714, 3, 1, le16s({64})},                                     // black level
+            {50717, 3, 1, le16s({64 + 255 * 15})},                          // white level
+            {50721, 10, 9, identity},                                       // colour matrix
+            {50728, 5, 3, le32s({1, 1, 1, 1, 1, 1})},                       // as-shot neutral
+    };
+    if (previewIfd)
+        tags.append({330, 4, 1, le32s({previewIfd})});                      // SubIFDs
+    const quint32 ifd0 = appendIfd(file, tags);
+    qToLittleEndian(ifd0, file.data() + 4);
+    return file;
 }
 
 } // namespace Fixtures
