@@ -133,6 +133,13 @@ QStringList GuardedReader::rawSuffixes()
             QStringLiteral("raf"), QStringLiteral("pef"), QStringLiteral("srw")};
 }
 
+QStringList GuardedReader::laterSuffixes()
+{
+    return QStringList {QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("heic"),
+                        QStringLiteral("heif"), QStringLiteral("jxl")}
+           + rawSuffixes();
+}
+
 GuardedReader::Format GuardedReader::sniff(const QByteArray &head, const QString &path)
 {
     const auto starts = [&head](const char *magic, int length) {

@@ -101,6 +101,10 @@ public:
     static Format sniff(const QByteArray &head, const QString &path = QString());
     // The suffixes of camera raw files, lower case without the dot.
     static QStringList rawSuffixes();
+    // Suffixes of the formats beyond the first five (JPEG, PNG, TIFF, BMP,
+    // GIF), in the order they are listed: WebP, AVIF, HEIF, JPEG XL, then
+    // the raw suffixes.
+    static QStringList laterSuffixes();
     // Scans of the JPEG in jpeg, counted up to limit + 1 (1 for a sequential one).
     static int countJpegScans(const QByteArray &jpeg, int limit = maxJpegScans);
 
