@@ -433,11 +433,16 @@ QVector<QByteArray> hugeBoxes(const QByteArray &format)
 // sample's codestream from past its own header (a decoder reading on finds garbage).
 QByteArray jxlClaiming(quint32 width, quint32 height)
 {
-    quint64 bits = 0;
+    QByteArray out("\xFF\x0A", 2);
     int n = 0;
-    const auto put = [&](quint64 value, int count) {
-        bits |= value << n;
-        n += count;
+    // Fields are written least significant bit first.
+    const auto put = [&](quint32 value, int count) {
+        for (int i = 0; i < count; ++i, ++n) {
+            if (n % 8 == 0)
+                out.append('\0');
+            if ((value >> i) & 1)
+                out[out.size() - 1] = char(uchar(out.at(out.size() - 1)) | (1 << (n % 8)));
+        }
     };
     put(0, 1);               // not small
     put(3, 2);               // 30 bits of height
@@ -446,9 +451,6 @@ QByteArray jxlClaiming(quint32 width, quint32 height)
     put(3, 2);
     put(width - 1, 30);
     put(1, 1);               // default metadata
-    QByteArray out("\xFF\x0A", 2);
-    for (int i = 0; i < (n + 7) / 8; ++i)
-        out.append(char((bits >> (8 * i)) & 0xFF));
     return out + QByteArray(64, '\x55');
 }
 
