@@ -21,6 +21,7 @@
 #include "app/viewstack.h"
 #include "browser/baseview.h"
 #include "decode/guardedreader.h"
+#include "imageview/picscene.h"
 #include "imageview/picview.h"
 
 #include <QApplication>
@@ -143,9 +144,15 @@ int main(int argc, char *argv[])
             QElapsedTimer timer;
             timer.start();
             window.openFile(path);
-            if (!waitForPaint(watch))
-                return 2;
-            opens.push_back(timer.nsecsElapsed() / 1e6);
+            const bool painted = waitForPaint(watch);
+            const double ms = timer.nsecsElapsed() / 1e6;
+            const QSizeF shown = window.imageScene()->contentRect().size();
+            if (!painted || shown != QSizeF(pictureSize)) {
+                std::printf("  (%s: %s after %.0f ms, %gx%g shown)\n", kind.constData(),
+                            painted ? "painted" : "no paint", ms, shown.width(), shown.height());
+                continue;
+            }
+            opens.push_back(ms);
 
             timer.restart();
             QImageReader reader(path);
