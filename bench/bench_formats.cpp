@@ -7,7 +7,8 @@
 // sensor size made here, one with a full-size JPEG preview and one without
 // (the bare decode there is KDE's raw plugin, which demosaics). Before each
 // timed open a small picture of the same format is opened, so that the
-// plugin is loaded and the window has painted. Medians of the rounds.
+// plugin is loaded and the window has painted; each format gets a fresh
+// window. Medians of the rounds.
 //
 // Runs in a private temporary home; prints the figures; checks nothing.
 //
@@ -103,23 +104,12 @@ int main(int argc, char *argv[])
     GuardedReader::initDecoderLimits();
     QApplication app(argc, argv);
     const int rounds = argc > 1 ? qMax(1, atoi(argv[1])) : 5;
+    setvbuf(stdout, nullptr, _IOLBF, 0);
     Prompts::setResponder([](const Prompts::Request &) -> QVariant { return QVariant(); });
 
     QTemporaryDir dir;
     const QImage big = photoLike(pictureSize, 7);
     const QImage small = photoLike(QSize(64, 48), 9);
-
-    MainWindow window;
-    window.resize(1200, 900);
-    window.show();
-    for (int i = 0; i < 20; ++i)
-        QCoreApplication::processEvents();
-    BaseView *page = window.views()->view(ViewId::Image);
-    PicView *view = page ? page->asPicView() : nullptr;
-    if (!view)
-        return 1;
-    PaintWatch watch;
-    view->viewport()->installEventFilter(&watch);
 
     std::printf("%-12s %10s %10s %8s %10s\n", "format", "bytes", "open ms", "ratio", "plugin ms");
     for (const QByteArray kind : {"webp", "avif", "heif", "jxl", "dng-preview", "dng"}) {
@@ -130,6 +120,18 @@ int main(int argc, char *argv[])
             continue;
         }
         std::vector<double> opens, bares;
+        // A window of its own for each format.
+        MainWindow window;
+        window.resize(1200, 900);
+        window.show();
+        for (int i = 0; i < 20; ++i)
+            QCoreApplication::processEvents();
+        BaseView *page = window.views()->view(ViewId::Image);
+        PicView *view = page ? page->asPicView() : nullptr;
+        if (!view)
+            return 1;
+        PaintWatch watch;
+        view->viewport()->installEventFilter(&watch);
         for (int round = 0; round < rounds; ++round) {
             // A fresh name each round: nothing decoded before is reused.
             const QString path = dir.filePath(QStringLiteral("%1-%2.%3").arg(QString::fromLatin1(kind)).arg(round).arg(suffixOf(kind)));
