@@ -68,12 +68,15 @@ class TestPictureFormats : public QObject
         if (kind == "dng-small-preview")
             return Fixtures::dngData(picture, orientation,
                                      Fixtures::jpegData(quarters(stored / 4), 95));
+        if (kind == "heif-irot") // heif-enc leaves the turn to irot, which is added here
+            return Fixtures::withIrot(Fixtures::encodeWithTool("heif", picture),
+                                      orientation == 6 ? 3 : orientation == 8 ? 1 : orientation == 3 ? 2 : 0);
         return Fixtures::encodeWithTool(kind, picture, orientation);
     }
 
     void skipWithoutTool(const QByteArray &kind)
     {
-        const QString tool = Fixtures::encoderFor(kind);
+        const QString tool = Fixtures::encoderFor(kind == "heif-irot" ? QByteArray("heif") : kind);
         if (!tool.isEmpty() && QStandardPaths::findExecutable(tool).isEmpty())
             QSKIP(qPrintable(tool + QStringLiteral(" is missing (scripts/setup.sh installs it)")));
     }
@@ -90,6 +93,8 @@ class TestPictureFormats : public QObject
         QTest::newRow("avif turned right (irot, imir)") << QByteArray("avif") << "r6.avif" << 6 << int(GuardedReader::Avif);
         QTest::newRow("avif upside down") << QByteArray("avif") << "r3.avif" << 3 << int(GuardedReader::Avif);
         QTest::newRow("heic") << QByteArray("heif") << "a.heic" << 1 << int(GuardedReader::Heif);
+        QTest::newRow("heic turned right (irot)") << QByteArray("heif-irot") << "r6.heic" << 6 << int(GuardedReader::Heif);
+        QTest::newRow("heic turned left (irot)") << QByteArray("heif-irot") << "r8.heic" << 8 << int(GuardedReader::Heif);
         QTest::newRow("heif named avif") << QByteArray("heif") << "lies.avif" << 1 << int(GuardedReader::Heif);
         QTest::newRow("jpeg xl") << QByteArray("jxl") << "a.jxl" << 1 << int(GuardedReader::Jxl);
         QTest::newRow("jpeg xl turned left") << QByteArray("jxl") << "r8.jxl" << 8 << int(GuardedReader::Jxl);

@@ -588,6 +588,146 @@ QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs)
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+namespace {
+
+quint32 be32At(const QByteArray &b, int at)
+{
+    return qFromBigEndian<quint32>(b.constData() + at);
+}
+
+// Offset of the first child box of type inside [from, end), -1 when none.
+int childBox(const QByteArray &b, int from, int end, const char *type)
+{
+    for (int at = from; at + 8 <= end;) {
+        const int size = int(be32At(b, at));
+        if (size < 8 || at + size > end)
+            return -1;
+        if (b.mid(at + 4, 4) == type)
+            return at;
+        at += size;
+    }
+    return -1;
+}
+
+void growBox(QByteArray &b, int at, int by)
+{
+    qToBigEndian(quint32(int(be32At(b, at)) + by), b.data() + at);
+}
+
+quint64 readSized(const QByteArray &b, int at, int size)
+{
+    quint64 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | uchar(b.at(at + i));
+    return v;
+}
+
+void writeSized(QByteArray &b, int at, int size, quint64 v)
+{
+    for (int i = size - 1; i >= 0; --i, v >>= 8)
+        b[at + i] = char(v & 0xFF);
+}
+
+} // namespace
+
+QByteArray withIrot(const QByteArray &source, int quarterTurns)
+{
+    QByteArray b = source;
+    const int meta = childBox(b, 0, b.size(), "meta");
+    if (meta < 0)
+        return QByteArray();
+    const int metaEnd = meta + int(be32At(b, meta));
+    const int mdat = childBox(b, 0, b.size(), "mdat");
+    if (mdat >= 0 && mdat < meta)
+        return QByteArray(); // the data first: its offsets would not move
+    const int pitm = childBox(b, meta + 12, metaEnd, "pitm");
+    const int iloc = childBox(b, meta + 12, metaEnd, "iloc");
+    const int iprp = childBox(b, meta + 12, metaEnd, "iprp");
+    if (pitm < 0 || iloc < 0 || iprp < 0 || b.at(pitm + 8) != 0)
+        return QByteArray();
+    const quint32 primary = qFromBigEndian<quint16>(b.constData() + pitm + 12);
+    const int iprpEnd = iprp + int(be32At(b, iprp));
+    const int ipco = childBox(b, iprp + 8, iprpEnd, "ipco");
+    const int ipma = childBox(b, iprp + 8, iprpEnd, "ipma");
+    if (ipco < 0 || ipma < ipco || iloc > iprp)
+        return QByteArray();
+    int properties = 0;
+    const int ipcoEnd = ipco + int(be32At(b, ipco));
+    for (int at = ipco + 8; at + 8 <= ipcoEnd; at += int(be32At(b, at)))
+        ++properties;
+
+    // The association goes in first (it lies after ipco), then the property.
+    const int version = b.at(ipma + 8);
+    const bool wide = b.at(ipma + 11) & 1;
+    const quint32 entries = be32At(b, ipma + 12);
+    int at = ipma + 16;
+    int added = 0;
+    for (quint32 e = 0; e < entries; ++e) {
+        const int idBytes = version < 1 ? 2 : 4;
+        const quint32 item = idBytes == 2 ? qFromBigEndian<quint16>(b.constData() + at) : be32At(b, at);
+        at += idBytes;
+        const int count = uchar(b.at(at));
+        const int each = wide ? 2 : 1;
+        if (item == primary) {
+            b[at] = char(count + 1);
+            QByteArray association;
+            if (wide)
+                association = QByteArray(1, char(((properties + 1) >> 8) & 0x7F)) + char((properties + 1) & 0xFF);
+            else
+                association = QByteArray(1, char(0x80 | (properties + 1)));
+            b.insert(at + 1 + count * each, association);
+            added = association.size();
+            break;
+        }
+        at += 1 + count * each;
+    }
+    if (!added)
+        return QByteArray();
+    growBox(b, ipma, added);
+    QByteArray irot;
+    appendBE32(irot, 9);
+    irot.append("irot");
+    irot.append(char(quarterTurns & 3));
+    b.insert(ipcoEnd, irot);
+    growBox(b, ipco, irot.size());
+    growBox(b, iprp, added + irot.size());
+    growBox(b, meta, added + irot.size());
+    const int shift = added + irot.size();
+
+    // Every item's data lies after the metadata now by shift more bytes.
+    const int ilocVersion = b.at(iloc + 8);
+    const int offsetSize = uchar(b.at(iloc + 12)) >> 4;
+    const int lengthSize = uchar(b.at(iloc + 12)) & 15;
+    const int baseSize = uchar(b.at(iloc + 13)) >> 4;
+    const int indexSize = ilocVersion >= 1 ? (uchar(b.at(iloc + 13)) & 15) : 0;
+    int p = iloc + 14;
+    const quint32 items = ilocVersion < 2 ? qFromBigEndian<quint16>(b.constData() + p) : be32At(b, p);
+    p += ilocVersion < 2 ? 2 : 4;
+    for (quint32 i = 0; i < items; ++i) {
+        p += ilocVersion < 2 ? 2 : 4; // item id
+        int method = 0;
+        if (ilocVersion >= 1) {
+            method = qFromBigEndian<quint16>(b.constData() + p) & 15;
+            p += 2;
+        }
+        p += 2; // data reference index
+        const int baseAt = p;
+        p += baseSize;
+        const int extents = qFromBigEndian<quint16>(b.constData() + p);
+        p += 2;
+        const bool moves = method == 0;
+        if (moves && baseSize)
+            writeSized(b, baseAt, baseSize, readSized(b, baseAt, baseSize) + quint64(shift));
+        for (int e = 0; e < extents; ++e) {
+            p += indexSize;
+            if (moves && !baseSize && offsetSize)
+                writeSized(b, p, offsetSize, readSized(b, p, offsetSize) + quint64(shift));
+            p += offsetSize + lengthSize;
+        }
+    }
+    return b;
+}
+
 QByteArray dngData(const QImage &raw, int orientation, const QByteArray &previewJpeg)
 {
     const int width = raw.width() & ~1;

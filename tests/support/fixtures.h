@@ -54,6 +54,10 @@ bool writeJpegWithThumbnail(const QString &path,
 QString encoderFor(const QByteArray &format);
 QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int orientation = 0);
 QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs = 30);
+// An AVIF/HEIF file (as heif-enc and avifenc write it: the metadata before
+// the data) with an "irot" of quarterTurns anticlockwise added to its
+// primary item; empty when the layout is not the expected one.
+QByteArray withIrot(const QByteArray &isobmff, int quarterTurns);
 
 // A minimal DNG: an uncompressed 16-bit RGGB sensor of size whose samples
 // make the picture's red and blue halves of `raw` (red where raw is red),
