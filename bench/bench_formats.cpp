@@ -7,8 +7,8 @@
 // sensor size made here, one with a full-size JPEG preview and one without
 // (the bare decode there is KDE's raw plugin, which demosaics). Before each
 // timed open a small picture of the same format is opened, so that the
-// plugin is loaded and the window has painted; each format gets a fresh
-// window. Medians of the rounds.
+// plugin is loaded and the window has painted; each round gets a fresh
+// window. Medians of the rounds; JPEG first, for comparison.
 //
 // Runs in a private temporary home; prints the figures; checks nothing.
 //
@@ -83,6 +83,8 @@ QByteArray make(const QByteArray &kind, const QImage &picture)
         return Fixtures::dngData(picture, 1, Fixtures::jpegData(picture, 90));
     if (kind == "dng")
         return Fixtures::dngData(picture);
+    if (kind == "jpeg")
+        return Fixtures::jpegData(picture, 90);
     return Fixtures::encodeWithTool(kind, picture);
 }
 
@@ -92,6 +94,8 @@ QString suffixOf(const QByteArray &kind)
         return QStringLiteral("dng");
     if (kind == "heif")
         return QStringLiteral("heic");
+    if (kind == "jpeg")
+        return QStringLiteral("jpg");
     return QString::fromLatin1(kind);
 }
 
@@ -112,7 +116,7 @@ int main(int argc, char *argv[])
     const QImage small = photoLike(QSize(64, 48), 9);
 
     std::printf("%-12s %10s %10s %8s %10s\n", "format", "bytes", "open ms", "ratio", "plugin ms");
-    for (const QByteArray kind : {"webp", "avif", "heif", "jxl", "dng-preview", "dng"}) {
+    for (const QByteArray kind : {"jpeg", "webp", "avif", "heif", "jxl", "dng-preview", "dng"}) {
         const QByteArray bytes = make(kind, big);
         const QByteArray warmBytes = make(kind, small);
         if (bytes.isEmpty() || warmBytes.isEmpty()) {
@@ -120,24 +124,25 @@ int main(int argc, char *argv[])
             continue;
         }
         std::vector<double> opens, bares;
-        // A window of its own for each format.
-        MainWindow window;
-        window.resize(1200, 900);
-        window.show();
-        for (int i = 0; i < 20; ++i)
-            QCoreApplication::processEvents();
-        BaseView *page = window.views()->view(ViewId::Image);
-        PicView *view = page ? page->asPicView() : nullptr;
-        if (!view)
-            return 1;
-        PaintWatch watch;
-        view->viewport()->installEventFilter(&watch);
         for (int round = 0; round < rounds; ++round) {
             // A fresh name each round: nothing decoded before is reused.
             const QString path = dir.filePath(QStringLiteral("%1-%2.%3").arg(QString::fromLatin1(kind)).arg(round).arg(suffixOf(kind)));
             const QString warm = dir.filePath(QStringLiteral("warm-%1-%2.%3").arg(QString::fromLatin1(kind)).arg(round).arg(suffixOf(kind)));
             Fixtures::writeBytes(path, bytes);
             Fixtures::writeBytes(warm, warmBytes);
+            // A window of its own for each round (in one window, a second
+            // round painted nothing, whatever the format: left for a look).
+            MainWindow window;
+            window.resize(1200, 900);
+            window.show();
+            for (int i = 0; i < 20; ++i)
+                QCoreApplication::processEvents();
+            BaseView *page = window.views()->view(ViewId::Image);
+            PicView *view = page ? page->asPicView() : nullptr;
+            if (!view)
+                return 1;
+            PaintWatch watch;
+            view->viewport()->installEventFilter(&watch);
             watch.painted = false;
             window.openFile(warm);
             waitForPaint(watch);
