@@ -3,6 +3,7 @@
 #include "pictureheaders.h"
 
 #include <QFileInfo>
+#include <QTransform>
 #include <QtEndian>
 
 #ifdef __GLIBC__
@@ -252,6 +253,7 @@ bool GuardedReader::open()
     fileStamp = FileStamp();
     progressive = false;
     animated = false;
+    webpTurn = QImageIOHandler::TransformationNone;
     if (filePath.isEmpty())
         return fail(QStringLiteral("no file"));
     if (!openDescriptor())
@@ -322,6 +324,20 @@ bool GuardedReader::checkHeader(const QByteArray &head)
         return failContent(QStringLiteral("no decoder for this format"));
     stored = header.size;
     animated = header.animated && fmt == Webp;
+    if (fmt == Webp) {
+        static const QImageIOHandler::Transformations byOrientation[9] = {
+                QImageIOHandler::TransformationNone,
+                QImageIOHandler::TransformationNone,
+                QImageIOHandler::TransformationMirror,
+                QImageIOHandler::TransformationRotate180,
+                QImageIOHandler::TransformationFlip,
+                QImageIOHandler::TransformationFlipAndRotate90,
+                QImageIOHandler::TransformationRotate90,
+                QImageIOHandler::TransformationMirrorAndRotate90,
+                QImageIOHandler::TransformationRotate270};
+        webpTurn = byOrientation[PictureHeaders::webpOrientation(file.get())];
+        file->seek(0);
+    }
     return true;
 }
 
@@ -433,7 +449,22 @@ QByteArray GuardedReader::leadingBytes(qint64 count)
 
 QImageIOHandler::Transformations GuardedReader::transformation() const
 {
+    if (fmt == Webp)
+        return webpTurn;
     return reader ? reader->transformation() : QImageIOHandler::TransformationNone;
+}
+
+QImage GuardedReader::transformed(const QImage &image, QImageIOHandler::Transformations orientation)
+{
+    if (orientation == QImageIOHandler::TransformationNone || image.isNull())
+        return image;
+    if (orientation == QImageIOHandler::TransformationRotate270)
+        return image.transformed(QTransform().rotate(270));
+    QImage out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
+                                orientation & QImageIOHandler::TransformationFlip);
+    if (orientation & QImageIOHandler::TransformationRotate90)
+        out = out.transformed(QTransform().rotate(90));
+    return out;
 }
 
 QSize GuardedReader::size() const
@@ -468,6 +499,8 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
     if (image.isNull()) {
         error = reader->errorString();
         contentRefused = true;
+    } else if (fmt == Webp) {
+        image = transformed(image, webpTurn);
     }
     if (cancellable) {
         // The reader keeps no pointer to a device that is gone.

@@ -57,12 +57,12 @@ public:
     Format format() const { return fmt; }
     QByteArray formatName() const;
     // Size stored in the file, before any EXIF orientation (for GIF and an
-    // animated WebP the canvas). The decoders of WebP, AVIF, HEIF, JPEG XL
-    // and raw files turn the picture themselves: for them it is the upright
-    // size (for a raw file the embedded full-size preview's, when the view
-    // shows that).
+    // animated WebP the canvas). The decoders of AVIF, HEIF, JPEG XL and raw
+    // files turn the picture themselves: for them it is the upright size
+    // (for a raw file the embedded full-size preview's, when the view shows
+    // that).
     QSize storedSize() const { return stored; }
-    // Orientation left for the caller to apply (EXIF for JPEG and TIFF).
+    // Orientation left for the caller to apply (EXIF for JPEG, TIFF and WebP).
     QImageIOHandler::Transformations transformation() const;
     // Size the picture shows at, orientation applied.
     QSize size() const;
@@ -94,6 +94,10 @@ public:
 
     // Hands the open, checked file over (for QMovie); the reader is spent then.
     std::unique_ptr<QFile> takeDevice();
+
+    // image turned and mirrored as an EXIF orientation says (mirror and
+    // flip first, then the turn, as Qt's decoders apply it).
+    static QImage transformed(const QImage &image, QImageIOHandler::Transformations orientation);
 
     // Format of a file judged by its first bytes (at least 64 of them where
     // the file has them). A TIFF is a camera's raw file when its name has
@@ -135,4 +139,6 @@ private:
     bool contentRefused = false;
     bool progressive = false;
     bool animated = false;
+    // The EXIF orientation of a WebP, which its decoder leaves alone.
+    QImageIOHandler::Transformations webpTurn = QImageIOHandler::TransformationNone;
 };

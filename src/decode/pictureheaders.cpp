@@ -175,6 +175,60 @@ Header webp(const QByteArray &head)
     return header;
 }
 
+int exifOrientation(const QByteArray &block)
+{
+    const QByteArray exif = block.startsWith(QByteArray("Exif\0\0", 6)) ? block.mid(6) : block;
+    if (exif.size() < 8)
+        return 1;
+    const bool little = exif.startsWith("II");
+    if (!little && !exif.startsWith("MM"))
+        return 1;
+    const auto *p = reinterpret_cast<const uchar *>(exif.constData());
+    const auto u16 = [&](qint64 at) {
+        return little ? qFromLittleEndian<quint16>(p + at) : qFromBigEndian<quint16>(p + at);
+    };
+    const auto u32 = [&](qint64 at) {
+        return little ? qFromLittleEndian<quint32>(p + at) : qFromBigEndian<quint32>(p + at);
+    };
+    if (u16(2) != 42)
+        return 1;
+    const qint64 ifd = u32(4);
+    if (ifd < 8 || ifd + 2 > exif.size())
+        return 1;
+    const int entries = u16(ifd);
+    for (int i = 0; i < entries; ++i) {
+        const qint64 entry = ifd + 2 + 12 * qint64(i);
+        if (entry + 12 > exif.size())
+            return 1;
+        if (u16(entry) == 0x0112 && u16(entry + 2) == 3 && u32(entry + 4) == 1) {
+            const int value = u16(entry + 8);
+            return value >= 1 && value <= 8 ? value : 1;
+        }
+    }
+    return 1;
+}
+
+int webpOrientation(QIODevice *device)
+{
+    if (!device->seek(0))
+        return 1;
+    const QByteArray head = device->read(30);
+    // Only an extended file says it has EXIF data (flag 0x08).
+    if (head.size() < 30 || head.mid(12, 4) != "VP8X" || !(uchar(head.at(20)) & 0x08))
+        return 1;
+    qint64 at = 12;
+    for (int i = 0; i < maxWebpChunks && device->seek(at); ++i) {
+        const QByteArray chunk = device->read(8);
+        if (chunk.size() < 8)
+            return 1;
+        const qint64 length = qFromLittleEndian<quint32>(chunk.constData() + 4);
+        if (chunk.startsWith("EXIF"))
+            return length > maxExifBytes ? 1 : exifOrientation(device->read(length));
+        at += 8 + length + (length & 1);
+    }
+    return 1;
+}
+
 char isobmffBrand(const QByteArray &head)
 {
     if (head.size() < 12 || head.mid(4, 4) != "ftyp")

@@ -32,6 +32,19 @@ constexpr int maxTopBoxes = 64;
 // or the VP8 or VP8L frame size of a still picture.
 Header webp(const QByteArray &head);
 
+// The EXIF orientation (1..8) a WebP of device carries in its EXIF chunk
+// (VP8X files only); 1 when it has none or it cannot be read.
+int webpOrientation(QIODevice *device);
+
+// The orientation tag of IFD0 of a TIFF-structured EXIF block (with or
+// without the "Exif\0\0" prefix); 1 when there is none.
+int exifOrientation(const QByteArray &exif);
+
+// Chunks of a WebP looked through for its EXIF chunk.
+constexpr int maxWebpChunks = 1 << 16;
+// Largest EXIF chunk read (bytes).
+constexpr qint64 maxExifBytes = 1024 * 1024;
+
 // Brand of an ISOBMFF "ftyp" box at the start of head: 'a' for AVIF, 'h' for
 // HEIF/HEIC, 'r' for a camera's raw (CR3), 0 for none of them.
 char isobmffBrand(const QByteArray &head);

@@ -124,18 +124,10 @@ QByteArray mimeTypeOf(GuardedReader::Format format)
 }
 
 // The orientation a picture's EXIF gives, applied as the picture's decoder
-// applies it (mirror and flip first, then the turn).
+// applies it.
 QImage upright(const QImage &image, QImageIOHandler::Transformations orientation)
 {
-    if (orientation == QImageIOHandler::TransformationNone)
-        return image;
-    if (orientation == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    QImage out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
-                                orientation & QImageIOHandler::TransformationFlip);
-    if (orientation & QImageIOHandler::TransformationRotate90)
-        out = out.transformed(QTransform().rotate(90));
-    return out;
+    return GuardedReader::transformed(image, orientation);
 }
 
 // The camera's thumbnail, decoded into storedBox (the cell's box in the

@@ -133,7 +133,9 @@ bool Pic::startMovie(const QString &path)
         return false;
     const bool gif = reader.format() == GuardedReader::Gif
                      && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
-    const bool webp = reader.format() == GuardedReader::Webp && reader.isAnimated();
+    // The movie's frames come as stored: a WebP that its EXIF turns stays still, upright.
+    const bool webp = reader.format() == GuardedReader::Webp && reader.isAnimated()
+                      && reader.transformation() == QImageIOHandler::TransformationNone;
     if (!gif && !webp)
         return false;
     const QByteArray format = reader.formatName();

@@ -88,6 +88,9 @@ class TestPictureFormats : public QObject
         QTest::addColumn<int>("orientation");
         QTest::addColumn<int>("format");
         QTest::newRow("webp") << QByteArray("webp") << "a.webp" << 1 << int(GuardedReader::Webp);
+        QTest::newRow("webp turned right (exif)") << QByteArray("webp") << "r6.webp" << 6 << int(GuardedReader::Webp);
+        QTest::newRow("webp upside down (exif)") << QByteArray("webp") << "r3.webp" << 3 << int(GuardedReader::Webp);
+        QTest::newRow("webp turned left (exif)") << QByteArray("webp") << "r8.webp" << 8 << int(GuardedReader::Webp);
         QTest::newRow("webp named jpg") << QByteArray("webp") << "lies.jpg" << 1 << int(GuardedReader::Webp);
         QTest::newRow("avif") << QByteArray("avif") << "a.avif" << 1 << int(GuardedReader::Avif);
         QTest::newRow("avif turned right (irot, imir)") << QByteArray("avif") << "r6.avif" << 6 << int(GuardedReader::Avif);
@@ -191,6 +194,23 @@ private slots:
         QVERIFY(reader.failedOnContent());
         QVERIFY2(reader.errorString() == QLatin1String("picture too large"),
                  qPrintable(reader.errorString()));
+    }
+
+    void exifOrientationOfWebp()
+    {
+        // Big-endian EXIF with the orientation as its second entry, and a
+        // block that claims more entries than it holds.
+        QByteArray exif("MM\0\x2A\0\0\0\x08\0\x02", 10);
+        exif.append(QByteArray("\x01\x0F\0\x02\0\0\0\x04" "ABC\0", 12));
+        exif.append(QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x08\0\0", 12));
+        QCOMPARE(PictureHeaders::exifOrientation(exif), 8);
+        QCOMPARE(PictureHeaders::exifOrientation(QByteArray("Exif\0\0", 6) + exif), 8);
+        QByteArray cut = exif.left(20);
+        QCOMPARE(PictureHeaders::exifOrientation(cut), 1);
+        QByteArray many = exif;
+        many[9] = char(0xFF);
+        QCOMPARE(PictureHeaders::exifOrientation(many), 8);
+        QCOMPARE(PictureHeaders::exifOrientation(many.left(30)), 1);
     }
 
     void containerSizes()

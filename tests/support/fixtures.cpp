@@ -542,7 +542,8 @@ QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int ori
     const QString jpg = dir.filePath(QStringLiteral("in.jpg"));
     const QString out = dir.filePath(QStringLiteral("out"));
     // The encoders that carry an orientation take it from a JPEG's EXIF.
-    const bool fromJpeg = format == "avif" || format == "jxl" || format == "heif";
+    const bool fromJpeg = format == "avif" || format == "jxl" || format == "heif"
+                          || (format == "webp" && orientation > 1);
     if (fromJpeg) {
         if (!saveBytes(jpg, withExif(jpegData(image, 95), orientation)))
             return QByteArray();
@@ -552,7 +553,9 @@ QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int ori
     bool made = false;
     if (format == "webp")
         made = runTool(QStringLiteral("cwebp"), {QStringLiteral("-quiet"), QStringLiteral("-q"),
-                                                QStringLiteral("95"), png, QStringLiteral("-o"), out});
+                                                QStringLiteral("95"), QStringLiteral("-metadata"),
+                                                QStringLiteral("exif"), fromJpeg ? jpg : png,
+                                                QStringLiteral("-o"), out});
     else if (format == "avif")
         made = runTool(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"), jpg, out + QStringLiteral(".avif")})
                && QFile::rename(out + QStringLiteral(".avif"), out);

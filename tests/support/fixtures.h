@@ -48,8 +48,8 @@ bool writeJpegWithThumbnail(const QString &path,
 // The formats made by their own encoders (cwebp, img2webp, avifenc,
 // heif-enc, cjxl): image encoded as "webp", "webp-animated" (frames), "avif",
 // "heif" or "jxl", with the EXIF orientation (1..8; 0 for none) carried as the
-// format carries it (irot/imir for AVIF, the codestream's orientation for
-// JPEG XL). Empty bytes when the tool is missing or fails; encoderFor names
+// format carries it (an EXIF chunk for WebP, irot/imir for AVIF, the
+// codestream's orientation for JPEG XL; heif-enc drops it). Empty bytes when the tool is missing or fails; encoderFor names
 // the tool a format needs.
 QString encoderFor(const QByteArray &format);
 QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int orientation = 0);

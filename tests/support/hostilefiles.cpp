@@ -494,7 +494,7 @@ QByteArray sample(const QByteArray &kind)
 {
     const QImage picture = Fixtures::gradient(QSize(48, 32), Qt::darkGreen, Qt::yellow);
     if (kind == "webp" || kind == "avif" || kind == "heif" || kind == "jxl"
-        || kind == "webp-animated") {
+        || kind == "webp-animated" || kind == "webp-exif") {
         // The encoders run once per kind and process.
         static QMutex lock;
         static QHash<QByteArray, QByteArray> made;
@@ -502,7 +502,8 @@ QByteArray sample(const QByteArray &kind)
         if (!made.contains(kind))
             made.insert(kind, kind == "webp-animated"
                                       ? Fixtures::animatedWebpData(Fixtures::colourFrames(QSize(24, 16), 3))
-                                      : Fixtures::encodeWithTool(kind, picture));
+                              : kind == "webp-exif" ? Fixtures::encodeWithTool("webp", picture, 6)
+                                                    : Fixtures::encodeWithTool(kind, picture));
         return made.value(kind);
     }
     if (kind == "raw")
@@ -580,6 +581,23 @@ QVector<Row> table()
                 appendLE32(webp, 0xFFFFFFFF);
                 return QVector<QByteArray> {webp + QByteArray(9, '\0')};
             })
+         << bytesRow("webp chunks declaring huge sizes", "webp", Either, [] {
+                const QByteArray whole = sample("webp-exif");
+                QVector<QByteArray> out;
+                if (whole.isEmpty())
+                    return out;
+                for (const char *chunk : {"VP8X", "VP8 ", "EXIF"}) {
+                    const int at = whole.indexOf(chunk);
+                    for (const quint32 size : {0xFFFFFFFFu, 0xFFFFFFF0u, 0u, 1u, 0x7FFFFFFFu}) {
+                        QByteArray bytes = whole;
+                        if (at > 0) {
+                            setLE32(bytes, at + 4, size);
+                            out.append(bytes);
+                        }
+                    }
+                }
+                return out;
+            })
          << bytesRow("avif spatial extents far over the pixel budget", "avif", Refused,
                      [] { return withExtents("avif", 100000, 100000); })
          << bytesRow("heic spatial extents far over the pixel budget", "heif", Refused,
@@ -620,7 +638,7 @@ QVector<Row> table()
     // Damaged copies of every sample.
     quint32 seed = 17;
     for (const QByteArray kind : {"jpeg", "jpeg-progressive", "png", "gif", "tiff", "bmp",
-                                  "bmp-indexed", "bmp-rle", "webp", "webp-animated", "avif",
+                                  "bmp-indexed", "bmp-rle", "webp", "webp-animated", "webp-exif", "avif",
                                   "heif", "jxl", "raw", "raw-preview"}) {
         const QByteArray format = kind.left(kind.indexOf('-') < 0 ? kind.size() : kind.indexOf('-'));
         const QString label = QString::fromLatin1(kind).replace(QLatin1Char('-'), QLatin1Char(' '));

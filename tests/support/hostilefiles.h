@@ -46,7 +46,8 @@ QStringList suffixes();
 // A small valid picture of the format as the table's rows start from it:
 // "jpeg", "jpeg-progressive", "png", "gif" (three frames), "tiff", "bmp",
 // "bmp-indexed", "bmp-rle", and those made by the formats' own encoders
-// (empty where the tool is missing): "webp", "webp-animated", "avif",
+// (empty where the tool is missing): "webp", "webp-animated", "webp-exif"
+// (turned by its EXIF chunk), "avif",
 // "heif", "jxl"; "raw" (a DNG) and "raw-preview" (a turned DNG with a
 // full-size preview).
 QByteArray sample(const QByteArray &kind);
