@@ -31,6 +31,11 @@ packages=(
   liblcms2-dev liblcms2-utils zlib1g-dev
   # jpegtran and exiftool: the lossless-save tests' independent readers
   libjpeg-turbo-progs libimage-exiftool-perl
+  # WebP comes with qt5-image-formats-plugins; AVIF, HEIF/HEIC, JPEG XL and
+  # camera raw files with KDE's plugins; raw previews through LibRaw
+  kimageformat-plugins libraw-dev
+  # the new formats' tests make their fixtures with the formats' own encoders
+  webp libheif-examples libavif-bin libjxl-tools dcraw
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.

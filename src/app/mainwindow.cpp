@@ -10,6 +10,7 @@
 #include "viewstack.h"
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
+#include "decode/guardedreader.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
@@ -52,6 +53,8 @@ MainWindow::MainWindow()
     nameFilters << QStringLiteral("*.jpg") << QStringLiteral("*.png") << QStringLiteral("*.jpeg")
                 << QStringLiteral("*.tiff") << QStringLiteral("*.tif") << QStringLiteral("*.bmp")
                 << QStringLiteral("*.gif");
+    for (const QString &suffix : GuardedReader::laterSuffixes())
+        nameFilters << QStringLiteral("*.") + suffix;
     AppGlobals::nameFilters = &nameFilters;
     startReadingFirstPicture();
 

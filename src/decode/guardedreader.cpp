@@ -1,5 +1,7 @@
 #include "guardedreader.h"
 
+#include "pictureheaders.h"
+
 #include <QFileInfo>
 #include <QTransform>
 #include <QtEndian>
@@ -125,7 +127,21 @@ GuardedReader::GuardedReader(const QString &path)
 
 GuardedReader::~GuardedReader() = default;
 
-GuardedReader::Format GuardedReader::sniff(const QByteArray &head)
+QStringList GuardedReader::rawSuffixes()
+{
+    return {QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("nef"), QStringLiteral("nrw"),
+            QStringLiteral("arw"), QStringLiteral("dng"), QStringLiteral("orf"), QStringLiteral("rw2"),
+            QStringLiteral("raf"), QStringLiteral("pef"), QStringLiteral("srw")};
+}
+
+QStringList GuardedReader::laterSuffixes()
+{
+    return QStringList {QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("heic"),
+                        QStringLiteral("heif"), QStringLiteral("jxl")}
+           + rawSuffixes();
+}
+
+GuardedReader::Format GuardedReader::sniff(const QByteArray &head, const QString &path)
 {
     const auto starts = [&head](const char *magic, int length) {
         return head.size() >= length && memcmp(head.constData(), magic, size_t(length)) == 0;
@@ -136,10 +152,27 @@ GuardedReader::Format GuardedReader::sniff(const QByteArray &head)
         return Png;
     if (starts("GIF87a", 6) || starts("GIF89a", 6))
         return Gif;
-    if (starts("II*\0", 4) || starts("MM\0*", 4))
-        return Tiff;
+    if (starts("II*\0", 4) || starts("MM\0*", 4)) {
+        // Most cameras' raw files are TIFFs; which the name says decides.
+        const QString suffix = QFileInfo(path).suffix().toLower();
+        return rawSuffixes().contains(suffix) ? Raw : Tiff;
+    }
+    // Olympus and Panasonic raw files: TIFFs with their own magic; Fujifilm's.
+    if (starts("IIRO", 4) || starts("IIRS", 4) || starts("MMOR", 4) || starts("IIU\0", 4)
+        || starts("FUJIFILMCCD-RAW ", 16))
+        return Raw;
     if (starts("BM", 2))
         return Bmp;
+    if (starts("RIFF", 4) && head.mid(8, 4) == "WEBP")
+        return Webp;
+    if (starts("\xFF\x0A", 2) || starts("\x00\x00\x00\x0CJXL \r\n\x87\n", 12))
+        return Jxl;
+    switch (PictureHeaders::isobmffBrand(head)) {
+    case 'a': return Avif;
+    case 'h': return Heif;
+    case 'r': return Raw;
+    default: break;
+    }
     return Unknown;
 }
 
@@ -151,6 +184,11 @@ QByteArray GuardedReader::formatName() const
     case Gif: return QByteArrayLiteral("gif");
     case Tiff: return QByteArrayLiteral("tiff");
     case Bmp: return QByteArrayLiteral("bmp");
+    case Webp: return QByteArrayLiteral("webp");
+    case Avif: return QByteArrayLiteral("avif");
+    case Heif: return QByteArrayLiteral("heif");
+    case Jxl: return QByteArrayLiteral("jxl");
+    case Raw: return QByteArrayLiteral("raw");
     case Unknown: break;
     }
     return QByteArray();
@@ -168,6 +206,7 @@ bool GuardedReader::fail(const QString &why)
     error = why;
     contentRefused = false;
     reader.reset();
+    dropRaw();
     file.reset();
     opened = false;
     return false;
@@ -213,6 +252,8 @@ bool GuardedReader::open()
     stored = QSize();
     fileStamp = FileStamp();
     progressive = false;
+    animated = false;
+    webpTurn = QImageIOHandler::TransformationNone;
     if (filePath.isEmpty())
         return fail(QStringLiteral("no file"));
     if (!openDescriptor())
@@ -224,10 +265,22 @@ bool GuardedReader::open()
     if (length > maxFileBytes)
         return failContent(QStringLiteral("file too large"));
 
-    const QByteArray head = file->peek(16);
-    fmt = sniff(head);
+    const QByteArray head = file->peek(64);
+    fmt = sniff(head, filePath);
+    QString why;
+    if (fmt == Raw && !openRaw(&why)) {
+        // A TIFF under a raw name that LibRaw does not take is read as a TIFF.
+        if (sniff(head) != Tiff)
+            return failContent(why);
+        dropRaw();
+        fmt = Tiff;
+    }
     if (fmt == Unknown)
         return failContent(QStringLiteral("not a picture format this program shows"));
+    if (fmt == Raw) {
+        opened = true;
+        return true;
+    }
 
     if (fmt == Gif) {
         // Frames decode at the logical screen size, not the first frame's size.
@@ -239,16 +292,123 @@ bool GuardedReader::open()
     if (fmt == Jpeg && !checkJpeg())
         return false;
 
+    if (!checkHeader(head))
+        return false;
+
     reader = std::make_unique<QImageReader>();
     setUpReader(file.get());
-    if (fmt != Gif)
+    if (fmt == Jpeg || fmt == Png || fmt == Tiff || fmt == Bmp)
         stored = reader->size();
+    else if (fmt != Gif && !reader->canRead())
+        return failContent(QStringLiteral("no decoder for this format"));
     if (!stored.isValid() || stored.isEmpty())
         return failContent(QStringLiteral("unreadable header"));
     if (qint64(stored.width()) * stored.height() > maxPixels)
         return failContent(QStringLiteral("picture too large"));
     opened = true;
     return true;
+}
+
+bool GuardedReader::checkHeader(const QByteArray &head)
+{
+    PictureHeaders::Header header;
+    switch (fmt) {
+    case Webp: header = PictureHeaders::webp(head); break;
+    case Avif:
+    case Heif: header = PictureHeaders::isobmff(file.get()); break;
+    case Jxl: header = PictureHeaders::jxl(file.get()); break;
+    default: return true;
+    }
+    file->seek(0);
+    if (!header.isValid())
+        return failContent(QStringLiteral("unreadable header"));
+    stored = header.size;
+    animated = header.animated && fmt == Webp;
+    if (fmt == Webp) {
+        static const QImageIOHandler::Transformations byOrientation[9] = {
+                QImageIOHandler::TransformationNone,
+                QImageIOHandler::TransformationNone,
+                QImageIOHandler::TransformationMirror,
+                QImageIOHandler::TransformationRotate180,
+                QImageIOHandler::TransformationFlip,
+                QImageIOHandler::TransformationFlipAndRotate90,
+                QImageIOHandler::TransformationRotate90,
+                QImageIOHandler::TransformationMirrorAndRotate90,
+                QImageIOHandler::TransformationRotate270};
+        webpTurn = byOrientation[PictureHeaders::webpOrientation(file.get())];
+        file->seek(0);
+    }
+    return true;
+}
+
+void GuardedReader::dropRaw()
+{
+    raw.reset();
+    if (rawData && file)
+        file->unmap(const_cast<uchar *>(rawData));
+    rawData = nullptr;
+    rawBytes.clear();
+}
+
+bool GuardedReader::openRaw(QString *why)
+{
+    const qint64 length = file->size();
+    rawData = file->map(0, length);
+    if (!rawData) {
+        rawBytes = file->readAll();
+        file->seek(0);
+        if (rawBytes.size() != length) {
+            *why = QStringLiteral("cannot read the file");
+            return false;
+        }
+    }
+    const uchar *data = rawData ? rawData : reinterpret_cast<const uchar *>(rawBytes.constData());
+    raw = std::make_unique<RawPicture>();
+    if (!raw->open(data, length)) {
+        *why = QStringLiteral("not a raw file this program reads");
+        return false;
+    }
+    const auto tooLarge = [](const QSize &size) {
+        return qint64(size.width()) * size.height() > maxPixels;
+    };
+    const QSize preview = raw->previewSize();
+    stored = raw->size();
+    if (raw->hasFullPreview())
+        stored = raw->quarterTurns() & 1 ? preview.transposed() : preview;
+    if (!stored.isValid() || stored.isEmpty()) {
+        *why = QStringLiteral("unreadable header");
+        return false;
+    }
+    if (tooLarge(raw->rawSize()) || tooLarge(raw->size()) || tooLarge(preview)) {
+        *why = QStringLiteral("picture too large");
+        return false;
+    }
+    return true;
+}
+
+QImage GuardedReader::decodeRaw(const QSize &scaledSize)
+{
+    // A reduced picture comes from the camera's preview whatever its size;
+    // the whole one from the full-size preview, else from the raw data.
+    QImage image;
+    if (scaledSize.isValid() || raw->hasFullPreview())
+        image = raw->preview();
+    if (image.isNull()) {
+        const bool half = scaledSize.isValid() && scaledSize.width() * 2 <= stored.width()
+                          && scaledSize.height() * 2 <= stored.height();
+        image = raw->demosaiced(half, cancelFlag);
+    }
+    if (cancelFlag && cancelFlag->load(std::memory_order_relaxed))
+        return QImage();
+    if (image.isNull()) {
+        error = QStringLiteral("cannot decode the raw file");
+        contentRefused = true;
+        return image;
+    }
+    const QSize wanted = scaledSize.isValid() ? scaledSize : stored;
+    if (image.size() != wanted)
+        image = image.scaled(wanted, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
+    return image;
 }
 
 bool GuardedReader::checkJpeg()
@@ -300,7 +460,7 @@ void GuardedReader::setUpReader(QIODevice *device)
 
 QImage GuardedReader::upright(const QImage &image, QImageIOHandler::Transformations orientation)
 {
-    if (orientation == QImageIOHandler::TransformationNone)
+    if (orientation == QImageIOHandler::TransformationNone || image.isNull())
         return image;
     if (orientation == QImageIOHandler::TransformationRotate270)
         return image.transformed(QTransform().rotate(270));
@@ -313,6 +473,8 @@ QImage GuardedReader::upright(const QImage &image, QImageIOHandler::Transformati
 
 QImageIOHandler::Transformations GuardedReader::transformation() const
 {
+    if (fmt == Webp)
+        return webpTurn;
     return reader ? reader->transformation() : QImageIOHandler::TransformationNone;
 }
 
@@ -327,6 +489,8 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
 {
     if (!opened && !open())
         return QImage();
+    if (fmt == Raw)
+        return decodeRaw(scaledSize);
     std::unique_ptr<CancellableDevice> cancellable;
     if (cancelFlag) {
         // A fresh handler reads the file again from its start, through the
@@ -344,6 +508,8 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
     if (image.isNull()) {
         error = reader->errorString();
         contentRefused = true;
+    } else if (fmt == Webp) {
+        image = upright(image, webpTurn);
     }
     if (cancellable) {
         // The reader keeps no pointer to a device that is gone.
@@ -367,6 +533,8 @@ QImage GuardedReader::readScaled(const QSize &scaledSize, int quality)
 std::unique_ptr<QFile> GuardedReader::takeDevice()
 {
     if (!opened && !open())
+        return nullptr;
+    if (fmt == Raw)
         return nullptr;
     reader.reset();
     opened = false;

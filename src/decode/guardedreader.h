@@ -1,6 +1,7 @@
 #pragma once
 
 #include "filestamp.h"
+#include "rawpicture.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <QImageReader>
 #include <QSize>
 #include <QString>
+#include <QStringList>
 
 #include <atomic>
 #include <memory>
@@ -16,13 +18,15 @@
 // The one way the program reads a picture file. Decoders have no allocation
 // limit and sniff the content whatever the suffix says, so before anything is
 // decoded the file is opened by descriptor (never blocking on a FIFO), checked
-// to be a regular file of sane length, sniffed for one of the five formats the
-// program shows, and its header's size checked against a pixel budget. The
-// decoder then reads from that same open file.
+// to be a regular file of sane length, sniffed for one of the formats the
+// program shows, and its header's size checked against a pixel budget (read
+// from the container by PictureHeaders where a plugin would decode to learn
+// it). The decoder then reads from that same open file; a camera's raw file
+// is read by RawPicture from the file mapped.
 class GuardedReader
 {
 public:
-    enum Format { Unknown, Jpeg, Png, Gif, Tiff, Bmp };
+    enum Format { Unknown, Jpeg, Png, Gif, Tiff, Bmp, Webp, Avif, Heif, Jxl, Raw };
 
     // Decoded pixels a header may claim (about 256 megapixels).
     static constexpr qint64 maxPixels = 256LL * 1024 * 1024;
@@ -52,9 +56,13 @@ public:
 
     Format format() const { return fmt; }
     QByteArray formatName() const;
-    // Size stored in the file, before any EXIF orientation (for GIF the logical screen).
+    // Size stored in the file, before any EXIF orientation (for GIF and an
+    // animated WebP the canvas). The decoders of AVIF, HEIF, JPEG XL and raw
+    // files turn the picture themselves: for them it is the upright size
+    // (for a raw file the embedded full-size preview's, when the view shows
+    // that).
     QSize storedSize() const { return stored; }
-    // Orientation recorded in the file (EXIF for JPEG and TIFF).
+    // Orientation left for the caller to apply (EXIF for JPEG, TIFF and WebP).
     QImageIOHandler::Transformations transformation() const;
     // Size the picture shows at, orientation applied.
     QSize size() const;
@@ -65,6 +73,10 @@ public:
     bool failedOnContent() const { return contentRefused; }
     // A JPEG of more than one scan (known once open() succeeded).
     bool isProgressive() const { return progressive; }
+    // A WebP whose header says it is animated.
+    bool isAnimated() const { return animated; }
+    // The raw file's reader (valid once open() succeeded on a raw file).
+    RawPicture *rawPicture() const { return raw.get(); }
     // The first count bytes of the opened file (the file position is kept).
     QByteArray leadingBytes(qint64 count) { return bytesAt(0, count); }
     // count bytes of the opened file from offset (fewer at its end).
@@ -88,9 +100,16 @@ public:
     // image turned as an EXIF orientation says, as the decoders turn it
     // (mirror and flip first, then the turn).
     static QImage upright(const QImage &image, QImageIOHandler::Transformations orientation);
-
-    // Format of a file judged by its first bytes.
-    static Format sniff(const QByteArray &head);
+    // Format of a file judged by its first bytes (at least 64 of them where
+    // the file has them). A TIFF is a camera's raw file when its name has
+    // a raw suffix.
+    static Format sniff(const QByteArray &head, const QString &path = QString());
+    // The suffixes of camera raw files, lower case without the dot.
+    static QStringList rawSuffixes();
+    // Suffixes of the formats beyond the first five (JPEG, PNG, TIFF, BMP,
+    // GIF), in the order they are listed: WebP, AVIF, HEIF, JPEG XL, then
+    // the raw suffixes.
+    static QStringList laterSuffixes();
     // Scans of the JPEG in jpeg, counted up to limit + 1 (1 for a sequential one).
     static int countJpegScans(const QByteArray &jpeg, int limit = maxJpegScans);
 
@@ -100,6 +119,11 @@ private:
     bool openDescriptor();
     bool checkJpeg();
     void setUpReader(QIODevice *device);
+    bool checkHeader(const QByteArray &head);
+    // Reads a raw file's header; false with the reason in *why, the file still open.
+    bool openRaw(QString *why);
+    void dropRaw();
+    QImage decodeRaw(const QSize &scaledSize);
     QImage decode(const QSize &scaledSize, int quality);
 
     QString filePath;
@@ -107,10 +131,16 @@ private:
     const std::atomic<bool> *cancelFlag = nullptr;
     std::unique_ptr<QFile> file;
     std::unique_ptr<QImageReader> reader;
+    QByteArray rawBytes; // a raw file that could not be mapped, read whole
+    const uchar *rawData = nullptr; // the raw file mapped
+    std::unique_ptr<RawPicture> raw;
     Format fmt = Unknown;
     QSize stored;
     QString error;
     bool opened = false;
     bool contentRefused = false;
     bool progressive = false;
+    bool animated = false;
+    // The EXIF orientation of a WebP, which its decoder leaves alone.
+    QImageIOHandler::Transformations webpTurn = QImageIOHandler::TransformationNone;
 };

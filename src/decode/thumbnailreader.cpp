@@ -21,7 +21,7 @@ std::atomic<bool> cacheUsed {true};
 // Largest embedded thumbnail decoded, per side (they are about 160 x 120).
 constexpr int maxEmbeddedSide = 1024;
 
-// GIF, BMP and TIFF decoders cannot decode at a reduced size: the whole
+// GIF, BMP, TIFF, WebP, AVIF, HEIF and JPEG XL decoders cannot decode at a reduced size: the whole
 // picture is decoded, then scaled. The reader's pixel budget bounds one such
 // picture; this bounds all of them at once, whatever the number of pool
 // threads, to the memory of the largest picture the reader lets through
@@ -70,8 +70,16 @@ qint64 fullDecodeBytes(const GuardedReader &reader)
 {
     const GuardedReader::Format format = reader.format();
     const QSize stored = reader.storedSize();
-    const bool full = format == GuardedReader::Gif || format == GuardedReader::Bmp
-                      || format == GuardedReader::Tiff;
+    if (format == GuardedReader::Raw) {
+        // The camera's preview, or else the raw data unpacked and demosaiced
+        // (about 8 bytes a sensor pixel).
+        const RawPicture *raw = reader.rawPicture();
+        const QSize preview = raw->previewSize();
+        if (preview.isValid())
+            return qint64(preview.width()) * preview.height() * 4;
+        return qint64(raw->rawSize().width()) * raw->rawSize().height() * 8;
+    }
+    const bool full = format != GuardedReader::Jpeg && format != GuardedReader::Png;
     return full ? qint64(stored.width()) * stored.height() * 4 : 0;
 }
 
@@ -106,6 +114,11 @@ QByteArray mimeTypeOf(GuardedReader::Format format)
     case GuardedReader::Gif: return QByteArrayLiteral("image/gif");
     case GuardedReader::Tiff: return QByteArrayLiteral("image/tiff");
     case GuardedReader::Bmp: return QByteArrayLiteral("image/bmp");
+    case GuardedReader::Webp: return QByteArrayLiteral("image/webp");
+    case GuardedReader::Avif: return QByteArrayLiteral("image/avif");
+    case GuardedReader::Heif: return QByteArrayLiteral("image/heif");
+    case GuardedReader::Jxl: return QByteArrayLiteral("image/jxl");
+    case GuardedReader::Raw: return QByteArrayLiteral("image/x-dcraw");
     case GuardedReader::Unknown: break;
     }
     return QByteArray();

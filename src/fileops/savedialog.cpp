@@ -117,9 +117,10 @@ SaveDialog::SaveDialog(QPixmap *picture, const QString &name, const QRect &crop,
     comboFormat->addItem(QStringLiteral("PNG"), int(Png));
     comboFormat->addItem(QStringLiteral("TIFF"), int(Tiff));
     comboFormat->addItem(QStringLiteral("BMP"), int(Bmp));
+    comboFormat->addItem(QStringLiteral("WebP"), int(Webp));
 
-    const char *const marks[] = {".png", ".tif", ".bmp"};
-    for (int i = 0; i < 3; ++i) {
+    const char *const marks[] = {".png", ".tif", ".bmp", ".webp"};
+    for (int i = 0; i < 4; ++i) {
         if (name.contains(QLatin1String(marks[i]), Qt::CaseInsensitive)) {
             sourceFormat = i + 1;
             comboFormat->setCurrentIndex(sourceFormat);
@@ -246,6 +247,8 @@ QString SaveDialog::filterText(int formatIndex)
         return tr("TIFF - Tagged Image File Format (*.tiff)");
     case Bmp:
         return tr("BMP - Microsoft Windows Bitmap (*.bmp)");
+    case Webp:
+        return tr("WebP - WebP Image (*.webp)");
     default:
         return tr("JPEG - Joint Photographic Experts Group (*.jpg)");
     }
@@ -260,6 +263,8 @@ QString SaveDialog::formatSuffix(int formatIndex)
         return QStringLiteral("tiff");
     case Bmp:
         return QStringLiteral("bmp");
+    case Webp:
+        return QStringLiteral("webp");
     default:
         return QStringLiteral("jpg");
     }
@@ -268,7 +273,8 @@ QString SaveDialog::formatSuffix(int formatIndex)
 void SaveDialog::onFormatChanged(int index)
 {
     format = comboFormat->itemData(index).toInt();
-    const bool show = format == Jpeg;
+    // WebP is lossy at a quality too.
+    const bool show = format == Jpeg || format == Webp;
     if (show != qualityRowShown) {
         qualityRowShown = show;
         labelQuality->setVisible(show);
@@ -537,7 +543,7 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
     sameFolder = false;
     overwritten = false;
     QStringList filters;
-    for (int i = Jpeg; i <= Bmp; ++i)
+    for (int i = Jpeg; i <= Webp; ++i)
         filters << filterText(i);
     const QString filter = filters.join(QLatin1String(";;"));
 
@@ -563,7 +569,7 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
         // without one gets it here. The dialog asked about the name it was
         // given, so replacing a file of the completed name is asked here.
         int chosen = format;
-        for (int i = Jpeg; i <= Bmp; ++i) {
+        for (int i = Jpeg; i <= Webp; ++i) {
             if (selected == filterText(i))
                 chosen = i;
         }

@@ -44,7 +44,7 @@ class SaveDialog : public QDialog
 
 public:
     // Format indexes of the combo box and the file dialog's filters.
-    enum Format { Jpeg = 0, Png = 1, Tiff = 2, Bmp = 3 };
+    enum Format { Jpeg = 0, Png = 1, Tiff = 2, Bmp = 3, Webp = 4 };
 
     // picture is the picture item's pixmap and must outlive the dialog; name
     // (the file name on show) only chooses the format preselected.
@@ -78,7 +78,7 @@ public:
     static int chosenFormat() { return format; }
     static int chosenQuality() { return quality; }
     static QString filterText(int formatIndex);
-    // The suffix a file of the format index gets ("jpg", "png", "tiff", "bmp").
+    // The suffix a file of the format index gets ("jpg", "png", "tiff", "bmp", "webp").
     static QString formatSuffix(int formatIndex);
     // Whether the options as accepted write the JPEG without re-encoding it.
     static bool savesLosslessly() { return lossless; }

@@ -49,7 +49,7 @@ void Pic::load(const QString &path)
     QImage image = reader.open() ? ColourManager::read(reader, QSize(), -1, &colourConverted)
                                  : QImage();
     const QSize whole = image.size();
-    setPicture(std::move(image), whole, reader.format() == GuardedReader::Gif, path);
+    setPicture(std::move(image), whole, mayAnimate(reader.format()), path);
     if (!pixmap.isNull())
         emit pictureComplete();
 }
@@ -62,7 +62,7 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
     const bool whole = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
     colourConverted = decoded.colourConverted;
-    setPicture(std::move(decoded.image), size, decoded.format == GuardedReader::Gif, path);
+    setPicture(std::move(decoded.image), size, mayAnimate(decoded.format), path);
     if (pixmap.isNull())
         return;
     if (whole) {
@@ -74,7 +74,12 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
     PictureDecoder::instance().decodeWhole(path, decoded.stamp);
 }
 
-void Pic::setPicture(QImage &&image, const QSize &whole, bool gif, const QString &path)
+bool Pic::mayAnimate(int format)
+{
+    return format == GuardedReader::Gif || format == GuardedReader::Webp;
+}
+
+void Pic::setPicture(QImage &&image, const QSize &whole, bool animatable, const QString &path)
 {
     // Handed over, not copied: on the raster platform the pixmap adopts the
     // image's pixels.
@@ -84,7 +89,8 @@ void Pic::setPicture(QImage &&image, const QSize &whole, bool gif, const QString
     setTransformOriginPoint(width / 2, height / 2);
     prepareGeometryChange();
 
-    animated = !pixmap.isNull() && gif && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
+    // A GIF plays under its own suffix only; a WebP plays whatever its name.
+    animated = !pixmap.isNull() && animatable;
     if (animated)
         animated = startMovie(path);
     if (!animated)
@@ -128,12 +134,20 @@ bool Pic::startMovie(const QString &path)
     movie.stop();
     movie.setDevice(nullptr);
     GuardedReader reader(path);
-    if (!reader.open() || reader.format() != GuardedReader::Gif)
+    if (!reader.open())
         return false;
+    const bool gif = reader.format() == GuardedReader::Gif
+                     && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
+    // The movie's frames come as stored: a WebP that its EXIF turns stays still, upright.
+    const bool webp = reader.format() == GuardedReader::Webp && reader.isAnimated()
+                      && reader.transformation() == QImageIOHandler::TransformationNone;
+    if (!gif && !webp)
+        return false;
+    const QByteArray format = reader.formatName();
     movieFile = reader.takeDevice();
     if (!movieFile)
         return false;
-    movie.setFormat(QByteArrayLiteral("gif"));
+    movie.setFormat(format);
     movie.setDevice(movieFile.get());
     if (movie.frameCount() <= 1)
         return false;

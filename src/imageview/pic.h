@@ -78,7 +78,9 @@ private slots:
 private:
     // Shows image as the picture of the given whole size (pixels; empty
     // when there is none), starting the movie of an animated GIF.
-    void setPicture(QImage &&image, const QSize &whole, bool gif, const QString &path);
+    // A format of this GuardedReader::Format can be an animation.
+    static bool mayAnimate(int format);
+    void setPicture(QImage &&image, const QSize &whole, bool animatable, const QString &path);
     // Drops the picture on show and its movie; for an empty path blanks the
     // picture and returns false.
     bool leavePicture(const QString &path);

@@ -6,6 +6,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QSaveFile>
 
 namespace {
@@ -63,7 +64,26 @@ QString MimeAppsStore::mimeType(const QString &ext)
         return QStringLiteral("image/bmp");
     if (ext == QLatin1String(".gif"))
         return QStringLiteral("image/gif");
-    return QString();
+    // The later formats, as the shared MIME database names them.
+    static const QHash<QString, QString> later = {
+            {QStringLiteral(".webp"), QStringLiteral("image/webp")},
+            {QStringLiteral(".avif"), QStringLiteral("image/avif")},
+            {QStringLiteral(".heic"), QStringLiteral("image/heic")},
+            {QStringLiteral(".heif"), QStringLiteral("image/heif")},
+            {QStringLiteral(".jxl"), QStringLiteral("image/jxl")},
+            {QStringLiteral(".cr2"), QStringLiteral("image/x-canon-cr2")},
+            {QStringLiteral(".cr3"), QStringLiteral("image/x-canon-cr3")},
+            {QStringLiteral(".nef"), QStringLiteral("image/x-nikon-nef")},
+            {QStringLiteral(".nrw"), QStringLiteral("image/x-nikon-nrw")},
+            {QStringLiteral(".arw"), QStringLiteral("image/x-sony-arw")},
+            {QStringLiteral(".dng"), QStringLiteral("image/x-adobe-dng")},
+            {QStringLiteral(".orf"), QStringLiteral("image/x-olympus-orf")},
+            {QStringLiteral(".rw2"), QStringLiteral("image/x-panasonic-rw2")},
+            {QStringLiteral(".raf"), QStringLiteral("image/x-fuji-raf")},
+            {QStringLiteral(".pef"), QStringLiteral("image/x-pentax-pef")},
+            {QStringLiteral(".srw"), QStringLiteral("image/x-samsung-srw")},
+    };
+    return later.value(ext);
 }
 
 QString MimeAppsStore::listPath() const

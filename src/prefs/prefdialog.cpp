@@ -7,6 +7,7 @@
 #include "app/prompts.h"
 #include "browser/baseview.h"
 #include "browser/thumb.h"
+#include "decode/guardedreader.h"
 #include "imageview/toolids.h"
 #include "update/autoupdater.h"
 
@@ -26,10 +27,15 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include <algorithm>
+#include <iterator>
+
 namespace {
-// File-type bits of the File Types tab; all five together are 31.
-constexpr int allFileTypes = 31;
-constexpr int fileTypeBits[] = {1, 2, 4, 8, 16};
+// File-type bits of the File Types tab: the five first (31 together), then
+// the later formats; all ten together are 1023.
+constexpr int allFileTypes = 1023;
+// The five types, then the later ones: WebP, AVIF, HEIF, JPEG XL, camera raw.
+constexpr int fileTypeBits[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
 
 // "Prefs/ScrollBarsFull" and "Prefs/ScrollBarsWin".
 constexpr int scrollAsNeeded = 0;
@@ -253,11 +259,23 @@ QWidget *PrefDialog::createGeneralTab()
 
 QWidget *PrefDialog::createFileTypesTab()
 {
-    fileTypeExt = {{1, QStringLiteral(".jpg")},
-                   {2, QStringLiteral(".png")},
-                   {4, QStringLiteral(".tiff")},
-                   {8, QStringLiteral(".bmp")},
-                   {16, QStringLiteral(".gif")}};
+    QStringList raws;
+    QString rawPatterns;
+    for (const QString &suffix : GuardedReader::rawSuffixes()) {
+        raws.append(QLatin1Char('.') + suffix);
+        rawPatterns += (rawPatterns.isEmpty() ? QStringLiteral("*.") : QStringLiteral(" *.")) + suffix;
+    }
+    // A type of several MIME types is associated extension by extension.
+    fileTypeExt = {{1, {QStringLiteral(".jpg")}},
+                   {2, {QStringLiteral(".png")}},
+                   {4, {QStringLiteral(".tiff")}},
+                   {8, {QStringLiteral(".bmp")}},
+                   {16, {QStringLiteral(".gif")}},
+                   {32, {QStringLiteral(".webp")}},
+                   {64, {QStringLiteral(".avif")}},
+                   {128, {QStringLiteral(".heic"), QStringLiteral(".heif")}},
+                   {256, {QStringLiteral(".jxl")}},
+                   {512, raws}};
     readAssociations();
 
     auto *tab = new QWidget;
@@ -275,8 +293,13 @@ QWidget *PrefDialog::createFileTypesTab()
                              tr("Portable Network Graphics (*.png)"),
                              tr("Tagged Image File Format (*.tiff *.tif)"),
                              tr("Windows Bitmap (*.bmp)"),
-                             tr("Graphics Interchange Format (*.gif)")};
-    for (int i = 0; i < 5; ++i) {
+                             tr("Graphics Interchange Format (*.gif)"),
+                             tr("WebP (*.webp)"),
+                             tr("AV1 Image File Format (*.avif)"),
+                             tr("High Efficiency Image File Format (*.heic *.heif)"),
+                             tr("JPEG XL (*.jxl)"),
+                             tr("Camera Raw Files (%1)").arg(rawPatterns)};
+    for (int i = 0; i < int(std::size(texts)); ++i) {
         const int bit = fileTypeBits[i];
         auto *item = new QListWidgetItem(texts[i], listFileTypes);
         item->setData(Qt::UserRole, bit);
@@ -432,7 +455,10 @@ void PrefDialog::readAssociations()
     FileAssoc assoc;
     int bits = 0;
     for (const int bit : fileTypeBits) {
-        if (assoc.isAssociated(fileTypeExt.value(bit)))
+        const QStringList exts = fileTypeExt.value(bit);
+        const bool all = std::all_of(exts.begin(), exts.end(),
+                                     [&assoc](const QString &ext) { return assoc.isAssociated(ext); });
+        if (all && !exts.isEmpty())
             bits |= bit;
     }
     fileTypes.set(bits);
@@ -517,14 +543,18 @@ void PrefDialog::applyFileTypes()
     for (const int bit : fileTypeBits) {
         if (((fileTypes.pending ^ fileTypes.applied) & bit) == 0)
             continue;
-        const QString ext = fileTypeExt.value(bit);
+        const QStringList exts = fileTypeExt.value(bit);
         if (fileTypes.pending & bit) {
-            toAdd.append(ext);
-        } else {
+            toAdd.append(exts);
+            continue;
+        }
+        for (const QString &ext : exts) {
             code = assoc.unassociate(ext);
             if (code != 0)
                 break;
         }
+        if (code != 0)
+            break;
     }
     if (code == 0 && !toAdd.isEmpty())
         code = assoc.associateAll(toAdd);

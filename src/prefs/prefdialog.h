@@ -82,7 +82,7 @@ private:
     void syncCheckAll();
     static int comboValue(const QComboBox *combo, int index);
 
-    QMap<int, QString> fileTypeExt; // file-type bit -> primary extension
+    QMap<int, QStringList> fileTypeExt; // file-type bit -> its primary extensions
     bool syncingCheckAll = false;
     PrefValue fileTypes;
     PrefValue scrollBarsFull;

@@ -61,7 +61,10 @@ private slots:
         QCOMPARE(AppGlobals::mainActions, window.mainActions());
         QVERIFY(AppGlobals::nameFilters);
         QCOMPARE(*AppGlobals::nameFilters,
-                 QStringList({"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"}));
+                 QStringList({"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif",
+                              "*.webp", "*.avif", "*.heic", "*.heif", "*.jxl", "*.cr2", "*.cr3",
+                              "*.nef", "*.nrw", "*.arw", "*.dng", "*.orf", "*.rw2", "*.raf",
+                              "*.pef", "*.srw"}));
         QCOMPARE(window.view(), 1);
         QVERIFY(window.acceptDrops());
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(VARNEL_APP_ID));
@@ -437,7 +440,10 @@ private slots:
         QCOMPARE(open.kind, Prompts::OpenFile);
         QCOMPARE(open.title, QStringLiteral("Open Image File"));
         QVERIFY(open.filter.startsWith(
-                "All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif);;"));
+                "All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif *.webp *.avif"
+                " *.heic *.heif *.jxl *.cr2 *.cr3 *.nef *.nrw *.arw *.dng *.orf *.rw2 *.raf"
+                " *.pef *.srw);;"));
+        QVERIFY(open.filter.contains("Graphics Interchange Format (*.gif);;WebP (*.webp);;"));
         QCOMPARE(window.view(), 1);
     }
 

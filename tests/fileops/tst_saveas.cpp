@@ -225,6 +225,9 @@ private slots:
                 << "scan.tiff" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << "PNG"
                 << "holiday.2010" << 1 << "Image Size: 200 x 150" << "holiday.2010.png"
                 << Expect::Same << pic;
+        QTest::newRow("PNG saved as WebP")
+                << "leaf.png" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << "WebP"
+                << "leaf.webp" << 4 << "Image Size: 200 x 150" << "leaf.webp" << Expect::Same << pic;
         QTest::newRow("the GIF over itself")
                 << "anim.gif" << QSize(40, 30) << Edits() << "(crop) (rotate) (flip) (resize)" << ""
                 << "" << "" << 0 << "Image Size: 40 x 30" << "anim.gif" << Expect::Fails
@@ -304,12 +307,17 @@ private slots:
         QVERIFY(reader.open());
         if (written.endsWith(QLatin1String(".jpg")))
             QCOMPARE(reader.format(), GuardedReader::Jpeg);
+        if (written.endsWith(QLatin1String(".webp"))) {
+            QCOMPARE(reader.format(), GuardedReader::Webp);
+            QVERIFY2(atEnd.qualityRow, "WebP has a quality");
+        }
         const QImage back = reader.read();
         QCOMPARE(back.size(), writtenSize);
         // The written file is shown.
         QCOMPARE(shownName(window), written);
 
-        const int tolerance = written.endsWith(QLatin1String(".jpg")) ? 64 : 0;
+        const bool lossy = written.endsWith(QLatin1String(".jpg")) || written.endsWith(QLatin1String(".webp"));
+        const int tolerance = lossy ? 64 : 0;
         const QImage stored = QImage(source).isNull() ? picture : QImage(source);
         QImage expected;
         switch (expect) {
@@ -335,6 +343,19 @@ private slots:
         }
         const QString difference = firstDifference(back, expected, expect == Expect::Half ? 40 : tolerance);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
+    }
+
+    void webpQualityHonoured()
+    {
+        const QImage picture = Fixtures::gradient(QSize(160, 120));
+        QVERIFY(SaveDialog::writeImage(folder("low.webp"), picture, 5));
+        QVERIFY(SaveDialog::writeImage(folder("high.webp"), picture, 100));
+        const qint64 low = QFileInfo(folder("low.webp")).size();
+        const qint64 high = QFileInfo(folder("high.webp")).size();
+        QVERIFY2(low > 0 && low * 2 < high, qPrintable(QStringLiteral("%1 and %2 bytes").arg(low).arg(high)));
+        GuardedReader reader(folder("high.webp"));
+        QVERIFY(reader.open());
+        QCOMPARE(reader.read().size(), QSize(160, 120));
     }
 
     // Saving over the picture on show drops its remembered view: the saved

@@ -111,8 +111,14 @@ private slots:
         QCOMPARE(bytes, DesktopEntry::installedEntry()); // the one the program carries
         const KeyFile entry(bytes);
         const QByteArray group = "Desktop Entry";
+        // The five types first, then the later formats.
         QCOMPARE(KeyFile::listItems(entry.value(group, "MimeType")),
-                 (QList<QByteArray>{"image/jpeg", "image/png", "image/tiff", "image/bmp", "image/gif"}));
+                 (QList<QByteArray>{"image/jpeg", "image/png", "image/tiff", "image/bmp", "image/gif",
+                                    "image/webp", "image/avif", "image/heic", "image/heif", "image/jxl",
+                                    "image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef",
+                                    "image/x-nikon-nrw", "image/x-sony-arw", "image/x-adobe-dng",
+                                    "image/x-olympus-orf", "image/x-panasonic-rw2", "image/x-fuji-raf",
+                                    "image/x-pentax-pef", "image/x-samsung-srw"}));
         QCOMPARE(entry.value(group, "Icon"), appId.toUtf8());
         QStringList exec;
         QVERIFY(DesktopEntry::splitExec(entry.value(group, "Exec"), &exec));

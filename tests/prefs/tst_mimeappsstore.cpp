@@ -296,6 +296,29 @@ private slots:
         QCOMPARE(readBytes(entryPath()), entry);
     }
 
+    // The later formats reach the desktop under the MIME types it knows them by.
+    void laterFormatsReachTheDesktop_data()
+    {
+        QTest::addColumn<QString>("ext");
+        QTest::addColumn<QString>("mime");
+        QTest::newRow("webp") << ".webp" << "image/webp";
+        QTest::newRow("avif") << ".avif" << "image/avif";
+        QTest::newRow("heic") << ".heic" << "image/heic";
+        QTest::newRow("heif") << ".heif" << "image/heif";
+        QTest::newRow("jpeg xl") << ".jxl" << "image/jxl";
+        QTest::newRow("dng") << ".dng" << "image/x-adobe-dng";
+        QTest::newRow("nef") << ".nef" << "image/x-nikon-nef";
+        QTest::newRow("cr3") << ".cr3" << "image/x-canon-cr3";
+    }
+    void laterFormatsReachTheDesktop()
+    {
+        QFETCH(QString, ext);
+        QFETCH(QString, mime);
+        QCOMPARE(MimeAppsStore::mimeType(ext), mime);
+        QCOMPARE(associate(ext), 0);
+        QCOMPARE(GioOracle::defaultFor(mime), DesktopEntry::id());
+    }
+
     // What the user does: check JPEG in the tab and Apply, later uncheck it.
     void fileTypesTabDrivesTheDesktop()
     {

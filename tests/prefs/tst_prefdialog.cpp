@@ -442,7 +442,7 @@ private slots:
         PrefDialog dialog(nullptr, nullptr, nullptr);
         auto *list = child<QListWidget>(dialog, "listFileTypes");
         auto *all = child<QCheckBox>(dialog, "chkCheckAll");
-        QCOMPARE(list->count(), 5);
+        QCOMPARE(list->count(), 10);
         QCOMPARE(all->checkState(), Qt::Unchecked);
         list->item(1)->setCheckState(Qt::Checked);
         list->item(3)->setCheckState(Qt::Checked);
@@ -454,15 +454,53 @@ private slots:
             return n;
         };
         all->click();
-        QCOMPARE(checked(), 5);
+        QCOMPARE(checked(), 10);
         QCOMPARE(all->checkState(), Qt::Checked);
         all->click();
         QCOMPARE(checked(), 0);
         QCOMPARE(all->checkState(), Qt::Unchecked);
-        all->click(); // from unchecked, one click checks all five
-        QCOMPARE(checked(), 5);
+        all->click(); // from unchecked, one click checks them all
+        QCOMPARE(checked(), 10);
         QCOMPARE(list->item(2)->text(), QStringLiteral("Tagged Image File Format (*.tiff *.tif)"));
         QCOMPARE(list->item(2)->data(Qt::UserRole).toInt(), 4);
+        // The five first, as they always were; the later formats after them.
+        QCOMPARE(list->item(4)->text(), QStringLiteral("Graphics Interchange Format (*.gif)"));
+        QCOMPARE(list->item(5)->text(), QStringLiteral("WebP (*.webp)"));
+        QCOMPARE(list->item(7)->text(), QStringLiteral("High Efficiency Image File Format (*.heic *.heif)"));
+        QVERIFY(list->item(9)->text().startsWith(QLatin1String("Camera Raw Files (*.cr2 *.cr3 *.nef")));
+    }
+
+    // A row of several MIME types takes and gives up each of its extensions;
+    // it shows checked only while all of them are the program's.
+    void laterTypesAssociateEveryExtension()
+    {
+        const QString ini = dir.filePath(QStringLiteral("registry.ini"));
+        {
+            QSettings registry(ini, QSettings::IniFormat);
+            registry.setValue(RegistryStore::extDefaultKey(QStringLiteral(".heic")), QStringLiteral("Varnel.heic"));
+        }
+        LoggingStandIn::log.clear();
+        AssocStore::setMaker([ini] { return std::make_unique<LoggingStandIn>(ini); });
+        {
+            PrefDialog dialog(nullptr, nullptr, nullptr);
+            auto *list = child<QListWidget>(dialog, "listFileTypes");
+            QCOMPARE(list->item(7)->checkState(), Qt::Unchecked); // .heif is not the program's yet
+            list->item(7)->setCheckState(Qt::Checked);
+            list->item(9)->setCheckState(Qt::Checked);
+            dialog.apply();
+            QVERIFY2(LoggingStandIn::log.contains(QStringLiteral("set .heif"))
+                             && LoggingStandIn::log.contains(QStringLiteral("set .dng"))
+                             && LoggingStandIn::log.contains(QStringLiteral("set .cr3")),
+                     qPrintable(LoggingStandIn::log.join(QLatin1String(", "))));
+        }
+        LoggingStandIn::log.clear();
+        PrefDialog again(nullptr, nullptr, nullptr);
+        auto *list = child<QListWidget>(again, "listFileTypes");
+        QCOMPARE(list->item(7)->checkState(), Qt::Checked);
+        QCOMPARE(list->item(9)->checkState(), Qt::Checked);
+        list->item(7)->setCheckState(Qt::Unchecked);
+        again.apply();
+        QCOMPARE(LoggingStandIn::log, (QStringList {"remove .heic", "remove .heif"}));
     }
 
     void removalsRunBeforeAdditions()

@@ -4,6 +4,7 @@
 #include <QDir>
 #include <QFile>
 #include <QHash>
+#include <QImageReader>
 #include <QImageWriter>
 #include <QLinearGradient>
 #include <QPainter>
@@ -439,6 +440,385 @@ QByteArray readBytes(const QString &path)
 {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+} // namespace Fixtures
+
+#include <QProcess>
+#include <QStandardPaths>
+#include <QTemporaryDir>
+
+namespace Fixtures {
+
+namespace {
+
+// Runs tool with args; false when it is missing, fails or takes too long.
+bool runTool(const QString &tool, const QStringList &args)
+{
+    if (QStandardPaths::findExecutable(tool).isEmpty())
+        return false;
+    QProcess process;
+    process.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    process.setStandardOutputFile(QProcess::nullDevice());
+    process.start(tool, args);
+    return process.waitForFinished(60000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+void appendTiffEntry(QByteArray &ifd, QByteArray &extra, quint32 extraAt, quint16 tag,
+                     quint16 type, quint32 count, const QByteArray &value)
+{
+    appendLE16(ifd, tag);
+    appendLE16(ifd, type);
+    appendLE32(ifd, count);
+    if (value.size() <= 4) {
+        ifd.append(value);
+        ifd.append(QByteArray(4 - value.size(), '\0'));
+        return;
+    }
+    appendLE32(ifd, extraAt + quint32(extra.size()));
+    extra.append(value);
+    if (extra.size() % 2)
+        extra.append('\0');
+}
+
+struct TiffTag
+{
+    quint16 tag, type;
+    quint32 count;
+    QByteArray value; // little-endian bytes
+};
+
+QByteArray le16s(std::initializer_list<quint16> values)
+{
+    QByteArray out;
+    for (const quint16 v : values)
+        appendLE16(out, v);
+    return out;
+}
+
+QByteArray le32s(std::initializer_list<quint32> values)
+{
+    QByteArray out;
+    for (const quint32 v : values)
+        appendLE32(out, v);
+    return out;
+}
+
+// Appends an IFD of tags (sorted) at the end of file, its values after it;
+// returns its offset.
+quint32 appendIfd(QByteArray &file, QVector<TiffTag> tags)
+{
+    std::sort(tags.begin(), tags.end(), [](const TiffTag &a, const TiffTag &b) { return a.tag < b.tag; });
+    if (file.size() % 2)
+        file.append('\0');
+    const quint32 at = quint32(file.size());
+    const quint32 extraAt = at + 2 + 12 * quint32(tags.size()) + 4;
+    QByteArray ifd, extra;
+    appendLE16(ifd, quint16(tags.size()));
+    for (const TiffTag &t : qAsConst(tags))
+        appendTiffEntry(ifd, extra, extraAt, t.tag, t.type, t.count, t.value);
+    appendLE32(ifd, 0);
+    file.append(ifd);
+    file.append(extra);
+    return at;
+}
+
+} // namespace
+
+QString encoderFor(const QByteArray &format)
+{
+    if (format == "webp")
+        return QStringLiteral("cwebp");
+    if (format == "webp-animated")
+        return QStringLiteral("img2webp");
+    if (format == "avif")
+        return QStringLiteral("avifenc");
+    if (format == "heif")
+        return QStringLiteral("heif-enc");
+    if (format == "jxl")
+        return QStringLiteral("cjxl");
+    return QString();
+}
+
+QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int orientation)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return QByteArray();
+    const QString png = dir.filePath(QStringLiteral("in.png"));
+    const QString jpg = dir.filePath(QStringLiteral("in.jpg"));
+    const QString out = dir.filePath(QStringLiteral("out"));
+    // The encoders that carry an orientation take it from a JPEG's EXIF.
+    const bool fromJpeg = format == "avif" || format == "jxl" || format == "heif"
+                          || (format == "webp" && orientation > 1);
+    if (fromJpeg) {
+        if (!saveBytes(jpg, withExif(jpegData(image, 95), orientation)))
+            return QByteArray();
+    } else if (!image.save(png, "png")) {
+        return QByteArray();
+    }
+    bool made = false;
+    if (format == "webp")
+        made = runTool(QStringLiteral("cwebp"), {QStringLiteral("-quiet"), QStringLiteral("-q"),
+                                                QStringLiteral("95"), QStringLiteral("-metadata"),
+                                                QStringLiteral("exif"), fromJpeg ? jpg : png,
+                                                QStringLiteral("-o"), out});
+    else if (format == "avif")
+        made = runTool(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"), jpg, out + QStringLiteral(".avif")})
+               && QFile::rename(out + QStringLiteral(".avif"), out);
+    else if (format == "heif")
+        made = runTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), jpg,
+                                                   QStringLiteral("-o"), out + QStringLiteral(".heic")})
+               && QFile::rename(out + QStringLiteral(".heic"), out);
+    else if (format == "jxl")
+        made = runTool(QStringLiteral("cjxl"), {QStringLiteral("--quiet"), QStringLiteral("--lossless_jpeg=1"), jpg, out});
+    if (!made)
+        return QByteArray();
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || frames.isEmpty())
+        return QByteArray();
+    QStringList args {QStringLiteral("-loop"), QStringLiteral("0"), QStringLiteral("-lossless")};
+    for (int i = 0; i < frames.size(); ++i) {
+        const QString png = dir.filePath(QStringLiteral("f%1.png").arg(i));
+        if (!frames.at(i).save(png, "png"))
+            return QByteArray();
+        args << QStringLiteral("-d") << QString::number(delayMs) << png;
+    }
+    const QString out = dir.filePath(QStringLiteral("out.webp"));
+    args << QStringLiteral("-o") << out;
+    if (!runTool(QStringLiteral("img2webp"), args))
+        return QByteArray();
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+namespace {
+
+quint32 be32At(const QByteArray &b, int at)
+{
+    return qFromBigEndian<quint32>(b.constData() + at);
+}
+
+// Offset of the first child box of type inside [from, end), -1 when none.
+int childBox(const QByteArray &b, int from, int end, const char *type)
+{
+    for (int at = from; at + 8 <= end;) {
+        const int size = int(be32At(b, at));
+        if (size < 8 || at + size > end)
+            return -1;
+        if (b.mid(at + 4, 4) == type)
+            return at;
+        at += size;
+    }
+    return -1;
+}
+
+void growBox(QByteArray &b, int at, int by)
+{
+    qToBigEndian(quint32(int(be32At(b, at)) + by), b.data() + at);
+}
+
+quint64 readSized(const QByteArray &b, int at, int size)
+{
+    quint64 v = 0;
+    for (int i = 0; i < size; ++i)
+        v = (v << 8) | uchar(b.at(at + i));
+    return v;
+}
+
+void writeSized(QByteArray &b, int at, int size, quint64 v)
+{
+    for (int i = size - 1; i >= 0; --i, v >>= 8)
+        b[at + i] = char(v & 0xFF);
+}
+
+} // namespace
+
+QByteArray withIrot(const QByteArray &source, int quarterTurns)
+{
+    QByteArray b = source;
+    const int meta = childBox(b, 0, b.size(), "meta");
+    if (meta < 0)
+        return QByteArray();
+    const int metaEnd = meta + int(be32At(b, meta));
+    const int mdat = childBox(b, 0, b.size(), "mdat");
+    if (mdat >= 0 && mdat < meta)
+        return QByteArray(); // the data first: its offsets would not move
+    const int pitm = childBox(b, meta + 12, metaEnd, "pitm");
+    const int iloc = childBox(b, meta + 12, metaEnd, "iloc");
+    const int iprp = childBox(b, meta + 12, metaEnd, "iprp");
+    if (pitm < 0 || iloc < 0 || iprp < 0 || b.at(pitm + 8) != 0)
+        return QByteArray();
+    const quint32 primary = qFromBigEndian<quint16>(b.constData() + pitm + 12);
+    const int iprpEnd = iprp + int(be32At(b, iprp));
+    const int ipco = childBox(b, iprp + 8, iprpEnd, "ipco");
+    const int ipma = childBox(b, iprp + 8, iprpEnd, "ipma");
+    if (ipco < 0 || ipma < ipco || iloc > iprp)
+        return QByteArray();
+    int properties = 0;
+    const int ipcoEnd = ipco + int(be32At(b, ipco));
+    for (int at = ipco + 8; at + 8 <= ipcoEnd; at += int(be32At(b, at)))
+        ++properties;
+
+    // The association goes in first (it lies after ipco), then the property.
+    const int version = b.at(ipma + 8);
+    const bool wide = b.at(ipma + 11) & 1;
+    const quint32 entries = be32At(b, ipma + 12);
+    int at = ipma + 16;
+    int added = 0;
+    for (quint32 e = 0; e < entries; ++e) {
+        const int idBytes = version < 1 ? 2 : 4;
+        const quint32 item = idBytes == 2 ? qFromBigEndian<quint16>(b.constData() + at) : be32At(b, at);
+        at += idBytes;
+        const int count = uchar(b.at(at));
+        const int each = wide ? 2 : 1;
+        if (item == primary) {
+            b[at] = char(count + 1);
+            QByteArray association;
+            if (wide)
+                association = QByteArray(1, char(((properties + 1) >> 8) & 0x7F)) + char((properties + 1) & 0xFF);
+            else
+                association = QByteArray(1, char(0x80 | (properties + 1)));
+            b.insert(at + 1 + count * each, association);
+            added = association.size();
+            break;
+        }
+        at += 1 + count * each;
+    }
+    if (!added)
+        return QByteArray();
+    growBox(b, ipma, added);
+    QByteArray irot;
+    appendBE32(irot, 9);
+    irot.append("irot");
+    irot.append(char(quarterTurns & 3));
+    b.insert(ipcoEnd, irot);
+    growBox(b, ipco, irot.size());
+    growBox(b, iprp, added + irot.size());
+    growBox(b, meta, added + irot.size());
+    const int shift = added + irot.size();
+
+    // Every item's data lies after the metadata now by shift more bytes.
+    const int ilocVersion = b.at(iloc + 8);
+    const int offsetSize = uchar(b.at(iloc + 12)) >> 4;
+    const int lengthSize = uchar(b.at(iloc + 12)) & 15;
+    const int baseSize = uchar(b.at(iloc + 13)) >> 4;
+    const int indexSize = ilocVersion >= 1 ? (uchar(b.at(iloc + 13)) & 15) : 0;
+    int p = iloc + 14;
+    const quint32 items = ilocVersion < 2 ? qFromBigEndian<quint16>(b.constData() + p) : be32At(b, p);
+    p += ilocVersion < 2 ? 2 : 4;
+    for (quint32 i = 0; i < items; ++i) {
+        p += ilocVersion < 2 ? 2 : 4; // item id
+        int method = 0;
+        if (ilocVersion >= 1) {
+            method = qFromBigEndian<quint16>(b.constData() + p) & 15;
+            p += 2;
+        }
+        p += 2; // data reference index
+        const int baseAt = p;
+        p += baseSize;
+        const int extents = qFromBigEndian<quint16>(b.constData() + p);
+        p += 2;
+        const bool moves = method == 0;
+        if (moves && baseSize)
+            writeSized(b, baseAt, baseSize, readSized(b, baseAt, baseSize) + quint64(shift));
+        for (int e = 0; e < extents; ++e) {
+            p += indexSize;
+            if (moves && !baseSize && offsetSize)
+                writeSized(b, p, offsetSize, readSized(b, p, offsetSize) + quint64(shift));
+            p += offsetSize + lengthSize;
+        }
+    }
+    return b;
+}
+
+QByteArray dngData(const QImage &raw, int orientation, const QByteArray &previewJpeg)
+{
+    const int width = raw.width() & ~1;
+    const int height = raw.height() & ~1;
+    // RGGB: each 2 x 2 cell takes the red and blue of the picture's pixel there.
+    QByteArray samples;
+    samples.reserve(width * height * 2);
+    for (int y = 0; y < height; ++y) {
+        for (int x = 0; x < width; ++x) {
+            const QColor c = raw.pixelColor(x & ~1, y & ~1);
+            const bool redSite = !(y & 1) && !(x & 1);
+            const bool blueSite = (y & 1) && (x & 1);
+            const int level = redSite ? c.red() : blueSite ? c.blue() : c.green();
+            appendLE16(samples, quint16(64 + level * 15)); // 12 bits above a black of 64
+        }
+    }
+    QByteArray file("II*\0", 4);
+    appendLE32(file, 0); // IFD0, set below
+    const quint32 rawAt = quint32(file.size());
+    file.append(samples);
+    quint32 previewAt = 0;
+    if (!previewJpeg.isEmpty()) {
+        previewAt = quint32(file.size());
+        file.append(previewJpeg);
+    }
+
+    quint32 previewIfd = 0;
+    if (!previewJpeg.isEmpty()) {
+        QBuffer buffer;
+        buffer.setData(previewJpeg);
+        buffer.open(QIODevice::ReadOnly);
+        const QSize size = QImageReader(&buffer, "jpeg").size();
+        previewIfd = appendIfd(file, {
+                {254, 4, 1, le32s({1})},                                 // a reduced picture
+                {256, 4, 1, le32s({quint32(size.width())})},
+                {257, 4, 1, le32s({quint32(size.height())})},
+                {258, 3, 3, le16s({8, 8, 8})},
+                {259, 3, 1, le16s({7})},                                 // JPEG
+                {262, 3, 1, le16s({6})},                                 // YCbCr
+                {273, 4, 1, le32s({previewAt})},
+                {277, 3, 1, le16s({3})},
+                {278, 4, 1, le32s({quint32(size.height())})},
+                {279, 4, 1, le32s({quint32(previewJpeg.size())})},
+        });
+    }
+    const QByteArray identity = [] {
+        QByteArray m;
+        for (int i = 0; i < 9; ++i)
+            m.append(le32s({quint32(i % 4 == 0 ? 1 : 0), 1}));
+        return m;
+    }();
+    QVector<TiffTag> tags = {
+            {254, 4, 1, le32s({0})},                                        // the main picture
+            {256, 4, 1, le32s({quint32(width)})},
+            {257, 4, 1, le32s({quint32(height)})},
+            {258, 3, 1, le16s({16})},
+            {259, 3, 1, le16s({1})},
+            {262, 3, 1, le16s({32803})},                                    // CFA
+            {271, 2, 7, QByteArray("Varnel\0", 7)},
+            {272, 2, 5, QByteArray("Test\0", 5)},
+            {273, 4, 1, le32s({rawAt})},
+            {274, 3, 1, le16s({quint16(orientation)})},
+            {277, 3, 1, le16s({1})},
+            {278, 4, 1, le32s({quint32(height)})},
+            {279, 4, 1, le32s({quint32(samples.size())})},
+            {284, 3, 1, le16s({1})},
+            {33421, 3, 2, le16s({2, 2})},                                   // CFA repeat
+            {33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4)},             // RGGB
+            {50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4)},             // DNG 1.4
+            {50708, 2, 12, QByteArray("Varnel Test\0", 12)},
+            {50714, 3, 1, le16s({64})},                                     // black level
+            {50717, 3, 1, le16s({64 + 255 * 15})},                          // white level
+            {50721, 10, 9, identity},                                       // colour matrix
+            {50728, 5, 3, le32s({1, 1, 1, 1, 1, 1})},                       // as-shot neutral
+    };
+    if (previewIfd)
+        tags.append({330, 4, 1, le32s({previewIfd})});                      // SubIFDs
+    const quint32 ifd0 = appendIfd(file, tags);
+    qToLittleEndian(ifd0, file.data() + 4);
+    return file;
 }
 
 } // namespace Fixtures

@@ -7,7 +7,9 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QHash>
 #include <QImageWriter>
+#include <QMutex>
 #include <QRandomGenerator>
 #include <QtEndian>
 
@@ -26,6 +28,10 @@ QString ownSuffix(const QByteArray &format)
         return QStringLiteral("jpg");
     if (format == "tiff")
         return QStringLiteral("tif");
+    if (format == "heif")
+        return QStringLiteral("heic");
+    if (format == "raw")
+        return QStringLiteral("dng");
     return QString::fromLatin1(format);
 }
 
@@ -378,18 +384,132 @@ bool link(const QString &target, const QString &path)
     return QFile::link(target, path);
 }
 
+// A WebP whose VP8X header claims a canvas of width x height, with no frame.
+QByteArray webpCanvas(quint32 width, quint32 height)
+{
+    QByteArray webp("RIFF\x16\0\0\0WEBPVP8X\x0A\0\0\0\x02\0\0\0", 24);
+    for (const quint32 side : {width - 1, height - 1}) {
+        webp.append(char(side & 0xFF));
+        webp.append(char((side >> 8) & 0xFF));
+        webp.append(char((side >> 16) & 0xFF));
+    }
+    return webp;
+}
+
+// The format's sample with every spatial-extents property saying width x height.
+QVector<QByteArray> withExtents(const QByteArray &format, quint32 width, quint32 height)
+{
+    QByteArray bytes = sample(format);
+    if (bytes.isEmpty())
+        return {};
+    for (int at = bytes.indexOf("ispe"); at >= 0; at = bytes.indexOf("ispe", at + 1)) {
+        qToBigEndian(width, bytes.data() + at + 8);
+        qToBigEndian(height, bytes.data() + at + 12);
+    }
+    return {bytes};
+}
+
+// The sample with the size field of each of its boxes in turn made huge,
+// zero, one (a 64-bit size follows) or smaller than a box header.
+QVector<QByteArray> hugeBoxes(const QByteArray &format)
+{
+    const QByteArray whole = sample(format);
+    QVector<QByteArray> out;
+    for (const char *type : {"ftyp", "meta", "hdlr", "pitm", "iloc", "iinf", "iprp", "ipco",
+                             "ispe", "ipma", "mdat"}) {
+        const int at = whole.indexOf(type);
+        if (at < 4)
+            continue;
+        for (const quint32 size : {0xFFFFFFFFu, 0u, 1u, 3u, 0x7FFFFFF0u}) {
+            QByteArray bytes = whole;
+            qToBigEndian(size, bytes.data() + at - 4);
+            out.append(bytes);
+        }
+    }
+    return out;
+}
+
+// A bare JPEG XL codestream whose SizeHeader states width x height, then the
+// sample's codestream from past its own header (a decoder reading on finds garbage).
+QByteArray jxlClaiming(quint32 width, quint32 height)
+{
+    QByteArray out("\xFF\x0A", 2);
+    int n = 0;
+    // Fields are written least significant bit first.
+    const auto put = [&](quint32 value, int count) {
+        for (int i = 0; i < count; ++i, ++n) {
+            if (n % 8 == 0)
+                out.append('\0');
+            if ((value >> i) & 1)
+                out[out.size() - 1] = char(uchar(out.at(out.size() - 1)) | (1 << (n % 8)));
+        }
+    };
+    put(0, 1);               // not small
+    put(3, 2);               // 30 bits of height
+    put(height - 1, 30);
+    put(0, 3);               // no ratio: the width follows
+    put(3, 2);
+    put(width - 1, 30);
+    put(1, 1);               // default metadata
+    return out + QByteArray(64, '\x55');
+}
+
+// The raw sample with IFD0's entry tag set to value (LONG or SHORT).
+QByteArray dngPatched(QByteArray dng, const QVector<QPair<quint16, quint32>> &values)
+{
+    const quint32 ifd0 = qFromLittleEndian<quint32>(dng.constData() + 4);
+    const int entries = qFromLittleEndian<quint16>(dng.constData() + ifd0);
+    for (int i = 0; i < entries; ++i) {
+        char *entry = dng.data() + ifd0 + 2 + 12 * i;
+        const quint16 tag = qFromLittleEndian<quint16>(entry);
+        for (const auto &value : values) {
+            if (value.first == tag && value.second)
+                qToLittleEndian(value.second, entry + 8);
+        }
+    }
+    return dng;
+}
+
+QByteArray dngClaiming(quint32 width, quint32 height)
+{
+    return dngPatched(sample("raw"), {{256, width}, {257, height}});
+}
+
+QByteArray dngStrip(quint32 offset, quint32 bytes)
+{
+    return dngPatched(sample("raw"), {{273, offset}, {279, bytes}});
+}
+
 } // namespace
 
 QStringList suffixes()
 {
-    return {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"),
-            QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp"),
-            QStringLiteral("gif")};
+    return QStringList {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"),
+                        QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp"),
+                        QStringLiteral("gif")}
+           + GuardedReader::laterSuffixes();
 }
 
 QByteArray sample(const QByteArray &kind)
 {
     const QImage picture = Fixtures::gradient(QSize(48, 32), Qt::darkGreen, Qt::yellow);
+    if (kind == "webp" || kind == "avif" || kind == "heif" || kind == "jxl"
+        || kind == "webp-animated" || kind == "webp-exif") {
+        // The encoders run once per kind and process.
+        static QMutex lock;
+        static QHash<QByteArray, QByteArray> made;
+        const QMutexLocker locked(&lock);
+        if (!made.contains(kind))
+            made.insert(kind, kind == "webp-animated"
+                                      ? Fixtures::animatedWebpData(Fixtures::colourFrames(QSize(24, 16), 3))
+                              : kind == "webp-exif" ? Fixtures::encodeWithTool("webp", picture, 6)
+                                                    : Fixtures::encodeWithTool(kind, picture));
+        return made.value(kind);
+    }
+    if (kind == "raw")
+        return Fixtures::dngData(picture);
+    if (kind == "raw-preview")
+        return Fixtures::dngData(picture, 6, Fixtures::jpegData(picture, 80));
     if (kind == "jpeg")
         return encoded(picture, "jpeg");
     if (kind == "jpeg-progressive")
@@ -449,8 +569,55 @@ QVector<Row> table()
                                             bmpClaiming("bmp-rle", 16, -8)};
             });
 
+    // The later formats' headers, read from their containers.
+    rows << bytesRow("webp canvas far over the pixel budget", "webp", Refused, [] {
+        return QVector<QByteArray> {webpCanvas(1 << 24, 1 << 24), webpCanvas(100000, 100000),
+                                    webpCanvas(side, side + 1)};
+    })
+         << bytesRow("webp canvas right at the pixel budget", "webp", Either,
+                     [=] { return QVector<QByteArray> {webpCanvas(side, side)}; })
+         << bytesRow("webp lossless frame with nothing after its header", "webp", Either, [] {
+                QByteArray webp("RIFF\x1A\0\0\0WEBPVP8L\x0E\0\0\0\x2F", 21);
+                appendLE32(webp, 0xFFFFFFFF);
+                return QVector<QByteArray> {webp + QByteArray(9, '\0')};
+            })
+         << bytesRow("webp chunks declaring huge sizes", "webp", Either, [] {
+                const QByteArray whole = sample("webp-exif");
+                QVector<QByteArray> out;
+                if (whole.isEmpty())
+                    return out;
+                for (const char *chunk : {"VP8X", "VP8 ", "EXIF"}) {
+                    const int at = whole.indexOf(chunk);
+                    for (const quint32 size : {0xFFFFFFFFu, 0xFFFFFFF0u, 0u, 1u, 0x7FFFFFFFu}) {
+                        QByteArray bytes = whole;
+                        if (at > 0) {
+                            setLE32(bytes, at + 4, size);
+                            out.append(bytes);
+                        }
+                    }
+                }
+                return out;
+            })
+         << bytesRow("avif spatial extents far over the pixel budget", "avif", Refused,
+                     [] { return withExtents("avif", 100000, 100000); })
+         << bytesRow("heic spatial extents far over the pixel budget", "heif", Refused,
+                     [] { return withExtents("heif", 0xFFFFFFFF, 0xFFFFFFFF); })
+         << bytesRow("avif spatial extents right at the pixel budget", "avif", Either,
+                     [=] { return withExtents("avif", side, side); })
+         << bytesRow("heic boxes declaring huge sizes", "heif", Either, [] { return hugeBoxes("heif"); })
+         << bytesRow("avif boxes declaring huge sizes", "avif", Either, [] { return hugeBoxes("avif"); })
+         << bytesRow("jpeg xl size header far over the pixel budget", "jxl", Refused, [] {
+                return QVector<QByteArray> {jxlClaiming(100000, 100000), jxlClaiming(0x3FFFFFFF, 2)};
+            })
+         << bytesRow("raw sensor far over the pixel budget", "raw", Refused,
+                     [] { return QVector<QByteArray> {dngClaiming(60000, 60000)}; })
+         << bytesRow("raw sensor and strips that do not fit the file", "raw", Either, [] {
+                return QVector<QByteArray> {dngClaiming(4000, 3000), dngStrip(0xFFFFFF00, 0),
+                                            dngStrip(0, 0xFFFFFFFF)};
+            });
+
     // Each format under every other suffix: content decides.
-    for (const QByteArray format : {"jpeg", "png", "gif", "tiff", "bmp"}) {
+    for (const QByteArray format : {"jpeg", "png", "gif", "tiff", "bmp", "webp", "avif", "heif", "jxl"}) {
         const QString name = QStringLiteral("%1 under every other suffix").arg(QLatin1String(format));
         const QString prefix = slug(name);
         rows << Row {name, format, Shown, [=](const QString &folder) {
@@ -460,7 +627,7 @@ QVector<Row> table()
                              if (suffix == ownSuffix(format))
                                  continue;
                              const QString path = QDir(folder).filePath(prefix + QLatin1Char('.') + suffix);
-                             if (!save(path, sample(format)))
+                             if (sample(format).isEmpty() || !save(path, sample(format)))
                                  return QStringList();
                              paths.append(path);
                          }
@@ -471,17 +638,23 @@ QVector<Row> table()
     // Damaged copies of every sample.
     quint32 seed = 17;
     for (const QByteArray kind : {"jpeg", "jpeg-progressive", "png", "gif", "tiff", "bmp",
-                                  "bmp-indexed", "bmp-rle"}) {
+                                  "bmp-indexed", "bmp-rle", "webp", "webp-animated", "webp-exif", "avif",
+                                  "heif", "jxl", "raw", "raw-preview"}) {
         const QByteArray format = kind.left(kind.indexOf('-') < 0 ? kind.size() : kind.indexOf('-'));
         const QString label = QString::fromLatin1(kind).replace(QLatin1Char('-'), QLatin1Char(' '));
         const quint32 flipSeed = seed++;
         rows << bytesRow(label + QStringLiteral(" truncated at many points"), format, Either,
-                         [kind] { return truncations(sample(kind)); })
+                         [kind] { return sample(kind).isEmpty() ? QVector<QByteArray>() : truncations(sample(kind)); })
              << bytesRow(label + QStringLiteral(" with flipped bits"), format, Either,
-                         [kind, flipSeed] { return bitFlips(sample(kind), flipSeed, 48); })
+                         [kind, flipSeed] {
+                             return sample(kind).isEmpty() ? QVector<QByteArray>()
+                                                           : bitFlips(sample(kind), flipSeed, 48);
+                         })
              << bytesRow(label + QStringLiteral(" zeroed after its signature"), format, Either,
                          [kind] {
                              const QByteArray whole = sample(kind);
+                             if (whole.isEmpty())
+                                 return QVector<QByteArray>();
                              return QVector<QByteArray> {zeroedAfter(whole, 4), zeroedAfter(whole, 16),
                                                          zeroedAfter(whole, whole.size() / 2)};
                          });

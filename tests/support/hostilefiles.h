@@ -8,7 +8,8 @@
 #include <functional>
 
 // The table of hostile files that every picture path must survive: for each
-// of the five formats the reader accepts, header bombs (far over the pixel
+// format the reader accepts (the first five, then WebP, AVIF, HEIF, JPEG XL
+// and camera raw files), header bombs (far over the pixel
 // budget and right at it), content under every other suffix, truncation at
 // many points, bit flips, zeroed bodies, huge declared chunk sizes; besides
 // those, progressive JPEGs with many scans, GIFs with huge or thousands of
@@ -44,7 +45,11 @@ QStringList suffixes();
 
 // A small valid picture of the format as the table's rows start from it:
 // "jpeg", "jpeg-progressive", "png", "gif" (three frames), "tiff", "bmp",
-// "bmp-indexed", "bmp-rle".
+// "bmp-indexed", "bmp-rle", and those made by the formats' own encoders
+// (empty where the tool is missing): "webp", "webp-animated", "webp-exif"
+// (turned by its EXIF chunk), "avif",
+// "heif", "jxl"; "raw" (a DNG) and "raw-preview" (a turned DNG with a
+// full-size preview).
 QByteArray sample(const QByteArray &kind);
 
 } // namespace HostileFiles

@@ -44,6 +44,10 @@ if ! read -r -t 30 display <"$work/display"; then
 fi
 export DISPLAY=":$display"
 export QT_QPA_PLATFORM=xcb
+# As the program's main() does: the X11 platform loads no OpenGL. The GL
+# integration's driver keeps allocations that LeakSanitizer reports once the
+# plugin is unloaded at exit.
+export QT_XCB_GL_INTEGRATION="${QT_XCB_GL_INTEGRATION:-none}"
 if [ "$wm" = 1 ]; then
   # The test waits until the window manager has taken the screen.
   mkdir -p "$work/wm"
