@@ -155,7 +155,8 @@ void MainWindow::openArguments(const QStringList &arguments)
 void MainWindow::openFile(const QString &path)
 {
     setView(ViewId::Image);
-    if (!FolderList::openPicture(path, picScene))
+    if (!FolderList::openPicture(path, picScene)
+        && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene)))
         return;
     QString shown;
     QString name;
@@ -167,6 +168,31 @@ void MainWindow::openFile(const QString &path)
             RecentFiles::addRecentFile(shown, true);
         setRecentDirectory(path, true);
     });
+}
+
+bool MainWindow::listFolderAgainFor(const QString &path)
+{
+    // A picture saved into a folder after the folder was listed (by another
+    // program, or copied there) is not one of its entries yet; only a
+    // listing that may be out of date is read again.
+    const QFileInfo info(path);
+    const QString folder = PathSpelling::folderOf(path);
+    FolderList *listing = FolderList::listingOf(folder);
+    if (!listing || !info.isFile() || info.isHidden() || !AppGlobals::nameFilters
+        || !QDir::match(*AppGlobals::nameFilters, info.fileName()))
+        return false;
+    // What was done to the picture on show is stored before its listing's
+    // records are read again.
+    FolderList::commitCurrent();
+    FolderList *shown = thumbScene->listing();
+    const bool browserShowsIt = shown == listing;
+    if (shown)
+        shown->release();
+    if (browserShowsIt)
+        thumbScene->refresh();
+    else
+        listing->reload();
+    return true;
 }
 
 bool MainWindow::openFileChecked(const QString &path)

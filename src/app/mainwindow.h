@@ -92,6 +92,9 @@ private slots:
     void windowStateSettled();
 
 private:
+    // Reads the listing of path's folder again when path is a picture the
+    // listing may have missed; false when that cannot make it an entry.
+    bool listFolderAgainFor(const QString &path);
     void restoreWindowState();
     int selectionState() const;
     void swapTool(bool forward);

@@ -7,6 +7,7 @@
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/startupidle.h"
+#include "app/viewids.h"
 #include "app/shutdownsignals.h"
 #include "browser/folderlist.h"
 #include "imageview/picscene.h"
@@ -296,6 +297,45 @@ private slots:
         QCOMPARE(rows,
                  QStringList({QFileInfo(a).canonicalFilePath() + "|p.jpg|90",
                               QFileInfo(b).canonicalFilePath() + "||"}));
+    }
+
+    // A picture that came into a folder after the folder was listed (saved
+    // there by another program) opens like any other, whether or not the
+    // browser shows that folder, and what was done to the picture on show
+    // is kept.
+    void pictureAddedAfterListingOpens_data()
+    {
+        QTest::addColumn<bool>("browserShowsFolder");
+        QTest::newRow("listed for the image view") << false;
+        QTest::newRow("shown in the browser") << true;
+    }
+    void pictureAddedAfterListingOpens()
+    {
+        QFETCH(bool, browserShowsFolder);
+        const QString folder = file(browserShowsFolder ? "addedB" : "addedA");
+        QVERIFY(QDir().mkpath(folder));
+        const QString first = folder + "/a.jpg";
+        const QString added = folder + "/b.jpg";
+        QVERIFY(Fixtures::writePicture(first, QSize(64, 48), "jpeg"));
+        {
+            MainWindow window;
+            started(window);
+            window.openFile(first);
+            window.imageScene()->setRotation(90, false);
+            if (browserShowsFolder)
+                window.setView(ViewId::Browser);
+            QVERIFY(Fixtures::writePicture(added, QSize(80, 40), "jpeg"));
+            window.openFile(added);
+            QCOMPARE(window.imageScene()->currentFilePath(), QFileInfo(added).canonicalFilePath());
+            QVERIFY2(window.windowTitle().startsWith("b.jpg"), qPrintable(window.windowTitle()));
+            QCOMPARE(FolderList::currentFolderList()->entryCount(false), 2);
+            window.close();
+        }
+        MainWindow again;
+        started(again);
+        again.openFile(first);
+        QCOMPARE(again.imageScene()->rotation(), 90.0);
+        again.close();
     }
 
     // A file that is not an entry of its folder (a hidden picture, here in
