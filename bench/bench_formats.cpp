@@ -34,48 +34,15 @@
 #include <cstdio>
 #include <vector>
 
+using Bench::PaintWatch;
+using Bench::photoLike;
+using Bench::waitForPaint;
+
 namespace {
 
 const QSize pictureSize(3000, 2000);
 
-QImage photoLike(const QSize &size, quint32 seed)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 27);
-            line[x] = qRgb(qMin(x * 200 / size.width() + noise, 255),
-                           qMin(y * 200 / size.height() + (noise ^ 17), 255),
-                           qMin((x + y) * 150 / (size.width() + size.height()) + 2 * noise, 255));
-        }
-    }
-    return image;
-}
 
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-bool waitForPaint(PaintWatch &watch)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!watch.painted && limit.elapsed() < 30000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return watch.painted;
-}
 
 QByteArray make(const QByteArray &kind, const QImage &picture)
 {
@@ -145,13 +112,13 @@ int main(int argc, char *argv[])
             view->viewport()->installEventFilter(&watch);
             watch.painted = false;
             window.openFile(warm);
-            waitForPaint(watch);
+            waitForPaint(watch, 30000);
 
             watch.painted = false;
             QElapsedTimer timer;
             timer.start();
             window.openFile(path);
-            const bool painted = waitForPaint(watch);
+            const bool painted = waitForPaint(watch, 30000);
             const double ms = timer.nsecsElapsed() / 1e6;
             const QSizeF shown = window.imageScene()->contentRect().size();
             if (!painted || shown != QSizeF(pictureSize)) {

@@ -94,6 +94,10 @@
 #include <ctime>
 #include <vector>
 
+using Bench::PaintWatch;
+using Bench::photoLike;
+using Bench::waitForPaint;
+
 namespace {
 
 const char phaseOption[] = "--phase";
@@ -121,24 +125,6 @@ double median(std::vector<double> values)
     return n % 2 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
 }
 
-// A gradient with fine noise, so the JPEG carries about as much detail as a photo.
-QImage photoLike(const QSize &size, quint32 seed)
-{
-    QImage image(size, QImage::Format_RGB32);
-    for (int y = 0; y < size.height(); ++y) {
-        auto *line = reinterpret_cast<QRgb *>(image.scanLine(y));
-        for (int x = 0; x < size.width(); ++x) {
-            seed = seed * 1664525u + 1013904223u;
-            const int noise = int(seed >> 27); // 0..31
-            const int r = x * 200 / size.width() + noise;
-            const int g = y * 200 / size.height() + (noise ^ 17);
-            const int b = ((x + y) * 150 / (size.width() + size.height())) + 2 * noise;
-            line[x] = qRgb(qMin(r, 255), qMin(g, 255), qMin(b, 255));
-        }
-    }
-    return image;
-}
-
 bool writeJpeg(const QString &path, const QImage &image)
 {
     QImageWriter writer(path, "jpeg");
@@ -146,31 +132,6 @@ bool writeJpeg(const QString &path, const QImage &image)
     return writer.write(image);
 }
 
-// Watches the viewport for paint events.
-class PaintWatch : public QObject
-{
-public:
-    bool painted = false;
-
-protected:
-    bool eventFilter(QObject *watched, QEvent *event) override
-    {
-        if (event->type() == QEvent::Paint)
-            painted = true;
-        return QObject::eventFilter(watched, event);
-    }
-};
-
-// Runs the event loop until the watched viewport has painted, at most 10 s.
-// processEvents returns only once the paint event has been handled.
-bool waitForPaint(PaintWatch &watch)
-{
-    QElapsedTimer limit;
-    limit.start();
-    while (!watch.painted && limit.elapsed() < 10000)
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    return watch.painted;
-}
 
 // Message boxes are printed and answered; the Open dialog is cancelled.
 void answerPrompts()
