@@ -5,6 +5,7 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
+#include <exiv2/webpimage.hpp>
 
 #include <cstring>
 #include <string>
@@ -28,6 +29,26 @@ std::unique_ptr<Exiv2::Image> openBytes(const QByteArray &bytes)
                                       long(bytes.size()))
                     .release());
     return image;
+}
+
+// The kinds of file metadata is read from: pictures whose EXIF, XMP and IPTC
+// live where the library reads them well. It takes an HEIF or AVIF file for a
+// QuickTime movie, and its movie parsers can be made to loop for ever.
+bool isReadKind(int type)
+{
+    switch (type) {
+    case Exiv2::ImageType::jpeg:
+    case Exiv2::ImageType::png:
+    case Exiv2::ImageType::tiff: // also DNG, NEF, PEF, ARW, SR2, SRW
+    case Exiv2::ImageType::webp:
+    case Exiv2::ImageType::cr2:
+    case Exiv2::ImageType::orf:
+    case Exiv2::ImageType::rw2:
+    case Exiv2::ImageType::raf:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Tags that describe how one file lays out its pixels (strips, tiles,
@@ -190,6 +211,10 @@ bool PictureMetadata::read(const QByteArray &fileBytes)
         return false;
     initLibrary();
     try {
+        if (!isReadKind(Exiv2::ImageFactory::getType(
+                    reinterpret_cast<const Exiv2::byte *>(fileBytes.constData()),
+                    long(fileBytes.size()))))
+            return false;
         std::unique_ptr<Exiv2::Image> image = openBytes(fileBytes);
         if (!image)
             return false;
