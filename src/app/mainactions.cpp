@@ -12,6 +12,7 @@
 #include "browser/pathspelling.h"
 #include "browser/thumbscene.h"
 #include "decode/guardedreader.h"
+#include "decode/picturedecoder.h"
 #include "help/helpbrowser.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
@@ -283,6 +284,7 @@ void MainActions::preferences()
         return;
     BaseView *imageView = window->views() ? window->views()->view(ViewId::Image) : nullptr;
     PrefDialog dialog(window, imageView, updater.get());
+    connect(&dialog, &PrefDialog::colourManagementChanged, this, &MainActions::decodeShownAgain);
     Prompts::exec(&dialog);
 }
 
@@ -576,6 +578,19 @@ void MainActions::first()
 void MainActions::last()
 {
     navigate(NavCode::Last);
+}
+
+void MainActions::decodeShownAgain()
+{
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    // What is held was decoded the other way, the neighbour read ahead too.
+    PictureDecoder::instance().dropAll();
+    if (window->imageScene())
+        window->imageScene()->refresh();
+    if (window->browserScene() && window->browserScene()->hasListing())
+        window->browserScene()->refresh();
 }
 
 void MainActions::refresh()

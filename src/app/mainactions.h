@@ -61,6 +61,9 @@ public:
 
 public slots:
     void open();
+    // Decodes the picture and the cells on show again, and drops what the
+    // decoder holds (the colour preference changed).
+    void decodeShownAgain();
 
 private slots:
     void toggleToolBar();

@@ -377,6 +377,13 @@ void PictureDecoder::startEarly(const QString &path, const QSize &area)
     start(path, stamp, Early, 8, QSize());
 }
 
+void PictureDecoder::dropAll()
+{
+    const std::vector<std::shared_ptr<Job>> held = jobs;
+    for (const std::shared_ptr<Job> &job : held)
+        drop(job);
+}
+
 void PictureDecoder::endEarly()
 {
     const std::vector<std::shared_ptr<Job>> held = jobs;

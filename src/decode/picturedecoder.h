@@ -96,6 +96,9 @@ public:
     // reduced to fit area, and whole. endEarly() drops what was not taken.
     void startEarly(const QString &path, const QSize &area);
     void endEarly();
+    // Drops every picture held or being decoded (they were decoded for
+    // settings that changed).
+    void dropAll();
 
     // Jobs held, running or finished (for tests).
     int jobCount() const { return int(jobs.size()); }

@@ -590,6 +590,7 @@ void PrefDialog::apply()
         applyFileTypes();
 
     bool viewPrefsChanged = false;
+    bool colourChanged = false;
     {
         QSettings settings;
         auto write = [&settings](PrefValue &value, const QString &key) {
@@ -611,11 +612,14 @@ void PrefDialog::apply()
         write(updateInterval, Keys::UpdateInterval.key());
         write(confirmDelete, Keys::ConfirmDeleteWritten.key()); // the int 0 or 1
         write(dropGps, Keys::DropGpsOnSave.key());              // the int 0 or 1; Save As reads it
-        if (write(colourManaged, Keys::ColourManaged.key()))    // the int 0 or 1
+        colourChanged = write(colourManaged, Keys::ColourManaged.key()); // the int 0 or 1
+        if (colourChanged)
             ColourManager::setEnabled(colourManaged.applied != 0);
     } // written before the image view reads them back
     if (viewPrefsChanged && imageView)
         imageView->loadPrefs();
+    if (colourChanged)
+        emit colourManagementChanged();
 }
 
 void PrefDialog::accept()

@@ -68,6 +68,11 @@ public slots:
     void accept() override;
     void reject() override;
 
+signals:
+    // Apply turned colour management on or off: the pictures and cells on
+    // show were decoded the other way.
+    void colourManagementChanged();
+
 protected:
     void closeEvent(QCloseEvent *event) override;
 

@@ -7,6 +7,10 @@
 #include "decode/picturedecoder.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
+#include "app/mainactions.h"
+#include "app/mainwindow.h"
+#include "imageview/pic.h"
+#include "imageview/picscene.h"
 
 #include <QProcess>
 #include <QStandardPaths>
@@ -147,6 +151,7 @@ private slots:
     void thumbnails_data();
     void thumbnails();
     void thumbnailCacheFollowsTheColours();
+    void changedPreferenceDecodesWhatIsShownAgain();
     void savingKeepsTheFilesColours();
 
 private:
@@ -537,6 +542,38 @@ void TestColourManager::thumbnailCacheFollowsTheColours()
     const QImage raw = reader.readScaled(off.image.size(), 90);
     QVERIFY2(firstDifference(off.image.convertToFormat(raw.format()), raw).isEmpty(),
              "the unmanaged cell is not the plain decode");
+}
+
+// Turning colour management off (or on) redraws the picture on show the new
+// way at once, and nothing decoded the old way is shown afterwards: not the
+// whole picture held for it, nor the neighbour read ahead.
+void TestColourManager::changedPreferenceDecodesWhatIsShownAgain()
+{
+    QImage picture = Fixtures::patches(Fixtures::testColours());
+    const QByteArray jpeg = Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100), wide);
+    QDir().mkpath(dir.filePath(QStringLiteral("shown")));
+    const QString first = write(QStringLiteral("shown/a.jpg"), jpeg);
+    const QString second = write(QStringLiteral("shown/b.jpg"), jpeg);
+    MainWindow window;
+    window.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    window.openFile(first);
+    Pic *pic = window.imageScene()->picture();
+    pic->completeNow();
+    QVERIFY(pic->isColourConverted());
+    PictureDecoder &decoder = PictureDecoder::instance();
+    decoder.prefetch(second);
+    QVERIFY(decoder.isPrefetched(second));
+
+    ColourManager::setEnabled(false);
+    window.mainActions()->decodeShownAgain();
+    pic->completeNow();
+    QVERIFY(!pic->isColourConverted());
+    QVERIFY(!decoder.isPrefetched(second));
+    window.openFile(second);
+    pic->completeNow();
+    QVERIFY(!window.imageScene()->picture()->isColourConverted());
+    window.close();
 }
 
 void TestColourManager::savingKeepsTheFilesColours()

@@ -14,6 +14,7 @@
 
 #include <QAction>
 #include <QCheckBox>
+#include <QSignalSpy>
 #include <QLabel>
 #include <QTabWidget>
 #include <QComboBox>
@@ -276,14 +277,19 @@ private slots:
     void colourPreferenceTakesEffect()
     {
         PrefDialog dialog(nullptr, nullptr, nullptr);
+        QSignalSpy redraw(&dialog, &PrefDialog::colourManagementChanged);
         auto *box = child<QCheckBox>(dialog, "chkColourManaged");
         QVERIFY(box->isChecked());
         box->click();
         dialog.apply();
         QVERIFY(!ColourManager::isEnabled()); // the decodes that follow show unconverted pixels
+        QCOMPARE(redraw.count(), 1);          // and what is on show is decoded again
+        dialog.apply();
+        QCOMPARE(redraw.count(), 1);
         box->click();
         dialog.apply();
         QVERIFY(ColourManager::isEnabled());
+        QCOMPARE(redraw.count(), 2);
     }
 
     void confirmDeleteReadsBackAsABool_data()
