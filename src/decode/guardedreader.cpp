@@ -2,6 +2,7 @@
 
 #include "pictureheaders.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QTransform>
 #include <QtEndian>
@@ -462,12 +463,17 @@ QImage GuardedReader::upright(const QImage &image, QImageIOHandler::Transformati
 {
     if (orientation == QImageIOHandler::TransformationNone || image.isNull())
         return image;
-    if (orientation == QImageIOHandler::TransformationRotate270)
-        return image.transformed(QTransform().rotate(270));
-    QImage out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
-                                orientation & QImageIOHandler::TransformationFlip);
-    if (orientation & QImageIOHandler::TransformationRotate90)
-        out = out.transformed(QTransform().rotate(90));
+    QImage out;
+    if (orientation == QImageIOHandler::TransformationRotate270) {
+        out = image.transformed(QTransform().rotate(270));
+    } else {
+        out = image.mirrored(orientation & QImageIOHandler::TransformationMirror,
+                             orientation & QImageIOHandler::TransformationFlip);
+        if (orientation & QImageIOHandler::TransformationRotate90)
+            out = out.transformed(QTransform().rotate(90));
+    }
+    // A turn drops the colour space, which tells the profile to show it in.
+    out.setColorSpace(image.colorSpace());
     return out;
 }
 

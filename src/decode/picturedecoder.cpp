@@ -47,6 +47,10 @@ DecodedPicture decodeOpened(GuardedReader &reader, int eighths)
                                         &out.colourConverted);
     } else {
         out.image = ColourManager::read(reader, QSize(), -1, &out.colourConverted);
+        // The picture as decoded, upright, is what is shown: a decoder may
+        // crop what its header declares (an AVIF's or HEIF's clean aperture).
+        if (!out.image.isNull())
+            out.shownSize = out.image.size();
     }
     return out;
 }

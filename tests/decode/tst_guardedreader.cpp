@@ -3,6 +3,7 @@
 #include "fixtures.h"
 #include "decode/guardedreader.h"
 
+#include <QColorSpace>
 #include <QElapsedTimer>
 #include <QTemporaryDir>
 
@@ -18,6 +19,30 @@ class TestGuardedReader : public QObject
     QString file(const QString &name) const { return dir.filePath(name); }
 
 private slots:
+    // Turning a picture upright keeps the colour space it was decoded in,
+    // which says which profile it is shown through.
+    void uprightKeepsTheColourSpace_data()
+    {
+        QTest::addColumn<int>("orientation");
+        QTest::newRow("mirrored") << int(QImageIOHandler::TransformationMirror);
+        QTest::newRow("upside down") << int(QImageIOHandler::TransformationRotate180);
+        QTest::newRow("turned right") << int(QImageIOHandler::TransformationRotate90);
+        QTest::newRow("turned left") << int(QImageIOHandler::TransformationRotate270);
+        QTest::newRow("mirrored and turned") << int(QImageIOHandler::TransformationMirrorAndRotate90);
+    }
+    void uprightKeepsTheColourSpace()
+    {
+        QFETCH(int, orientation);
+        QImage image(8, 4, QImage::Format_RGB32);
+        image.fill(Qt::darkGreen);
+        image.setColorSpace(QColorSpace::AdobeRgb);
+        const QImage turned = GuardedReader::upright(
+                image, QImageIOHandler::Transformations(orientation));
+        QCOMPARE(turned.size(), orientation & QImageIOHandler::TransformationRotate90
+                                        ? QSize(4, 8) : QSize(8, 4));
+        QCOMPARE(turned.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
+    }
+
     void readsEachFormat_data()
     {
         QTest::addColumn<QByteArray>("format");

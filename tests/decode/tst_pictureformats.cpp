@@ -3,10 +3,12 @@
 #include "fixtures.h"
 #include "decode/guardedreader.h"
 #include "decode/pictureheaders.h"
+#include "decode/picturedecoder.h"
 #include "decode/thumbnailreader.h"
 #include "imageview/pic.h"
 
 #include <QBuffer>
+#include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
 
@@ -226,6 +228,27 @@ private slots:
         jxl.append(char(0x1)); // ratio's last bit, then all_default
         QCOMPARE(PictureHeaders::jxlCodestream(jxl).size, QSize(32, 16));
         QVERIFY(!PictureHeaders::jxlCodestream(QByteArray("\xFF\x0A", 2)).isValid());
+    }
+
+    // An AVIF whose clean aperture crops its coded picture: the image view
+    // gets the crop at its own size, not stretched to the coded size.
+    void croppedAvifIsShownAsDecoded()
+    {
+        if (QStandardPaths::findExecutable(QStringLiteral("avifenc")).isEmpty())
+            QSKIP("avifenc is missing (scripts/setup.sh installs it)");
+        const QString png = file("coded.png");
+        QVERIFY(quarters(QSize(64, 48)).save(png, "png"));
+        QProcess encoder;
+        encoder.start(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"),
+                                                  QStringLiteral("--crop"), QStringLiteral("0,0,32,48"),
+                                                  png, file("clap.avif")});
+        QVERIFY(encoder.waitForFinished(30000));
+        QCOMPARE(encoder.exitCode(), 0);
+        const DecodedPicture decoded = PictureDecoder::instance().take(
+                file("clap.avif"), [](const QSize &) { return 1.0; });
+        QCOMPARE(decoded.image.size(), QSize(32, 48));
+        QCOMPARE(decoded.shownSize, QSize(32, 48));
+        QVERIFY(decoded.isWhole());
     }
 
     void animatedWebpPlays()
