@@ -331,6 +331,7 @@ Header isobmff(QIODevice *device)
     }
 
     QSize size;
+    QSize aperture;
     int turns = 0;
     for (const int index : qAsConst(associated)) {
         if (index < 1 || index > properties.size())
@@ -343,10 +344,19 @@ Header isobmff(QIODevice *device)
             if (width == 0 || height == 0 || width > quint32(INT_MAX) || height > quint32(INT_MAX))
                 return header;
             size = QSize(int(width), int(height));
+        } else if (property.type == "clap" && property.length >= 16) {
+            // The clean aperture the decoders crop to, before the turn.
+            const quint32 widthN = be32(p), widthD = be32(p + 4);
+            const quint32 heightN = be32(p + 8), heightD = be32(p + 12);
+            if (widthD != 0 && heightD != 0)
+                aperture = QSize(int(qMin<quint64>((quint64(widthN) + widthD / 2) / widthD, INT_MAX)),
+                                 int(qMin<quint64>((quint64(heightN) + heightD / 2) / heightD, INT_MAX)));
         } else if (property.type == "irot" && property.length >= 1) {
             turns = p[0] & 3;
         }
     }
+    if (size.isValid() && aperture.width() > 0 && aperture.height() > 0)
+        size = size.boundedTo(aperture);
     if (turns & 1)
         size.transpose();
     header.size = size;

@@ -244,6 +244,9 @@ private slots:
                                                   png, file("clap.avif")});
         QVERIFY(encoder.waitForFinished(30000));
         QCOMPARE(encoder.exitCode(), 0);
+        GuardedReader reader(file("clap.avif"));
+        QVERIFY(reader.open());
+        QCOMPARE(reader.size(), QSize(32, 48)); // the thumbnail's box is laid out by it
         const DecodedPicture decoded = PictureDecoder::instance().take(
                 file("clap.avif"), [](const QSize &) { return 1.0; });
         QCOMPARE(decoded.image.size(), QSize(32, 48));
