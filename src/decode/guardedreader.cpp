@@ -375,7 +375,8 @@ bool GuardedReader::openRaw(QString *why)
     const QSize preview = raw->previewSize();
     stored = raw->size();
     if (raw->hasFullPreview())
-        stored = raw->quarterTurns() & 1 ? preview.transposed() : preview;
+        stored = raw->orientation() & QImageIOHandler::TransformationRotate90 ? preview.transposed()
+                                                                               : preview;
     if (!stored.isValid() || stored.isEmpty()) {
         *why = QStringLiteral("unreadable header");
         return false;

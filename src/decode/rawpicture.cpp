@@ -33,13 +33,6 @@ int progress(void *data, enum LibRaw_progress, int, int)
     return watch->clock.elapsed() > RawPicture::maxDemosaicMs ? 1 : 0;
 }
 
-QImage turned(const QImage &image, int quarterTurns)
-{
-    if (image.isNull() || quarterTurns == 0)
-        return image;
-    return image.transformed(QTransform().rotate(90.0 * quarterTurns));
-}
-
 } // namespace
 
 RawPicture::RawPicture() = default;
@@ -73,15 +66,21 @@ QSize RawPicture::rawSize() const
     return QSize(raw->imgdata.sizes.raw_width, raw->imgdata.sizes.raw_height);
 }
 
-int RawPicture::quarterTurns() const
+QImageIOHandler::Transformations RawPicture::orientation() const
 {
     if (!opened)
-        return 0;
+        return QImageIOHandler::TransformationNone;
+    // LibRaw's flip: 4 transposes, then 2 mirrors the rows and 1 the columns;
+    // it takes the file's orientations 1 to 8 to 0, 1, 3, 2, 4, 6, 7 and 5.
     switch (raw->imgdata.sizes.flip) {
-    case 3: return 2;
-    case 5: return 3;
-    case 6: return 1;
-    default: return 0;
+    case 1: return QImageIOHandler::TransformationMirror;
+    case 2: return QImageIOHandler::TransformationFlip;
+    case 3: return QImageIOHandler::TransformationRotate180;
+    case 4: return QImageIOHandler::TransformationFlipAndRotate90;
+    case 5: return QImageIOHandler::TransformationRotate270;
+    case 6: return QImageIOHandler::TransformationRotate90;
+    case 7: return QImageIOHandler::TransformationMirrorAndRotate90;
+    default: return QImageIOHandler::TransformationNone;
     }
 }
 
@@ -90,7 +89,7 @@ QSize RawPicture::size() const
     if (!opened)
         return QSize();
     const QSize stored(raw->imgdata.sizes.width, raw->imgdata.sizes.height);
-    return quarterTurns() & 1 ? stored.transposed() : stored;
+    return orientation() & QImageIOHandler::TransformationRotate90 ? stored.transposed() : stored;
 }
 
 QSize RawPicture::previewSize() const
@@ -149,7 +148,7 @@ QImage RawPicture::preview()
                         .copy();
     }
     LibRaw::dcraw_clear_mem(made);
-    return turned(image, quarterTurns());
+    return GuardedReader::upright(image, orientation());
 }
 
 QImage RawPicture::demosaiced(bool half, const std::atomic<bool> *cancel)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QImage>
+#include <QImageIOHandler>
 #include <QSize>
 
 #include <atomic>
@@ -35,8 +36,9 @@ public:
     qint64 previewBytes() const;
     // The preview covers most of the picture (a camera's full-size preview).
     bool hasFullPreview() const;
-    // The turn LibRaw found, in quarter turns clockwise (0 to 3).
-    int quarterTurns() const;
+    // How the camera's orientation turns and mirrors the stored picture to
+    // show it (LibRaw applies the same to what it demosaics).
+    QImageIOHandler::Transformations orientation() const;
 
     // The embedded preview, upright; null when there is none or it is unreadable.
     QImage preview();

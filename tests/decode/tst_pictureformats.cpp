@@ -40,10 +40,13 @@ class TestPictureFormats : public QObject
     {
         const int w = shown.width(), h = shown.height();
         switch (orientation) {
+        case 2: return QPoint(w * 3 / 4, h / 4);
         case 3: return QPoint(w * 3 / 4, h * 3 / 4);
+        case 4: return QPoint(w / 4, h * 3 / 4);
         case 6: return QPoint(w * 3 / 4, h / 4);
+        case 7: return QPoint(w * 3 / 4, h * 3 / 4);
         case 8: return QPoint(w / 4, h * 3 / 4);
-        default: return QPoint(w / 4, h / 4);
+        default: return QPoint(w / 4, h / 4); // 1, and 5 (transposed)
         }
     }
 
@@ -107,6 +110,10 @@ class TestPictureFormats : public QObject
         QTest::newRow("dng demosaiced, turned right") << QByteArray("dng") << "r6.dng" << 6 << int(GuardedReader::Raw);
         QTest::newRow("dng with full preview, turned right") << QByteArray("dng-preview") << "p6.dng" << 6 << int(GuardedReader::Raw);
         QTest::newRow("dng with small preview, upside down") << QByteArray("dng-small-preview") << "s3.dng" << 3 << int(GuardedReader::Raw);
+        QTest::newRow("dng demosaiced, mirrored") << QByteArray("dng") << "m2.dng" << 2 << int(GuardedReader::Raw);
+        QTest::newRow("dng demosaiced, transposed") << QByteArray("dng") << "t5.dng" << 5 << int(GuardedReader::Raw);
+        QTest::newRow("dng with full preview, transverse") << QByteArray("dng-preview") << "p7.dng" << 7 << int(GuardedReader::Raw);
+        QTest::newRow("dng with full preview, mirrored") << QByteArray("dng-preview") << "p2.dng" << 2 << int(GuardedReader::Raw);
         QTest::newRow("dng named nef") << QByteArray("dng") << "a.nef" << 1 << int(GuardedReader::Raw);
         QTest::newRow("dng named tif is a tiff") << QByteArray("dng") << "a.tif" << 1 << int(GuardedReader::Tiff);
     }
