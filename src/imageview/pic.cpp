@@ -4,6 +4,7 @@
 #include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 
+#include <QColorSpace>
 #include <QPainter>
 #include <QVideoSurfaceFormat>
 
@@ -185,7 +186,12 @@ void Pic::frameChanged(int number)
     if (number == 0)
         paintedFrame = -1;
 
-    const QVideoFrame frame(movie.currentImage());
+    QImage image = movie.currentImage();
+    // The movie's frames come in the file's colours; the still picture was
+    // shown in the display's.
+    if (colourConverted && image.colorSpace().isValid())
+        ColourManager::convert(image, image.colorSpace().iccProfile());
+    const QVideoFrame frame(image);
     if (!frame.isValid())
         return;
     const QVideoSurfaceFormat running = surfaceFormat();

@@ -12,6 +12,7 @@
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
 
+#include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -152,6 +153,7 @@ private slots:
     void thumbnails();
     void thumbnailCacheFollowsTheColours();
     void changedPreferenceDecodesWhatIsShownAgain();
+    void animatedWebpFramesInTheStillsColours();
     void savingKeepsTheFilesColours();
 
 private:
@@ -574,6 +576,50 @@ void TestColourManager::changedPreferenceDecodesWhatIsShownAgain()
     pic->completeNow();
     QVERIFY(!window.imageScene()->picture()->isColourConverted());
     window.close();
+}
+
+// An animated WebP with a profile plays in the display's colours, as its
+// still picture was shown, not in the file's own numbers.
+void TestColourManager::animatedWebpFramesInTheStillsColours()
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("webpmux")).isEmpty()
+        || QStandardPaths::findExecutable(QStringLiteral("img2webp")).isEmpty())
+        QSKIP("webpmux or img2webp is missing (scripts/setup.sh installs them)");
+    QVector<QImage> frames;
+    for (const QColor &colour : {QColor(10, 200, 5), QColor(220, 30, 40)}) {
+        QImage frame(16, 12, QImage::Format_RGB32);
+        frame.fill(colour);
+        frames << frame;
+    }
+    const QString plain = write(QStringLiteral("anim-plain.webp"), Fixtures::animatedWebpData(frames, 400));
+    const QString icc = write(QStringLiteral("wide.icc"), wide);
+    const QString tagged = dir.filePath(QStringLiteral("anim.webp"));
+    QProcess mux;
+    mux.start(QStringLiteral("webpmux"), {QStringLiteral("-set"), QStringLiteral("icc"), icc, plain,
+                                          QStringLiteral("-o"), tagged});
+    QVERIFY(mux.waitForFinished(30000));
+    QCOMPARE(mux.exitCode(), 0);
+
+    Pic pic;
+    pic.load(tagged);
+    QVERIFY(pic.isAnimated());
+    QVERIFY(pic.isColourConverted());
+    // The second frame as the display shows it.
+    QImage expected(1, 1, QImage::Format_RGB32);
+    expected.fill(QColor(220, 30, 40));
+    QVERIFY(ColourManager::convert(expected, wide));
+    const QRgb shown = expected.pixel(0, 0);
+    QTRY_VERIFY(pic.lastFrameNumber() == 1);
+    QImage painted(16, 12, QImage::Format_RGB32);
+    painted.fill(Qt::black);
+    {
+        QPainter painter(&painted);
+        pic.paint(&painter, nullptr, nullptr);
+    }
+    const QRgb frame = painted.pixel(8, 6);
+    QVERIFY2(qAbs(qRed(frame) - qRed(shown)) <= 2 && qAbs(qGreen(frame) - qGreen(shown)) <= 2
+                     && qAbs(qBlue(frame) - qBlue(shown)) <= 2,
+             qPrintable(QStringLiteral("shown %1, frame %2").arg(shown, 0, 16).arg(frame, 0, 16)));
 }
 
 void TestColourManager::savingKeepsTheFilesColours()
