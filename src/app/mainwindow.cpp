@@ -33,6 +33,7 @@
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QMimeData>
+#include <QPointer>
 #include <QScreen>
 #include <QTimer>
 #include <QUrl>
@@ -125,9 +126,12 @@ void MainWindow::mainWindowOpened()
     PictureDecoder::instance().endEarly();
     // The window's icon (every size is decoded for the window manager) and
     // the update check wait until the first picture is on screen.
-    StartupIdle::run([this] {
+    // The window may be gone by then (a window closed while it started).
+    StartupIdle::run([window = QPointer<MainWindow>(this)] {
+        if (!window)
+            return;
         QGuiApplication::setWindowIcon(applicationIcon());
-        actions->startUpdater();
+        window->actions->startUpdater();
     });
     StartupIdle::end();
 }
@@ -163,10 +167,12 @@ void MainWindow::openFile(const QString &path)
     picScene->titleInfo(shown, name);
     updateTitle(picScene, false);
     // Remembered once the first picture is on screen, when starting.
-    StartupIdle::run([this, shown, path] {
+    StartupIdle::run([window = QPointer<MainWindow>(this), shown, path] {
+        if (!window)
+            return;
         if (!shown.isEmpty())
             RecentFiles::addRecentFile(shown, true);
-        setRecentDirectory(path, true);
+        window->setRecentDirectory(path, true);
     });
 }
 
