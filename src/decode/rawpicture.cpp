@@ -1,10 +1,9 @@
 #include "rawpicture.h"
 
+#include "embeddedjpeg.h"
 #include "guardedreader.h"
 
-#include <QBuffer>
 #include <QElapsedTimer>
-#include <QImageReader>
 #include <QTransform>
 
 #include <libraw/libraw.h>
@@ -132,16 +131,10 @@ QImage RawPicture::preview()
     if (made->type == LIBRAW_IMAGE_JPEG) {
         const QByteArray jpeg = QByteArray::fromRawData(reinterpret_cast<const char *>(made->data),
                                                         int(qMin<quint64>(made->data_size, INT_MAX)));
-        QBuffer buffer;
-        buffer.setData(jpeg);
-        buffer.open(QIODevice::ReadOnly);
-        QImageReader reader(&buffer, "jpeg");
-        reader.setDecideFormatFromContent(false);
-        reader.setAutoDetectImageFormat(false);
-        const QSize size = reader.size();
-        if (size.isValid() && qint64(size.width()) * size.height() <= GuardedReader::maxPixels
-            && GuardedReader::countJpegScans(jpeg) <= GuardedReader::maxJpegScans)
-            image = reader.read();
+        EmbeddedJpeg preview(jpeg);
+        const QSize size = preview.isReadable() ? preview.reader().size() : QSize();
+        if (size.isValid() && qint64(size.width()) * size.height() <= GuardedReader::maxPixels)
+            image = preview.reader().read();
     } else if (made->type == LIBRAW_IMAGE_BITMAP && made->colors == 3 && made->bits == 8
                && quint64(made->width) * made->height * 3 <= made->data_size) {
         image = QImage(made->data, made->width, made->height, made->width * 3, QImage::Format_RGB888)

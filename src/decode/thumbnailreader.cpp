@@ -2,11 +2,11 @@
 
 #include "colourmanager.h"
 #include "exifthumbnail.h"
+#include "embeddedjpeg.h"
 #include "guardedreader.h"
 #include "progressivedc.h"
 #include "thumbcache.h"
 
-#include <QBuffer>
 #include <QImageReader>
 #include <QSemaphore>
 #include <QTransform>
@@ -131,14 +131,10 @@ QByteArray mimeTypeOf(GuardedReader::Format format)
 QImage embeddedThumbnail(GuardedReader &picture, const QSize &storedBox, int quality)
 {
     const QByteArray jpeg = ExifThumbnail::find(picture.leadingBytes(ExifThumbnail::headBytes));
-    if (jpeg.isEmpty() || GuardedReader::countJpegScans(jpeg) > GuardedReader::maxJpegScans)
+    EmbeddedJpeg thumbnail(jpeg);
+    if (!thumbnail.isReadable())
         return QImage();
-    QBuffer buffer;
-    buffer.setData(jpeg);
-    buffer.open(QIODevice::ReadOnly);
-    QImageReader reader(&buffer, "jpeg");
-    reader.setDecideFormatFromContent(false);
-    reader.setAutoDetectImageFormat(false);
+    QImageReader &reader = thumbnail.reader();
     const QSize size = reader.size();
     if (!size.isValid() || size.width() > maxEmbeddedSide || size.height() > maxEmbeddedSide)
         return QImage();
