@@ -106,6 +106,25 @@ bool GioOracle::applicationsFor(const QString &mimeType,
     return true;
 }
 
+QMap<QString, QString> GioOracle::info(const QString &path, const QString &attributes)
+{
+    QMap<QString, QString> found;
+    QString output;
+    if (!runGio({QStringLiteral("info"), QStringLiteral("-a"), attributes, path}, &output))
+        return found;
+    const QStringList lines = output.split(QLatin1Char('\n'));
+    for (const QString &line : lines) {
+        const QString item = line.trimmed();
+        const int colon = item.indexOf(QLatin1String(": "));
+        if (colon < 0)
+            continue;
+        const QString name = item.left(colon);
+        if (name == QLatin1String("uri") || attributes.split(QLatin1Char(',')).contains(name))
+            found.insert(name, item.mid(colon + 2));
+    }
+    return found;
+}
+
 QString GioOracle::xdgDefaultFor(const QString &mimeType)
 {
     QString output;

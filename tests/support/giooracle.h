@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <QMap>
 #include <QStringList>
 
 // The desktop's own answer to "which program opens this type?": GLib's
@@ -21,6 +22,12 @@ QString systemDataFolder();
 // GLib's registered and recommended applications for a type (the "Open
 // With" lists); false when gio could not be asked.
 bool applicationsFor(const QString &mimeType, QStringList *registered, QStringList *recommended);
+
+// `gio info -a ATTRIBUTES PATH`: the file's URI as GLib spells it ("uri")
+// and the attributes asked for ("thumbnail::path", "thumbnail::is-valid",
+// ...) that GLib has, by name; empty when gio could not be asked. GLib looks
+// thumbnails up in the test's XDG_CACHE_HOME.
+QMap<QString, QString> info(const QString &path, const QString &attributes);
 
 // `xdg-mime query default TYPE`: the desktop id, "" when there is none.
 QString xdgDefaultFor(const QString &mimeType);
