@@ -3,6 +3,7 @@
 #include "guardedreader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
@@ -128,18 +129,40 @@ QByteArray pngChunk(const char type[4], const QByteArray &data)
 
 using Texts = QList<QPair<QByteArray, QByteArray>>;
 
+// The pixels of image with none of its text fields but the program's own
+// ("X-Varnel-..."): a picture's own texts (a PNG may carry any, "Thumb::URI"
+// too) stay out of the cache.
+QImage withOwnTextsOnly(const QImage &image)
+{
+    QImage plain(image.constBits(),
+                 image.width(),
+                 image.height(),
+                 image.bytesPerLine(),
+                 image.format());
+    plain.setColorTable(image.colorTable());
+    plain.setColorSpace(image.colorSpace());
+    plain.setDotsPerMeterX(image.dotsPerMeterX());
+    plain.setDotsPerMeterY(image.dotsPerMeterY());
+    const QStringList keys = image.textKeys();
+    for (const QString &key : keys) {
+        if (key.startsWith(QLatin1String("X-Varnel-")))
+            plain.setText(key, image.text(key));
+    }
+    return plain;
+}
+
 // PNG bytes of image with the standard's text fields, each an uncompressed
 // tEXt chunk right after the header: readers of the standard (GLib's check
 // among them) read only tEXt, while Qt's writer compresses any text of 40
-// characters or more into zTXt. The image's own text fields (the program's
-// private ones) are left to Qt's writer. The values are ASCII.
+// characters or more into zTXt. The program's private text fields are left
+// to Qt's writer. The values are ASCII.
 QByteArray pngBytes(const QImage &image, const Texts &texts)
 {
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    if (!writer.write(image))
+    if (!writer.write(withOwnTextsOnly(image)))
         return QByteArray();
     // The signature (8 bytes), then IHDR: length, type, 13 bytes, CRC.
     constexpr int headerEnd = 8 + 4 + 4 + 13 + 4;

@@ -349,6 +349,26 @@ private slots:
         QVERIFY(isNear(result.image.pixel(60, 45), Qt::blue));
     }
 
+    // A picture's own text fields stay out of its entry, the standard's keys
+    // among them: the entry names this picture alone.
+    void picturesOwnTextsStayOut()
+    {
+        const QString path = file("tagged.png");
+        QImage picture = solid(QSize(400, 300), Qt::red);
+        picture.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///x.png"));
+        picture.setText(QStringLiteral("Thumb::MTime"), QStringLiteral("1"));
+        picture.setText(QStringLiteral("Comment"), QStringLiteral("a private note"));
+        QVERIFY(picture.save(path, "png"));
+        QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Decoded);
+        const QImage written(entryOf(path));
+        QCOMPARE(written.text(QStringLiteral("Thumb::URI")).toLatin1(), ThumbCache::uriOf(path));
+        QVERIFY(written.text(QStringLiteral("Comment")).isEmpty());
+        QCOMPARE(GioOracle::info(path, QStringLiteral("thumbnail::is-valid"))
+                         .value(QStringLiteral("thumbnail::is-valid")),
+                 QStringLiteral("TRUE"));
+        QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Cache);
+    }
+
     // A picture changed since its thumbnail was made is read again.
     void changedPictureIsReadAgain()
     {
