@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Installs what building, running and testing Varnel need on Debian 12, then
 # configures and builds. Safe to run again: installed packages are skipped.
-# desktop-file-validate, appstreamcli and gio check the desktop files and the
-# file-type associations in the tests.
+# desktop-file-validate, appstreamcli, gio and xdg-utils check the desktop
+# files and the file-type associations in the tests.
 #
 # VARNEL_FUZZ=1 instead installs clang and its runtimes as well and builds the
 # fuzz targets with clang into build-fuzz/ (see scripts/fuzz.sh); without it
@@ -26,6 +26,9 @@ packages=(
   ghostscript
   openbox libxcb1-dev
   desktop-file-utils appstream libglib2.0-bin
+  # xdg-mime and xdg-open as desktops other than GNOME and KDE use them, and
+  # file, which xdg-mime names a file's type with there
+  xdg-utils file
   libturbojpeg0-dev libexiv2-dev
   # LittleCMS for colour profiles; its tools are the colour tests' oracle
   liblcms2-dev liblcms2-utils zlib1g-dev

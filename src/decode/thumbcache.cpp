@@ -3,13 +3,18 @@
 #include "guardedreader.h"
 
 #include <QBuffer>
+#include <QColorSpace>
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QSaveFile>
-#include <QUrl>
+#include <QtEndian>
+
+#include <cstring>
+
+#include <zlib.h>
 
 #ifdef Q_OS_UNIX
 #include <cerrno>
@@ -27,6 +32,22 @@ const QString sizeKey = QStringLiteral("Thumb::Size");
 const QString widthKey = QStringLiteral("Thumb::Image::Width");
 const QString heightKey = QStringLiteral("Thumb::Image::Height");
 const QString mimeKey = QStringLiteral("Thumb::Mimetype");
+const QByteArray software = QByteArrayLiteral("Software");
+
+QByteArray latin1(const QString &key)
+{
+    return key.toLatin1();
+}
+
+// The bytes a file: URI keeps as they are in a path, as GLib's
+// g_filename_to_uri keeps them (the MD5 of the URI names the entry, so it
+// must be spelled alike by every program): letters, digits and
+// "!$&'()*+,-./:=@_~". Every other byte is %XX in upper-case hex.
+bool keptInUri(uchar c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
+           || (c != 0 && std::strchr("!$&'()*+,-./:=@_~", char(c)) != nullptr);
+}
 
 // Cache files larger than this are no thumbnails, whoever wrote them.
 constexpr qint64 maxEntryBytes = 4 << 20;
@@ -90,17 +111,70 @@ bool writeWhole(const QString &path, const QByteArray &bytes)
 #endif
 }
 
-// PNG bytes of image with the text fields (set on the image: the writer's
-// own text fields cannot hold keys with colons such as "Thumb::URI").
-QByteArray pngBytes(QImage image, const QList<QPair<QString, QString>> &texts)
+// One PNG chunk: length, type, data and the CRC of type and data.
+QByteArray pngChunk(const char type[4], const QByteArray &data)
 {
-    for (const auto &text : texts)
-        image.setText(text.first, text.second);
+    QByteArray chunk(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(data.size()), chunk.data());
+    chunk.append(type, 4);
+    chunk += data;
+    uLong crc = ::crc32(0L, nullptr, 0);
+    crc = ::crc32(crc,
+                  reinterpret_cast<const Bytef *>(chunk.constData() + 4),
+                  uInt(4 + data.size()));
+    QByteArray tail(4, Qt::Uninitialized);
+    qToBigEndian<quint32>(quint32(crc), tail.data());
+    return chunk + tail;
+}
+
+using Texts = QList<QPair<QByteArray, QByteArray>>;
+
+// The pixels of image with none of its text fields but the program's own
+// ("X-Varnel-..."): a picture's own texts (a PNG may carry any, "Thumb::URI"
+// too) stay out of the cache.
+QImage withOwnTextsOnly(const QImage &image)
+{
+    QImage plain(image.constBits(),
+                 image.width(),
+                 image.height(),
+                 image.bytesPerLine(),
+                 image.format());
+    plain.setColorTable(image.colorTable());
+    plain.setColorSpace(image.colorSpace());
+    plain.setDotsPerMeterX(image.dotsPerMeterX());
+    plain.setDotsPerMeterY(image.dotsPerMeterY());
+    const QStringList keys = image.textKeys();
+    for (const QString &key : keys) {
+        if (key.startsWith(QLatin1String("X-Varnel-")))
+            plain.setText(key, image.text(key));
+    }
+    return plain;
+}
+
+// PNG bytes of image with the standard's text fields, each an uncompressed
+// tEXt chunk right after the header: readers of the standard (GLib's check
+// among them) read only tEXt, while Qt's writer compresses any text of 40
+// characters or more into zTXt. The program's private text fields are left
+// to Qt's writer. The values are ASCII.
+QByteArray pngBytes(const QImage &image, const Texts &texts)
+{
     QByteArray bytes;
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
     QImageWriter writer(&buffer, "png");
-    return writer.write(image) ? bytes : QByteArray();
+    if (!writer.write(withOwnTextsOnly(image)))
+        return QByteArray();
+    // The signature (8 bytes), then IHDR: length, type, 13 bytes, CRC.
+    constexpr int headerEnd = 8 + 4 + 4 + 13 + 4;
+    if (bytes.size() < headerEnd || bytes.mid(12, 4) != "IHDR")
+        return QByteArray();
+    QByteArray chunks;
+    for (const auto &text : texts) {
+        if (text.first.isEmpty() || text.first.size() > 79 || text.second.contains('\0'))
+            return QByteArray();
+        chunks += pngChunk("tEXt", text.first + '\0' + text.second);
+    }
+    return bytes.insert(headerEnd, chunks);
 }
 
 // The entry at path if it is a small PNG that names the picture at stamp.
@@ -146,7 +220,22 @@ QString ThumbCache::root()
 
 QByteArray ThumbCache::uriOf(const QString &path)
 {
-    return QUrl::fromLocalFile(QFileInfo(path).absoluteFilePath()).toEncoded(QUrl::FullyEncoded);
+    // The file name's own bytes, as the file system holds them.
+    const QByteArray name = QFile::encodeName(QDir::cleanPath(QFileInfo(path).absoluteFilePath()));
+    QByteArray uri = QByteArrayLiteral("file://");
+    uri.reserve(uri.size() + name.size() * 3);
+    static const char hex[] = "0123456789ABCDEF";
+    for (const char byte : name) {
+        const uchar c = uchar(byte);
+        if (keptInUri(c)) {
+            uri += byte;
+        } else {
+            uri += '%';
+            uri += hex[c >> 4];
+            uri += hex[c & 15];
+        }
+    }
+    return uri;
 }
 
 QString ThumbCache::fileNameOf(const QByteArray &uri)
@@ -190,13 +279,13 @@ bool ThumbCache::store(const QByteArray &uri, const FileStamp &stamp, const QIma
     if (!ensureFolder(folder))
         return false;
     const QByteArray bytes = pngBytes(thumbnail,
-                                      {{uriKey, QString::fromUtf8(uri)},
-                                       {mtimeKey, QString::number(stamp.mtimeSeconds())},
-                                       {sizeKey, QString::number(stamp.size)},
-                                       {widthKey, QString::number(original.width())},
-                                       {heightKey, QString::number(original.height())},
-                                       {mimeKey, QString::fromLatin1(mimeType)},
-                                       {QStringLiteral("Software"), QStringLiteral("Varnel")}});
+                                      {{latin1(uriKey), uri},
+                                       {latin1(mtimeKey), QByteArray::number(stamp.mtimeSeconds())},
+                                       {latin1(sizeKey), QByteArray::number(stamp.size)},
+                                       {latin1(widthKey), QByteArray::number(original.width())},
+                                       {latin1(heightKey), QByteArray::number(original.height())},
+                                       {latin1(mimeKey), mimeType},
+                                       {software, QByteArrayLiteral("Varnel")}});
     return !bytes.isEmpty() && writeWhole(folder + QLatin1Char('/') + fileNameOf(uri), bytes);
 }
 
@@ -217,10 +306,10 @@ bool ThumbCache::storeFailure(const QByteArray &uri, const FileStamp &stamp)
     QImage mark(1, 1, QImage::Format_ARGB32);
     mark.fill(Qt::transparent);
     const QByteArray bytes = pngBytes(mark,
-                                      {{uriKey, QString::fromUtf8(uri)},
-                                       {mtimeKey, QString::number(stamp.mtimeSeconds())},
-                                       {sizeKey, QString::number(stamp.size)},
-                                       {QStringLiteral("Software"), QStringLiteral("Varnel")}});
+                                      {{latin1(uriKey), uri},
+                                       {latin1(mtimeKey), QByteArray::number(stamp.mtimeSeconds())},
+                                       {latin1(sizeKey), QByteArray::number(stamp.size)},
+                                       {software, QByteArrayLiteral("Varnel")}});
     return !bytes.isEmpty() && writeWhole(folder + QLatin1Char('/') + fileNameOf(uri), bytes);
 }
 

@@ -11,7 +11,8 @@
 // lays it out: $XDG_CACHE_HOME/thumbnails (else ~/.cache/thumbnails), with
 // normal/ for thumbnails of at most 128 pixels and large/ for at most 256,
 // each a PNG named by the MD5 of the picture's URI that carries the URI
-// (Thumb::URI) and the picture's modification time (Thumb::MTime); fail/
+// (Thumb::URI) and the picture's modification time (Thumb::MTime), the
+// standard's keys in tEXt chunks; fail/
 // <program>/ marks pictures that could not be read. Whatever another program
 // wrote there is outside input: read through the guarded reader, checked
 // for the picture it claims, small, or ignored. Files are written whole or
@@ -26,7 +27,8 @@ public:
 
     // The thumbnails folder.
     static QString root();
-    // The file: URI of the picture at path (made absolute), percent-encoded.
+    // The file: URI of the picture at path (made absolute), percent-encoded
+    // byte for byte as GLib spells it, so that programs share the entries.
     static QByteArray uriOf(const QString &path);
     // The cache file name of a URI: its MD5 in hex, then ".png".
     static QString fileNameOf(const QByteArray &uri);

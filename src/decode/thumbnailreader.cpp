@@ -197,6 +197,18 @@ void setCacheUsed(bool used)
     cacheUsed.store(used, std::memory_order_relaxed);
 }
 
+QSize entryBox(const QSize &shown, int side)
+{
+    if (side > ThumbCache::largeSide)
+        return boxFor(shown, side);
+    const int entrySide
+            = side <= ThumbCache::normalSide ? ThumbCache::normalSide : ThumbCache::largeSide;
+    if (shown.width() > 0 && shown.height() > 0 && shown.width() <= entrySide
+        && shown.height() <= entrySide)
+        return shown;
+    return boxFor(shown, entrySide);
+}
+
 QSize boxFor(const QSize &shown, int side)
 {
     const int w = shown.width();
@@ -250,11 +262,13 @@ Result read(const QString &path, int side, int quality)
         return result;
     }
     // The box follows the picture as shown; the decoder scales the picture
-    // as stored, before turning it upright.
+    // as stored, before turning it upright. With the cache in use, what is
+    // made is the entry at the standard's size, drawn into the cell after.
     const QSize shown = reader.size();
     const QSize box = boxFor(shown, side);
+    const QSize made = cached ? entryBox(shown, side) : box;
     const bool turned = reader.transformation() & QImageIOHandler::TransformationRotate90;
-    const QSize storedBox = turned ? box.transposed() : box;
+    const QSize storedBox = turned ? made.transposed() : made;
     // A CMYK JPEG's colours come from its samples only: no shortcut.
     const bool shortcuts = !ColourManager::decodesItself(reader);
     if (reader.format() == GuardedReader::Jpeg && shortcuts) {
@@ -286,6 +300,9 @@ Result read(const QString &path, int side, int quality)
         entry.setText(coloursKey, colours);
         ThumbCache::store(uri, reader.stamp(), entry, shown, mimeTypeOf(reader.format()));
     }
+    // Drawn into the cell as an entry read back from the cache is.
+    if (result.image.size() != box)
+        result.image = result.image.scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     return result;
 }
 

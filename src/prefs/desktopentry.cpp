@@ -32,6 +32,30 @@ QString quoted(const QString &argument)
     return out;
 }
 
+// Whether an argument can stand in Exec as it is: only characters outside the
+// reserved set of the desktop-entry rules and the key-file escapes. Simple
+// readers of Exec (xdg-mime takes its first word as the program) understand
+// no quoting, so a path that needs none gets none.
+bool needsNoQuoting(const QString &argument)
+{
+    if (argument.isEmpty())
+        return false;
+    for (const QChar c : argument) {
+        const ushort u = c.unicode();
+        const bool plain = (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z')
+                           || (u >= '0' && u <= '9') || QStringLiteral("/._-+,:@").contains(c);
+        if (!plain)
+            return false;
+    }
+    return true;
+}
+
+// One argument for Exec: as it is when it can, else quoted.
+QString argumentText(const QString &argument)
+{
+    return needsNoQuoting(argument) ? argument : quoted(argument);
+}
+
 bool isSpace(QChar c)
 {
     return c == QLatin1Char(' ') || c == QLatin1Char('\t') || c == QLatin1Char('\n');
@@ -67,7 +91,7 @@ QByteArray DesktopEntry::execValue(const QString &program, const QString &fieldC
     if (program.contains(QLatin1Char('%')))
         line = QLatin1String("sh -c ") + quoted(shellScript) + QLatin1Char(' ') + quoted(program);
     else
-        line = quoted(program);
+        line = argumentText(program);
     if (!fieldCode.isEmpty())
         line += QLatin1Char(' ') + fieldCode;
     return KeyFile::escape(line);
@@ -170,6 +194,19 @@ QByteArray DesktopEntry::forProgram(const QByteArray &installed, const QString &
     KeyFile entry(installed);
     entry.setValue(entryGroup, "Exec", execValue(binary));
     entry.remove(entryGroup, "TryExec");
+    return entry.toBytes();
+}
+
+QByteArray DesktopEntry::respelled(const QByteArray &contents, const QString &binary)
+{
+    KeyFile entry(contents);
+    const QByteArray exec = entry.value(entryGroup, "Exec");
+    const QByteArray wanted = execValue(binary);
+    QStringList now;
+    QStringList meant;
+    if (exec == wanted || !splitExec(exec, &now) || !splitExec(wanted, &meant) || now != meant)
+        return contents;
+    entry.setValue(entryGroup, "Exec", wanted);
     return entry.toBytes();
 }
 

@@ -5,10 +5,11 @@
 #include <QStringList>
 
 // The program's desktop entry and the Exec line in it, by the desktop-entry
-// rules: an argument is quoted with its '"', '`', '$' and '\' escaped, '%'
-// doubled, and the result escaped once more as a key-file string. A program
-// path holding '%' is started through "sh -c", because launchers look up the
-// first word of Exec as it stands, where "%%" names no file.
+// rules: a program path of plain characters stands as it is, any other is
+// quoted with its '"', '`', '$' and '\' escaped, '%' doubled, and the
+// result escaped once more as a key-file string. A program path holding '%'
+// is started through "sh -c", because launchers look up the first word of
+// Exec as it stands, where "%%" names no file.
 namespace DesktopEntry {
 
 // The desktop id the program is known by, e.g. "example.talvane.Varnel.desktop".
@@ -35,6 +36,11 @@ bool startsProgram(const QByteArray &contents, const QString &binary);
 // The entry for a program that is not where the installed entry expects it:
 // the installed entry with Exec naming binary by its full path and no TryExec.
 QByteArray forProgram(const QByteArray &installed, const QString &binary);
+
+// The entry with its Exec spelled as execValue(binary) spells it when it
+// means that same command in another spelling (an earlier version quoted
+// every path); otherwise the entry as it is.
+QByteArray respelled(const QByteArray &contents, const QString &binary);
 
 // The installed entry as the program carries it.
 QByteArray installedEntry();

@@ -129,6 +129,16 @@ bool KeyFile::contains(const QByteArray &group, const QByteArray &key) const
     return lineInForce(group, key) >= 0;
 }
 
+QList<QByteArray> KeyFile::keys(const QByteArray &group) const
+{
+    QList<QByteArray> out;
+    for (const Line &line : lines) {
+        if (inGroup(line, group) && !out.contains(line.name))
+            out.append(line.name);
+    }
+    return out;
+}
+
 QByteArray KeyFile::value(const QByteArray &group, const QByteArray &key) const
 {
     const int i = lineInForce(group, key);

@@ -21,6 +21,8 @@ public:
     QByteArray toBytes() const;
 
     bool contains(const QByteArray &group, const QByteArray &key) const;
+    // The keys of a group, each once, in the order they first appear.
+    QList<QByteArray> keys(const QByteArray &group) const;
     // The raw value in force (blanks around it dropped, no unescaping); empty
     // when the key is absent.
     QByteArray value(const QByteArray &group, const QByteArray &key) const;

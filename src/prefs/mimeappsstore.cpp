@@ -11,6 +11,8 @@
 
 namespace {
 const QByteArray defaultsGroup = QByteArrayLiteral("Default Applications");
+const QByteArray cacheGroup = QByteArrayLiteral("MIME Cache");
+const QByteArray entryGroup = QByteArrayLiteral("Desktop Entry");
 // A list larger than this is not one the program understands; it is left alone.
 constexpr qint64 largestList = 4 * 1024 * 1024; // bytes
 
@@ -22,6 +24,26 @@ QString baseFolder(const char *variable, const QString &fallback)
     if (!value.isEmpty() && QDir::isAbsolutePath(value))
         return QDir::cleanPath(value);
     return QDir::homePath() + QLatin1Char('/') + fallback;
+}
+
+// The folders of XDG_DATA_DIRS that count (absolute ones), or the default ones.
+QStringList dataFolders()
+{
+    QStringList folders;
+    const QStringList values
+            = qEnvironmentVariable("XDG_DATA_DIRS").split(QLatin1Char(':'), Qt::SkipEmptyParts);
+    for (const QString &value : values) {
+        if (QDir::isAbsolutePath(value))
+            folders.append(QDir::cleanPath(value));
+    }
+    if (folders.isEmpty())
+        folders = QStringList {QStringLiteral("/usr/local/share"), QStringLiteral("/usr/share")};
+    return folders;
+}
+
+QList<QByteArray> handledTypes(const QByteArray &entry)
+{
+    return KeyFile::listItems(KeyFile(entry).value(entryGroup, "MimeType"));
 }
 
 // A stored value as text, every byte of it (NULs included).
@@ -39,6 +61,7 @@ QByteArray mimeKey(const QString &ext)
 MimeAppsStore::MimeAppsStore(const QString &program)
     : configHome(baseFolder("XDG_CONFIG_HOME", QStringLiteral(".config")))
     , dataHome(baseFolder("XDG_DATA_HOME", QStringLiteral(".local/share")))
+    , dataDirs(dataFolders())
     , binary(program.isEmpty() ? QCoreApplication::applicationFilePath() : program)
 {
     const QStringList names = qEnvironmentVariable("XDG_CURRENT_DESKTOP")
@@ -94,6 +117,21 @@ QString MimeAppsStore::listPath() const
 QString MimeAppsStore::entryPath() const
 {
     return dataHome + QLatin1String("/applications/") + DesktopEntry::id();
+}
+
+QString MimeAppsStore::installedEntryPath() const
+{
+    for (const QString &folder : dataDirs) {
+        const QString path = folder + QLatin1String("/applications/") + DesktopEntry::id();
+        if (QFileInfo(path).isFile())
+            return path;
+    }
+    return QString();
+}
+
+QString MimeAppsStore::cachePath() const
+{
+    return dataHome + QLatin1String("/applications/mimeinfo.cache");
 }
 
 QStringList MimeAppsStore::desktopListPaths() const
@@ -219,12 +257,81 @@ void MimeAppsStore::removeDefault(const QString &ext)
     listChanged = true;
 }
 
+QByteArray MimeAppsStore::readEntry(const QString &path)
+{
+    QFile file(path);
+    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
+        return QByteArray();
+    return file.read(largestList);
+}
+
+bool MimeAppsStore::startsThisBinary(const QString &path) const
+{
+    return !path.isEmpty() && DesktopEntry::startsProgram(readEntry(path), binary);
+}
+
+bool MimeAppsStore::isIndexed(const QString &path) const
+{
+    KeyFile cache;
+    if (!readList(cachePath(), &cache))
+        return false;
+    const QByteArray id = DesktopEntry::id().toUtf8();
+    const QList<QByteArray> types = handledTypes(readEntry(path));
+    for (const QByteArray &type : types) {
+        if (!KeyFile::listItems(cache.value(cacheGroup, type)).contains(id))
+            return false;
+    }
+    return true;
+}
+
+bool MimeAppsStore::writeIndex(const QByteArray &entry)
+{
+    KeyFile cache;
+    if (!readList(cachePath(), &cache))
+        return false;
+    const QByteArray id = DesktopEntry::id().toUtf8();
+    const QList<QByteArray> types = handledTypes(entry);
+    // The id goes into the lines of the entry's types and out of all others;
+    // the other programs stay as they are listed.
+    QList<QByteArray> lines = cache.keys(cacheGroup);
+    for (const QByteArray &type : types) {
+        if (!lines.contains(type))
+            lines.append(type);
+    }
+    bool changed = false;
+    for (const QByteArray &type : qAsConst(lines)) {
+        const QList<QByteArray> before = KeyFile::listItems(cache.value(cacheGroup, type));
+        QList<QByteArray> after = before;
+        if (!types.contains(type))
+            after.removeAll(id);
+        else if (!after.contains(id))
+            after.append(id);
+        if (after == before)
+            continue;
+        changed = true;
+        if (after.isEmpty()) {
+            cache.remove(cacheGroup, type);
+            continue;
+        }
+        QByteArray value;
+        for (const QByteArray &item : qAsConst(after))
+            value += item + ';';
+        cache.setValue(cacheGroup, type, value);
+    }
+    if (!changed)
+        return true;
+    return canReplace(cachePath()) && writeFile(cachePath(), cache.toBytes());
+}
+
 bool MimeAppsStore::hasHandler(const QString &)
 {
-    QFile file(entryPath());
-    if (!QFileInfo(file).isFile() || !file.open(QIODevice::ReadOnly))
-        return false;
-    return DesktopEntry::startsProgram(file.read(largestList), binary);
+    // The desktop sees the user's entry first, the installed one otherwise.
+    if (QFileInfo::exists(entryPath()) || QFileInfo(entryPath()).isSymLink()) {
+        const QByteArray entry = readEntry(entryPath());
+        return DesktopEntry::startsProgram(entry, binary) && isIndexed(entryPath())
+               && DesktopEntry::respelled(entry, binary) == entry;
+    }
+    return startsThisBinary(installedEntryPath());
 }
 
 void MimeAppsStore::writeHandler(const QString &)
@@ -232,8 +339,17 @@ void MimeAppsStore::writeHandler(const QString &)
     if (handlerWritten)
         return;
     handlerWritten = true;
-    const QByteArray installed = DesktopEntry::installedEntry();
-    if (installed.isEmpty() || !writeFile(entryPath(), DesktopEntry::forProgram(installed, binary)))
+    const QByteArray before = readEntry(entryPath());
+    QByteArray entry = DesktopEntry::respelled(before, binary);
+    if (!DesktopEntry::startsProgram(entry, binary)) {
+        const QByteArray installed = DesktopEntry::installedEntry();
+        entry = installed.isEmpty() ? QByteArray() : DesktopEntry::forProgram(installed, binary);
+    }
+    if (entry != before && (entry.isEmpty() || !writeFile(entryPath(), entry))) {
+        failed = true;
+        return;
+    }
+    if (!writeIndex(entry))
         failed = true;
 }
 

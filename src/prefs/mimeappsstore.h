@@ -6,12 +6,19 @@
 // The associations of the freedesktop desktops: the defaults in the user's
 // $XDG_CONFIG_HOME/mimeapps.list ([Default Applications], one line per MIME
 // type, so .jpg and .jpeg, .tif and .tiff go together), the program's own
-// desktop entry in $XDG_DATA_HOME/applications whose Exec starts this
-// binary, and, outranking the defaults, the desktop-specific lists
+// desktop entry whose Exec starts this binary, and, outranking the
+// defaults, the desktop-specific lists
 // ($XDG_CONFIG_HOME/<desktop>-mimeapps.list for each desktop named in
 // $XDG_CURRENT_DESKTOP) as the desktop's own per-user choice. Each list is
 // changed line by line and written whole or not at all; a list that cannot
 // be written (read-only, unreadable, not a file) is never replaced.
+//
+// The entry is the installed one ($XDG_DATA_DIRS/applications) when that
+// starts this binary: a copy of it in the user's folder would hide it from
+// the desktop's lists of programs for a type, which are read from each
+// folder's mimeinfo.cache. Only when none is installed (or it starts another
+// binary) is a copy written into $XDG_DATA_HOME/applications, and then that
+// folder's mimeinfo.cache is brought up to date with the copy's types.
 class MimeAppsStore : public AssocStore
 {
 public:
@@ -40,7 +47,11 @@ public:
     static QString mimeType(const QString &ext);
 
     QString listPath() const;
+    // The user's copy of the entry (which may not exist).
     QString entryPath() const;
+    // The first installed entry under the data folders, "" when there is none.
+    QString installedEntryPath() const;
+    QString cachePath() const; // mimeinfo.cache beside entryPath()
     QStringList desktopListPaths() const;
 
 private:
@@ -50,9 +61,16 @@ private:
     static bool canReplace(const QString &path);
     static bool writeFile(const QString &path, const QByteArray &bytes);
     bool loadList();
+    static QByteArray readEntry(const QString &path);
+    bool startsThisBinary(const QString &path) const;
+    // Whether the cache lists the id for every type the entry at path handles.
+    bool isIndexed(const QString &path) const;
+    // Lists the id in the cache for exactly the types the entry handles.
+    bool writeIndex(const QByteArray &entry);
 
     QString configHome;
     QString dataHome;
+    QStringList dataDirs;
     QStringList desktops; // lower case, as the file names use them
     QString binary;
 

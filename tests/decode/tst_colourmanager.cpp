@@ -540,8 +540,12 @@ void TestColourManager::thumbnailCacheFollowsTheColours()
     ColourManager::setEnabled(false);
     const ThumbnailReader::Result off = ThumbnailReader::read(path, 64, 90);
     QCOMPARE(off.source, ThumbnailReader::Decoded);
+    // The plain decode at the cache entry's size, drawn into the cell.
     GuardedReader reader(path);
-    const QImage raw = reader.readScaled(off.image.size(), 90);
+    QVERIFY(reader.open());
+    const QImage raw
+            = reader.readScaled(ThumbnailReader::entryBox(reader.size(), 64), 90)
+                      .scaled(off.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     QVERIFY2(firstDifference(off.image.convertToFormat(raw.format()), raw).isEmpty(),
              "the unmanaged cell is not the plain decode");
 }

@@ -5,16 +5,20 @@
 #include "decode/thumbcache.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
+#include "giooracle.h"
 
+#include <QBuffer>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QImageWriter>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QUrl>
+#include <QtEndian>
 
 #include <sys/stat.h>
 #include <utime.h>
+#include <zlib.h>
 
 namespace {
 
@@ -54,6 +58,49 @@ QImage solid(const QSize &size, const QColor &colour)
     QImage image(size, QImage::Format_RGB32);
     image.fill(colour);
     return image;
+}
+
+// File names whose URIs programs may spell differently; each folder name
+// also makes the URI longer than 40 characters.
+void awkwardNames()
+{
+    QTest::addColumn<QString>("name");
+    QTest::newRow("plain") << QStringLiteral("plain.jpg");
+    QTest::newRow("brackets") << QStringLiteral("shot [1].jpg");
+    QTest::newRow("semicolon and comma") << QStringLiteral("a;b,c.jpg");
+    QTest::newRow("hash and question mark") << QStringLiteral("#1?.jpg");
+    QTest::newRow("percent") << QStringLiteral("100% %41.jpg");
+    QTest::newRow("quotes") << QStringLiteral("it's \"so\".jpg");
+    QTest::newRow("sub-delimiters") << QStringLiteral("a+b&c=d@e$f!(g)*~h.jpg");
+    QTest::newRow("braces, caret, backtick, pipe") << QStringLiteral("{a}^`b|<c>.jpg");
+    QTest::newRow("backslash") << QStringLiteral("back\\slash.jpg");
+    QTest::newRow("not ASCII") << QStringLiteral("Stra\u00dfe \u4e2d\u6587.jpg");
+    QTest::newRow("a folder of its own") << QStringLiteral("a folder: x/y.jpg");
+}
+
+// A PNG with tEXt chunks only (right after the header), as the standard's
+// writers make them; checked against GLib where it is used.
+QByteArray withTextChunks(const QImage &image, const QList<QPair<QByteArray, QByteArray>> &texts)
+{
+    QByteArray png;
+    QBuffer buffer(&png);
+    buffer.open(QIODevice::WriteOnly);
+    if (!image.save(&buffer, "png"))
+        return QByteArray();
+    QByteArray chunks;
+    for (const auto &text : texts) {
+        const QByteArray body = "tEXt" + text.first + '\0' + text.second;
+        QByteArray chunk(4, '\0');
+        qToBigEndian<quint32>(quint32(body.size() - 4), chunk.data());
+        chunk += body;
+        QByteArray crc(4, '\0');
+        qToBigEndian<quint32>(quint32(::crc32(0,
+                                              reinterpret_cast<const Bytef *>(body.constData()),
+                                              uInt(body.size()))),
+                              crc.data());
+        chunks += chunk + crc;
+    }
+    return png.insert(33, chunks); // after the signature and IHDR
 }
 
 bool isNear(QRgb pixel, const QColor &colour)
@@ -114,7 +161,8 @@ private slots:
         QCOMPARE(ThumbnailReader::boxFor(shown, side), box);
     }
 
-    // A cold read is today's decode, pixel for pixel; the second read comes
+    // A cold read is the decode at the cache entry's size (the standard's
+    // 128 pixels) drawn into the cell, pixel for pixel; the second read comes
     // from the cache and is the same again.
     void coldThenCached_data()
     {
@@ -141,8 +189,12 @@ private slots:
         GuardedReader today(path);
         QVERIFY(today.open());
         const QSize box = ThumbnailReader::boxFor(today.size(), side);
+        const QSize entry = ThumbnailReader::boxFor(today.size(), ThumbCache::normalSide);
+        QCOMPARE(ThumbnailReader::entryBox(today.size(), side), entry);
         const bool turned = today.transformation() & QImageIOHandler::TransformationRotate90;
-        const QImage expected = today.readScaled(turned ? box.transposed() : box, quality);
+        const QImage expected
+                = today.readScaled(turned ? entry.transposed() : entry, quality)
+                          .scaled(box, Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
 
         const ThumbnailReader::Result cold = ThumbnailReader::read(path, side, quality);
         QCOMPARE(int(cold.source), int(ThumbnailReader::Decoded));
@@ -173,7 +225,7 @@ private slots:
         QVERIFY2(QFile::exists(entry), qPrintable(entry));
         QCOMPARE(ThumbCache::root(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails"));
         QImage written(entry);
-        QCOMPARE(written.size(), QSize(120, 90));
+        QCOMPARE(written.size(), QSize(128, 96));
         QCOMPARE(written.text(QStringLiteral("Thumb::URI")).toUtf8(), uri);
         QCOMPARE(written.text(QStringLiteral("Thumb::MTime")).toLongLong(),
                  QFileInfo(path).lastModified().toSecsSinceEpoch());
@@ -189,6 +241,131 @@ private slots:
         while (it.hasNext())
             files << it.next();
         QCOMPARE(files, QStringList{entry});
+        QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Cache);
+    }
+
+    // The entries are made at the standard's sizes (never enlarged), and the
+    // cell is drawn from them at its own size.
+    void entrySizes_data()
+    {
+        QTest::addColumn<QSize>("picture");
+        QTest::addColumn<int>("cell");
+        QTest::addColumn<QString>("folder"); // "" when no entry is kept
+        QTest::addColumn<QSize>("entry");
+        QTest::addColumn<QSize>("box");
+        QTest::newRow("wide, normal")
+                << QSize(800, 600) << 120 << "normal" << QSize(128, 96) << QSize(120, 90);
+        QTest::newRow("tall, normal")
+                << QSize(600, 800) << 120 << "normal" << QSize(96, 128) << QSize(90, 120);
+        QTest::newRow("cell of 128")
+                << QSize(800, 600) << 128 << "normal" << QSize(128, 96) << QSize(128, 96);
+        QTest::newRow("larger cell, large")
+                << QSize(800, 600) << 200 << "large" << QSize(256, 192) << QSize(200, 150);
+        QTest::newRow("smaller than the entry")
+                << QSize(60, 40) << 120 << "normal" << QSize(60, 40) << QSize(120, 80);
+        QTest::newRow("cell beyond large")
+                << QSize(800, 600) << 300 << "" << QSize() << QSize(300, 225);
+    }
+    void entrySizes()
+    {
+        QFETCH(QSize, picture);
+        QFETCH(int, cell);
+        QFETCH(QString, folder);
+        QFETCH(QSize, entry);
+        QFETCH(QSize, box);
+        const QString path = file("sized.png");
+        QVERIFY(Fixtures::writePicture(path, picture, "png"));
+        const ThumbnailReader::Result cold = ThumbnailReader::read(path, cell, quality);
+        QCOMPARE(int(cold.source), int(ThumbnailReader::Decoded));
+        QCOMPARE(cold.image.size(), box);
+        for (const char *size : {"normal", "large"}) {
+            const QString written = entryOf(path, size);
+            QCOMPARE(QFile::exists(written), folder == QLatin1String(size));
+            if (folder == QLatin1String(size)) {
+                QCOMPARE(QImage(written).size(), entry);
+                QCOMPARE(QImage(written).text(QStringLiteral("Thumb::Image::Width")).toInt(),
+                         picture.width());
+            }
+        }
+        const ThumbnailReader::Result warm = ThumbnailReader::read(path, cell, quality);
+        QCOMPARE(int(warm.source),
+                 int(folder.isEmpty() ? ThumbnailReader::Decoded : ThumbnailReader::Cache));
+        QCOMPARE(warm.image.size(), box);
+    }
+
+    // GLib finds the entries written here under its own spelling of the
+    // file's URI and accepts them as valid (it reads tEXt chunks only).
+    void glibAcceptsTheEntries_data() { awkwardNames(); }
+    void glibAcceptsTheEntries()
+    {
+        QFETCH(QString, name);
+        const QString path = file(QStringLiteral("pictures of a long folder name/") + name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(Fixtures::writePicture(path, QSize(400, 300), "jpeg"));
+        QCOMPARE(int(ThumbnailReader::read(path, side, quality).source),
+                 int(ThumbnailReader::Decoded));
+
+        const QMap<QString, QString> glib
+                = GioOracle::info(path, QStringLiteral("thumbnail::path,thumbnail::is-valid"));
+        QVERIFY2(!glib.value(QStringLiteral("uri")).isEmpty(), "gio info did not answer");
+        QCOMPARE(QString::fromLatin1(ThumbCache::uriOf(path)), glib.value(QStringLiteral("uri")));
+        QCOMPARE(glib.value(QStringLiteral("thumbnail::path")), entryOf(path));
+        QCOMPARE(glib.value(QStringLiteral("thumbnail::is-valid")), QStringLiteral("TRUE"));
+    }
+
+    // An entry that a GLib-based program wrote (named and tagged by GLib's
+    // URI, 128 pixels, tEXt chunks) is found and used here.
+    void entriesOfGlibProgramsAreFound_data() { awkwardNames(); }
+    void entriesOfGlibProgramsAreFound()
+    {
+        QFETCH(QString, name);
+        const QString path = file(QStringLiteral("pictures of a long folder name/") + name);
+        QVERIFY(QDir().mkpath(QFileInfo(path).path()));
+        QVERIFY(Fixtures::write(path, solid(QSize(800, 600), Qt::red), "jpeg"));
+        const QByteArray uri = GioOracle::info(path, QStringLiteral("standard::name"))
+                                       .value(QStringLiteral("uri"))
+                                       .toLatin1();
+        QVERIFY2(uri.startsWith("file:///"), "gio info did not answer");
+        const QString entry
+                = ThumbCache::root() + QStringLiteral("/normal/")
+                  + QString::fromLatin1(
+                          QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
+                  + QStringLiteral(".png");
+        QVERIFY(QDir().mkpath(QFileInfo(entry).path()));
+        const QByteArray mtime
+                = QByteArray::number(QFileInfo(path).lastModified().toSecsSinceEpoch());
+        QVERIFY(Fixtures::writeBytes(entry,
+                                     withTextChunks(solid(QSize(128, 96), Qt::blue),
+                                                    {{"Thumb::URI", uri},
+                                                     {"Thumb::MTime", mtime}})));
+        // The entry is what GLib expects.
+        QCOMPARE(GioOracle::info(path, QStringLiteral("thumbnail::is-valid"))
+                         .value(QStringLiteral("thumbnail::is-valid")),
+                 QStringLiteral("TRUE"));
+
+        const ThumbnailReader::Result result = ThumbnailReader::read(path, side, quality);
+        QCOMPARE(int(result.source), int(ThumbnailReader::Cache));
+        QCOMPARE(result.image.size(), QSize(120, 90));
+        QVERIFY(isNear(result.image.pixel(60, 45), Qt::blue));
+    }
+
+    // A picture's own text fields stay out of its entry, the standard's keys
+    // among them: the entry names this picture alone.
+    void picturesOwnTextsStayOut()
+    {
+        const QString path = file("tagged.png");
+        QImage picture = solid(QSize(400, 300), Qt::red);
+        picture.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///x.png"));
+        picture.setText(QStringLiteral("Thumb::MTime"), QStringLiteral("1"));
+        picture.setText(QStringLiteral("Comment"), QStringLiteral("a private note"));
+        QVERIFY(picture.save(path, "png"));
+        QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Decoded);
+        const QImage written(entryOf(path));
+        QCOMPARE(written.text(QStringLiteral("Thumb::URI")).toLatin1(), ThumbCache::uriOf(path));
+        QVERIFY(written.text(QStringLiteral("Comment")).isEmpty());
+        QCOMPARE(GioOracle::info(path, QStringLiteral("thumbnail::is-valid"))
+                         .value(QStringLiteral("thumbnail::is-valid")),
+                 QStringLiteral("TRUE"));
         QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Cache);
     }
 

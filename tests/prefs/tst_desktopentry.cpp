@@ -70,6 +70,55 @@ private slots:
         QVERIFY2(!arguments.first().contains(QLatin1Char('%')), raw.constData());
     }
 
+    // A path that needs no quoting gets none: simple readers (xdg-mime) take
+    // the first word of Exec as the program, quotes and all.
+    void execIsPlainWhenItCanBe_data()
+    {
+        QTest::addColumn<QString>("program");
+        QTest::addColumn<QByteArray>("exec"); // "" when it must be quoted
+        QTest::newRow("installed") << "/usr/bin/varnel" << QByteArray("/usr/bin/varnel %f");
+        QTest::newRow("dots, dashes, plus, at") << "/opt/v-1.2+x/@home_x,y:z/varnel"
+                                                << QByteArray("/opt/v-1.2+x/@home_x,y:z/varnel %f");
+        QTest::newRow("blank") << "/opt/my apps/varnel" << QByteArray();
+        QTest::newRow("tilde") << "/opt/~x/varnel" << QByteArray();
+        QTest::newRow("equals") << "/opt/a=b/varnel" << QByteArray();
+        QTest::newRow("glob") << "/opt/a*?[b]/varnel" << QByteArray();
+        QTest::newRow("not ASCII") << "/opt/Bilder \u00fc/varnel" << QByteArray();
+    }
+    void execIsPlainWhenItCanBe()
+    {
+        QFETCH(QString, program);
+        QFETCH(QByteArray, exec);
+        const QByteArray raw = DesktopEntry::execValue(program);
+        if (!exec.isEmpty())
+            QCOMPARE(raw, exec);
+        else
+            QVERIFY2(raw.startsWith('"'), raw.constData());
+    }
+
+    // An earlier spelling of the same command is spelled anew, with the rest
+    // of the entry as it was; any other command is left alone.
+    void respelledKeepsTheRest_data()
+    {
+        QTest::addColumn<QByteArray>("exec");
+        QTest::addColumn<bool>("respelled");
+        QTest::newRow("quoted path") << QByteArray("\"/usr/bin/varnel\" %f") << true;
+        QTest::newRow("as written now") << QByteArray("/usr/bin/varnel %f") << false;
+        QTest::newRow("another argument") << QByteArray("\"/usr/bin/varnel\" --x %f") << false;
+        QTest::newRow("another program") << QByteArray("\"/opt/varnel\" %f") << false;
+    }
+    void respelledKeepsTheRest()
+    {
+        QFETCH(QByteArray, exec);
+        QFETCH(bool, respelled);
+        const QByteArray entry
+                = "# mine\n[Desktop Entry]\nType=Application\nExec=" + exec + "\nX-Note=kept\n";
+        const QByteArray expected = respelled ? "# mine\n[Desktop Entry]\nType=Application\n"
+                                                "Exec=/usr/bin/varnel %f\nX-Note=kept\n"
+                                              : entry;
+        QCOMPARE(DesktopEntry::respelled(entry, QStringLiteral("/usr/bin/varnel")), expected);
+    }
+
     // The entry written for a program passes the desktop's validator.
     void entryForProgramValidates_data() { awkwardFolders(); }
     void entryForProgramValidates()

@@ -2,17 +2,20 @@
 
 #include "fixtures.h"
 #include "giooracle.h"
-#include "promptlog.h"
-#include "unwritable.h"
 #include "prefs/desktopentry.h"
 #include "prefs/fileassoc.h"
+#include "prefs/keyfile.h"
 #include "prefs/mimeappsstore.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QFile>
+#include <QImage>
 #include <QListWidget>
+#include <QProcess>
 #include <QSettings>
 
 namespace {
@@ -59,6 +62,45 @@ int unassociate(const QString &ext)
 }
 
 const QByteArray own = DesktopEntry::id().toUtf8();
+
+// Where a package puts the entry: the applications folder of the test's own
+// system data folder, which the store and the desktop's tools both read.
+QString installedFolder()
+{
+    return GioOracle::systemDataFolder() + QStringLiteral("/applications");
+}
+
+// The entry as a package installs it, for binary, with the folder's
+// mimeinfo.cache made the way the package's trigger makes it.
+bool installEntry(const QString &binary)
+{
+    KeyFile entry(DesktopEntry::installedEntry());
+    entry.setValue("Desktop Entry", "Exec", binary.toUtf8() + " %f");
+    entry.setValue("Desktop Entry", "TryExec", binary.toUtf8());
+    if (!writeBytes(installedFolder() + QLatin1Char('/') + DesktopEntry::id(), entry.toBytes()))
+        return false;
+    return QProcess::execute(QStringLiteral("update-desktop-database"), {installedFolder()}) == 0;
+}
+
+// A stand-in for the program: writes its arguments to "started" beside it.
+QString standInProgram()
+{
+    const QString path = TestHome::instance()->path() + QStringLiteral("/bin/viewer");
+    if (!writeBytes(path, "#!/bin/sh\nprintf '%s\\n' \"$@\" > \"$(dirname \"$0\")/started\"\n")
+        || !QFile::setPermissions(path, QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner))
+        return QString();
+    return path;
+}
+
+QStringList handledTypes()
+{
+    QStringList types;
+    const QList<QByteArray> items = KeyFile::listItems(
+            KeyFile(DesktopEntry::installedEntry()).value("Desktop Entry", "MimeType"));
+    for (const QByteArray &item : items)
+        types.append(QString::fromLatin1(item));
+    return types;
+}
 } // namespace
 
 // Associations over the user's mimeapps.list and the program's desktop entry
@@ -73,6 +115,10 @@ private slots:
     {
         TestHome::reset();
         qunsetenv("XDG_CURRENT_DESKTOP");
+        // Nothing installed but what a test installs.
+        QDir(installedFolder()).removeRecursively();
+        QVERIFY(QDir().mkpath(installedFolder()));
+        qputenv("XDG_DATA_DIRS", QFile::encodeName(GioOracle::systemDataFolder()));
         QVERIFY(GioOracle::writeOtherApplication(QStringLiteral("earlier.desktop")));
         QVERIFY(GioOracle::writeOtherApplication(QStringLiteral("other.desktop")));
     }
@@ -83,15 +129,21 @@ private slots:
         QTest::addColumn<QByteArray>("gnomeList");   // gnome-mimeapps.list before, "" for none
         QTest::addColumn<QString>("before");         // gio's answer before
         QTest::addColumn<QString>("backedUp");
+        QTest::addColumn<QString>("after"); // gio's answer after giving the type up
+        // With no default of anyone's, gio falls back to the programs that
+        // handle the type, which the program stays one of.
         QTest::newRow("no earlier default") << QByteArray() << QByteArray() << QString()
-                                            << QStringLiteral("(absent)");
+                                            << QStringLiteral("(absent)") << DesktopEntry::id();
         QTest::newRow("earlier default in mimeapps.list")
-                << QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop;\n") << QByteArray()
-                << QStringLiteral("earlier.desktop") << QStringLiteral("earlier.desktop;");
+                << QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop;\n")
+                << QByteArray() << QStringLiteral("earlier.desktop")
+                << QStringLiteral("earlier.desktop;") << QStringLiteral("earlier.desktop");
         QTest::newRow("desktop's own choice, removable")
                 << QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop;\n")
-                << QByteArray("[Default Applications]\nimage/jpeg=other.desktop\nimage/png=other.desktop\n")
-                << QStringLiteral("other.desktop") << QStringLiteral("other.desktop");
+                << QByteArray("[Default "
+                              "Applications]\nimage/jpeg=other.desktop\nimage/png=other.desktop\n")
+                << QStringLiteral("other.desktop") << QStringLiteral("other.desktop")
+                << QStringLiteral("other.desktop");
     }
     void associateThenUnassociate()
     {
@@ -99,6 +151,7 @@ private slots:
         QFETCH(QByteArray, gnomeList);
         QFETCH(QString, before);
         QFETCH(QString, backedUp);
+        QFETCH(QString, after);
         if (!list.isEmpty())
             QVERIFY(writeBytes(listPath(), list));
         if (!gnomeList.isEmpty()) {
@@ -120,8 +173,9 @@ private slots:
                      QByteArray("[Default Applications]\nimage/png=other.desktop\n"));
 
         QCOMPARE(unassociate(QStringLiteral(".jpg")), 0);
-        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), before);
+        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), after);
         QVERIFY(!FileAssoc().isAssociated(QStringLiteral(".jpg")));
+        QVERIFY2(!readBytes(listPath()).contains(own), readBytes(listPath()).constData());
         QCOMPARE(backup(QStringLiteral(".jpg")), QStringLiteral("(absent)"));
         if (gnomeList.isEmpty() && !list.isEmpty())
             QCOMPARE(readBytes(listPath()), list);
@@ -345,6 +399,147 @@ private slots:
         // named after its path in the working folder.
         const QStringList strays = QDir::current().entryList({QStringLiteral("HKEY*")}, QDir::AllEntries);
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1String(", "))));
+    }
+
+    // Taking the types over leaves the program in GLib's lists of programs
+    // for each of its types (what "Open With" offers): the installed entry
+    // is used as it is, and a copy in the user's folder, where one is
+    // needed, is listed in that folder's mimeinfo.cache.
+    void openWithListsKeepTheProgram_data()
+    {
+        QTest::addColumn<QString>("installedFor"); // "" nothing installed, "self", "other"
+        QTest::addColumn<bool>("earlierCopy");     // a copy from before, never listed
+        QTest::addColumn<bool>("copy");            // a user copy afterwards
+        QTest::newRow("installed for this binary") << "self" << false << false;
+        QTest::newRow("installed for another binary") << "other" << false << true;
+        QTest::newRow("nothing installed") << "" << false << true;
+        QTest::newRow("installed, and an unlisted copy from before") << "self" << true << true;
+    }
+    void openWithListsKeepTheProgram()
+    {
+        QFETCH(QString, installedFor);
+        QFETCH(bool, earlierCopy);
+        QFETCH(bool, copy);
+        const QString self = QCoreApplication::applicationFilePath();
+        if (installedFor == QLatin1String("self"))
+            QVERIFY(installEntry(self));
+        else if (installedFor == QLatin1String("other"))
+            QVERIFY(installEntry(standInProgram()));
+        if (earlierCopy) {
+            KeyFile entry(DesktopEntry::installedEntry());
+            entry.setValue("Desktop Entry", "Exec", "\"" + self.toUtf8() + "\" %f");
+            entry.remove("Desktop Entry", "TryExec");
+            QVERIFY(writeBytes(entryPath(), entry.toBytes()));
+        }
+
+        for (int round = 0; round < 2; ++round) {
+            QCOMPARE(associate(QStringLiteral(".jpg")), 0);
+            QCOMPARE(QFileInfo::exists(entryPath()), copy);
+            QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), DesktopEntry::id());
+            QVERIFY(FileAssoc().isAssociated(QStringLiteral(".jpg")));
+            const QStringList types = handledTypes();
+            QVERIFY(types.contains(QStringLiteral("image/png")));
+            for (const QString &type : types) {
+                QStringList registered;
+                QStringList recommended;
+                QVERIFY(GioOracle::applicationsFor(type, &registered, &recommended));
+                QVERIFY2(registered.contains(DesktopEntry::id())
+                                 && recommended.contains(DesktopEntry::id()),
+                         qPrintable(QStringLiteral("round %1, %2: registered %3, recommended %4")
+                                            .arg(round)
+                                            .arg(type,
+                                                 registered.join(QLatin1Char(' ')),
+                                                 recommended.join(QLatin1Char(' ')))));
+            }
+        }
+        if (copy) { // listed once per type, beside what the folder lists already
+            const QByteArray cache = readBytes(QFileInfo(entryPath()).absolutePath()
+                                               + QStringLiteral("/mimeinfo.cache"));
+            QCOMPARE(cache.count(own), handledTypes().size());
+        }
+
+        // Giving the type up keeps the program among the type's programs.
+        QCOMPARE(unassociate(QStringLiteral(".jpg")), 0);
+        QStringList registered;
+        QStringList recommended;
+        QVERIFY(GioOracle::applicationsFor(QStringLiteral("image/jpeg"),
+                                           &registered,
+                                           &recommended));
+        QVERIFY(registered.contains(DesktopEntry::id()));
+    }
+
+    // The user's folder lists other programs already: they keep their places,
+    // and a type the entry no longer handles loses the program.
+    void userCacheKeepsOtherPrograms()
+    {
+        const QString cachePath
+                = QFileInfo(entryPath()).absolutePath() + QStringLiteral("/mimeinfo.cache");
+        QVERIFY(writeBytes(cachePath,
+                           "[MIME Cache]\nimage/jpeg=earlier.desktop;\n"
+                           "text/plain=other.desktop;"
+                                   + own
+                                   + ";\n"
+                                     "image/x-gone="
+                                   + own + ";\n"));
+        QCOMPARE(associate(QStringLiteral(".jpg")), 0);
+        const KeyFile cache(readBytes(cachePath));
+        QCOMPARE(cache.value("MIME Cache", "image/jpeg"), "earlier.desktop;" + own + ';');
+        QCOMPARE(cache.value("MIME Cache", "text/plain"), QByteArray("other.desktop;"));
+        QVERIFY(!cache.contains("MIME Cache", "image/x-gone"));
+        QCOMPARE(cache.value("MIME Cache", "image/png"), own + ';');
+    }
+
+    // xdg-utils on a desktop they do not know (no XDG_CURRENT_DESKTOP) name
+    // the program as the default and start it: they take the first word of
+    // Exec as the program, quotes and all.
+    void xdgUtilsOpenWithTheProgram_data()
+    {
+        QTest::addColumn<bool>("installed");
+        QTest::addColumn<bool>("earlierCopy"); // a copy with the path quoted, as once written
+        QTest::newRow("installed") << true << false;
+        QTest::newRow("user copy") << false << false;
+        QTest::newRow("installed, and a quoted copy from before") << true << true;
+    }
+    void xdgUtilsOpenWithTheProgram()
+    {
+        QFETCH(bool, installed);
+        QFETCH(bool, earlierCopy);
+        const QString program = standInProgram();
+        QVERIFY(!program.isEmpty());
+        if (installed)
+            QVERIFY(installEntry(program));
+        if (earlierCopy) {
+            KeyFile entry(DesktopEntry::installedEntry());
+            entry.setValue("Desktop Entry", "Exec", "\"" + program.toUtf8() + "\" %f");
+            entry.setValue("Desktop Entry", "X-Note", "kept");
+            entry.remove("Desktop Entry", "TryExec");
+            QVERIFY(writeBytes(entryPath(), entry.toBytes()));
+        }
+        // What the desktop's tools made of the user's folder so far.
+        const QString applications = QFileInfo(entryPath()).absolutePath();
+        QVERIFY(QProcess::execute(QStringLiteral("update-desktop-database"), {applications}) == 0);
+        QVERIFY(writeBytes(listPath(), "[Default Applications]\nimage/jpeg=earlier.desktop;\n"));
+        QCOMPARE(GioOracle::xdgDefaultFor(QStringLiteral("image/jpeg")),
+                 QStringLiteral("earlier.desktop"));
+
+        AssocStore::setMaker([program] { return std::make_unique<MimeAppsStore>(program); });
+        QCOMPARE(associate(QStringLiteral(".jpg")), 0);
+        QCOMPARE(QFileInfo::exists(entryPath()), !installed || earlierCopy);
+        if (earlierCopy) // the rest of the user's copy as it was
+            QVERIFY(readBytes(entryPath()).contains("\nX-Note=kept"));
+        QCOMPARE(GioOracle::xdgDefaultFor(QStringLiteral("image/jpeg")), DesktopEntry::id());
+
+        const QString picture = TestHome::instance()->path() + QStringLiteral("/pictures/a.jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(picture).absolutePath()));
+        QImage image(8, 8, QImage::Format_RGB32);
+        image.fill(Qt::red);
+        QVERIFY(image.save(picture, "JPEG"));
+        const QString marker = QFileInfo(program).absolutePath() + QStringLiteral("/started");
+        QString output;
+        QVERIFY2(GioOracle::xdgOpen(picture, &output), qPrintable(output));
+        QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readBytes(marker)),
+                                  picture + QLatin1Char('\n'),
+                                  10000);
     }
 
     // Names from XDG_CURRENT_DESKTOP only ever name files in the config folder.
