@@ -185,7 +185,7 @@ bool MainWindow::listFolderAgainFor(const QString &path)
     const QString folder = PathSpelling::folderOf(path);
     FolderList *listing = FolderList::listingOf(folder);
     if (!listing || !info.isFile() || info.isHidden() || !AppGlobals::nameFilters
-        || !QDir::match(*AppGlobals::nameFilters, info.fileName()))
+        || !QDir::match(*AppGlobals::nameFilters, PathSpelling::matchable(info.fileName())))
         return false;
     // What was done to the picture on show is stored before its listing's
     // records are read again.

@@ -75,6 +75,19 @@ QString join(const QString &folder, const QString &name)
     return QDir(folder).filePath(name);
 }
 
+QString matchable(const QString &name)
+{
+    QString out = name;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
 bool same(const QString &a, const QString &b)
 {
 #ifdef Q_OS_WIN

@@ -37,6 +37,12 @@ QString join(const QString &folder, const QString &name);
 // Absolute and clean, but with links left as they are.
 QString absolute(const QString &path);
 
+// The name as text that pattern matching (QRegularExpression, QDir::match)
+// takes: each byte of a name that is not valid UTF-8 (kept in the name as a
+// lone surrogate, see FileNameCodec) shown as U+FFFD. For matching only: the
+// result names no file.
+QString matchable(const QString &name);
+
 // Whether two spellings name one path: exactly equal, or equal but for letter
 // case where file names ignore it (Windows).
 bool same(const QString &a, const QString &b);
