@@ -160,8 +160,10 @@ void MainWindow::openFile(const QString &path)
 {
     setView(ViewId::Image);
     if (!FolderList::openPicture(path, picScene)
-        && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene)))
+        && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene))) {
+        picScene->tellUnshown(path);
         return;
+    }
     QString shown;
     QString name;
     picScene->titleInfo(shown, name);
