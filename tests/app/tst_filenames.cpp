@@ -1,12 +1,15 @@
 #include "testmain.h"
 
-#include "commandharness.h"
-#include "promptlog.h"
 #include "../fileops/fileopsharness.h"
 #include "../fileops/saveasharness.h"
+#include "browser/folderlist.h"
+#include "commandharness.h"
 #include "fileops/renamedialog.h"
 #include "imageview/pic.h"
+#include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "store/picstore.h"
 
 #include <QBuffer>
 #include <QLineEdit>
@@ -151,6 +154,53 @@ private slots:
         QStringList expected{QFile::decodeName(odd), QFile::decodeName(lookalike)};
         expected.sort();
         QCOMPARE(names, expected);
+    }
+
+    // A view edit is remembered for its own file only, across runs: the
+    // store keeps names and folders that are not UTF-8 apart from their
+    // U+FFFD spellings.
+    void viewIsRememberedForItsOwnFile_data()
+    {
+        QTest::addColumn<bool>("inFolders");
+        QTest::newRow("names of one folder") << false;
+        QTest::newRow("one name in two folders") << true;
+    }
+    void viewIsRememberedForItsOwnFile()
+    {
+        QFETCH(bool, inFolders);
+        QString edited = named(odd);
+        QString other = named(lookalike);
+        if (inFolders) {
+            const QByteArray oddFolder = raw("dir\xff");
+            const QByteArray lookalikeFolder = raw("dir\xef\xbf\xbd");
+            QVERIFY(::mkdir(oddFolder.constData(), 0755) == 0);
+            QVERIFY(::mkdir(lookalikeFolder.constData(), 0755) == 0);
+            QVERIFY(writeRawPicture(oddFolder + "/p.png", oddSize));
+            QVERIFY(writeRawPicture(lookalikeFolder + "/p.png", lookalikeSize));
+            edited = QFile::decodeName(oddFolder + "/p.png");
+            other = QFile::decodeName(lookalikeFolder + "/p.png");
+        }
+        {
+            MainWindow window;
+            QVERIFY(start(window));
+            window.openFile(edited);
+            action("Rotate Right")->trigger();
+            window.openFile(other);
+            QCOMPARE(shownState(window)->rotation, 0.0);
+            window.openFile(edited);
+            QCOMPARE(shownState(window)->rotation, 90.0);
+            window.openFile(other);
+        }
+        FolderList::releaseAll();
+        PicStore::resetInstance();
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(other);
+        QCOMPARE(window.imageScene()->currentFilePath(), other);
+        QCOMPARE(shownState(window)->rotation, 0.0);
+        window.openFile(edited);
+        QCOMPARE(window.imageScene()->currentFilePath(), edited);
+        QCOMPARE(shownState(window)->rotation, 90.0);
     }
 
     // The picture opened by its name is the one of those bytes, and the
