@@ -507,7 +507,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (data->hasUrls() && data->urls().size() == 1
-        && hasSupportedSuffix(data->urls().first().toLocalFile()))
+        && hasSupportedSuffix(PathSpelling::localFile(data->urls().first())))
         event->acceptProposedAction();
 }
 
@@ -515,7 +515,7 @@ void MainWindow::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (data->hasUrls()) {
-        openFile(data->urls().first().toLocalFile());
+        openFile(PathSpelling::localFile(data->urls().first()));
         event->acceptProposedAction();
     }
 }

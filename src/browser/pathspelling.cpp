@@ -1,7 +1,9 @@
 #include "pathspelling.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace PathSpelling {
 
@@ -86,6 +88,22 @@ QString matchable(const QString &name)
             out[i] = QChar(QChar::ReplacementCharacter);
     }
     return out;
+}
+
+QString localFile(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString plain = url.toLocalFile();
+#ifdef Q_OS_WIN
+    return plain; // names are UTF-16 there, always valid in a URL
+#else
+    if (!url.host().isEmpty())
+        return plain;
+    const QByteArray bytes
+            = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return QFile::decodeName(bytes);
+#endif
 }
 
 bool same(const QString &a, const QString &b)

@@ -3,6 +3,7 @@
 #include "../fileops/fileopsharness.h"
 #include "../fileops/saveasharness.h"
 #include "browser/folderlist.h"
+#include "browser/pathspelling.h"
 #include "commandharness.h"
 #include "fileops/renamedialog.h"
 #include "imageview/pic.h"
@@ -13,6 +14,7 @@
 
 #include <QBuffer>
 #include <QLineEdit>
+#include <QMimeData>
 #include <QTemporaryDir>
 
 #include <fcntl.h>
@@ -154,6 +156,39 @@ private slots:
         QStringList expected{QFile::decodeName(odd), QFile::decodeName(lookalike)};
         expected.sort();
         QCOMPARE(names, expected);
+    }
+
+    // A file dropped from a file manager comes as a URL of its bytes.
+    void droppedUrlNamesTheFile_data()
+    {
+        QTest::addColumn<QByteArray>("name");
+        QTest::addColumn<QSize>("size");
+        QTest::newRow("name that is not UTF-8") << odd << oddSize;
+        QTest::newRow("its U+FFFD spelling") << lookalike << lookalikeSize;
+    }
+    void droppedUrlNamesTheFile()
+    {
+        QFETCH(QByteArray, name);
+        QFETCH(QSize, size);
+        // As file managers spell it: every byte outside the plain ones escaped.
+        const QUrl url = QUrl::fromEncoded("file://" + raw(name).toPercentEncoding("/"));
+        QCOMPARE(QFile::encodeName(PathSpelling::localFile(url)).toHex(), raw(name).toHex());
+
+        MainWindow window;
+        QVERIFY(start(window));
+        QMimeData data;
+        data.setUrls({url});
+        QDragEnterEvent enter(QPoint(10, 10),
+                              Qt::CopyAction,
+                              &data,
+                              Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &enter);
+        QVERIFY(enter.isAccepted());
+        QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(&window, &drop);
+        QCOMPARE(window.imageScene()->currentFilePath(), named(name));
+        QCOMPARE(window.imageScene()->picture()->pictureSize(), size);
     }
 
     // A view edit is remembered for its own file only, across runs: the
