@@ -416,7 +416,9 @@ void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
 
 void MainWindow::setTitle(const QString &name)
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(name, appName));
+    // A name that is not UTF-8 shows its odd bytes as U+FFFD: the window
+    // system would get them as "?", which a real name may hold.
+    setWindowTitle(QStringLiteral("%1 - %2").arg(PathSpelling::matchable(name), appName));
 }
 
 bool MainWindow::hasSupportedSuffix(const QString &path) const

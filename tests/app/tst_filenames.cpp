@@ -257,6 +257,7 @@ private slots:
         window.openFile(named(odd));
         QCOMPARE(window.imageScene()->picture()->pictureSize(), oddSize);
         QCOMPARE(window.imageScene()->currentFilePath(), named(odd));
+        QCOMPARE(window.windowTitle(), QString::fromUtf8(lookalike) + QStringLiteral(" - Varnel"));
 
         if (command == QLatin1String("Delete")) {
             action("Delete")->trigger();
