@@ -1,3 +1,4 @@
+#include "app/filenamecodec.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -10,6 +11,9 @@
 
 int main(int argc, char *argv[])
 {
+    // Before any file name or argument is turned into text: names that are
+    // not valid UTF-8 keep their bytes.
+    FileNameCodec::install();
     // Before any thread runs: libjpeg reads its limit from the environment.
     GuardedReader::initDecoderLimits();
     // Everything is drawn by the raster engine: the X11 platform need not

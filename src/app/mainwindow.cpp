@@ -160,8 +160,10 @@ void MainWindow::openFile(const QString &path)
 {
     setView(ViewId::Image);
     if (!FolderList::openPicture(path, picScene)
-        && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene)))
+        && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene))) {
+        picScene->tellUnshown(path);
         return;
+    }
     QString shown;
     QString name;
     picScene->titleInfo(shown, name);
@@ -185,7 +187,7 @@ bool MainWindow::listFolderAgainFor(const QString &path)
     const QString folder = PathSpelling::folderOf(path);
     FolderList *listing = FolderList::listingOf(folder);
     if (!listing || !info.isFile() || info.isHidden() || !AppGlobals::nameFilters
-        || !QDir::match(*AppGlobals::nameFilters, info.fileName()))
+        || !QDir::match(*AppGlobals::nameFilters, PathSpelling::matchable(info.fileName())))
         return false;
     // What was done to the picture on show is stored before its listing's
     // records are read again.
@@ -414,7 +416,9 @@ void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
 
 void MainWindow::setTitle(const QString &name)
 {
-    setWindowTitle(QStringLiteral("%1 - %2").arg(name, appName));
+    // A name that is not UTF-8 shows its odd bytes as U+FFFD: the window
+    // system would get them as "?", which a real name may hold.
+    setWindowTitle(QStringLiteral("%1 - %2").arg(PathSpelling::matchable(name), appName));
 }
 
 bool MainWindow::hasSupportedSuffix(const QString &path) const
@@ -505,7 +509,7 @@ void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (data->hasUrls() && data->urls().size() == 1
-        && hasSupportedSuffix(data->urls().first().toLocalFile()))
+        && hasSupportedSuffix(PathSpelling::localFile(data->urls().first())))
         event->acceptProposedAction();
 }
 
@@ -513,7 +517,7 @@ void MainWindow::dropEvent(QDropEvent *event)
 {
     const QMimeData *data = event->mimeData();
     if (data->hasUrls()) {
-        openFile(data->urls().first().toLocalFile());
+        openFile(PathSpelling::localFile(data->urls().first()));
         event->acceptProposedAction();
     }
 }

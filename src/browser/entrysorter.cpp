@@ -1,8 +1,11 @@
 #include "entrysorter.h"
 
+#include "pathspelling.h"
+
 #include <QDateTime>
 #include <QDirIterator>
 #include <QFile>
+#include <QRegularExpression>
 
 #include <algorithm>
 #include <vector>
@@ -190,6 +193,41 @@ void readTimes(const QString &folder, const QFileInfoList &infos, std::vector<So
 #endif
 }
 
+// The name filters as QDirIterator applies them (case as the filters say,
+// folders exempt with AllDirs), on the name made matchable first: Qt's own
+// matching finds nothing in a name holding bytes that are not UTF-8, and such
+// a picture would be left out of its folder without a sign.
+class NameFilters
+{
+public:
+    NameFilters(const QStringList &patterns, QDir::Filters filters)
+        : foldersExempt(filters & QDir::AllDirs)
+    {
+        const QRegularExpression::PatternOptions options = (filters & QDir::CaseSensitive)
+                ? QRegularExpression::NoPatternOption
+                : QRegularExpression::CaseInsensitiveOption;
+        for (const QString &pattern : patterns)
+            expressions.append(QRegularExpression(
+                    QRegularExpression::wildcardToRegularExpression(pattern), options));
+    }
+
+    bool accepts(const QFileInfo &info) const
+    {
+        if (expressions.isEmpty() || (foldersExempt && info.isDir()))
+            return true;
+        const QString name = PathSpelling::matchable(info.fileName());
+        for (const QRegularExpression &expression : expressions) {
+            if (expression.match(name).hasMatch())
+                return true;
+        }
+        return false;
+    }
+
+private:
+    QList<QRegularExpression> expressions;
+    bool foldersExempt;
+};
+
 } // namespace
 
 QFileInfoList EntrySorter::list(const QString &path,
@@ -206,10 +244,13 @@ QFileInfoList EntrySorter::list(const QString &path,
         sort = dir.sorting();
 
     QFileInfoList infos;
-    QDirIterator it(dir.path(), nameFilters, filters);
+    const NameFilters names(nameFilters, filters);
+    QDirIterator it(dir.path(), filters);
     while (it.hasNext()) {
         it.next();
-        infos.append(it.fileInfo());
+        const QFileInfo info = it.fileInfo();
+        if (names.accepts(info))
+            infos.append(info);
     }
     const int count = infos.size();
     if (count < 2 || (sort & QDir::SortByMask) == QDir::Unsorted)

@@ -1,7 +1,9 @@
 #include "pathspelling.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QUrl>
 
 namespace PathSpelling {
 
@@ -73,6 +75,35 @@ QString folderOf(const QString &filePath)
 QString join(const QString &folder, const QString &name)
 {
     return QDir(folder).filePath(name);
+}
+
+QString matchable(const QString &name)
+{
+    QString out = name;
+    for (int i = 0; i < out.size(); ++i) {
+        const QChar c = out.at(i);
+        if (c.isHighSurrogate() && i + 1 < out.size() && out.at(i + 1).isLowSurrogate())
+            ++i;
+        else if (c.isSurrogate())
+            out[i] = QChar(QChar::ReplacementCharacter);
+    }
+    return out;
+}
+
+QString localFile(const QUrl &url)
+{
+    if (!url.isLocalFile())
+        return QString();
+    const QString plain = url.toLocalFile();
+#ifdef Q_OS_WIN
+    return plain; // names are UTF-16 there, always valid in a URL
+#else
+    if (!url.host().isEmpty())
+        return plain;
+    const QByteArray bytes
+            = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+    return QFile::decodeName(bytes);
+#endif
 }
 
 bool same(const QString &a, const QString &b)

@@ -3,6 +3,8 @@
 #include <QString>
 #include <QStringList>
 
+class QUrl;
+
 // The one spelling of a path that the program keys folder listings and store
 // rows by, shows in titles and keeps as "RecentDirectory": absolute, clean
 // (".", "..", doubled and trailing separators resolved) and, where the path
@@ -36,6 +38,18 @@ QString join(const QString &folder, const QString &name);
 
 // Absolute and clean, but with links left as they are.
 QString absolute(const QString &path);
+
+// The name as text that pattern matching (QRegularExpression, QDir::match)
+// takes: each byte of a name that is not valid UTF-8 (kept in the name as a
+// lone surrogate, see FileNameCodec) shown as U+FFFD. For matching only: the
+// result names no file.
+QString matchable(const QString &name);
+
+// The local file a file: URL names (a drop, a file manager), its
+// percent-encoded bytes taken as the file system's: QUrl::toLocalFile reads
+// them as UTF-8 and gives U+FFFD, another file's name, for the rest. Empty
+// for a URL that names no local file.
+QString localFile(const QUrl &url);
 
 // Whether two spellings name one path: exactly equal, or equal but for letter
 // case where file names ignore it (Windows).

@@ -22,4 +22,15 @@ bool confirm(const QStringList &filePaths)
            == QMessageBox::Yes;
 }
 
+void tellFailure(const QString &filePath, const QString &reason)
+{
+    const QString text = QCoreApplication::translate(
+            "RecycleBin",
+            "<p>\"%1\" could not be moved to the trash: %2.</p><p>Nothing was moved.</p>");
+    Prompts::warning(QApplication::activeWindow(),
+                     QCoreApplication::translate("RecycleBin", "Delete"),
+                     text.arg(QFileInfo(filePath).fileName().toHtmlEscaped(),
+                              reason.toHtmlEscaped()));
+}
+
 } // namespace RecycleBin

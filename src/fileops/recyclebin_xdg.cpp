@@ -2,6 +2,7 @@
 
 #include "prefs/settingskeys.h"
 
+#include <QCoreApplication>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -10,6 +11,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -22,8 +24,50 @@
 // The .trashinfo is made first, exclusively, which reserves NAME; then the
 // file is renamed into files/. A rename never copies, so a file that no trash
 // on its own file system can take is not moved at all.
+//
+// Nothing else tells the user when a file cannot go (the Windows shell shows
+// its own box): every step that fails says why in plain words, and the first
+// failure is shown with the file's name.
 
 namespace {
+
+QString tr(const char *text)
+{
+    return QCoreApplication::translate("RecycleBin", text);
+}
+
+// What a system error means for the user.
+QString plainReason(int error)
+{
+    switch (error) {
+    case ENOENT:
+    case ENOTDIR:
+        return tr("not found");
+    case EACCES:
+    case EPERM:
+        return tr("no permission");
+    case EROFS:
+        return tr("the disk is read-only");
+    case ENOSPC:
+    case EDQUOT:
+        return tr("the disk is full");
+    case ENAMETOOLONG:
+        return tr("the name is too long");
+    case EXDEV:
+        return tr("the trash is on another disk");
+    case ELOOP:
+        return tr("a link is in the way");
+    case EBUSY:
+        return tr("it is in use");
+    default:
+        return QString::fromLocal8Bit(std::strerror(error));
+    }
+}
+
+QString shown(const QByteArray &path)
+{
+    return QFile::decodeName(path);
+}
 
 struct Moved
 {
@@ -44,12 +88,26 @@ bool exists(const QByteArray &path)
 }
 
 // A folder of our own (made with mode 0700 when missing), never a link.
-bool ownFolder(const QByteArray &path)
+bool ownFolder(const QByteArray &path, QString *why)
 {
-    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST)
+    if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
+        *why = tr("the trash folder %1 cannot be made: %2").arg(shown(path), plainReason(errno));
         return false;
+    }
     struct stat st;
-    return lstatOf(path, st) && S_ISDIR(st.st_mode) && st.st_uid == ::getuid();
+    if (!lstatOf(path, st)) {
+        *why = tr("the trash folder %1 cannot be read: %2").arg(shown(path), plainReason(errno));
+        return false;
+    }
+    if (S_ISLNK(st.st_mode))
+        *why = tr("the trash folder %1 is a link, which is not safe to use").arg(shown(path));
+    else if (!S_ISDIR(st.st_mode))
+        *why = tr("the trash folder %1 is not a folder").arg(shown(path));
+    else if (st.st_uid != ::getuid())
+        *why = tr("the trash folder %1 belongs to another user").arg(shown(path));
+    else
+        return true;
+    return false;
 }
 
 // The per-user data folder: $XDG_DATA_HOME when it is absolute (a relative
@@ -68,9 +126,10 @@ QString dataHome()
 }
 
 // A trash folder with its files/ and info/, or false.
-bool prepareTrash(const QByteArray &trash)
+bool prepareTrash(const QByteArray &trash, QString *why)
 {
-    return ownFolder(trash) && ownFolder(trash + "/files") && ownFolder(trash + "/info");
+    return ownFolder(trash, why) && ownFolder(trash + "/files", why)
+           && ownFolder(trash + "/info", why);
 }
 
 // The top folder of the file system that holds path: the highest folder
@@ -93,32 +152,41 @@ struct Trash
     QByteArray top; // empty for the home trash, whose paths are absolute
 };
 
-bool trashFor(const QByteArray &path, Trash &trash)
+bool trashFor(const QByteArray &path, Trash &trash, QString *why)
 {
     struct stat file;
-    if (!lstatOf(path, file))
+    if (!lstatOf(path, file)) {
+        *why = plainReason(errno);
         return false;
+    }
     const QString data = dataHome();
-    if (data.isEmpty() || !QDir().mkpath(data))
+    if (data.isEmpty()) {
+        *why = tr("there is no home folder for the trash");
         return false;
+    }
+    if (!QDir().mkpath(data)) {
+        *why = tr("the folder %1 cannot be made").arg(data);
+        return false;
+    }
     const QByteArray home = QFile::encodeName(data) + "/Trash";
     struct stat dataStat;
     if (lstatOf(QFile::encodeName(data), dataStat) && dataStat.st_dev == file.st_dev) {
         trash = {home, QByteArray()};
-        return prepareTrash(home);
+        return prepareTrash(home, why);
     }
     const QByteArray top = topDirOf(path, file.st_dev);
     const QByteArray uid = QByteArray::number(qulonglong(::getuid()));
     const QByteArray shared = (top == "/" ? QByteArray() : top) + "/.Trash";
     struct stat st;
+    QString sharedWhy;
     if (lstatOf(shared, st) && S_ISDIR(st.st_mode) && (st.st_mode & S_ISVTX)
-        && prepareTrash(shared + '/' + uid)) {
+        && prepareTrash(shared + '/' + uid, &sharedWhy)) {
         trash = {shared + '/' + uid, top};
         return true;
     }
     const QByteArray own = (top == "/" ? QByteArray() : top) + "/.Trash-" + uid;
     trash = {own, top};
-    return prepareTrash(own);
+    return prepareTrash(own, why);
 }
 
 // NAME, NAME.2, ... keeping the extension: "a.jpg", "a.2.jpg".
@@ -152,7 +220,7 @@ bool writeAll(int fd, const QByteArray &data)
 // Reserves a name in the trash by creating its .trashinfo exclusively, with
 // the original place percent-encoded (the file system's bytes, "/" kept) as
 // the trash layout asks, so names holding "%" or any byte come back right.
-bool reserve(const Trash &trash, const QByteArray &path, Moved &moved)
+bool reserve(const Trash &trash, const QByteArray &path, Moved &moved, QString *why)
 {
     const QByteArray name = QFile::encodeName(QFileInfo(QFile::decodeName(path)).fileName());
     QByteArray place = path;
@@ -171,6 +239,9 @@ bool reserve(const Trash &trash, const QByteArray &path, Moved &moved)
         if (fd < 0) {
             if (errno == EEXIST)
                 continue;
+            *why = errno == ENAMETOOLONG
+                           ? tr("its name is too long for the trash")
+                           : tr("the trash cannot take it: %1").arg(plainReason(errno));
             return false;
         }
         const QByteArray target = trash.dir + "/files/" + candidate;
@@ -181,13 +252,18 @@ bool reserve(const Trash &trash, const QByteArray &path, Moved &moved)
             continue;
         }
         const bool written = writeAll(fd, contents) && ::fsync(fd) == 0;
-        if (::close(fd) != 0 || !written) {
+        const int writeError = errno;
+        const bool closed = ::close(fd) == 0;
+        if (!closed || !written) {
+            *why = tr("the trash cannot take it: %1")
+                           .arg(plainReason(written ? errno : writeError));
             ::unlink(info.constData());
             return false;
         }
         moved = {path, target, info};
         return true;
     }
+    *why = tr("the trash holds too many files of that name");
     return false;
 }
 
@@ -233,10 +309,15 @@ bool moveToRecycleBin(const QStringList &filePaths)
                 QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(given)).absoluteFilePath()));
         Trash trash;
         Moved moved;
+        QString why = tr("it is not a file or folder");
         bool ok = QFileInfo(QFile::decodeName(path)).fileName().size() > 0
-                  && trashFor(path, trash) && reserve(trash, path, moved);
+                  && trashFor(path, trash, &why) && reserve(trash, path, moved, &why);
         if (ok) {
             const bool renamed = renameNoReplace(moved.original, moved.trashed);
+            why = renamed ? tr("it did not arrive in the trash")
+                  : errno == EACCES || errno == EPERM
+                          ? tr("no permission to take it out of its folder")
+                          : plainReason(errno);
             // Moved means: in the trash's files/, and gone from its place.
             struct stat st;
             ok = renamed && lstatOf(moved.trashed, st) && !exists(moved.original);
@@ -249,6 +330,7 @@ bool moveToRecycleBin(const QStringList &filePaths)
         }
         if (!ok) {
             putBack(done);
+            RecycleBin::tellFailure(given, why);
             return false;
         }
     }

@@ -3,14 +3,14 @@
 #include "app/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/prompts.h"
 #include "app/proxytoolbar.h"
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
 #include "cropper.h"
-#include "fileops/savedialog.h"
-#include "app/prompts.h"
 #include "decode/colourmanager.h"
 #include "decode/picturedecoder.h"
+#include "fileops/savedialog.h"
 #include "pic.h"
 #include "picstate.h"
 #include "picview.h"
@@ -18,6 +18,7 @@
 #include "prefs/settingskeys.h"
 #include "toolids.h"
 #include "twundocmd.h"
+#include "unshownreason.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -188,9 +189,19 @@ void PicScene::loadCurrent()
 {
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
-    if (state && folderList)
-        pic->show(folderList->entryPath(state->name),
-                  [this](const QSize &shown) { return expectedScale(shown); });
+    if (state && folderList) {
+        const QString path = folderList->entryPath(state->name);
+        pic->show(path, [this](const QSize &shown) { return expectedScale(shown); });
+        // The view stays as it is, with a word on why it is empty.
+        if (view)
+            view->setNotice(isPictureEmpty() ? UnshownReason::notice(path, false) : QString());
+    }
+}
+
+void PicScene::tellUnshown(const QString &path)
+{
+    if (view)
+        view->setNotice(UnshownReason::notice(path, true));
 }
 
 double PicScene::expectedScale(const QSize &shown) const
@@ -740,6 +751,8 @@ void PicScene::removeFiles(const QStringList &givenPaths, bool current)
     state->release();
     state = nullptr;
     pic->load(QString());
+    if (view)
+        view->setNotice(QString());
     update();
     if (mainWindow)
         mainWindow->clearView();

@@ -64,6 +64,9 @@ public:
     QRectF visibleRect() const;
     // True when the picture item shows nothing (no file, or one that cannot be shown).
     bool isPictureEmpty() const;
+    // Tells in the view why the picture at path, which is not one of its
+    // folder's entries, could not be opened.
+    void tellUnshown(const QString &path);
     // Draws the picture as shown (cropped, turned, flipped) at its own
     // pixels, scaled to fill page with its proportions kept, aligned to the
     // page's top-left. page is in the painter's coordinates; a printer's

@@ -2,6 +2,7 @@
 
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
+#include "store/picstore.h"
 
 #include <QSqlQuery>
 #include <QVariant>
@@ -14,7 +15,7 @@ PicState::PicState(const QString &name, bool isFolder)
 PicState::PicState(const QSqlQuery &row)
     : zoomx(row.value(3).toDouble())
     , zoomy(row.value(4).toDouble())
-    , name(row.value(0).toString())
+    , name(PicStore::stored(row.value(0)))
     , centerx(row.value(1).toDouble())
     , centery(row.value(2).toDouble())
     , rotation(row.value(5).toDouble())
@@ -143,7 +144,7 @@ QSqlQuery *PicState::bindForCommit(QSqlQuery &insert, QSqlQuery &update, QSqlQue
     if (deleted) {
         if (!inStore && !inserted)
             return nullptr;
-        remove.addBindValue(name);
+        remove.addBindValue(PicStore::bindable(name));
         remove.addBindValue(folderId);
         return &remove;
     }
@@ -153,7 +154,7 @@ QSqlQuery *PicState::bindForCommit(QSqlQuery &insert, QSqlQuery &update, QSqlQue
     QSqlQuery *query = inStore ? &update : &insert;
     if (!inStore) {
         query->addBindValue(folderId);
-        query->addBindValue(name);
+        query->addBindValue(PicStore::bindable(name));
         inserted = true;
     }
     query->addBindValue(centerx);
@@ -169,7 +170,7 @@ QSqlQuery *PicState::bindForCommit(QSqlQuery &insert, QSqlQuery &update, QSqlQue
     query->addBindValue(packedBars());
     query->addBindValue(0);
     if (inStore) {
-        query->addBindValue(name);
+        query->addBindValue(PicStore::bindable(name));
         query->addBindValue(folderId);
     }
     markChanged(false);

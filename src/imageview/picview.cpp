@@ -12,6 +12,7 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QUndoStack>
@@ -584,6 +585,39 @@ void PicView::timerEvent(QTimerEvent *event)
         if (PicScene *scene = picScene())
             scene->setViewCursor(CursorCode::Blank);
     }
+}
+
+void PicView::setNotice(const QString &text)
+{
+    if (text == noticeText)
+        return;
+    noticeText = text;
+    viewport()->update();
+}
+
+void PicView::drawForeground(QPainter *painter, const QRectF &rect)
+{
+    BaseView::drawForeground(painter, rect);
+    if (noticeText.isEmpty())
+        return;
+    // In the viewport's own pixels: zoom, turn and flip leave the line alone.
+    painter->save();
+    painter->resetTransform();
+    const QRect port = viewport()->rect();
+    const QFontMetrics metrics(font());
+    const int margin = metrics.height() / 2;
+    const QString line
+            = metrics.elidedText(noticeText, Qt::ElideMiddle, qMax(0, port.width() - 4 * margin));
+    QRect band(0, 0, metrics.horizontalAdvance(line) + 2 * margin, metrics.height() + margin);
+    band.moveCenter(port.center());
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 160));
+    painter->drawRoundedRect(band, margin / 2.0, margin / 2.0);
+    painter->setFont(font());
+    painter->setPen(Qt::white);
+    painter->drawText(band, Qt::AlignCenter, line);
+    painter->restore();
 }
 
 void PicView::updatePointerHiding()

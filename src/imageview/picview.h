@@ -110,6 +110,11 @@ public:
     void dropPendingCommand();
     bool hasPendingCommand() const { return pendingCmd != nullptr; }
 
+    // A line drawn across the middle of the view, over whatever it shows:
+    // why the picture asked for is not on show. Empty: none.
+    void setNotice(const QString &text);
+    QString notice() const { return noticeText; }
+
     // Moves the system pointer to a global position. Tests replace it to see
     // where the pointer is sent.
     static inline std::function<void(const QPoint &)> movePointer
@@ -122,6 +127,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void drawForeground(QPainter *painter, const QRectF &rect) override;
 
 private:
     PicScene *picScene() const;
@@ -169,4 +175,5 @@ private:
     int hideTimer = 0;
     int hideDelayValue = hideDelayMs;
     QRect hiddenRect; // viewport rectangle when the view was last hidden
+    QString noticeText;
 };

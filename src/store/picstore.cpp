@@ -1,6 +1,7 @@
 #include "picstore.h"
 
 #include "app/prompts.h"
+#include "browser/pathspelling.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
 
@@ -47,7 +48,7 @@ bool storedFolderId(QSqlDatabase &db, const QString &path, int &id, bool &found,
     QSqlQuery select(db);
     select.setForwardOnly(true);
     select.prepare(QLatin1String(selectFolderId));
-    select.addBindValue(path);
+    select.addBindValue(PicStore::bindable(path));
     if (!select.exec()) {
         error = select.lastError().text();
         return false;
@@ -257,7 +258,7 @@ PicStore::FolderLookup PicStore::folderIdFor(const QString &folderPath,
         // From now on the folder is found under its own spelling.
         QSqlQuery adopt(db);
         adopt.prepare(QLatin1String(renameFolder));
-        adopt.addBindValue(folderPath);
+        adopt.addBindValue(bindable(folderPath));
         adopt.addBindValue(stored);
         if (!adopt.exec())
             return fail(adopt);
@@ -279,7 +280,7 @@ PicStore::FolderLookup PicStore::folderIdFor(const QString &folderPath,
     QSqlQuery insert(db);
     insert.prepare(QLatin1String(insertFolder));
     insert.addBindValue(largest + 1);
-    insert.addBindValue(folderPath);
+    insert.addBindValue(bindable(folderPath));
     insert.addBindValue(0);
     if (!insert.exec())
         return fail(insert);
@@ -399,8 +400,8 @@ void PicStore::renameEntry(const QString &oldPath, const QString &newPath, int f
         // A file: its row keeps the folder id and takes the new name.
         QSqlQuery rename(db);
         rename.prepare(QLatin1String(renamePic));
-        rename.addBindValue(QFileInfo(newPath).fileName());
-        rename.addBindValue(QFileInfo(oldPath).fileName());
+        rename.addBindValue(bindable(QFileInfo(newPath).fileName()));
+        rename.addBindValue(bindable(QFileInfo(oldPath).fileName()));
         rename.addBindValue(folderId);
         rename.exec();
         return;
@@ -415,7 +416,7 @@ void PicStore::renameEntry(const QString &oldPath, const QString &newPath, int f
         folders.setForwardOnly(true);
         if (folders.exec(QLatin1String(selectFolders))) {
             while (folders.next()) {
-                const QString path = folders.value(1).toString();
+                const QString path = stored(folders.value(1));
                 if (path == oldPath || path.startsWith(below))
                     renamed.insert(folders.value(0).toInt(), newPath + path.mid(oldPath.size()));
             }
@@ -427,7 +428,7 @@ void PicStore::renameEntry(const QString &oldPath, const QString &newPath, int f
         QSqlQuery update(db);
         update.prepare(QLatin1String(renameFolder));
         for (auto it = renamed.cbegin(); it != renamed.cend(); ++it) {
-            update.addBindValue(it.value());
+            update.addBindValue(bindable(it.value()));
             update.addBindValue(it.key());
             update.exec();
         }
@@ -445,10 +446,27 @@ void PicStore::removeEntries(const QStringList &filePaths, int folderId)
     QSqlQuery remove(connection());
     remove.prepare(QLatin1String(removePic));
     for (const QString &path : filePaths) {
-        remove.addBindValue(QFileInfo(path).fileName());
+        remove.addBindValue(bindable(QFileInfo(path).fileName()));
         remove.addBindValue(folderId);
         remove.exec();
     }
+}
+
+QVariant PicStore::bindable(const QString &name)
+{
+    for (const QChar c : name) {
+        if (c.isSurrogate())
+            return PathSpelling::matchable(name) == name ? QVariant(name)
+                                                         : QVariant(QFile::encodeName(name));
+    }
+    return name;
+}
+
+QString PicStore::stored(const QVariant &value)
+{
+    if (value.type() == QVariant::ByteArray)
+        return QFile::decodeName(value.toByteArray());
+    return value.toString();
 }
 
 void PicStore::close()

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QVariant>
+
 #include <QCoreApplication>
 #include <QHash>
 #include <QList>
@@ -46,6 +48,13 @@ public:
     void close();
     // Tests: close and forget everything, as at process start.
     static void resetInstance();
+
+    // A file name or path as the store binds it: text, except for a name
+    // holding bytes that are not UTF-8 (lone surrogates, see FileNameCodec),
+    // which SQLite's text would garble; that one is bound as its bytes, a
+    // BLOB, which never equals a text. stored() reads either back.
+    static QVariant bindable(const QString &name);
+    static QString stored(const QVariant &value);
 
 private:
     PicStore() = default;

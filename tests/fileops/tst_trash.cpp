@@ -10,6 +10,9 @@
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <memory>
+#include <unistd.h>
+
 using namespace CommandHarness;
 using namespace FileOpsHarness;
 
@@ -22,6 +25,64 @@ bool makeFiles(const QString &folder, const QStringList &names)
         if (!writeBytes(QDir(folder).filePath(name), "contents of " + name.toUtf8()))
             return false;
     }
+    return true;
+}
+
+// Runs a program quietly; true when it ended well.
+bool run(const QString &program, const QStringList &arguments)
+{
+    QProcess process;
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.start(program, arguments);
+    return process.waitForFinished(10000) && process.exitStatus() == QProcess::NormalExit
+           && process.exitCode() == 0;
+}
+
+// A small file system of its own (tmpfs) at a folder while alive, for the
+// trash of another mount; ok is false where the test may not mount.
+class SmallMount
+{
+public:
+    SmallMount(const QString &at, const QString &size)
+        : at(at)
+    {
+        QDir().mkpath(at);
+        ok = run(QStringLiteral("mount"),
+                 {QStringLiteral("-t"),
+                  QStringLiteral("tmpfs"),
+                  QStringLiteral("-o"),
+                  QStringLiteral("size=") + size,
+                  QStringLiteral("tmpfs"),
+                  at});
+    }
+    ~SmallMount()
+    {
+        if (!ok)
+            return;
+        run(QStringLiteral("chattr"), {QStringLiteral("-i"), at});
+        run(QStringLiteral("umount"), {QStringLiteral("-l"), at});
+    }
+    bool readOnly()
+    {
+        return run(QStringLiteral("mount"),
+                   {QStringLiteral("-o"), QStringLiteral("remount,ro"), at});
+    }
+    SmallMount(const SmallMount &) = delete;
+    SmallMount &operator=(const SmallMount &) = delete;
+    bool ok = false;
+
+private:
+    QString at;
+};
+
+// Writes into a file until the disk is full.
+bool fill(const QString &path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray block(4096, 'x');
+    while (file.write(block) == block.size() && file.flush()) { }
     return true;
 }
 
@@ -235,6 +296,149 @@ private slots:
         }
         QVERIFY2(trashed().isEmpty() && trashed(QStringLiteral("info")).isEmpty(),
                  qPrintable(describeTrash()));
+    }
+
+    // A file that cannot go is named in a box with the reason, and nothing
+    // moves: its own folder, the trash of the home and the trash of another
+    // mount that cannot be used.
+    void failureSaysWhy_data()
+    {
+        QTest::addColumn<QString>("situation");
+        QTest::addColumn<QString>("reason");
+        QTest::newRow("folder nobody may change") << "locked folder"
+                                                  << "no permission";
+        QTest::newRow("name too long for the trash") << "long name"
+                                                     << "too long for the trash";
+        QTest::newRow("file already gone") << "gone"
+                                           << "not found";
+        QTest::newRow("home trash is a link") << "trash link"
+                                              << "is a link";
+        QTest::newRow("home trash's files folder is a link") << "files link"
+                                                             << "is a link";
+        QTest::newRow("home trash of another user") << "trash foreign"
+                                                    << "belongs to another user";
+        QTest::newRow("home trash is a file") << "trash file"
+                                              << "is not a folder";
+        QTest::newRow("home trash cannot be made") << "data locked"
+                                                   << "cannot be made: no permission";
+        QTest::newRow("read-only mount") << "mount ro"
+                                         << "read-only";
+        QTest::newRow("full mount") << "mount full"
+                                    << "the disk is full";
+        QTest::newRow("mount's trash of another user") << "mount foreign"
+                                                       << "belongs to another user";
+        QTest::newRow("mount's trash is a file") << "mount broken"
+                                                 << "is not a folder";
+        QTest::newRow("mount's trash is a link") << "mount link"
+                                                 << "is a link";
+        QTest::newRow("mount's top nobody may change") << "mount top locked"
+                                                       << "cannot be made: no permission";
+    }
+    void failureSaysWhy()
+    {
+        QFETCH(QString, situation);
+        QFETCH(QString, reason);
+        const bool onMount = situation.startsWith(QLatin1String("mount"));
+        std::unique_ptr<SmallMount> mount;
+        if (onMount) {
+            mount.reset(new SmallMount(folder("mnt"), QStringLiteral("256k")));
+            if (!mount->ok)
+                QSKIP("no tmpfs can be mounted here");
+        }
+        const QString pics = onMount ? folder("mnt/pics") : folder("pics");
+        const QString name = situation == QLatin1String("long name")
+                                     ? QString(251, QLatin1Char('n')) + QStringLiteral(".jpg")
+                                     : QStringLiteral("a.jpg");
+        QVERIFY(makeFiles(pics, {name}));
+        const QString path = pics + QLatin1Char('/') + name;
+        const QString trash
+                = onMount ? folder("mnt/.Trash-") + QString::number(::getuid()) : homeTrash();
+        const QString data = TestHome::instance()->dataHome();
+        std::unique_ptr<Immutable> locked;
+        if (situation == QLatin1String("locked folder")) {
+            locked.reset(new Immutable(pics));
+        } else if (situation == QLatin1String("gone")) {
+            QVERIFY(QFile::remove(path));
+        } else if (situation.endsWith(QLatin1String("link"))) {
+            QVERIFY(QDir().mkpath(folder("elsewhere/files")));
+            QVERIFY(QDir().mkpath(folder("elsewhere/info")));
+            if (situation == QLatin1String("files link")) {
+                QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
+                QVERIFY(QFile::link(folder("elsewhere/files"), trash + QStringLiteral("/files")));
+            } else {
+                QVERIFY(QFile::link(folder("elsewhere"), trash));
+            }
+        } else if (situation.endsWith(QLatin1String("foreign"))) {
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
+            QVERIFY(::chown(QFile::encodeName(trash).constData(), ::getuid() + 4321, ::getgid())
+                    == 0);
+        } else if (situation.endsWith(QLatin1String("file"))
+                   || situation == QLatin1String("mount broken")) {
+            QVERIFY(writeBytes(trash, "not a folder"));
+        } else if (situation == QLatin1String("data locked")) {
+            locked.reset(new Immutable(data));
+        } else if (situation == QLatin1String("mount ro")) {
+            if (!mount->readOnly())
+                QSKIP("the mount cannot be made read-only here");
+        } else if (situation == QLatin1String("mount full")) {
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
+            QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
+            QVERIFY(fill(folder("mnt/filler")));
+        } else if (situation == QLatin1String("mount top locked")) {
+            locked.reset(new Immutable(folder("mnt")));
+        }
+        if (locked)
+            QVERIFY(locked->ok);
+        const QByteArray before = bytesOf(path);
+        const QStringList trashBefore = QDir(trash + QStringLiteral("/files"))
+                                                .entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+
+        QVERIFY(!moveToRecycleBin({path}));
+        QCOMPARE(PromptLog::instance().count(), 1);
+        const PromptLog::Entry box = PromptLog::instance().last();
+        QCOMPARE(box.kind, Prompts::Warning);
+        QVERIFY2(box.text.contains(QLatin1Char('"') + name + QLatin1Char('"')),
+                 qPrintable(box.text));
+        QVERIFY2(box.text.contains(reason), qPrintable(box.text));
+        QVERIFY2(box.text.contains(QLatin1String("Nothing was moved")), qPrintable(box.text));
+        if (situation != QLatin1String("gone"))
+            QCOMPARE(bytesOf(path), before);
+        QCOMPARE(QDir(trash + QStringLiteral("/files"))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 trashBefore);
+        QCOMPARE(QDir(folder("elsewhere/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+        QCOMPARE(QDir(folder("elsewhere/info")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
+    }
+
+    // Of several files, the one that could not go is named, and those moved
+    // before it are back.
+    void failureNamesTheFileThatStayed()
+    {
+        QVERIFY(makeFiles(folder("pics"), {"a.jpg", "b.jpg"}));
+        QVERIFY(makeFiles(folder("locked"), {"c.jpg"}));
+        Immutable locked(folder("locked"));
+        QVERIFY(locked.ok);
+        QVERIFY(!moveToRecycleBin(
+                {folder("pics/a.jpg"), folder("pics/b.jpg"), folder("locked/c.jpg")}));
+        QCOMPARE(PromptLog::instance().count(Prompts::Warning), 1);
+        QVERIFY2(PromptLog::instance().last().text.contains(QLatin1String("\"c.jpg\"")),
+                 qPrintable(PromptLog::instance().last().text));
+        QVERIFY(QFileInfo::exists(folder("pics/a.jpg")) && QFileInfo::exists(folder("pics/b.jpg")));
+        QCOMPARE(trashed(), QStringList());
+    }
+
+    // The user's No is not a failure.
+    void declinedDeleteSaysNothingMore()
+    {
+        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
+        Keys::ConfirmDelete.write(true);
+        PromptLog::instance().answer(int(QMessageBox::No));
+        QVERIFY(!moveToRecycleBin({folder("pics/a.jpg")}));
+        QCOMPARE(PromptLog::instance().count(), 1);
+        QCOMPARE(PromptLog::instance().last().kind, Prompts::Question);
     }
 
     void sameNameFromTwoFolders()

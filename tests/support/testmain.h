@@ -1,16 +1,19 @@
 #pragma once
 
 #include "testhome.h"
+#include "app/filenamecodec.h"
 #include "decode/guardedreader.h"
 
 #include <QApplication>
 #include <QtTest>
 
-// The main() of every test: a private home before anything reads the
-// environment, the decoder limits, then the application and the test object.
+// The main() of every test: file names kept byte for byte as the program
+// keeps them, a private home before anything reads the environment, the
+// decoder limits, then the application and the test object.
 #define VARNEL_TEST_MAIN(TestObject)                                    \
     int main(int argc, char *argv[])                                    \
     {                                                                   \
+        FileNameCodec::install();                                       \
         TestHome home;                                                  \
         GuardedReader::initDecoderLimits();                             \
         QApplication app(argc, argv);                                   \
@@ -27,12 +30,14 @@
 #define VARNEL_TEST_MAIN_WITH_CHILD(TestObject, childOption, childMain) \
     int main(int argc, char *argv[])                                    \
     {                                                                   \
+        FileNameCodec::install();                                       \
         if (argc >= 2 && qstrcmp(argv[1], childOption) == 0) {          \
             GuardedReader::initDecoderLimits();                         \
             QApplication app(argc, argv);                               \
             TestHome::prepareApplication();                             \
             return childMain(argc, argv);                               \
         }                                                               \
+        FileNameCodec::install();                                       \
         TestHome home;                                                  \
         GuardedReader::initDecoderLimits();                             \
         QApplication app(argc, argv);                                   \
