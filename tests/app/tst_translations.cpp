@@ -11,7 +11,11 @@
 
 #include <QDialogButtonBox>
 #include <QFile>
+#include <QComboBox>
 #include <QFileDialog>
+#include <QGroupBox>
+#include <QListWidget>
+#include <QTabWidget>
 #include <QLabel>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -161,6 +165,61 @@ void collectMenu(QMenu *menu, const QString &path, QList<QPair<QString, QString>
     }
 }
 
+
+// Every text a dialog shows: its title, labels, buttons, choices, tabs and
+// actions (a tool bar's), each once.
+QSet<QString> textsOf(QWidget *dialog)
+{
+    QSet<QString> texts {dialog->windowTitle()};
+    for (QLabel *label : dialog->findChildren<QLabel *>())
+        texts.insert(label->text());
+    for (QAbstractButton *button : dialog->findChildren<QAbstractButton *>())
+        texts.insert(button->text());
+    for (QComboBox *combo : dialog->findChildren<QComboBox *>()) {
+        for (int i = 0; i < combo->count(); ++i)
+            texts.insert(combo->itemText(i));
+    }
+    for (QTabWidget *tabs : dialog->findChildren<QTabWidget *>()) {
+        for (int i = 0; i < tabs->count(); ++i)
+            texts.insert(tabs->tabText(i));
+    }
+    for (QGroupBox *group : dialog->findChildren<QGroupBox *>())
+        texts.insert(group->title());
+    for (QListWidget *list : dialog->findChildren<QListWidget *>()) {
+        for (int i = 0; i < list->count(); ++i)
+            texts.insert(list->item(i)->text());
+    }
+    for (QAction *action : dialog->findChildren<QAction *>())
+        texts.insert(action->text());
+    texts.remove(QString());
+    return texts;
+}
+
+// The texts of the dialog a command of a window with a picture on show
+// opens, read as the program runs it.
+QSet<QString> dialogTexts(const QString &picture, const QString &command, QString *title)
+{
+    MainWindow window;
+    if (!start(window))
+        return {};
+    window.openFile(picture);
+    if (!QTest::qWaitFor([&] { return !shownName(window).isEmpty(); }))
+        return {};
+    QSet<QString> texts;
+    PromptLog::instance().answerWith([&](const Prompts::Request &request) {
+        if (request.dialog) {
+            request.dialog->show();
+            QCoreApplication::processEvents();
+            texts = textsOf(request.dialog);
+            *title = request.dialog->windowTitle();
+            request.dialog->hide();
+        }
+        return QVariant(int(QDialog::Rejected));
+    });
+    if (QAction *entry = action(command))
+        entry->trigger();
+    return texts;
+}
 } // namespace
 
 // The program in another language: the catalogue against the sources, the
@@ -454,6 +513,51 @@ private slots:
         QCOMPARE(title, QStringLiteral("Umbenennen"));
         QCOMPARE(labels, QStringList({"Neuer Dateiname: "}));
         QCOMPARE(buttons, QStringList({"&Umbenennen", "Abbrechen"}));
+    }
+
+    // The dialogs of the program, its own and Qt's: a text that reads the
+    // same in English and German is a word of both languages, or a name.
+    void dialogsInGerman_data()
+    {
+        QTest::addColumn<QString>("english");
+        QTest::addColumn<QString>("german");
+        QTest::addColumn<QString>("title");
+        QTest::newRow("Preferences") << "Preferences..." << "Einstellungen..."
+                                     << "Einstellungen";
+        QTest::newRow("Save Options") << "Save &As..." << "Speichern &unter..."
+                                      << "Speicheroptionen";
+        QTest::newRow("Rename") << "Rename..." << "Umbenennen..." << "Umbenennen";
+        QTest::newRow("Print") << "&Print..." << "&Drucken..." << "Bild drucken";
+        QTest::newRow("Print Preview") << "Print Preview..." << "Druckvorschau..."
+                                       << "Druckvorschau";
+    }
+    void dialogsInGerman()
+    {
+        QFETCH(QString, english);
+        QFETCH(QString, german);
+        QFETCH(QString, title);
+        const QString picture = TestHome::instance()->path() + QStringLiteral("/p/a.jpg");
+        QVERIFY(QDir().mkpath(QFileInfo(picture).path()));
+        QVERIFY(Fixtures::writePicture(picture, QSize(64, 48), "jpg"));
+        QString englishTitle;
+        const QSet<QString> before = dialogTexts(picture, english, &englishTitle);
+        QVERIFY2(!before.isEmpty(), qPrintable(english));
+        speakGerman();
+        QString germanTitle;
+        const QSet<QString> after = dialogTexts(picture, german, &germanTitle);
+        QCOMPARE(germanTitle, title);
+        // Words and names that German shares.
+        static const QSet<QString> same {"OK", "&OK", "Format:", "Zoom", "Problem", "JPEG", "PNG",
+                                         "TIFF", "BMP", "WebP", "Status:", "Name:", "Name",
+                                         "Varnel", "A4", "Letter", "PDF", "Info", "%", "&Name:"};
+        QStringList untranslated;
+        for (const QString &text : after) {
+            const bool hasWord = text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}")));
+            if (before.contains(text) && hasWord && !same.contains(text))
+                untranslated << text;
+        }
+        untranslated.sort();
+        QVERIFY2(untranslated.isEmpty(), qPrintable(untranslated.join(QLatin1String(" | "))));
     }
 
     void helpPageInTheUsersLanguage_data()
