@@ -49,12 +49,13 @@ QStringList Translations::languages(const QLocale &locale)
     return out;
 }
 
-QStringList Translations::catalogueFolders()
+QStringList Translations::catalogueFolders(const QString &programFolder)
 {
     // Installed beside the program as <prefix>/share/varnel/translations, so
     // that a catalogue can be updated without building the program again.
-    return {QDir::cleanPath(QCoreApplication::applicationDirPath()
-                            + QLatin1String("/../share/varnel/translations")),
+    const QString bin = programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
+                                                : programFolder;
+    return {QDir::cleanPath(bin + QLatin1String("/../share/varnel/translations")),
             QStringLiteral(":/translations")};
 }
 

@@ -26,8 +26,9 @@ public:
     // The languages to try, best first, as file-name suffixes ("de_DE"),
     // ending before the first English one: English is the source language.
     static QStringList languages(const QLocale &locale);
-    // The folders the program's catalogues are looked for in, in order.
-    static QStringList catalogueFolders();
+    // The folders the program's catalogues are looked for in, in order, for
+    // the program in programFolder (by default the running one's).
+    static QStringList catalogueFolders(const QString &programFolder = QString());
 
     // The resource path of a page ("help/winhelp.html") in the first of the
     // locale's languages that has one ("help/winhelp_de.html"), else the
