@@ -22,6 +22,8 @@ packages=(
   build-essential cmake pkg-config
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5svg5-dev
   libqt5sql5-sqlite libsqlite3-dev qt5-image-formats-plugins qttools5-dev-tools
+  # lrelease's CMake functions, and Qt's own texts in the user's language
+  qttools5-dev qttranslations5-l10n
   fonts-dejavu-core xvfb xauth
   ghostscript
   openbox libxcb1-dev

@@ -3,6 +3,7 @@
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
+#include "app/translations.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "update/wyupdater.h"
@@ -23,6 +24,9 @@ int main(int argc, char *argv[])
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
     initResources();
+    // Before the first text is made: the user's language for the program's
+    // texts and Qt's own.
+    Translations::install();
     QuickIconStyle::install();
     // The display's colour profile is read from the window system the first
     // time a picture with a profile of its own is decoded (on a decode thread).

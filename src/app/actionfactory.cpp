@@ -125,17 +125,22 @@ using namespace StateId;
 const Menu &fileMenu()
 {
     static const Menu menu {
-            "&File",
+            QT_TRANSLATE_NOOP("MainActions", "&File"),
             {
-                    action("&Open", "/open.png", {standardKey(QKeySequence::Open)}, SLOT(open()),
+                    action(QT_TRANSLATE_NOOP("MainActions", "&Open"),
+                           "/open.png", {standardKey(QKeySequence::Open)}, SLOT(open()),
                            AnyView),
                     special(Entry::RecentFiles),
-                    action("Save &As...", "", {key(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Save &As..."),
+                           "", {key(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
                            SLOT(saveAs()), Image),
-                    action("&Print...", "", {standardKey(QKeySequence::Print)}, SLOT(print()),
+                    action(QT_TRANSLATE_NOOP("MainActions", "&Print..."),
+                           "", {standardKey(QKeySequence::Print)}, SLOT(print()),
                            Image),
-                    action("Print Preview...", "", {}, SLOT(printPreview()), Image, AnyState, sep),
-                    action("E&xit", "", {standardKey(QKeySequence::Quit)}, SLOT(close()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Print Preview..."),
+                           "", {}, SLOT(printPreview()), Image, AnyState, sep),
+                    action(QT_TRANSLATE_NOOP("MainActions", "E&xit"),
+                           "", {standardKey(QKeySequence::Quit)}, SLOT(close()), AnyView),
             }};
     return menu;
 }
@@ -143,15 +148,18 @@ const Menu &fileMenu()
 const Menu &editMenu()
 {
     static const Menu menu {
-            "&Edit",
+            QT_TRANSLATE_NOOP("MainActions", "&Edit"),
             {
                     special(Entry::Undo),
                     special(Entry::Redo, "", AnyView, nullptr, sep),
-                    action("Delete", "", {standardKey(QKeySequence::Delete)}, SLOT(trash()),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Delete"),
+                           "", {standardKey(QKeySequence::Delete)}, SLOT(trash()),
                            ImageOrBrowser, DeleteMask),
-                    action("Rename...", "", {key(Qt::Key_F2)}, SLOT(rename()), ImageOrBrowser,
+                    action(QT_TRANSLATE_NOOP("MainActions", "Rename..."),
+                           "", {key(Qt::Key_F2)}, SLOT(rename()), ImageOrBrowser,
                            RenameMask, sep),
-                    action("Preferences...", "", {standardKey(QKeySequence::Preferences)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Preferences..."),
+                           "", {standardKey(QKeySequence::Preferences)},
                            SLOT(preferences()), AnyView),
             }};
     return menu;
@@ -160,40 +168,53 @@ const Menu &editMenu()
 const Menu &viewMenu()
 {
     static const Menu menu {
-            "&View",
+            QT_TRANSLATE_NOOP("MainActions", "&View"),
             {
-                    action("Full Screen", "/fullscreen.png", {key(Qt::Key_F), key(Qt::Key_F11)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Full Screen"),
+                           "/fullscreen.png", {key(Qt::Key_F), key(Qt::Key_F11)},
                            SLOT(fullScreen()), ImageSlideshowBrowser),
-                    action("Image View", "", {key(Qt::Key_I), key(Qt::ALT | Qt::Key_Right)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Image View"),
+                           "", {key(Qt::Key_I), key(Qt::ALT | Qt::Key_Right)},
                            SLOT(showImage()), Browser),
-                    action("Browser View", "/thumbs.png",
+                    action(QT_TRANSLATE_NOOP("MainActions", "Browser View"), "/thumbs.png",
                            {key(Qt::Key_B), key(Qt::Key_Down), key(Qt::ALT | Qt::Key_Down)},
                            SLOT(showFolder()), Image),
-                    action("Open Selected Item", "", {key(Qt::Key_Return), key(Qt::Key_Enter)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Open Selected Item"),
+                           "", {key(Qt::Key_Return), key(Qt::Key_Enter)},
                            SLOT(openSelected()), Browser, OpenSelectedMask, sep),
-                    action("Previous Image", "/left.png",
+                    action(QT_TRANSLATE_NOOP("MainActions", "Previous Image"), "/left.png",
                            {key(Qt::Key_Left), key(Qt::Key_Backspace),
                             key(Qt::SHIFT | Qt::Key_Space)},
                            SLOT(previous()), Image),
-                    action("Next Image", "/right.png", {key(Qt::Key_Right), key(Qt::Key_Space)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Next Image"),
+                           "/right.png", {key(Qt::Key_Right), key(Qt::Key_Space)},
                            SLOT(next()), Image, AnyState, sep),
-                    action("First Image", "", {key(Qt::Key_BracketLeft)}, SLOT(first()),
+                    action(QT_TRANSLATE_NOOP("MainActions", "First Image"),
+                           "", {key(Qt::Key_BracketLeft)}, SLOT(first()),
                            ImageOrBrowser),
-                    action("Last Image", "", {key(Qt::Key_BracketRight)}, SLOT(last()),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Last Image"),
+                           "", {key(Qt::Key_BracketRight)}, SLOT(last()),
                            ImageOrBrowser, AnyState, sep),
-                    action("Slideshow", "/play.png", {key(Qt::Key_S), key(Qt::SHIFT | Qt::Key_S)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Slideshow"),
+                           "/play.png", {key(Qt::Key_S), key(Qt::SHIFT | Qt::Key_S)},
                            SLOT(slideShow()), ImageOrSlideshow, AnyState, sep),
-                    special(Entry::SortOrderMenu, "Sort Order", Browser),
-                    action("Filename", "", {}, SLOT(nameOrder()), AnyView, AnyState, false, group),
-                    action("Date", "", {}, SLOT(dateOrder()), AnyView, AnyState, sep),
-                    action("Reverse Order", "", {}, SLOT(reverseOrder()), AnyView, AnyState, false,
+                    special(Entry::SortOrderMenu, QT_TRANSLATE_NOOP("MainActions", "Sort Order"),
+                            Browser),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Filename"),
+                           "", {}, SLOT(nameOrder()), AnyView, AnyState, false, group),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Date"),
+                           "", {}, SLOT(dateOrder()), AnyView, AnyState, sep),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Reverse Order"),
+                           "", {}, SLOT(reverseOrder()), AnyView, AnyState, false,
                            group),
                     special(Entry::EndSubmenu, "", AnyView, nullptr, sep),
-                    action("&Refresh", "", {key(Qt::Key_F5)}, SLOT(refresh()), ImageOrBrowser),
-                    action("Sync To Current Image", "",
+                    action(QT_TRANSLATE_NOOP("MainActions", "&Refresh"),
+                           "", {key(Qt::Key_F5)}, SLOT(refresh()), ImageOrBrowser),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Sync To Current Image"), "",
                            {key(Qt::SHIFT | Qt::Key_Return), key(Qt::SHIFT | Qt::Key_Enter)},
                            SLOT(syncToImage()), Browser, AnyState, sep),
-                    special(Entry::Toggle, "ToolBar", AnyView, SLOT(toggleToolBar())),
+                    special(Entry::Toggle, QT_TRANSLATE_NOOP("MainActions", "ToolBar"),
+                            AnyView, SLOT(toggleToolBar())),
             }};
     return menu;
 }
@@ -201,24 +222,30 @@ const Menu &viewMenu()
 const Menu &imageMenu()
 {
     static const Menu menu {
-            "&Image",
+            QT_TRANSLATE_NOOP("MainActions", "&Image"),
             {
-                    action("Zoom In", "/zoomin.png",
+                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom In"), "/zoomin.png",
                            {key(Qt::Key_Plus), key(Qt::Key_Equal),
                             standardKey(QKeySequence::ZoomIn)},
                            SLOT(zoomIn()), Image),
-                    action("Zoom Out", "/zoomout.png",
+                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom Out"), "/zoomout.png",
                            {key(Qt::Key_Minus), standardKey(QKeySequence::ZoomOut)},
                            SLOT(zoomOut()), Image, AnyState, sep),
-                    action("Actual Size", "", {key(Qt::Key_Backslash)}, SLOT(zoom100()), Image),
-                    action("Zoom to Fit", "/zoomfit.png", {key(Qt::Key_0)}, SLOT(zoomFit()), Image,
+                    action(QT_TRANSLATE_NOOP("MainActions", "Actual Size"),
+                           "", {key(Qt::Key_Backslash)}, SLOT(zoom100()), Image),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom to Fit"),
+                           "/zoomfit.png", {key(Qt::Key_0)}, SLOT(zoomFit()), Image,
                            AnyState, sep),
-                    action("Rotate Left", "", {key(Qt::Key_L)}, SLOT(rotateLeft()), Image),
-                    action("Rotate Right", "", {key(Qt::Key_R)}, SLOT(rotateRight()), Image,
+                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Left"),
+                           "", {key(Qt::Key_L)}, SLOT(rotateLeft()), Image),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Right"),
+                           "", {key(Qt::Key_R)}, SLOT(rotateRight()), Image,
                            AnyState, sep),
-                    action("Flip Horizontal", "", {key(Qt::Key_Greater), key(Qt::Key_Period)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Flip Horizontal"),
+                           "", {key(Qt::Key_Greater), key(Qt::Key_Period)},
                            SLOT(flipH()), Image),
-                    action("Flip Vertical", "", {key(Qt::Key_Less), key(Qt::Key_Comma)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Flip Vertical"),
+                           "", {key(Qt::Key_Less), key(Qt::Key_Comma)},
                            SLOT(flipV()), Image, AnyState, sep),
             }};
     return menu;
@@ -227,20 +254,27 @@ const Menu &imageMenu()
 const Menu &toolsMenu()
 {
     static const Menu menu {
-            "&Tools",
+            QT_TRANSLATE_NOOP("MainActions", "&Tools"),
             {
-                    action("Zoom Tool", "/zoomtool.png", {key(Qt::Key_Z)}, SLOT(zoomTool()), Image,
+                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom Tool"),
+                           "/zoomtool.png", {key(Qt::Key_Z)}, SLOT(zoomTool()), Image,
                            AnyState, false, group),
-                    action("Rotate Tool", "/rotatetool.png", {key(Qt::Key_X)}, SLOT(rotateTool()),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Tool"),
+                           "/rotatetool.png", {key(Qt::Key_X)}, SLOT(rotateTool()),
                            Image),
-                    action("Crop Tool", "/croptool.png", {key(Qt::Key_C)}, SLOT(cropTool()), Image),
-                    action("Move Tool", "/movetool.png", {key(Qt::Key_V)}, SLOT(moveTool()), Image,
+                    action(QT_TRANSLATE_NOOP("MainActions", "Crop Tool"),
+                           "/croptool.png", {key(Qt::Key_C)}, SLOT(cropTool()), Image),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Move Tool"),
+                           "/movetool.png", {key(Qt::Key_V)}, SLOT(moveTool()), Image,
                            AnyState, sep),
-                    action("Remove Rotation", "", {key(Qt::SHIFT | Qt::Key_X)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Remove Rotation"),
+                           "", {key(Qt::SHIFT | Qt::Key_X)},
                            SLOT(removeRotation()), Image, AnyState, false, group),
-                    action("Remove Cropping", "", {key(Qt::SHIFT | Qt::Key_C)}, SLOT(removeCrop()),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Remove Cropping"),
+                           "", {key(Qt::SHIFT | Qt::Key_C)}, SLOT(removeCrop()),
                            Image, AnyState, sep),
-                    action("Reset to Original", "", {key(Qt::Key_O)}, SLOT(resetView()), Image),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Reset to Original"),
+                           "", {key(Qt::Key_O)}, SLOT(resetView()), Image),
             }};
     return menu;
 }
@@ -248,11 +282,13 @@ const Menu &toolsMenu()
 const Menu &helpMenu()
 {
     static const Menu menu {
-            "&Help",
+            QT_TRANSLATE_NOOP("MainActions", "&Help"),
             {
-                    action("Varnel Help", "", {standardKey(QKeySequence::HelpContents)},
+                    action(QT_TRANSLATE_NOOP("MainActions", "Varnel Help"),
+                           "", {standardKey(QKeySequence::HelpContents)},
                            SLOT(help()), AnyView, AnyState, sep),
-                    action("About", "", {}, SLOT(about()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "About"),
+                           "", {}, SLOT(about()), AnyView),
             }};
     return menu;
 }
@@ -307,7 +343,8 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
         case Entry::Undo:
         case Entry::Redo: {
             const bool undo = c.entry == Entry::Undo;
-            const QString name = undo ? tr("Undo") : tr("Redo");
+            const QString name = undo ? QCoreApplication::translate("MainActions", "Undo")
+                                       : QCoreApplication::translate("MainActions", "Redo");
             QAction *made = undo ? undoStack->createUndoAction(builder.window, name)
                                  : undoStack->createRedoAction(builder.window, name);
             ActionFactory::setupAction(builder, made, name, QString(),

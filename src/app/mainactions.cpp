@@ -182,7 +182,7 @@ void MainActions::checkToolAction(int tool)
     default:
         return;
     }
-    if (QAction *action = ActionFactory::actionByName(QLatin1String(name)))
+    if (QAction *action = ActionFactory::actionByName(tr(name)))
         action->setChecked(true);
 }
 

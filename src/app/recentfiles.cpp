@@ -6,6 +6,7 @@
 #include "prefs/settingskeys.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QDir>
 #include <QFileInfo>
 #include <QMenu>
@@ -43,19 +44,20 @@ void RecentFiles::buildRecentMenu(MenuBuilder &builder, const char *openSlot,
         QObject::connect(entry, SIGNAL(triggered()), builder.receiver, openSlot);
         entries.append(entry);
     }
-    // These three texts are the same in every language.
-    recentMenu = builder.menu->addMenu(QStringLiteral("Recent Files"));
+    recentMenu = builder.menu->addMenu(QCoreApplication::translate("RecentFiles", "Recent Files"));
     for (QAction *entry : entryActions())
         recentMenu->addAction(entry);
 
-    showLocation = new QAction(QStringLiteral("Show Location"), builder.actionParent);
+    showLocation = new QAction(QCoreApplication::translate("RecentFiles", "Show Location"),
+                               builder.actionParent);
     showLocation->setCheckable(true);
     showLocation->setChecked(Keys::ShowRecentFilePaths.read());
     recentMenu->addSeparator();
     recentMenu->addAction(showLocation);
     QObject::connect(showLocation, SIGNAL(triggered()), builder.receiver, formatSlot);
 
-    clearMenu = new QAction(QStringLiteral("Clear Menu"), builder.actionParent);
+    clearMenu = new QAction(QCoreApplication::translate("RecentFiles", "Clear Menu"),
+                            builder.actionParent);
     recentMenu->addSeparator();
     recentMenu->addAction(clearMenu);
     QObject::connect(clearMenu, SIGNAL(triggered()), builder.receiver, clearSlot);

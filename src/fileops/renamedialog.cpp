@@ -44,7 +44,7 @@ RenameDialog::RenameDialog(const QString &oldPath, QWidget *parent)
     editName->setText(name);
     const int dot = name.indexOf(QLatin1Char('.'));
     editName->setSelection(0, dot >= 0 ? dot : name.size());
-    buttonBox->button(QDialogButtonBox::Ok)->setText(QStringLiteral("&Rename"));
+    buttonBox->button(QDialogButtonBox::Ok)->setText(tr("&Rename"));
 }
 
 bool RenameDialog::isAcceptableName(const QString &name, const QString &suffix)

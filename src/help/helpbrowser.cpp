@@ -1,6 +1,7 @@
 #include "helpbrowser.h"
 
 #include "helptext.h"
+#include "app/translations.h"
 #include "prefs/settingskeys.h"
 
 #include <QAction>
@@ -13,18 +14,18 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     : QDialog(parent)
 {
     setWindowFlags(windowFlags() & ~Qt::WindowContextHelpButtonHint);
-    setWindowTitle(QStringLiteral("Varnel Help"));
+    setWindowTitle(tr("Varnel Help"));
 
     browser = new HelpText(this);
     toolBar = new QToolBar(this);
     toolBar->setIconSize(QSize(24, 24));
 
     QAction *home = new QAction(QIcon(QStringLiteral(":/images/home24.png")),
-                                QStringLiteral("Home"), toolBar);
+                                tr("Home"), toolBar);
     QAction *back = new QAction(QIcon(QStringLiteral(":/images/browseBack24.png")),
-                                QStringLiteral("Go Backward"), toolBar);
+                                tr("Go Backward"), toolBar);
     QAction *forward = new QAction(QIcon(QStringLiteral(":/images/browseForward24.png")),
-                                   QStringLiteral("Go Forward"), toolBar);
+                                   tr("Go Forward"), toolBar);
     toolBar->addAction(home);
     toolBar->addAction(back);
     toolBar->addAction(forward);
@@ -57,9 +58,11 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     }
 }
 
+// The page in the user's language where there is one, else the English one.
 QUrl HelpBrowser::startPage()
 {
-    return QUrl(QStringLiteral("qrc:///help/winhelp.html"));
+    return QUrl(QLatin1String("qrc:///")
+                + Translations::localizedPage(QStringLiteral("help/winhelp.html")));
 }
 
 // The title bar's close button: the place is kept for the next run; the

@@ -24,7 +24,7 @@ QString HelpText::keysOf(const QString &command)
         for (const QKeySequence &key : action->shortcuts())
             keys << QStringLiteral("<b>%1</b>").arg(key.toString(QKeySequence::NativeText)
                                                         .toHtmlEscaped());
-        return keys.isEmpty() ? QStringLiteral("<i>no key</i>") : keys.join(QLatin1String(", "));
+        return keys.isEmpty() ? tr("<i>no key</i>") : keys.join(QLatin1String(", "));
     }
     return QString();
 }

@@ -663,7 +663,8 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     if (shown.size() != pic->pictureSize()) {
         // The whole picture could not be decoded: what is on show is too
         // coarse to be written as the picture.
-        Prompts::information(nullptr, tr("Error"), tr("Unable to write file"));
+        Prompts::information(nullptr, QCoreApplication::translate("SaveDialog", "Error"),
+                             QCoreApplication::translate("SaveDialog", "Unable to write file"));
         return false;
     }
     // What is on show may be in the display's colours: the file is written

@@ -563,8 +563,7 @@ void PrefDialog::applyFileTypes()
         fileTypes.applied = fileTypes.pending;
     } else if (code == 1) {
         // The next Apply tries again: nothing is marked applied.
-        Prompts::critical(this, QStringLiteral("Error"),
-                          boxText(QStringLiteral("Error: could not write to registry")));
+        Prompts::critical(this, tr("Error"), boxText(tr("Error: could not write to registry")));
     } else {
 #ifdef Q_OS_WIN
         const bool windowsWording = true;

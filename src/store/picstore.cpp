@@ -130,7 +130,7 @@ bool PicStore::open()
     dropConnection();
     Prompts::critical(nullptr,
                       tr("Error"),
-                      QStringLiteral("Database could not be opened - error:\n") + error);
+                      tr("Database could not be opened - error:\n") + error);
     return false;
 }
 
@@ -304,7 +304,7 @@ bool PicStore::loadFolder(const QString &folderPath,
         // would be written under some other folder's id.
         Prompts::warning(nullptr,
                          tr("Error"),
-                         QStringLiteral("Folder could not be added to database - error:\n")
+                         tr("Folder could not be added to database - error:\n")
                                  + error);
         return false;
     case FolderLookup::New:
@@ -385,7 +385,7 @@ bool PicStore::commit(const QList<PicState *> &records, int folderId)
         record->changed = true;
     Prompts::warning(nullptr,
                      tr("Error"),
-                     QStringLiteral("Changes could not be committed to database - error:\n")
+                     tr("Changes could not be committed to database - error:\n")
                              + detail);
     return false;
 }

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "app/translations.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
 
@@ -10,6 +11,7 @@
 #include <QProcess>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
+#include <QTranslator>
 
 namespace {
 struct Run
@@ -141,6 +143,17 @@ private slots:
         const QByteArray xml = file.readAll();
         QVERIFY(xml.contains("<id>" + appId.toUtf8() + "</id>"));
         QVERIFY(xml.contains("<release version=\"" VARNEL_VERSION "\""));
+    }
+
+    // The German catalogue lies where the installed program looks first.
+    void catalogueWhereTheProgramLooks()
+    {
+        const QString folder = Translations::catalogueFolders(installed(QStringLiteral("bin")))
+                                       .first();
+        QVERIFY2(QFileInfo(folder + QStringLiteral("/varnel_de.qm")).isFile(), qPrintable(folder));
+        QTranslator german;
+        QVERIFY(german.load(QStringLiteral("varnel_de"), folder));
+        QCOMPARE(german.translate("MainActions", "&File"), QStringLiteral("&Datei"));
     }
 };
 

@@ -1,0 +1,786 @@
+<?xml version="1.0" encoding="utf-8"?>
+<!DOCTYPE TS>
+<TS version="2.1" language="de" sourcelanguage="en">
+<context>
+    <name>Cropper</name>
+    <message>
+        <source>Hint</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;To display only the cropped area, select a different tool.&lt;br/&gt;&lt;br/&gt;Reselect the Crop Tool to edit further.&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Um nur den zugeschnittenen Bereich anzuzeigen, wählen Sie ein anderes Werkzeug.&lt;br/&gt;&lt;br/&gt;Wählen Sie erneut das Zuschneidewerkzeug, um den Zuschnitt weiter zu bearbeiten.&lt;/span&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>HelpBrowser</name>
+    <message>
+        <source>Varnel Help</source>
+        <translation>Varnel-Hilfe</translation>
+    </message>
+    <message>
+        <source>Home</source>
+        <translation>Startseite</translation>
+    </message>
+    <message>
+        <source>Go Backward</source>
+        <translation>Zurück</translation>
+    </message>
+    <message>
+        <source>Go Forward</source>
+        <translation>Vorwärts</translation>
+    </message>
+</context>
+<context>
+    <name>HelpText</name>
+    <message>
+        <source>&lt;i&gt;no key&lt;/i&gt;</source>
+        <translation>&lt;i&gt;keine Taste&lt;/i&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>MainActions</name>
+    <message>
+        <source>&amp;File</source>
+        <translation>&amp;Datei</translation>
+    </message>
+    <message>
+        <source>&amp;Open</source>
+        <translation>Ö&amp;ffnen</translation>
+    </message>
+    <message>
+        <source>Save &amp;As...</source>
+        <translation>Speichern &amp;unter...</translation>
+    </message>
+    <message>
+        <source>&amp;Print...</source>
+        <translation>&amp;Drucken...</translation>
+    </message>
+    <message>
+        <source>Print Preview...</source>
+        <translation>Druckvorschau...</translation>
+    </message>
+    <message>
+        <source>E&amp;xit</source>
+        <translation>&amp;Beenden</translation>
+    </message>
+    <message>
+        <source>&amp;Edit</source>
+        <translation>&amp;Bearbeiten</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+    <message>
+        <source>Rename...</source>
+        <translation>Umbenennen...</translation>
+    </message>
+    <message>
+        <source>Preferences...</source>
+        <translation>Einstellungen...</translation>
+    </message>
+    <message>
+        <source>&amp;View</source>
+        <translation>&amp;Ansicht</translation>
+    </message>
+    <message>
+        <source>Full Screen</source>
+        <translation>Vollbild</translation>
+    </message>
+    <message>
+        <source>Image View</source>
+        <translation>Bildansicht</translation>
+    </message>
+    <message>
+        <source>Browser View</source>
+        <translation>Ordneransicht</translation>
+    </message>
+    <message>
+        <source>Open Selected Item</source>
+        <translation>Ausgewähltes Element öffnen</translation>
+    </message>
+    <message>
+        <source>Previous Image</source>
+        <translation>Vorheriges Bild</translation>
+    </message>
+    <message>
+        <source>Next Image</source>
+        <translation>Nächstes Bild</translation>
+    </message>
+    <message>
+        <source>First Image</source>
+        <translation>Erstes Bild</translation>
+    </message>
+    <message>
+        <source>Last Image</source>
+        <translation>Letztes Bild</translation>
+    </message>
+    <message>
+        <source>Slideshow</source>
+        <translation>Diaschau</translation>
+    </message>
+    <message>
+        <source>Sort Order</source>
+        <translation>Sortierung</translation>
+    </message>
+    <message>
+        <source>Filename</source>
+        <translation>Dateiname</translation>
+    </message>
+    <message>
+        <source>Date</source>
+        <translation>Datum</translation>
+    </message>
+    <message>
+        <source>Reverse Order</source>
+        <translation>Umgekehrte Reihenfolge</translation>
+    </message>
+    <message>
+        <source>&amp;Refresh</source>
+        <translation>&amp;Aktualisieren</translation>
+    </message>
+    <message>
+        <source>Sync To Current Image</source>
+        <translation>Zum aktuellen Bild springen</translation>
+    </message>
+    <message>
+        <source>ToolBar</source>
+        <translation>Werkzeugleiste</translation>
+    </message>
+    <message>
+        <source>&amp;Image</source>
+        <translation>B&amp;ild</translation>
+    </message>
+    <message>
+        <source>Zoom In</source>
+        <translation>Vergrößern</translation>
+    </message>
+    <message>
+        <source>Zoom Out</source>
+        <translation>Verkleinern</translation>
+    </message>
+    <message>
+        <source>Actual Size</source>
+        <translation>Originalgröße</translation>
+    </message>
+    <message>
+        <source>Zoom to Fit</source>
+        <translation>In Fenster einpassen</translation>
+    </message>
+    <message>
+        <source>Rotate Left</source>
+        <translation>Nach links drehen</translation>
+    </message>
+    <message>
+        <source>Rotate Right</source>
+        <translation>Nach rechts drehen</translation>
+    </message>
+    <message>
+        <source>Flip Horizontal</source>
+        <translation>Horizontal spiegeln</translation>
+    </message>
+    <message>
+        <source>Flip Vertical</source>
+        <translation>Vertikal spiegeln</translation>
+    </message>
+    <message>
+        <source>&amp;Tools</source>
+        <translation>&amp;Werkzeuge</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Zoomwerkzeug</translation>
+    </message>
+    <message>
+        <source>Rotate Tool</source>
+        <translation>Drehwerkzeug</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Zuschneidewerkzeug</translation>
+    </message>
+    <message>
+        <source>Move Tool</source>
+        <translation>Verschiebewerkzeug</translation>
+    </message>
+    <message>
+        <source>Remove Rotation</source>
+        <translation>Drehung entfernen</translation>
+    </message>
+    <message>
+        <source>Remove Cropping</source>
+        <translation>Zuschnitt entfernen</translation>
+    </message>
+    <message>
+        <source>Reset to Original</source>
+        <translation>Auf Original zurücksetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Help</source>
+        <translation>&amp;Hilfe</translation>
+    </message>
+    <message>
+        <source>Varnel Help</source>
+        <translation>Varnel-Hilfe</translation>
+    </message>
+    <message>
+        <source>About</source>
+        <translation>Über Varnel</translation>
+    </message>
+    <message>
+        <source>All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif *.webp *.avif *.heic *.heif *.jxl %1);;JPEG File Interchange Format (*.jpg *.jpeg);;Portable Network Graphics (*.png);;Tagged Image File Format (*.tiff *.tif);;Windows Bitmap (*.bmp);;Graphics Interchange Format (*.gif);;WebP (*.webp);;AV1 Image File Format (*.avif);;High Efficiency Image File Format (*.heic *.heif);;JPEG XL (*.jxl);;Camera Raw Files (%1)</source>
+        <translation>Alle Bilddateien (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif *.webp *.avif *.heic *.heif *.jxl %1);;JPEG-Bild (*.jpg *.jpeg);;PNG-Bild (*.png);;TIFF-Bild (*.tiff *.tif);;Windows-Bitmap (*.bmp);;GIF-Bild (*.gif);;WebP-Bild (*.webp);;AVIF-Bild (*.avif);;HEIF-Bild (*.heic *.heif);;JPEG-XL-Bild (*.jxl);;Kamera-Rohdaten (%1)</translation>
+    </message>
+    <message>
+        <source>Open Image File</source>
+        <translation>Bilddatei öffnen</translation>
+    </message>
+    <message>
+        <source>Hint</source>
+        <translation>Hinweis</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;Click near the edge of the image and drag towards or away from the center to zoom.&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Klicken Sie nahe dem Bildrand und ziehen Sie zur Mitte hin oder von ihr weg, um zu zoomen.&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Leave Full Screen</source>
+        <translation>Vollbild verlassen</translation>
+    </message>
+    <message>
+        <source>Stop Slideshow</source>
+        <translation>Diaschau beenden</translation>
+    </message>
+    <message>
+        <source>Print Image</source>
+        <translation>Bild drucken</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;&lt;p align=&apos;center&apos;&gt;%1&lt;br&gt;&lt;a href=&apos;https://talvane.example/varnel/&apos;&gt;talvane.example/varnel&lt;/a&gt;&lt;/p&gt;&lt;p align=&apos;center&apos;&gt;Version %2&lt;/p&gt;&lt;p align=&apos;center&apos;&gt;Support and enquiries:&lt;br&gt;&lt;a href=&apos;https://talvane.example/varnel/support/&apos;&gt;talvane.example/varnel/support&lt;/a&gt;&lt;/p&gt;&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;&lt;p align=&apos;center&apos;&gt;%1&lt;br&gt;&lt;a href=&apos;https://talvane.example/varnel/&apos;&gt;talvane.example/varnel&lt;/a&gt;&lt;/p&gt;&lt;p align=&apos;center&apos;&gt;Version %2&lt;/p&gt;&lt;p align=&apos;center&apos;&gt;Hilfe und Anfragen:&lt;br&gt;&lt;a href=&apos;https://talvane.example/varnel/support/&apos;&gt;talvane.example/varnel/support&lt;/a&gt;&lt;/p&gt;&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Undo</source>
+        <translation>Rückgängig</translation>
+    </message>
+    <message>
+        <source>Redo</source>
+        <translation>Wiederherstellen</translation>
+    </message>
+</context>
+<context>
+    <name>MainWindow</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;File could not be found: %1&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Die Datei wurde nicht gefunden: %1&lt;/span&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>PicStore</name>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Database could not be opened - error:
+</source>
+        <translation>Die Datenbank konnte nicht geöffnet werden – Fehler:
+</translation>
+    </message>
+    <message>
+        <source>Folder could not be added to database - error:
+</source>
+        <translation>Der Ordner konnte nicht in die Datenbank aufgenommen werden – Fehler:
+</translation>
+    </message>
+    <message>
+        <source>Changes could not be committed to database - error:
+</source>
+        <translation>Die Änderungen konnten nicht in die Datenbank geschrieben werden – Fehler:
+</translation>
+    </message>
+</context>
+<context>
+    <name>PrefDialog</name>
+    <message>
+        <source>General</source>
+        <translation>Allgemein</translation>
+    </message>
+    <message>
+        <source>File Types</source>
+        <translation>Dateitypen</translation>
+    </message>
+    <message>
+        <source>Update</source>
+        <translation>Aktualisierung</translation>
+    </message>
+    <message>
+        <source>Preferences</source>
+        <translation>Einstellungen</translation>
+    </message>
+    <message>
+        <source>%1 seconds</source>
+        <translation>%1 Sekunden</translation>
+    </message>
+    <message>
+        <source>Scroll Vertically</source>
+        <translation>Senkrecht blättern</translation>
+    </message>
+    <message>
+        <source>Scroll Horizontally</source>
+        <translation>Waagerecht blättern</translation>
+    </message>
+    <message>
+        <source>Next/Previous Image</source>
+        <translation>Nächstes/vorheriges Bild</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Rotate</source>
+        <translation>Drehen</translation>
+    </message>
+    <message>
+        <source>As Needed</source>
+        <translation>Bei Bedarf</translation>
+    </message>
+    <message>
+        <source>Never</source>
+        <translation>Nie</translation>
+    </message>
+    <message>
+        <source>Always</source>
+        <translation>Immer</translation>
+    </message>
+    <message>
+        <source>Most Recently Used</source>
+        <translation>Zuletzt verwendet</translation>
+    </message>
+    <message>
+        <source>Zoom Tool</source>
+        <translation>Zoomwerkzeug</translation>
+    </message>
+    <message>
+        <source>Rotate Tool</source>
+        <translation>Drehwerkzeug</translation>
+    </message>
+    <message>
+        <source>Crop Tool</source>
+        <translation>Zuschneidewerkzeug</translation>
+    </message>
+    <message>
+        <source>Move Tool</source>
+        <translation>Verschiebewerkzeug</translation>
+    </message>
+    <message>
+        <source>%1%</source>
+        <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>Always Zoom to Fit</source>
+        <translation>Immer in Fenster einpassen</translation>
+    </message>
+    <message>
+        <source>Ask for confirmation before deleting files</source>
+        <translation>Vor dem Löschen von Dateien nachfragen</translation>
+    </message>
+    <message>
+        <source>Leave out the GPS position when saving pictures</source>
+        <translation>Beim Speichern von Bildern die GPS-Position weglassen</translation>
+    </message>
+    <message>
+        <source>Show pictures in the colours of their colour profile</source>
+        <translation>Bilder in den Farben ihres Farbprofils zeigen</translation>
+    </message>
+    <message>
+        <source>Slideshow Delay:</source>
+        <translation>Dauer je Bild in der Diaschau:</translation>
+    </message>
+    <message>
+        <source>Mouse Wheel:</source>
+        <translation>Mausrad:</translation>
+    </message>
+    <message>
+        <source>Shift+Mouse Wheel:</source>
+        <translation>Umschalt+Mausrad:</translation>
+    </message>
+    <message>
+        <source>Display Scrollbars</source>
+        <translation>Bildlaufleisten anzeigen</translation>
+    </message>
+    <message>
+        <source>In Full Screen:</source>
+        <translation>Im Vollbild:</translation>
+    </message>
+    <message>
+        <source>In Window:</source>
+        <translation>Im Fenster:</translation>
+    </message>
+    <message>
+        <source>Default Tool:</source>
+        <translation>Standardwerkzeug:</translation>
+    </message>
+    <message>
+        <source>Maximum zoom on first display:</source>
+        <translation>Größter Zoom bei der ersten Anzeige:</translation>
+    </message>
+    <message>
+        <source>Make %1 the Default Viewer for the following file types:</source>
+        <translation>%1 als Standardbetrachter für folgende Dateitypen festlegen:</translation>
+    </message>
+    <message>
+        <source>Select/Deselect All</source>
+        <translation>Alle auswählen/abwählen</translation>
+    </message>
+    <message>
+        <source>JPEG File Interchange Format (*.jpg *.jpeg)</source>
+        <translation>JPEG-Bild (*.jpg *.jpeg)</translation>
+    </message>
+    <message>
+        <source>Portable Network Graphics (*.png)</source>
+        <translation>PNG-Bild (*.png)</translation>
+    </message>
+    <message>
+        <source>Tagged Image File Format (*.tiff *.tif)</source>
+        <translation>TIFF-Bild (*.tiff *.tif)</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap (*.bmp)</source>
+        <translation>Windows-Bitmap (*.bmp)</translation>
+    </message>
+    <message>
+        <source>Graphics Interchange Format (*.gif)</source>
+        <translation>GIF-Bild (*.gif)</translation>
+    </message>
+    <message>
+        <source>WebP (*.webp)</source>
+        <translation>WebP-Bild (*.webp)</translation>
+    </message>
+    <message>
+        <source>AV1 Image File Format (*.avif)</source>
+        <translation>AVIF-Bild (*.avif)</translation>
+    </message>
+    <message>
+        <source>High Efficiency Image File Format (*.heic *.heif)</source>
+        <translation>HEIF-Bild (*.heic *.heif)</translation>
+    </message>
+    <message>
+        <source>JPEG XL (*.jxl)</source>
+        <translation>JPEG-XL-Bild (*.jxl)</translation>
+    </message>
+    <message>
+        <source>Camera Raw Files (%1)</source>
+        <translation>Kamera-Rohdaten (%1)</translation>
+    </message>
+    <message>
+        <source>%1 is updated through your system&apos;s package manager.</source>
+        <translation>%1 wird über die Paketverwaltung Ihres Systems aktualisiert.</translation>
+    </message>
+    <message>
+        <source>Automatically check for updates</source>
+        <translation>Automatisch nach Aktualisierungen suchen</translation>
+    </message>
+    <message>
+        <source>Check Every:</source>
+        <translation>Suchen alle:</translation>
+    </message>
+    <message>
+        <source>Day</source>
+        <translation>Tag</translation>
+    </message>
+    <message>
+        <source>Week</source>
+        <translation>Woche</translation>
+    </message>
+    <message>
+        <source>Month</source>
+        <translation>Monat</translation>
+    </message>
+    <message>
+        <source>3 Months</source>
+        <translation>3 Monate</translation>
+    </message>
+    <message>
+        <source>Check Now</source>
+        <translation>Jetzt suchen</translation>
+    </message>
+    <message>
+        <source>%1 has been set as the &apos;Default Viewer&apos; for the selected file types.
+
+Unfortunately a different Viewer has been set as the preferred viewer for Microsoft Windows Explorer for </source>
+        <translation>%1 wurde als „Standardbetrachter“ für die ausgewählten Dateitypen festgelegt.
+
+Leider ist im Microsoft Windows Explorer ein anderer Betrachter als bevorzugter Betrachter eingestellt für </translation>
+    </message>
+    <message>
+        <source>%1 has been set as the &apos;Default Viewer&apos; for the selected file types.
+
+Unfortunately a different Viewer has been set as the preferred viewer of your desktop for </source>
+        <translation>%1 wurde als „Standardbetrachter“ für die ausgewählten Dateitypen festgelegt.
+
+Leider ist auf Ihrer Arbeitsumgebung ein anderer Betrachter als bevorzugter Betrachter eingestellt für </translation>
+    </message>
+    <message>
+        <source>the file type </source>
+        <translation>den Dateityp </translation>
+    </message>
+    <message>
+        <source>the file types: </source>
+        <translation>die Dateitypen: </translation>
+    </message>
+    <message>
+        <source>.
+
+This setting will override the &apos;Default Viewer&apos; setting. %1 does not have permission to change or delete the Windows Explorer setting.
+
+If you wish to use %1 as the preferred viewer for the above file type(s), please set the preference from within Windows Explorer. We apologise for the inconvenience.</source>
+        <translation>.
+
+Diese Einstellung hat Vorrang vor der Einstellung „Standardbetrachter“. %1 darf die Einstellung des Windows Explorers weder ändern noch löschen.
+
+Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden möchten, legen Sie dies bitte im Windows Explorer fest. Wir bitten um Entschuldigung.</translation>
+    </message>
+    <message>
+        <source>.
+
+This setting will override the &apos;Default Viewer&apos; setting. %1 does not have permission to change or delete the setting of your desktop.
+
+If you wish to use %1 as the preferred viewer for the above file type(s), please set the preference in the settings of your desktop. We apologise for the inconvenience.</source>
+        <translation>.
+
+Diese Einstellung hat Vorrang vor der Einstellung „Standardbetrachter“. %1 darf die Einstellung Ihrer Arbeitsumgebung weder ändern noch löschen.
+
+Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden möchten, legen Sie dies bitte in den Einstellungen Ihrer Arbeitsumgebung fest. Wir bitten um Entschuldigung.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Error: could not write to registry</source>
+        <translation>Fehler: Die Registrierung konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Problem</source>
+        <translation>Problem</translation>
+    </message>
+</context>
+<context>
+    <name>RecentFiles</name>
+    <message>
+        <source>Recent Files</source>
+        <translation>Zuletzt geöffnet</translation>
+    </message>
+    <message>
+        <source>Show Location</source>
+        <translation>Speicherort anzeigen</translation>
+    </message>
+    <message>
+        <source>Clear Menu</source>
+        <translation>Liste leeren</translation>
+    </message>
+</context>
+<context>
+    <name>RecycleBin</name>
+    <message>
+        <source>&quot;%1&quot;</source>
+        <translation>„%1“</translation>
+    </message>
+    <message>
+        <source>these %1 items</source>
+        <translation>diese %1 Elemente</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;Move %1 to the trash?&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;%1 in den Papierkorb verschieben?&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Delete</source>
+        <translation>Löschen</translation>
+    </message>
+</context>
+<context>
+    <name>RenameDialog</name>
+    <message>
+        <source>Rename</source>
+        <translation>Umbenennen</translation>
+    </message>
+    <message>
+        <source>New Filename: </source>
+        <translation>Neuer Dateiname: </translation>
+    </message>
+    <message>
+        <source>&amp;Rename</source>
+        <translation>&amp;Umbenennen</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;Error: The file could not be renamed to %1&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Fehler: Die Datei konnte nicht in %1 umbenannt werden&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;The file %1 already exists&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Die Datei %1 gibt es schon&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+</context>
+<context>
+    <name>SaveDialog</name>
+    <message>
+        <source>Resize from Zoom Level - %1%</source>
+        <translation>Größe nach Zoomstufe ändern – %1 %</translation>
+    </message>
+    <message>
+        <source>&amp;Continue...</source>
+        <translation>&amp;Weiter...</translation>
+    </message>
+    <message>
+        <source>Save Options</source>
+        <translation>Speicheroptionen</translation>
+    </message>
+    <message>
+        <source>Save Cropping</source>
+        <translation>Zuschnitt speichern</translation>
+    </message>
+    <message>
+        <source>Save Rotation</source>
+        <translation>Drehung speichern</translation>
+    </message>
+    <message>
+        <source>Save Horizontal/Vertical Flip</source>
+        <translation>Horizontale/vertikale Spiegelung speichern</translation>
+    </message>
+    <message>
+        <source>Resize from Zoom Level</source>
+        <translation>Größe nach Zoomstufe ändern</translation>
+    </message>
+    <message>
+        <source>Image Size: 000 x 000</source>
+        <translation>Bildgröße: 000 × 000</translation>
+    </message>
+    <message>
+        <source>Format:</source>
+        <translation>Format:</translation>
+    </message>
+    <message>
+        <source>Quality:</source>
+        <translation>Qualität:</translation>
+    </message>
+    <message>
+        <source>Keep the exact crop (re-encodes)</source>
+        <translation>Genauen Zuschnitt behalten (neu kodiert)</translation>
+    </message>
+    <message>
+        <source>PNG - Portable Network Graphics (*.png)</source>
+        <translation>PNG – Portable Network Graphics (*.png)</translation>
+    </message>
+    <message>
+        <source>TIFF - Tagged Image File Format (*.tiff)</source>
+        <translation>TIFF – Tagged Image File Format (*.tiff)</translation>
+    </message>
+    <message>
+        <source>BMP - Microsoft Windows Bitmap (*.bmp)</source>
+        <translation>BMP – Microsoft-Windows-Bitmap (*.bmp)</translation>
+    </message>
+    <message>
+        <source>WebP - WebP Image (*.webp)</source>
+        <translation>WebP – WebP-Bild (*.webp)</translation>
+    </message>
+    <message>
+        <source>JPEG - Joint Photographic Experts Group (*.jpg)</source>
+        <translation>JPEG – Joint Photographic Experts Group (*.jpg)</translation>
+    </message>
+    <message>
+        <source>Image Size: %1 x %2</source>
+        <translation>Bildgröße: %1 × %2</translation>
+    </message>
+    <message>
+        <source>Re-encoded at the chosen quality: %1</source>
+        <translation>In der gewählten Qualität neu kodiert: %1</translation>
+    </message>
+    <message>
+        <source>this JPEG&apos;s blocks cannot be moved as they are.</source>
+        <translation>die Blöcke dieses JPEG-Bildes lassen sich nicht unverändert verschieben.</translation>
+    </message>
+    <message>
+        <source>a resized picture cannot be saved without loss.</source>
+        <translation>ein in der Größe geändertes Bild lässt sich nicht verlustfrei speichern.</translation>
+    </message>
+    <message>
+        <source>only quarter turns can be saved without loss.</source>
+        <translation>nur Vierteldrehungen lassen sich verlustfrei speichern.</translation>
+    </message>
+    <message>
+        <source>this turn or flip would bring the JPEG&apos;s partial edge blocks to the start; crop them away to save without loss.</source>
+        <translation>diese Drehung oder Spiegelung brächte die unvollständigen Randblöcke des JPEG-Bildes an den Anfang; schneiden Sie sie ab, um verlustfrei zu speichern.</translation>
+    </message>
+    <message>
+        <source>the exact crop does not start on the JPEG&apos;s %1-pixel blocks.</source>
+        <translation>der genaue Zuschnitt beginnt nicht an den %1-Pixel-Blöcken des JPEG-Bildes.</translation>
+    </message>
+    <message>
+        <source>Saved without loss: the crop grows to %1 x %2 to start on the JPEG&apos;s %3-pixel blocks.</source>
+        <translation>Verlustfrei gespeichert: Der Zuschnitt wächst auf %1 × %2, um an den %3-Pixel-Blöcken des JPEG-Bildes zu beginnen.</translation>
+    </message>
+    <message>
+        <source>Saved without loss: the JPEG&apos;s own blocks are moved, not re-encoded.</source>
+        <translation>Verlustfrei gespeichert: Die Blöcke des JPEG-Bildes werden verschoben, nicht neu kodiert.</translation>
+    </message>
+    <message>
+        <source>Error</source>
+        <translation>Fehler</translation>
+    </message>
+    <message>
+        <source>Unable to write file</source>
+        <translation>Die Datei konnte nicht geschrieben werden</translation>
+    </message>
+    <message>
+        <source>Save As</source>
+        <translation>Speichern unter</translation>
+    </message>
+    <message>
+        <source>&lt;span style=&apos;font-weight: normal&apos;&gt;%1 already exists.&lt;br&gt;Do you want to replace it?&lt;/span&gt;</source>
+        <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;%1 gibt es schon.&lt;br&gt;Möchten Sie die Datei ersetzen?&lt;/span&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>TwundoCmd</name>
+    <message>
+        <source>Cropping</source>
+        <translation>Zuschnitt</translation>
+    </message>
+    <message>
+        <source>Zoom</source>
+        <translation>Zoom</translation>
+    </message>
+    <message>
+        <source>Rotation</source>
+        <translation>Drehung</translation>
+    </message>
+    <message>
+        <source>Flip</source>
+        <translation>Spiegelung</translation>
+    </message>
+    <message>
+        <source>Remove Cropping</source>
+        <translation>Zuschnitt entfernen</translation>
+    </message>
+    <message>
+        <source>Remove Rotation</source>
+        <translation>Drehung entfernen</translation>
+    </message>
+    <message>
+        <source>Reset All</source>
+        <translation>Alles zurücksetzen</translation>
+    </message>
+</context>
+</TS>
