@@ -605,6 +605,94 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
         <source>Delete</source>
         <translation>Löschen</translation>
     </message>
+    <message>
+        <source>&lt;p&gt;&quot;%1&quot; could not be moved to the trash: %2.&lt;/p&gt;&lt;p&gt;Nothing was moved.&lt;/p&gt;</source>
+        <translation>&lt;p&gt;„%1“ konnte nicht in den Papierkorb verschoben werden: %2.&lt;/p&gt;&lt;p&gt;Es wurde nichts verschoben.&lt;/p&gt;</translation>
+    </message>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>no permission</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>the disk is read-only</source>
+        <translation>der Datenträger ist schreibgeschützt</translation>
+    </message>
+    <message>
+        <source>the disk is full</source>
+        <translation>der Datenträger ist voll</translation>
+    </message>
+    <message>
+        <source>the name is too long</source>
+        <translation>der Name ist zu lang</translation>
+    </message>
+    <message>
+        <source>the trash is on another disk</source>
+        <translation>der Papierkorb liegt auf einem anderen Datenträger</translation>
+    </message>
+    <message>
+        <source>a link is in the way</source>
+        <translation>eine Verknüpfung steht im Weg</translation>
+    </message>
+    <message>
+        <source>it is in use</source>
+        <translation>sie wird gerade verwendet</translation>
+    </message>
+    <message>
+        <source>the trash folder %1 cannot be made: %2</source>
+        <translation>der Papierkorbordner %1 kann nicht angelegt werden: %2</translation>
+    </message>
+    <message>
+        <source>the trash folder %1 cannot be read: %2</source>
+        <translation>der Papierkorbordner %1 kann nicht gelesen werden: %2</translation>
+    </message>
+    <message>
+        <source>the trash folder %1 is a link, which is not safe to use</source>
+        <translation>der Papierkorbordner %1 ist eine Verknüpfung und kann nicht sicher benutzt werden</translation>
+    </message>
+    <message>
+        <source>the trash folder %1 is not a folder</source>
+        <translation>der Papierkorbordner %1 ist kein Ordner</translation>
+    </message>
+    <message>
+        <source>the trash folder %1 belongs to another user</source>
+        <translation>der Papierkorbordner %1 gehört einem anderen Benutzer</translation>
+    </message>
+    <message>
+        <source>there is no home folder for the trash</source>
+        <translation>es gibt keinen persönlichen Ordner für den Papierkorb</translation>
+    </message>
+    <message>
+        <source>the folder %1 cannot be made</source>
+        <translation>der Ordner %1 kann nicht angelegt werden</translation>
+    </message>
+    <message>
+        <source>its name is too long for the trash</source>
+        <translation>ihr Name ist zu lang für den Papierkorb</translation>
+    </message>
+    <message>
+        <source>the trash cannot take it: %1</source>
+        <translation>der Papierkorb kann sie nicht aufnehmen: %1</translation>
+    </message>
+    <message>
+        <source>the trash holds too many files of that name</source>
+        <translation>der Papierkorb enthält zu viele Dateien dieses Namens</translation>
+    </message>
+    <message>
+        <source>it is not a file or folder</source>
+        <translation>sie ist weder Datei noch Ordner</translation>
+    </message>
+    <message>
+        <source>it did not arrive in the trash</source>
+        <translation>sie ist nicht im Papierkorb angekommen</translation>
+    </message>
+    <message>
+        <source>no permission to take it out of its folder</source>
+        <translation>keine Berechtigung, sie aus ihrem Ordner zu nehmen</translation>
+    </message>
 </context>
 <context>
     <name>RenameDialog</name>
@@ -781,6 +869,33 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>Reset All</source>
         <translation>Alles zurücksetzen</translation>
+    </message>
+</context>
+<context>
+    <name>UnshownReason</name>
+    <message>
+        <source>not found</source>
+        <translation>nicht gefunden</translation>
+    </message>
+    <message>
+        <source>no permission</source>
+        <translation>keine Berechtigung</translation>
+    </message>
+    <message>
+        <source>not a picture or damaged</source>
+        <translation>kein Bild oder beschädigt</translation>
+    </message>
+    <message>
+        <source>not listed with the folder&apos;s pictures</source>
+        <translation>nicht unter den Bildern des Ordners aufgeführt</translation>
+    </message>
+    <message>
+        <source>cannot be read</source>
+        <translation>kann nicht gelesen werden</translation>
+    </message>
+    <message>
+        <source>%1: %2</source>
+        <translation>%1: %2</translation>
     </message>
 </context>
 </TS>

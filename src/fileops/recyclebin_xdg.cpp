@@ -31,10 +31,6 @@
 
 namespace {
 
-QString tr(const char *text)
-{
-    return QCoreApplication::translate("RecycleBin", text);
-}
 
 // What a system error means for the user.
 QString plainReason(int error)
@@ -42,23 +38,23 @@ QString plainReason(int error)
     switch (error) {
     case ENOENT:
     case ENOTDIR:
-        return tr("not found");
+        return QCoreApplication::translate("RecycleBin", "not found");
     case EACCES:
     case EPERM:
-        return tr("no permission");
+        return QCoreApplication::translate("RecycleBin", "no permission");
     case EROFS:
-        return tr("the disk is read-only");
+        return QCoreApplication::translate("RecycleBin", "the disk is read-only");
     case ENOSPC:
     case EDQUOT:
-        return tr("the disk is full");
+        return QCoreApplication::translate("RecycleBin", "the disk is full");
     case ENAMETOOLONG:
-        return tr("the name is too long");
+        return QCoreApplication::translate("RecycleBin", "the name is too long");
     case EXDEV:
-        return tr("the trash is on another disk");
+        return QCoreApplication::translate("RecycleBin", "the trash is on another disk");
     case ELOOP:
-        return tr("a link is in the way");
+        return QCoreApplication::translate("RecycleBin", "a link is in the way");
     case EBUSY:
-        return tr("it is in use");
+        return QCoreApplication::translate("RecycleBin", "it is in use");
     default:
         return QString::fromLocal8Bit(std::strerror(error));
     }
@@ -91,20 +87,20 @@ bool exists(const QByteArray &path)
 bool ownFolder(const QByteArray &path, QString *why)
 {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *why = tr("the trash folder %1 cannot be made: %2").arg(shown(path), plainReason(errno));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 cannot be made: %2").arg(shown(path), plainReason(errno));
         return false;
     }
     struct stat st;
     if (!lstatOf(path, st)) {
-        *why = tr("the trash folder %1 cannot be read: %2").arg(shown(path), plainReason(errno));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 cannot be read: %2").arg(shown(path), plainReason(errno));
         return false;
     }
     if (S_ISLNK(st.st_mode))
-        *why = tr("the trash folder %1 is a link, which is not safe to use").arg(shown(path));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 is a link, which is not safe to use").arg(shown(path));
     else if (!S_ISDIR(st.st_mode))
-        *why = tr("the trash folder %1 is not a folder").arg(shown(path));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 is not a folder").arg(shown(path));
     else if (st.st_uid != ::getuid())
-        *why = tr("the trash folder %1 belongs to another user").arg(shown(path));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 belongs to another user").arg(shown(path));
     else
         return true;
     return false;
@@ -161,11 +157,11 @@ bool trashFor(const QByteArray &path, Trash &trash, QString *why)
     }
     const QString data = dataHome();
     if (data.isEmpty()) {
-        *why = tr("there is no home folder for the trash");
+        *why = QCoreApplication::translate("RecycleBin", "there is no home folder for the trash");
         return false;
     }
     if (!QDir().mkpath(data)) {
-        *why = tr("the folder %1 cannot be made").arg(data);
+        *why = QCoreApplication::translate("RecycleBin", "the folder %1 cannot be made").arg(data);
         return false;
     }
     const QByteArray home = QFile::encodeName(data) + "/Trash";
@@ -240,8 +236,8 @@ bool reserve(const Trash &trash, const QByteArray &path, Moved &moved, QString *
             if (errno == EEXIST)
                 continue;
             *why = errno == ENAMETOOLONG
-                           ? tr("its name is too long for the trash")
-                           : tr("the trash cannot take it: %1").arg(plainReason(errno));
+                           ? QCoreApplication::translate("RecycleBin", "its name is too long for the trash")
+                           : QCoreApplication::translate("RecycleBin", "the trash cannot take it: %1").arg(plainReason(errno));
             return false;
         }
         const QByteArray target = trash.dir + "/files/" + candidate;
@@ -255,7 +251,7 @@ bool reserve(const Trash &trash, const QByteArray &path, Moved &moved, QString *
         const int writeError = errno;
         const bool closed = ::close(fd) == 0;
         if (!closed || !written) {
-            *why = tr("the trash cannot take it: %1")
+            *why = QCoreApplication::translate("RecycleBin", "the trash cannot take it: %1")
                            .arg(plainReason(written ? errno : writeError));
             ::unlink(info.constData());
             return false;
@@ -263,7 +259,7 @@ bool reserve(const Trash &trash, const QByteArray &path, Moved &moved, QString *
         moved = {path, target, info};
         return true;
     }
-    *why = tr("the trash holds too many files of that name");
+    *why = QCoreApplication::translate("RecycleBin", "the trash holds too many files of that name");
     return false;
 }
 
@@ -309,14 +305,14 @@ bool moveToRecycleBin(const QStringList &filePaths)
                 QDir::cleanPath(QFileInfo(QDir::fromNativeSeparators(given)).absoluteFilePath()));
         Trash trash;
         Moved moved;
-        QString why = tr("it is not a file or folder");
+        QString why = QCoreApplication::translate("RecycleBin", "it is not a file or folder");
         bool ok = QFileInfo(QFile::decodeName(path)).fileName().size() > 0
                   && trashFor(path, trash, &why) && reserve(trash, path, moved, &why);
         if (ok) {
             const bool renamed = renameNoReplace(moved.original, moved.trashed);
-            why = renamed ? tr("it did not arrive in the trash")
+            why = renamed ? QCoreApplication::translate("RecycleBin", "it did not arrive in the trash")
                   : errno == EACCES || errno == EPERM
-                          ? tr("no permission to take it out of its folder")
+                          ? QCoreApplication::translate("RecycleBin", "no permission to take it out of its folder")
                           : plainReason(errno);
             // Moved means: in the trash's files/, and gone from its place.
             struct stat st;
