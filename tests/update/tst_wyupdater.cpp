@@ -78,10 +78,16 @@ public:
     {
         const int fd = ::open(QFile::encodeName(holdPath()).constData(), O_WRONLY | O_NONBLOCK);
         if (fd >= 0) {
-            const char line[] = "go\n";
-            for (int i = 0; i < 8; ++i)
-                (void) !::write(fd, line, sizeof line - 1);
+            // One line for each script that may wait, in one write: a script
+            // that takes its line and ends may be the pipe's last reader, and
+            // a later write would then raise SIGPIPE, which ends the test.
+            struct sigaction ignore = {}, old = {};
+            ignore.sa_handler = SIG_IGN;
+            ::sigaction(SIGPIPE, &ignore, &old);
+            const char lines[] = "go\ngo\ngo\ngo\ngo\ngo\ngo\ngo\n";
+            (void) !::write(fd, lines, sizeof lines - 1);
             ::close(fd);
+            ::sigaction(SIGPIPE, &old, nullptr);
         }
     }
 
