@@ -20,7 +20,7 @@ void announceSelection(ThumbView *view)
 {
     if (!view)
         return;
-    auto *grid = static_cast<ThumbViewAccessible *>(QAccessible::queryAccessibleInterface(view));
+    auto *grid = dynamic_cast<ThumbViewAccessible *>(QAccessible::queryAccessibleInterface(view));
     if (!grid)
         return;
     QAccessibleEvent within(grid, QAccessible::SelectionWithin);
@@ -144,9 +144,10 @@ void ThumbViewAccessible::prune() const
 
 int ThumbViewAccessible::indexOfChild(const QAccessibleInterface *child) const
 {
-    if (!child || child->role() != QAccessible::ListItem || child->object())
+    // Other list items (a table's cells) have no object either: only ours count.
+    const auto *cell = dynamic_cast<const ThumbCellAccessible *>(child);
+    if (!cell || cell->parent() != this)
         return -1;
-    const auto *cell = static_cast<const ThumbCellAccessible *>(child);
     return cells.contains(cell->thumb()) ? cell->index() : -1;
 }
 
