@@ -72,12 +72,14 @@ QString ThumbViewAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Name && view()->accessibleName().isEmpty()) {
         ThumbScene *scene = sceneOf(view());
-        FolderList *listing = scene ? scene->listing() : nullptr;
+        FolderList *listing = scene ? scene->listing() : nullptr; // a reference for us
         if (!listing)
             return QCoreApplication::translate("ThumbViewAccessible", "Thumbnails");
-        const QString folder = QFileInfo(listing->path).fileName();
+        const QString path = listing->path;
+        listing->release();
+        const QString folder = QFileInfo(path).fileName();
         return QCoreApplication::translate("ThumbViewAccessible", "Thumbnails of %1")
-                .arg(folder.isEmpty() ? QDir::toNativeSeparators(listing->path) : folder);
+                .arg(folder.isEmpty() ? QDir::toNativeSeparators(path) : folder);
     }
     if (t == QAccessible::Description && view()->accessibleDescription().isEmpty()) {
         ThumbScene *scene = sceneOf(view());
