@@ -433,10 +433,28 @@ bool PicView::cropKey(const QKeyEvent *event)
             = (event->modifiers() & Qt::ControlModifier) || s <= 0 ? 1.0 : cropKeyStep / s;
     const double dx = direction.x() * unit;
     const double dy = direction.y() * unit;
-    if (event->modifiers() & Qt::ShiftModifier)
-        cropper->keyResize(dx, dy);
-    else
-        cropper->keyMove(t.m11() < 0 ? -dx : dx, t.m22() < 0 ? -dy : dy);
+    const bool resizing = event->modifiers() & Qt::ShiftModifier;
+    const bool changed = resizing
+                                 ? cropper->keyResize(dx, dy)
+                                 : cropper->keyMove(t.m11() < 0 ? -dx : dx, t.m22() < 0 ? -dy : dy);
+    if (changed) {
+        // The edge that moved stays in sight when the picture is larger than
+        // the view: the bottom-right corner of a resize, the leading edge of
+        // a move (on screen, so through the flips).
+        const QRectF r = cropper->cropRect();
+        const QPointF screenMiddle = mapFromScene(r.center());
+        const QRectF onScreen = mapFromScene(r).boundingRect();
+        QPointF lead = screenMiddle;
+        if (resizing)
+            lead = mapFromScene(r.bottomRight());
+        else if (direction.x() != 0)
+            lead.setX(direction.x() > 0 ? onScreen.right() : onScreen.left());
+        else
+            lead.setY(direction.y() > 0 ? onScreen.bottom() : onScreen.top());
+        ensureVisible(QRectF(mapToScene(lead.toPoint()), QSizeF(1, 1) / s),
+                      cropKeyStep * 2,
+                      cropKeyStep * 2);
+    }
     return true;
 }
 

@@ -805,6 +805,30 @@ private slots:
         QVERIFY2(html.indexOf(named, section) > section, qPrintable(named));
     }
 
+    // Zoomed in, the view follows the edge the keys move out of sight.
+    void keyboardCropStaysInSight()
+    {
+        Keys::HintCropTool.write(false);
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        picView->scaleBy(4, true);
+        picView->centerExactlyOn(QPointF(200, 150));
+        settle();
+        // (An edge on the picture's edge lies on the viewport's border.)
+        const QRect port = picView->viewport()->rect().adjusted(-1, -1, 1, 1);
+        type("N " + QString("Right ").repeated(80));
+        QRectF crop = scene(window)->cropRect();
+        QCOMPARE(crop.right(), 400.0); // at the picture's edge
+        QPointF edge = picView->mapFromScene(QPointF(crop.right(), crop.center().y()));
+        QVERIFY2(port.contains(edge.toPoint()), qPrintable(describe(crop)));
+        type(QString("Shift+Down ").repeated(60));
+        crop = scene(window)->cropRect();
+        QCOMPARE(crop.bottom(), 300.0);
+        edge = picView->mapFromScene(crop.bottomRight());
+        QVERIFY2(port.contains(edge.toPoint()), qPrintable(describe(crop)));
+    }
+
     // The mouse takes over a rectangle started from the keyboard.
     void mouseEndsAKeyboardEdit()
     {
