@@ -41,6 +41,12 @@ packages=(
   kimageformat-plugins libraw-dev
   # the new formats' tests make their fixtures with the formats' own encoders
   webp libheif-examples libavif-bin libjxl-tools dcraw
+  # the accessibility tests read the program over AT-SPI as a screen reader
+  # does: a private D-Bus session, the accessibility bus, Python's reader
+  dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 x11-utils
+  # the package test checks the .deb as Debian does; the screenshot tool
+  # (tools/make-screenshots.sh) drives the real window
+  lintian dpkg-dev xdotool
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.

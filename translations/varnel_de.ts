@@ -2,6 +2,13 @@
 <!DOCTYPE TS>
 <TS version="2.1" language="de" sourcelanguage="en">
 <context>
+    <name>AccessibleFactory</name>
+    <message>
+        <source>More</source>
+        <translation>Mehr</translation>
+    </message>
+</context>
+<context>
     <name>Cropper</name>
     <message>
         <source>Hint</source>
@@ -306,6 +313,21 @@
     </message>
 </context>
 <context>
+    <name>PicViewAccessible</name>
+    <message>
+        <source>No picture</source>
+        <translation>Kein Bild</translation>
+    </message>
+    <message>
+        <source>Zoom %1 %</source>
+        <translation>Zoom %1 %</translation>
+    </message>
+    <message>
+        <source>, turned %1°</source>
+        <translation>, um %1° gedreht</translation>
+    </message>
+</context>
+<context>
     <name>PrefDialog</name>
     <message>
         <source>General</source>
@@ -570,6 +592,10 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>Problem</source>
         <translation>Problem</translation>
+    </message>
+    <message>
+        <source>File types</source>
+        <translation>Dateitypen</translation>
     </message>
 </context>
 <context>
@@ -838,6 +864,33 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>&lt;span style=&apos;font-weight: normal&apos;&gt;%1 already exists.&lt;br&gt;Do you want to replace it?&lt;/span&gt;</source>
         <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;%1 gibt es schon.&lt;br&gt;Möchten Sie die Datei ersetzen?&lt;/span&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>ThumbViewAccessible</name>
+    <message>
+        <source>Thumbnails</source>
+        <translation>Miniaturansichten</translation>
+    </message>
+    <message>
+        <source>Thumbnails of %1</source>
+        <translation>Miniaturansichten von %1</translation>
+    </message>
+    <message>
+        <source>%1 items, %2 selected</source>
+        <translation>%1 Einträge, %2 ausgewählt</translation>
+    </message>
+    <message>
+        <source>Folder</source>
+        <translation>Ordner</translation>
+    </message>
+    <message>
+        <source>Parent folder</source>
+        <translation>Übergeordneter Ordner</translation>
+    </message>
+    <message>
+        <source>Picture</source>
+        <translation>Bild</translation>
     </message>
 </context>
 <context>

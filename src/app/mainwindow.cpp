@@ -1,5 +1,7 @@
 #include "mainwindow.h"
 
+#include "accessiblefactory.h"
+
 #include "appglobals.h"
 #include "mainactions.h"
 #include "prompts.h"
@@ -47,6 +49,8 @@ MainWindow::MainWindow()
     // The desktop entry the window belongs to: its icon and name in the
     // task bar and the window switcher.
     QGuiApplication::setDesktopFileName(QStringLiteral(VARNEL_APP_ID));
+    // Before the first widget is asked what it is.
+    AccessibleFactory::install();
     // Before the first settings write: a lock left by a killed run would
     // hold every write for half a minute.
     SettingsLock::removeAbandoned();

@@ -28,6 +28,7 @@ RenameDialog::RenameDialog(const QString &oldPath, QWidget *parent)
     editName = new QLineEdit(this);
     editName->setObjectName(QStringLiteral("editName"));
     verticalLayout->addWidget(editName);
+    label->setBuddy(editName); // names the field to assistive technology
     verticalLayout->addItem(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
                                      Qt::Horizontal, this);

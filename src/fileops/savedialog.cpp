@@ -201,6 +201,7 @@ void SaveDialog::buildForm()
     comboFormat->setObjectName(QStringLiteral("comboFormat"));
     comboFormat->setMinimumWidth(130);
     horizontalLayout->addWidget(comboFormat);
+    label->setBuddy(comboFormat);
     horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     verticalLayout->addLayout(horizontalLayout);
 
@@ -215,6 +216,7 @@ void SaveDialog::buildForm()
     slider->setRange(0, 100);
     slider->setValue(80);
     horizontalLayout_2->addWidget(slider);
+    labelQuality->setBuddy(slider); // names the slider to assistive technology
     verticalLayout->addLayout(horizontalLayout_2);
 
     // Whether a JPEG is written without re-encoding: shown for a JPEG saved

@@ -100,6 +100,7 @@ void Cropper::setMode(int newMode, QGraphicsItem *picture)
         newMode = NoCrop;
     prepareGeometryChange();
     cropMode = newMode;
+    keyEditing = false;
 
     if (offset != QPointF(0, 0)) {
         if (picture)
@@ -125,6 +126,7 @@ void Cropper::setMode(int newMode, QGraphicsItem *picture)
 void Cropper::setCrop(const QRectF &rect, QGraphicsItem *picture)
 {
     crop = rect;
+    keyEditing = false;
     if (cropMode == NoCrop) {
         if (rect.isEmpty())
             return;
@@ -225,6 +227,7 @@ bool Cropper::mousePress(QPointF &p)
 {
     if (cropMode != Editing || !picScene)
         return false;
+    keyEditing = false;
     bool wasClamped = false;
     switch (hover) {
     case Top:
@@ -350,27 +353,94 @@ void Cropper::mouseRelease()
         reset();
         return;
     }
-    if (Keys::HintCropTool.read()) {
-        Prompts::information(
-                nullptr,
-                QCoreApplication::translate("Cropper", "Hint"),
-                QCoreApplication::translate(
-                        "Cropper",
-                        "<span style='font-weight: normal'>To display only the cropped area, "
-                        "select a different tool.<br/><br/>Reselect the Crop Tool to edit "
-                        "further.</span>"));
-        Keys::HintCropTool.write(false);
-    }
+    showHintOnce();
+}
+
+void Cropper::showHintOnce()
+{
+    if (!Keys::HintCropTool.read())
+        return;
+    Prompts::information(
+            nullptr,
+            QCoreApplication::translate("Cropper", "Hint"),
+            QCoreApplication::translate(
+                    "Cropper",
+                    "<span style='font-weight: normal'>To display only the cropped area, "
+                    "select a different tool.<br/><br/>Reselect the Crop Tool to edit "
+                    "further.</span>"));
+    Keys::HintCropTool.write(false);
 }
 
 void Cropper::reset()
 {
+    keyEditing = false;
     if (hover == 0 || !picScene)
         return;
     crop = QRectF(0, 0, 0, 0);
     hover = 0;
     invalidateBounds();
     picScene->setViewCursor(CursorCode::Crop);
+}
+
+bool Cropper::keyStart(const QPointF &centre, const QRectF &visible)
+{
+    if (cropMode != Editing || !picScene || bounds.isEmpty())
+        return false;
+    const QRectF shown = visible.intersected(bounds);
+    const QRectF area = shown.isEmpty() ? bounds : shown;
+    const double w = qBound(keySide(bounds.width()), area.width() * 0.5, bounds.width());
+    const double h = qBound(keySide(bounds.height()), area.height() * 0.5, bounds.height());
+    // Whole scene units, so that the rectangle saves as it shows.
+    const double left = std::round(qBound(bounds.left(), centre.x() - w * 0.5, bounds.right() - w));
+    const double top = std::round(qBound(bounds.top(), centre.y() - h * 0.5, bounds.bottom() - h));
+    crop = QRectF(left, top, std::round(w), std::round(h)).intersected(bounds);
+    hover = Inside;
+    keyEditing = true;
+    awaitingDrag = false;
+    dragging = false;
+    invalidateBounds();
+    return true;
+}
+
+bool Cropper::keyMove(double dx, double dy)
+{
+    if (!keyEditing)
+        return false;
+    // Moves as far as the picture's edge, keeping the size.
+    const double left = qBound(bounds.left(), crop.left() + dx, bounds.right() - crop.width());
+    const double top = qBound(bounds.top(), crop.top() + dy, bounds.bottom() - crop.height());
+    if (left == crop.left() && top == crop.top())
+        return false;
+    crop.moveTo(left, top);
+    invalidateBounds();
+    return true;
+}
+
+bool Cropper::keyResize(double dx, double dy)
+{
+    if (!keyEditing)
+        return false;
+    const double w
+            = qBound(keySide(bounds.width()), crop.width() + dx, bounds.right() - crop.left());
+    const double h
+            = qBound(keySide(bounds.height()), crop.height() + dy, bounds.bottom() - crop.top());
+    if (w == crop.width() && h == crop.height())
+        return false;
+    crop.setSize(QSizeF(w, h));
+    invalidateBounds();
+    return true;
+}
+
+void Cropper::keyFinish(bool keep)
+{
+    if (!keyEditing)
+        return;
+    keyEditing = false;
+    if (!keep || crop.width() < minimumSide || crop.height() < minimumSide) {
+        reset();
+        return;
+    }
+    showHintOnce();
 }
 
 QRectF Cropper::boundingRect() const

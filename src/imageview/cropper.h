@@ -53,6 +53,20 @@ public:
     // Removes the rectangle being edited.
     void reset();
 
+    // Editing from the keyboard while the Crop tool is current. keyStart puts
+    // a new rectangle of half the visible part of the picture (`visible`)
+    // around `centre`; keyMove moves it by (dx, dy) and keyResize moves its
+    // right and bottom edges by (dx, dy), as far as the picture allows and
+    // never below minimumSide (or the whole picture when that is smaller).
+    // keyFinish keeps the rectangle, as a mouse release does, or drops it.
+    // Each returns false when it changed nothing. A keyboard edit runs from
+    // keyStart to keyFinish, or until the mouse or a new picture takes over.
+    bool keyStart(const QPointF &centre, const QRectF &visible);
+    bool keyMove(double dx, double dy);
+    bool keyResize(double dx, double dy);
+    void keyFinish(bool keep);
+    bool isKeyEditing() const { return keyEditing; }
+
     // Edge flags under the pointer or being dragged.
     int hoverFlags() const { return hover; }
     // The handle rectangles for the rectangle and handle size as they are now,
@@ -72,6 +86,11 @@ protected:
 
 private:
     void invalidateBounds();
+    // The hint on how to see the crop, shown once per settings.
+    static void showHintOnce();
+    // The smallest side a keyboard rectangle keeps along a picture side of
+    // `length` scene units.
+    static double keySide(double length) { return qMin(minimumSide, length); }
     // The pointer pressed outside the rectangle moved: the new one starts.
     void startNewRectangle();
     void layoutHandles();
@@ -98,4 +117,6 @@ private:
     // up for a new one; hoverAtPress is the hover to go back to.
     bool awaitingDrag = false;
     int hoverAtPress = 0;
+    // A rectangle started from the keyboard is being edited (keyStart).
+    bool keyEditing = false;
 };

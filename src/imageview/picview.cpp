@@ -11,6 +11,7 @@
 #include "twundocmd.h"
 
 #include <QApplication>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
@@ -367,6 +368,115 @@ void PicView::setShown(bool shown)
         if (proxy)
             proxy->setViewCurrent(false);
     }
+}
+
+namespace {
+// Arrow keys as view directions; (0, 0) for any other key.
+QPoint arrowDirection(int key)
+{
+    switch (key) {
+    case Qt::Key_Left:
+        return QPoint(-1, 0);
+    case Qt::Key_Right:
+        return QPoint(1, 0);
+    case Qt::Key_Up:
+        return QPoint(0, -1);
+    case Qt::Key_Down:
+        return QPoint(0, 1);
+    default:
+        return QPoint(0, 0);
+    }
+}
+} // namespace
+
+bool PicView::isCropKey(const QKeyEvent *event) const
+{
+    if (!cropper || cropper->mode() != Cropper::Editing)
+        return false;
+    const Qt::KeyboardModifiers mods = event->modifiers() & ~Qt::KeypadModifier;
+    const int key = event->key();
+    if (key == cropStartKey)
+        return mods == Qt::NoModifier;
+    if (!cropper->isKeyEditing())
+        return false;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter || key == Qt::Key_Escape)
+        return mods == Qt::NoModifier;
+    return arrowDirection(key) != QPoint(0, 0)
+           && (mods & ~(Qt::ShiftModifier | Qt::ControlModifier)) == 0;
+}
+
+bool PicView::cropKey(const QKeyEvent *event)
+{
+    if (!isCropKey(event))
+        return false;
+    const int key = event->key();
+    if (key == cropStartKey) {
+        // The part of the scene the viewport shows, about its exact middle.
+        const double s = scaleOf(transform());
+        if (s <= 0)
+            return false;
+        QRectF visible(QPointF(0, 0), QSizeF(viewport()->size()) / s);
+        visible.moveCenter(exactCenter());
+        return cropper->keyStart(visible.center(), visible);
+    }
+    if (key == Qt::Key_Escape || key == Qt::Key_Return || key == Qt::Key_Enter) {
+        cropper->keyFinish(key != Qt::Key_Escape);
+        return true;
+    }
+    // A step of cropKeyStep view pixels in scene units, or one scene unit (a
+    // picture pixel) with Ctrl. A move follows the arrow on screen, through
+    // the flips of the view's transform; Shift + Right and Down always make
+    // the rectangle wider and taller.
+    const QPoint direction = arrowDirection(key);
+    const QTransform t = transform();
+    const double s = scaleOf(t);
+    const double unit
+            = (event->modifiers() & Qt::ControlModifier) || s <= 0 ? 1.0 : cropKeyStep / s;
+    const double dx = direction.x() * unit;
+    const double dy = direction.y() * unit;
+    const bool resizing = event->modifiers() & Qt::ShiftModifier;
+    const bool changed = resizing
+                                 ? cropper->keyResize(dx, dy)
+                                 : cropper->keyMove(t.m11() < 0 ? -dx : dx, t.m22() < 0 ? -dy : dy);
+    if (changed) {
+        // The edge that moved stays in sight when the picture is larger than
+        // the view: the bottom-right corner of a resize, the leading edge of
+        // a move (on screen, so through the flips).
+        const QRectF r = cropper->cropRect();
+        const QPointF screenMiddle = mapFromScene(r.center());
+        const QRectF onScreen = mapFromScene(r).boundingRect();
+        QPointF lead = screenMiddle;
+        if (resizing)
+            lead = mapFromScene(r.bottomRight());
+        else if (direction.x() != 0)
+            lead.setX(direction.x() > 0 ? onScreen.right() : onScreen.left());
+        else
+            lead.setY(direction.y() > 0 ? onScreen.bottom() : onScreen.top());
+        ensureVisible(QRectF(mapToScene(lead.toPoint()), QSizeF(1, 1) / s),
+                      cropKeyStep * 2,
+                      cropKeyStep * 2);
+    }
+    return true;
+}
+
+bool PicView::event(QEvent *event)
+{
+    // Taken before the window's commands see it: while a rectangle is edited
+    // from the keyboard, the arrows, Return and Escape are the crop's.
+    if (event->type() == QEvent::ShortcutOverride && isCropKey(static_cast<QKeyEvent *>(event))) {
+        event->accept();
+        return true;
+    }
+    return BaseView::event(event);
+}
+
+void PicView::keyPressEvent(QKeyEvent *event)
+{
+    if (cropKey(event)) {
+        event->accept();
+        return;
+    }
+    BaseView::keyPressEvent(event);
 }
 
 void PicView::mousePressEvent(QMouseEvent *event)

@@ -105,6 +105,13 @@ public:
     void setCropper(Cropper *item) { cropper = item; }
     Cropper *activeCropper() const { return cropper; }
 
+    // The key that starts a crop rectangle from the keyboard while the Crop
+    // tool is current. Then, until Return keeps it or Escape drops it, the
+    // arrow keys move it and Shift + arrows move its right and bottom edges,
+    // by cropKeyStep view pixels, or one picture pixel with Ctrl.
+    static constexpr int cropStartKey = Qt::Key_N;
+    static constexpr int cropKeyStep = 10;
+
     // The picture changed under a running drag: its command is dropped, so
     // that no step made on one picture acts on another.
     void dropPendingCommand();
@@ -121,6 +128,8 @@ public:
             = [](const QPoint &global) { QCursor::setPos(global); };
 
 protected:
+    bool event(QEvent *event) override;
+    void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
     void mouseMoveEvent(QMouseEvent *event) override;
@@ -136,6 +145,11 @@ private:
     void applyScrollBarPolicy(int policy);
     QPoint visibleScrollBars() const;
     static double scaleOf(const QTransform &transform);
+
+    // Cropping from the keyboard: whether the key belongs to it now (then it
+    // goes to the view even where a command has it), and doing what it says.
+    bool isCropKey(const QKeyEvent *event) const;
+    bool cropKey(const QKeyEvent *event);
 
     // Tool drags of the Move, Zoom and Rotate tools.
     void beginDrag(QMouseEvent *event);

@@ -52,9 +52,17 @@ QFrame *separator()
     return line;
 }
 
-QLabel *rightLabel(const QString &text)
+// A label naming a control, also to assistive technology (its buddy).
+QLabel *labelFor(const QString &text, QWidget *buddy)
 {
     auto *label = new QLabel(text);
+    label->setBuddy(buddy);
+    return label;
+}
+
+QLabel *rightLabel(const QString &text, QWidget *buddy)
+{
+    QLabel *label = labelFor(text, buddy);
     label->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     return label;
 }
@@ -193,25 +201,29 @@ QWidget *PrefDialog::createGeneralTab()
     chkColourManaged = new QCheckBox(tr("Show pictures in the colours of their colour profile"));
     chkColourManaged->setObjectName(QStringLiteral("chkColourManaged"));
 
-    grid->addWidget(rightLabel(tr("Slideshow Delay:")), 0, 0);
+    grid->addWidget(rightLabel(tr("Slideshow Delay:"), comboSlideInterval), 0, 0);
     grid->addWidget(comboSlideInterval, 0, 1);
     grid->addWidget(separator(), 1, 0, 1, 2);
-    grid->addWidget(rightLabel(tr("Mouse Wheel:")), 2, 0);
+    grid->addWidget(rightLabel(tr("Mouse Wheel:"), comboWheelAction), 2, 0);
     grid->addWidget(comboWheelAction, 2, 1);
-    grid->addWidget(rightLabel(tr("Shift+Mouse Wheel:")), 3, 0);
+    grid->addWidget(rightLabel(tr("Shift+Mouse Wheel:"), comboShiftWheelAction), 3, 0);
     grid->addWidget(comboShiftWheelAction, 3, 1);
     grid->addWidget(separator(), 4, 0, 1, 2);
     grid->addWidget(new QLabel(tr("Display Scrollbars")), 5, 0, 1, 2);
-    grid->addWidget(rightLabel(tr("In Full Screen:")), 6, 0);
+    // The two rows below the heading are named by their own labels; the
+    // heading says what they are about.
+    for (QComboBox *box : {comboScrollBarsFull, comboScrollBarsWin})
+        box->setAccessibleDescription(tr("Display Scrollbars"));
+    grid->addWidget(rightLabel(tr("In Full Screen:"), comboScrollBarsFull), 6, 0);
     grid->addWidget(comboScrollBarsFull, 6, 1);
-    grid->addWidget(rightLabel(tr("In Window:")), 7, 0);
+    grid->addWidget(rightLabel(tr("In Window:"), comboScrollBarsWin), 7, 0);
     grid->addWidget(comboScrollBarsWin, 7, 1);
     grid->addWidget(separator(), 8, 0, 1, 2);
-    grid->addWidget(rightLabel(tr("Default Tool:")), 9, 0);
+    grid->addWidget(rightLabel(tr("Default Tool:"), comboDefaultTool), 9, 0);
     grid->addWidget(comboDefaultTool, 9, 1);
     grid->addWidget(separator(), 10, 0, 1, 2);
     auto *zoomRow = new QHBoxLayout;
-    zoomRow->addWidget(new QLabel(tr("Maximum zoom on first display:")));
+    zoomRow->addWidget(labelFor(tr("Maximum zoom on first display:"), comboMaxZoom));
     zoomRow->addWidget(comboMaxZoom);
     grid->addLayout(zoomRow, 11, 0, 1, 2);
     grid->addWidget(separator(), 12, 0, 1, 2);
@@ -280,10 +292,13 @@ QWidget *PrefDialog::createFileTypesTab()
 
     auto *tab = new QWidget;
     auto *box = new QVBoxLayout(tab);
-    box->addWidget(new QLabel(
-            tr("Make %1 the Default Viewer for the following file types:").arg(QLatin1String("Varnel"))));
     listFileTypes = new QListWidget;
     listFileTypes->setObjectName(QStringLiteral("listFileTypes"));
+    // Item views read no buddy label: the list is named itself.
+    listFileTypes->setAccessibleName(tr("File types"));
+    box->addWidget(labelFor(tr("Make %1 the Default Viewer for the following file types:")
+                                    .arg(QLatin1String("Varnel")),
+                            listFileTypes));
     box->addWidget(listFileTypes);
     chkCheckAll = new QCheckBox(tr("Select/Deselect All"));
     chkCheckAll->setObjectName(QStringLiteral("chkCheckAll"));
@@ -335,8 +350,8 @@ QWidget *PrefDialog::createUpdateTab()
     box->addWidget(chkAutoUpdate);
 
     auto *row = new QHBoxLayout;
-    row->addWidget(new QLabel(tr("Check Every:")));
     comboUpdateInterval = combo("comboUpdateInterval");
+    row->addWidget(labelFor(tr("Check Every:"), comboUpdateInterval));
     addItem(comboUpdateInterval, tr("Day"), 1);
     addItem(comboUpdateInterval, tr("Week"), 7);
     addItem(comboUpdateInterval, tr("Month"), 30);

@@ -13,8 +13,10 @@
 #include "promptlog.h"
 #include "viewharness.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QScrollBar>
+#include <QShortcut>
 #include <QTemporaryDir>
 #include <QUndoStack>
 
@@ -102,6 +104,21 @@ class TestCropper : public QObject
         if (view->mapToScene(p) != scenePoint)
             qWarning("scene point (%g, %g) is not a view pixel", scenePoint.x(), scenePoint.y());
         return p;
+    }
+
+    // Keys given as text ("N Right Shift+Up Escape"), each typed into the
+    // window's focus widget as a user's keyboard would.
+    static void type(const QString &keys)
+    {
+        for (const QString &name : keys.split(QLatin1Char(' '), Qt::SkipEmptyParts)) {
+            const QKeySequence seq(name);
+            QWidget *target = QApplication::focusWidget();
+            QVERIFY2(target, "no widget has the focus");
+            const int code = seq[0];
+            QTest::keyClick(target,
+                            Qt::Key(code & ~Qt::KeyboardModifierMask),
+                            Qt::KeyboardModifiers(code & Qt::KeyboardModifierMask));
+        }
     }
 
     // Draws a rectangle from one scene point to another by dragging.
@@ -663,6 +680,168 @@ private slots:
         const QRect editing = picView->mapFromScene(moved).boundingRect();
         const QImage same = grab(picView).copy(editing.adjusted(8, 8, -8, -8));
         QCOMPARE(same, turned);
+    }
+
+    void keyboardCrop_data()
+    {
+        QTest::addColumn<double>("zoom"); // view scale, 1 = 100 %
+        QTest::addColumn<QString>("keys");
+        QTest::addColumn<QRectF>("crop");
+        QTest::addColumn<bool>("editing"); // still edited from the keyboard
+
+        // The 400 x 300 picture shows whole: half of it, in its middle.
+        const QRectF start(100, 75, 200, 150);
+        QTest::newRow("N starts in the middle") << 1.0 << "N" << start << true;
+        QTest::newRow("Right moves 10 pixels")
+                << 1.0 << "N Right" << start.translated(10, 0) << true;
+        QTest::newRow("Down twice, Up once")
+                << 1.0 << "N Down Down Up" << start.translated(0, 10) << true;
+        QTest::newRow("Ctrl+Left moves one pixel")
+                << 1.0 << "N Ctrl+Left" << start.translated(-1, 0) << true;
+        QTest::newRow("Shift+Right widens")
+                << 1.0 << "N Shift+Right" << start.adjusted(0, 0, 10, 0) << true;
+        QTest::newRow("Shift+Up lowers the bottom edge")
+                << 1.0 << "N Shift+Up Ctrl+Shift+Up" << start.adjusted(0, 0, 0, -11) << true;
+        QTest::newRow("moves stop at the edge")
+                << 1.0 << QString("N ").repeated(1) + QString("Left ").repeated(15)
+                << QRectF(0, 75, 200, 150) << true;
+        QTest::newRow("grows to the edge") << 1.0 << "N " + QString("Shift+Right ").repeated(15)
+                                           << QRectF(100, 75, 300, 150) << true;
+        QTest::newRow("shrinks to the smallest kept")
+                << 1.0 << "N " + QString("Shift+Left ").repeated(30)
+                << QRectF(100, 75, Cropper::minimumSide, 150) << true;
+        QTest::newRow("Escape drops it") << 1.0 << "N Right Escape" << QRectF(0, 0, 0, 0) << false;
+        QTest::newRow("Return keeps it")
+                << 1.0 << "N Right Return" << start.translated(10, 0) << false;
+        QTest::newRow("Enter keeps it") << 1.0 << "N Enter" << start << false;
+        QTest::newRow("N again starts afresh") << 1.0 << "N Right Shift+Down N" << start << true;
+        // At 200 % the view shows (50, 25, 300 x 250) of the picture: the
+        // rectangle is 150 x 125 about (200, 150), rounded to whole pixels; a step
+        // of 10 view pixels is 5 picture pixels.
+        QTest::newRow("200 %: half the part shown, steps of 5")
+                << 2.0 << "N Right Shift+Down" << QRectF(130, 88, 150, 130) << true;
+    }
+    void keyboardCrop()
+    {
+        QFETCH(double, zoom);
+        QFETCH(QString, keys);
+        QFETCH(QRectF, crop);
+        QFETCH(bool, editing);
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        if (zoom != 1) {
+            // Without scroll bars the viewport keeps its 600 x 500 pixels.
+            Keys::ScrollBarsWin.write(int(Qt::ScrollBarAlwaysOff));
+            picView->loadPrefs();
+            picView->scaleBy(zoom, true);
+            picView->centerExactlyOn(QPointF(200, 150));
+            settle();
+        }
+        QCOMPARE(QApplication::focusWidget(), static_cast<QWidget *>(picView));
+        type(keys);
+        QVERIFY2(scene(window)->cropRect() == crop,
+                 qPrintable(describe(scene(window)->cropRect())));
+        QCOMPARE(scene(window)->crop()->isKeyEditing(), editing);
+        // A rectangle kept from the keyboard brings the hint as one drawn does.
+        const bool kept = !editing && !crop.isEmpty();
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), kept ? 1 : 0);
+    }
+
+    // While a rectangle is edited from the keyboard the arrows, Return and
+    // Escape are the crop's; before and after, they are the commands' again,
+    // and the edit is one undo step like a drawn one.
+    void keyboardCropTakesItsKeysOnlyWhileEditing()
+    {
+        Keys::HintCropTool.write(false);
+        MainWindow window;
+        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(400, 300), "png"));
+        QVERIFY(open(window, QStringLiteral("b.png")));
+        PicScene *picScene = scene(window);
+        QCOMPARE(shownState(picScene)->name, QStringLiteral("b.png"));
+
+        type("N Left Down");
+        QCOMPARE(picScene->cropRect(), QRectF(90, 85, 200, 150));
+        QCOMPARE(shownState(picScene)->name, QStringLiteral("b.png")); // Left stayed here
+        QCOMPARE(window.views()->currentBaseView(),
+                 window.views()->view(ViewId::Image)); // and so did Down
+        type("Return");
+        QCOMPARE(window.views()->currentBaseView(),
+                 window.views()->view(ViewId::Image)); // Return only kept it
+
+        // The rectangle is kept; choosing another tool shows it and makes
+        // the step that Undo takes back.
+        picScene->setTool(ToolId::Move);
+        QCOMPARE(picScene->sceneRect(), QRectF(90, 85, 200, 150));
+        AppGlobals::undoStack->undo();
+        QCOMPARE(picScene->cropRect(), QRectF(0, 0, 0, 0));
+
+        // Outside a keyboard edit, N does nothing and Left is Previous Image.
+        type("N");
+        QCOMPARE(picScene->cropRect(), QRectF(0, 0, 0, 0));
+        type("Left");
+        QTRY_COMPARE(shownState(picScene)->name, QStringLiteral("a.png"));
+    }
+
+    // The key that starts a keyboard crop is no command's, and the help
+    // page's cropping section names it.
+    void cropStartKeyIsFreeAndNamedInHelp()
+    {
+        MainWindow window;
+        QVERIFY(start(window));
+        const QKeySequence startKey(PicView::cropStartKey);
+        for (const QAction *action : window.findChildren<QAction *>()) {
+            for (const QKeySequence &key : action->shortcuts())
+                QVERIFY2(key != startKey, qPrintable(action->text()));
+        }
+        for (const QShortcut *shortcut : window.findChildren<QShortcut *>())
+            QVERIFY(shortcut->key() != startKey);
+        QFile page(QStringLiteral(":/help/winhelp.html"));
+        QVERIFY(page.open(QIODevice::ReadOnly));
+        const QString html = QString::fromUtf8(page.readAll());
+        const int section = html.indexOf(QLatin1String("<a name=\"ViewCropKeys\">"));
+        QVERIFY(section >= 0);
+        const QString named = QStringLiteral("<b>%1</b>").arg(startKey.toString());
+        QVERIFY2(html.indexOf(named, section) > section, qPrintable(named));
+    }
+
+    // Zoomed in, the view follows the edge the keys move out of sight.
+    void keyboardCropStaysInSight()
+    {
+        Keys::HintCropTool.write(false);
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        picView->scaleBy(4, true);
+        picView->centerExactlyOn(QPointF(200, 150));
+        settle();
+        // (An edge on the picture's edge lies on the viewport's border.)
+        const QRect port = picView->viewport()->rect().adjusted(-1, -1, 1, 1);
+        type("N " + QString("Right ").repeated(80));
+        QRectF crop = scene(window)->cropRect();
+        QCOMPARE(crop.right(), 400.0); // at the picture's edge
+        QPointF edge = picView->mapFromScene(QPointF(crop.right(), crop.center().y()));
+        QVERIFY2(port.contains(edge.toPoint()), qPrintable(describe(crop)));
+        type(QString("Shift+Down ").repeated(60));
+        crop = scene(window)->cropRect();
+        QCOMPARE(crop.bottom(), 300.0);
+        edge = picView->mapFromScene(crop.bottomRight());
+        QVERIFY2(port.contains(edge.toPoint()), qPrintable(describe(crop)));
+    }
+
+    // The mouse takes over a rectangle started from the keyboard.
+    void mouseEndsAKeyboardEdit()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        type("N");
+        QVERIFY(scene(window)->crop()->isKeyEditing());
+        draw(picView, QPointF(20, 20), QPointF(120, 120));
+        QCOMPARE(scene(window)->cropRect(), QRectF(20, 20, 100, 100));
+        QVERIFY(!scene(window)->crop()->isKeyEditing());
+        type("Right");
+        QCOMPARE(scene(window)->cropRect(), QRectF(20, 20, 100, 100));
     }
 };
 

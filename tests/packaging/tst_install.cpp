@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "app/translations.h"
+#include "decode/guardedreader.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
 
@@ -9,6 +10,9 @@
 #include <QFileInfo>
 #include <QImage>
 #include <QProcess>
+#include <QRegularExpression>
+#include <QSettings>
+#include <QStandardPaths>
 #include <QSvgRenderer>
 #include <QTemporaryDir>
 #include <QTranslator>
@@ -132,8 +136,19 @@ private slots:
     {
         const QString path = installed(QStringLiteral("share/metainfo/") + appId + ".metainfo.xml");
         const Run validate = run(QStringLiteral("appstreamcli"),
-                                 {QStringLiteral("validate"), QStringLiteral("--no-net"), path});
+                                 {QStringLiteral("validate"),
+                                  QStringLiteral("--pedantic"),
+                                  QStringLiteral("--no-net"),
+                                  path});
         QVERIFY2(validate.ok, qPrintable(validate.output));
+        // Errors and warnings fail the run above; what may stay is about the
+        // component id alone (its capitals, its example domain), which the
+        // desktop entry and the associations already written are named by.
+        for (const QString &line : validate.output.split(QLatin1Char('\n'))) {
+            const QString tag = line.section(QLatin1Char(' '), 0, 0);
+            if (tag == QLatin1String("I:") || tag == QLatin1String("P:"))
+                QVERIFY2(line.contains(QLatin1String(" cid-")), qPrintable(line));
+        }
         // The component, its desktop entry and its icon belong together.
         const Run tree = run(QStringLiteral("appstreamcli"),
                              {QStringLiteral("validate-tree"), QStringLiteral("--no-net"), prefix});
@@ -154,6 +169,93 @@ private slots:
         QTranslator german;
         QVERIFY(german.load(QStringLiteral("varnel_de"), folder));
         QCOMPARE(german.translate("MainActions", "&File"), QStringLiteral("&Datei"));
+    }
+
+    // The metainfo a software centre shows: a homepage, the screenshots the
+    // project's own tool took (committed under data/screenshots, published
+    // beside the homepage) at the size they are declared, and every format
+    // of the desktop entry, named in the description too.
+    void metainfoIsComplete()
+    {
+        QFile file(installed(QStringLiteral("share/metainfo/") + appId + ".metainfo.xml"));
+        QVERIFY(file.open(QIODevice::ReadOnly));
+        const QString xml = QString::fromUtf8(file.readAll());
+        QVERIFY(xml.contains(QLatin1String("<url type=\"homepage\">https://")));
+
+        const QRegularExpression image(
+                QStringLiteral("<image type=\"source\" width=\"(\\d+)\" height=\"(\\d+)\">"
+                               "https://[^<]*/screenshots/([^<]+)</image>"));
+        int shots = 0;
+        for (auto it = image.globalMatch(xml); it.hasNext();) {
+            const QRegularExpressionMatch m = it.next();
+            const QString local
+                    = QStringLiteral(VARNEL_SOURCE_DIR "/data/screenshots/") + m.captured(3);
+            const QImage shot(local);
+            QVERIFY2(!shot.isNull(), qPrintable(local));
+            QCOMPARE(shot.size(), QSize(m.captured(1).toInt(), m.captured(2).toInt()));
+            ++shots;
+        }
+        QVERIFY2(shots >= 2, qPrintable(xml));
+        QVERIFY(xml.contains(QLatin1String("<screenshot type=\"default\">")));
+
+        // The same types as the desktop entry.
+        QFile entryFile(installed(QStringLiteral("share/applications/") + appId + ".desktop"));
+        QVERIFY(entryFile.open(QIODevice::ReadOnly));
+        const KeyFile entry(entryFile.readAll());
+        QStringList entryTypes;
+        for (const QByteArray &type : KeyFile::listItems(entry.value("Desktop Entry", "MimeType")))
+            entryTypes.append(QString::fromLatin1(type));
+        QStringList provided;
+        const QRegularExpression mediatype(QStringLiteral("<mediatype>([^<]+)</mediatype>"));
+        for (auto it = mediatype.globalMatch(xml); it.hasNext();)
+            provided.append(it.next().captured(1));
+        QCOMPARE(provided, entryTypes);
+
+        // Every format read, by the name people know it by.
+        const QString description = xml.section(QLatin1String("<description>"), 1, 1);
+        QStringList names
+                = {"JPEG", "PNG", "TIFF", "BMP", "GIF", "WebP", "AVIF", "HEIF", "HEIC", "JPEG XL"};
+        for (const QString &suffix : GuardedReader::rawSuffixes())
+            names.append(suffix.toUpper());
+        for (const QString &name : qAsConst(names))
+            QVERIFY2(description.contains(name), qPrintable(name));
+    }
+
+    // What Debian's policy asks of every package, also in a plain install:
+    // the copyright file, the changelog and the manual page, compressed
+    // without a name or time stamp; the page renders without a warning.
+    void documentationInPlace()
+    {
+        QVERIFY(QFileInfo(installed("share/doc/varnel/copyright")).isFile());
+        for (const char *gz : {"share/doc/varnel/changelog.gz", "share/man/man1/varnel.1.gz"}) {
+            QFile file(installed(QLatin1String(gz)));
+            QVERIFY2(file.open(QIODevice::ReadOnly), gz);
+            const QByteArray head = file.read(10);
+            QVERIFY2(head.startsWith("\x1f\x8b\x08"), gz);
+            QCOMPARE(head.at(3) & 0x08, 0);                // no file name
+            QCOMPARE(head.mid(4, 4), QByteArray(4, '\0')); // no time stamp
+            QCOMPARE(int(head.at(8)), 2);                  // the best compression
+        }
+        const Run render = run(QStringLiteral("man"),
+                               {QStringLiteral("--warnings"),
+                                QStringLiteral("-l"),
+                                QStringLiteral("-Tutf8"),
+                                installed("share/man/man1/varnel.1.gz")});
+        QVERIFY2(render.ok, qPrintable(render.output));
+        QVERIFY2(!render.output.contains(QLatin1String("warning")), qPrintable(render.output));
+        // Bold and italic come as overstrikes: a character, a backspace, a character.
+        QString text = render.output;
+        text.remove(QRegularExpression(QStringLiteral(".\\x08")));
+        // The files it keeps, where the program keeps them.
+        const QString settings
+                = QDir(TestHome::instance()->configHome()).relativeFilePath(QSettings().fileName());
+        const QString data = QDir(TestHome::instance()->dataHome())
+                                     .relativeFilePath(QStandardPaths::writableLocation(
+                                             QStandardPaths::AppLocalDataLocation));
+        for (const QString &kept :
+             QStringList {QStringLiteral("~/.config/") + settings,
+                          QStringLiteral("~/.local/share/") + data + "/varnel.db"})
+            QVERIFY2(text.contains(kept), qPrintable(kept));
     }
 };
 
