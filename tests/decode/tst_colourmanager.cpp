@@ -18,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <lcms2.h>
+
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -124,6 +127,72 @@ QByteArray taggedPicture(const QByteArray &format, const QByteArray &icc)
     return Fixtures::tiffData(picture, icc);
 }
 
+// raw (RGB32) converted from icc to sRGB by LittleCMS computing each pixel
+// itself in floating point, without any table or grid, rounded.
+QImage exactly(const QImage &raw, const QByteArray &icc)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = source ? cmsCreateTransform(source, TYPE_RGB_FLT, srgb, TYPE_RGB_FLT,
+                                                          INTENT_PERCEPTUAL,
+                                                          cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE)
+                                     : nullptr;
+    if (source)
+        cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    if (!transform)
+        return QImage();
+    QImage out(raw.size(), QImage::Format_RGB32);
+    std::vector<float> line(size_t(raw.width()) * 3);
+    for (int y = 0; y < raw.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(raw.constScanLine(y));
+        for (int x = 0; x < raw.width(); ++x) {
+            line[size_t(x) * 3] = qRed(in[x]) / 255.0f;
+            line[size_t(x) * 3 + 1] = qGreen(in[x]) / 255.0f;
+            line[size_t(x) * 3 + 2] = qBlue(in[x]) / 255.0f;
+        }
+        cmsDoTransform(transform, line.data(), line.data(), cmsUInt32Number(raw.width()));
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const auto level = [](float v) { return int(std::lround(qBound(0.0f, v, 1.0f) * 255)); };
+        for (int x = 0; x < raw.width(); ++x)
+            row[x] = qRgb(level(line[size_t(x) * 3]), level(line[size_t(x) * 3 + 1]),
+                          level(line[size_t(x) * 3 + 2]));
+    }
+    cmsDeleteTransform(transform);
+    return out;
+}
+
+// The largest difference of any channel of any pixel, and where the first
+// such pixel is, described; empty when it is no more than most.
+QString pixelDifference(const QImage &got, const QImage &expected, const QImage &raw, int most)
+{
+    if (got.size() != expected.size())
+        return QStringLiteral("sizes differ");
+    int worst = 0;
+    QPoint at;
+    qint64 over = 0;
+    for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            const int d = qMax(qAbs(qRed(a) - qRed(b)),
+                               qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+            over += d > most;
+            if (d > worst) {
+                worst = d;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    if (worst <= most)
+        return QString();
+    return QStringLiteral("%1 pixels more than %2 levels off, the worst %3 off: %4 became %5, "
+                          "LittleCMS gives %6")
+            .arg(over).arg(most).arg(worst)
+            .arg(QColor(raw.pixel(at)).name(), QColor(got.pixel(at)).name(),
+                 QColor(expected.pixel(at)).name());
+}
+
 } // namespace
 
 class TestColourManager : public QObject
@@ -137,6 +206,8 @@ private slots:
     void convertsAsTheToolsDo_data();
     void convertsAsTheToolsDo();
     void wholeJpegAsJpgicc();
+    void sweepAsLittleCmsComputesIt_data();
+    void sweepAsLittleCmsComputesIt();
     void cmykJpeg_data();
     void cmykJpeg();
     void untaggedUntouched_data();
@@ -248,6 +319,67 @@ void TestColourManager::wholeJpegAsJpgicc()
     const QImage shown = programRead(path, true);
     const QString difference = patchDifference(shown, plainRead(out),
                                                int(Fixtures::testColours().size()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// Every colour of a sweep through the cube, in each wide-gamut working
+// space, as the picture is shown whole, in the image view and in its
+// thumbnail: within two levels of LittleCMS's own exact result for the same
+// pixels, also at the dark end of a channel at the gamut's edge.
+void TestColourManager::sweepAsLittleCmsComputesIt_data()
+{
+    QTest::addColumn<int>("gamut");
+    QTest::addColumn<QString>("path");
+    const struct
+    {
+        const char *name;
+        Fixtures::Gamut gamut;
+    } gamuts[] = {{"ProPhoto", Fixtures::Gamut::ProPhoto},
+                  {"Adobe RGB", Fixtures::Gamut::AdobeRgb},
+                  {"Wide Gamut", Fixtures::Gamut::WideGamut},
+                  {"ECI-RGB v4", Fixtures::Gamut::EciRgbV4}};
+    for (const auto &gamut : gamuts) {
+        for (const char *path : {"whole", "image view", "thumbnail"})
+            QTest::addRow("%s, %s", gamut.name, path) << int(gamut.gamut) << QString::fromLatin1(path);
+    }
+}
+
+void TestColourManager::sweepAsLittleCmsComputesIt()
+{
+    QFETCH(int, gamut);
+    QFETCH(QString, path);
+    const QByteArray icc = Fixtures::gamutProfile(Fixtures::Gamut(gamut));
+    QVERIFY(!icc.isEmpty());
+    const QString file = write(QStringLiteral("sweep%1.png").arg(gamut),
+                               Fixtures::withPngProfile(Fixtures::pngData(Fixtures::colourSweep()), icc));
+    ThumbnailReader::setCacheUsed(false);
+    QImage raw;
+    QImage shown;
+    if (path == QLatin1String("whole")) {
+        raw = programRead(file, false);
+        bool converted = false;
+        shown = programRead(file, true, &converted);
+        QVERIFY(converted);
+    } else if (path == QLatin1String("image view")) {
+        raw = programRead(file, false);
+        const DecodedPicture decoded = PictureDecoder::instance().take(
+                file, [](const QSize &) { return 1.0; });
+        QVERIFY(decoded.colourConverted);
+        shown = decoded.image;
+    } else {
+        ColourManager::setEnabled(false);
+        raw = ThumbnailReader::read(file, 256, 90).image;
+        ColourManager::setEnabled(true);
+        const ThumbnailReader::Result thumbnail = ThumbnailReader::read(file, 256, 90);
+        QCOMPARE(thumbnail.source, ThumbnailReader::Decoded);
+        shown = thumbnail.image;
+    }
+    QVERIFY(!raw.isNull() && !shown.isNull());
+    raw = raw.convertToFormat(QImage::Format_RGB32);
+    const QImage expected = exactly(raw, icc);
+    QVERIFY(!expected.isNull());
+    const QString difference = pixelDifference(shown.convertToFormat(QImage::Format_RGB32),
+                                               expected, raw, 2);
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
