@@ -1,10 +1,11 @@
 // Peak memory and time of the hostile-file table: every row's files go
-// through the picture item and the thumbnail decode, as the test suite sends
+// through the picture item (an animation playing for 300 ms) and the
+// thumbnail decode, as the test suite sends
 // them, and each row's peak resident size is measured on its own (the peak
 // is started afresh before each row). Nothing is asserted; the figures are
 // printed, largest peaks first at the end.
 //
-//   bench_hostile
+//   bench_hostile [text]   (only the rows whose name holds text)
 
 #include "decodepaths.h"
 #include "hostilefiles.h"
@@ -51,7 +52,10 @@ int main(int argc, char *argv[])
     const bool perRow = ProcStatus::resetPeak();
     std::printf("%-70s %6s %9s %9s %9s\n", "row", "files", "ms", "peak MiB", "+MiB");
     std::vector<Figure> figures;
+    const QString only = argc >= 2 ? QString::fromLocal8Bit(argv[1]) : QString();
     for (int i = 0; i < rows.size(); ++i) {
+        if (!rows.at(i).name.contains(only))
+            continue;
         const QString folder = dir.filePath(QString::number(i));
         QDir().mkpath(folder);
         const QStringList paths = rows.at(i).make(folder);
@@ -60,7 +64,7 @@ int main(int argc, char *argv[])
         QElapsedTimer clock;
         clock.start();
         for (const QString &path : paths) {
-            DecodePaths::pictureItem(path);
+            DecodePaths::pictureItem(path, 300); // an animation plays a while
             DecodePaths::thumbnail(path);
         }
         const double ms = clock.nsecsElapsed() / 1e6;
