@@ -304,7 +304,7 @@ bool GuardedReader::open()
         return failContent(QStringLiteral("no decoder for this format"));
     if (!stored.isValid() || stored.isEmpty())
         return failContent(QStringLiteral("unreadable header"));
-    const int canvases = animated ? canvasesDecodingAnimation : 1;
+    const int canvases = animated || fmt == Avif || fmt == Heif ? canvasesTwoCopyDecoders : 1;
     if (qint64(stored.width()) * stored.height() * canvases > maxPixels)
         return failContent(QStringLiteral("picture too large"));
     opened = true;

@@ -35,9 +35,11 @@ public:
     // Whole canvases a playing animation holds at once: the decoder's own,
     // the movie's frame, the frame on show and the still picture beneath.
     static constexpr int canvasesWhilePlaying = 4;
-    // Whole canvases the decoder holds for an animated WebP's first frame:
-    // its canvas and the frame it gives (a copy).
-    static constexpr int canvasesDecodingAnimation = 2;
+    // Whole canvases held by the decoders that keep a second copy beside the
+    // picture they give: an animated WebP's (its canvas, the frame given
+    // copied off it) and AVIF's and HEIF's (the picture's colour planes).
+    // Their pictures count this many times against the budget.
+    static constexpr int canvasesTwoCopyDecoders = 2;
     // Progressive JPEGs cost a full pass over the picture per scan.
     static constexpr int maxJpegScans = 200;
 

@@ -313,7 +313,7 @@ private slots:
         QTest::newRow("just past what playing holds: still")
                 << sideFor(GuardedReader::canvasesWhilePlaying) + 8 << true << false;
         QTest::newRow("past what its first frame takes: refused")
-                << sideFor(GuardedReader::canvasesDecodingAnimation) + 8 << false << false;
+                << sideFor(GuardedReader::canvasesTwoCopyDecoders) + 8 << false << false;
     }
     void animationMemoryWithinTheBudget()
     {

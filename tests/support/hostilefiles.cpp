@@ -647,7 +647,8 @@ QVector<Row> table()
                      [] { return withExtents("avif", 100000, 100000); })
          << bytesRow("heic spatial extents far over the pixel budget", "heif", Refused,
                      [] { return withExtents("heif", 0xFFFFFFFF, 0xFFFFFFFF); })
-         << bytesRow("avif spatial extents right at the pixel budget", "avif", Either,
+         // Its decoder holds the colour planes beside the picture: refused.
+         << bytesRow("avif spatial extents right at the pixel budget", "avif", Refused,
                      [=] { return withExtents("avif", side, side); })
          << bytesRow("heic boxes declaring huge sizes", "heif", Either, [] { return hugeBoxes("heif"); })
          << bytesRow("avif boxes declaring huge sizes", "avif", Either, [] { return hugeBoxes("avif"); })
