@@ -1,5 +1,6 @@
 #include "colourmanager.h"
 
+#include "cmykgrid.h"
 #include "guardedreader.h"
 #include "iccprofile.h"
 #include "shapermatrix.h"
@@ -153,13 +154,15 @@ struct Transform
     cmsHTRANSFORM handle = nullptr; // null: the profile cannot be used
     // RGB pictures between two matrix profiles: the program's own conversion.
     std::unique_ptr<ShaperMatrix> matrix;
+    // CMYK samples: the transform sampled at a grid.
+    std::unique_ptr<CmykGrid> cmyk;
     bool identity = false; // changes no colour (sRGB shown on sRGB)
     ~Transform()
     {
         if (handle)
             cmsDeleteTransform(handle);
     }
-    bool usable() const { return handle || matrix; }
+    bool usable() const { return handle || matrix || cmyk; }
 };
 
 // True when transform (of 32-bit pixels) gives back every colour of a grid
@@ -219,7 +222,14 @@ std::shared_ptr<const Transform> transformFor(const QByteArray &icc, cmsColorSpa
                                              : openProfile(target, cmsSigRgbData);
         if (shown && space == cmsSigRgbData)
             made->matrix = ShaperMatrix::make(source, shown);
-        if (shown && !made->matrix) {
+        if (shown && space == cmsSigCmykData) {
+            // Sampled once at 16 bits; the samples are converted through the grid.
+            if (cmsHTRANSFORM sampled = cmsCreateTransform(source, TYPE_CMYK_16, shown, TYPE_RGB_16,
+                                                           INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)) {
+                made->cmyk = std::make_unique<CmykGrid>(sampled, inFormat == TYPE_CMYK_8_REV);
+                cmsDeleteTransform(sampled);
+            }
+        } else if (shown && !made->matrix) {
             // LittleCMS's own 8-bit transform (optimised: curves before
             // and after its grid); no one-pixel cache, as the pool's threads
             // share it. RGB pixels are converted in place, so their alpha
@@ -344,7 +354,8 @@ QImage readCmyk(GuardedReader &reader, const CmykJpeg &jpeg, const QSize &scaled
     const auto transform = transformFor(jpeg.icc, cmsSigCmykData,
                                         jpeg.inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
                                         pixel32, toSrgb);
-    if (!transform->handle)
+    const CmykGrid *grid = transform->cmyk.get();
+    if (!grid)
         return QImage();
     const QByteArray bytes = reader.leadingBytes(reader.stamp().size);
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
@@ -386,9 +397,14 @@ QImage readCmyk(GuardedReader &reader, const CmykJpeg &jpeg, const QSize &scaled
         if (decoded) {
             image = QImage(w, h, QImage::Format_RGB32);
             if (!image.isNull()) {
-                image.fill(0xFFFFFFFFu); // the byte the transform leaves is the alpha
-                transformRows(transform->handle, samples.data(), w * 4, image.bits(),
-                              image.bytesPerLine(), w, h);
+                const uchar *inks = samples.data();
+                uchar *bits = image.bits();
+                const int stride = image.bytesPerLine();
+                inBands(w, h, [=](int first, int rows) {
+                    for (int y = first; y < first + rows; ++y)
+                        grid->apply(inks + qint64(y) * w * 4,
+                                    reinterpret_cast<QRgb *>(bits + qint64(y) * stride), w);
+                });
             }
         }
     }
