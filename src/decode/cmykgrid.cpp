@@ -8,12 +8,17 @@
 
 namespace {
 
+// Steps through the grid (four values a point) along each ink.
+constexpr int strideY = 4;
+constexpr int strideM = CmykGrid::points * strideY;
+constexpr int strideC = CmykGrid::points * strideM;
+constexpr int strideK = CmykGrid::points * strideC;
 // By the order of the fractions (c >= m, m >= y, c >= y as bits 2, 1, 0),
 // the steps from the cell's first corner to the tetrahedron's second and
 // third (orders 1 and 6 cannot happen).
-constexpr int sY = 4, sM = CmykGrid::points * 4, sC = CmykGrid::points * CmykGrid::points * 4;
-constexpr int firstStep[8] = {sY, 0, sM, sM, sY, sC, 0, sC};
-constexpr int secondStep[8] = {sY + sM, 0, sM + sY, sM + sC, sY + sC, sC + sY, 0, sC + sM};
+constexpr int firstStep[8] = {strideY, 0, strideM, strideM, strideY, strideC, 0, strideC};
+constexpr int secondStep[8] = {strideY + strideM, 0, strideM + strideY, strideM + strideC,
+                               strideY + strideC, strideC + strideY, 0, strideC + strideM};
 
 } // namespace
 

@@ -27,11 +27,6 @@ public:
     void apply(const uchar *in, QRgb *out, int count) const;
 
 private:
-    static constexpr int strideY = 4;
-    static constexpr int strideM = points * 4;
-    static constexpr int strideC = points * points * 4;
-    static constexpr int strideK = points * points * points * 4;
-
     std::vector<qint16> grid; // points^4 points of blue, green, red, 0; k slowest
     int index[256];           // by sample: the cell's first point along an axis
     int fraction[256];        // and the way into the cell (0 .. 255)
