@@ -162,9 +162,31 @@ QImage exactly(const QImage &raw, const QByteArray &icc)
     return out;
 }
 
+// raw (RGB32) converted from icc to sRGB by LittleCMS's own optimised
+// 8-bit transform.
+QImage optimised(const QImage &raw, const QByteArray &icc)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = source ? cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8,
+                                                          INTENT_PERCEPTUAL, 0)
+                                     : nullptr;
+    if (source)
+        cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    if (!transform)
+        return QImage();
+    QImage out = raw.copy();
+    for (int y = 0; y < out.height(); ++y)
+        cmsDoTransform(transform, out.scanLine(y), out.scanLine(y), cmsUInt32Number(out.width()));
+    cmsDeleteTransform(transform);
+    return out;
+}
+
 // The largest difference of any channel of any pixel, and where the first
 // such pixel is, described; empty when it is no more than most.
-QString pixelDifference(const QImage &got, const QImage &expected, const QImage &raw, int most)
+QString pixelDifference(const QImage &got, const QImage &expected, const QImage &raw, int most,
+                        const char *oracle)
 {
     if (got.size() != expected.size())
         return QStringLiteral("sizes differ");
@@ -187,10 +209,10 @@ QString pixelDifference(const QImage &got, const QImage &expected, const QImage 
     if (worst <= most)
         return QString();
     return QStringLiteral("%1 pixels more than %2 levels off, the worst %3 off: %4 became %5, "
-                          "LittleCMS gives %6")
+                          "%6 gives %7")
             .arg(over).arg(most).arg(worst)
             .arg(QColor(raw.pixel(at)).name(), QColor(got.pixel(at)).name(),
-                 QColor(expected.pixel(at)).name());
+                 QLatin1String(oracle), QColor(expected.pixel(at)).name());
 }
 
 } // namespace
@@ -325,7 +347,9 @@ void TestColourManager::wholeJpegAsJpgicc()
 // Every colour of a sweep through the cube, in each wide-gamut working
 // space, as the picture is shown whole, in the image view and in its
 // thumbnail: within two levels of LittleCMS's own exact result for the same
-// pixels, also at the dark end of a channel at the gamut's edge.
+// pixels, also at the dark end of a channel at the gamut's edge. A table
+// profile goes through LittleCMS's own 8-bit transform: within two levels
+// of that (which is itself far off the exact result at the gamut's edge).
 void TestColourManager::sweepAsLittleCmsComputesIt_data()
 {
     QTest::addColumn<int>("gamut");
@@ -337,7 +361,8 @@ void TestColourManager::sweepAsLittleCmsComputesIt_data()
     } gamuts[] = {{"ProPhoto", Fixtures::Gamut::ProPhoto},
                   {"Adobe RGB", Fixtures::Gamut::AdobeRgb},
                   {"Wide Gamut", Fixtures::Gamut::WideGamut},
-                  {"ECI-RGB v4", Fixtures::Gamut::EciRgbV4}};
+                  {"ECI-RGB v4", Fixtures::Gamut::EciRgbV4},
+                  {"ProPhoto as tables", Fixtures::Gamut::ProPhotoTables}};
     for (const auto &gamut : gamuts) {
         for (const char *path : {"whole", "image view", "thumbnail"})
             QTest::addRow("%s, %s", gamut.name, path) << int(gamut.gamut) << QString::fromLatin1(path);
@@ -376,10 +401,12 @@ void TestColourManager::sweepAsLittleCmsComputesIt()
     }
     QVERIFY(!raw.isNull() && !shown.isNull());
     raw = raw.convertToFormat(QImage::Format_RGB32);
-    const QImage expected = exactly(raw, icc);
+    const bool tables = Fixtures::Gamut(gamut) == Fixtures::Gamut::ProPhotoTables;
+    const QImage expected = tables ? optimised(raw, icc) : exactly(raw, icc);
     QVERIFY(!expected.isNull());
-    const QString difference = pixelDifference(shown.convertToFormat(QImage::Format_RGB32),
-                                               expected, raw, 2);
+    const QString difference = pixelDifference(
+            shown.convertToFormat(QImage::Format_RGB32), expected, raw, 2,
+            tables ? "LittleCMS's 8-bit transform" : "LittleCMS computing each pixel");
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 

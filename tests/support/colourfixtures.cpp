@@ -52,6 +52,48 @@ QByteArray wideGamutProfile(bool outputClass)
     return saved(profile);
 }
 
+namespace {
+
+// A profile giving the colours of matrix profile icc by an AToB0 pipeline
+// (its curves, then its matrix into XYZ), without the tags of a matrix profile.
+QByteArray tableProfile(const QByteArray &icc)
+{
+    cmsHPROFILE shaper = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!shaper)
+        return QByteArray();
+    const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    const cmsTagSignature colorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                             cmsSigBlueColorantTag};
+    cmsToneCurve *curves[3];
+    cmsFloat64Number matrix[9];
+    for (int c = 0; c < 3; ++c) {
+        curves[c] = static_cast<cmsToneCurve *>(cmsReadTag(shaper, curveTags[c]));
+        const auto *xyz = static_cast<const cmsCIEXYZ *>(cmsReadTag(shaper, colorantTags[c]));
+        // Into XYZ as the profile connection space encodes it (1 + 32767/32768 full).
+        const double scale = 1.0 / (1.0 + 32767.0 / 32768.0);
+        matrix[0 * 3 + c] = xyz->X * scale;
+        matrix[1 * 3 + c] = xyz->Y * scale;
+        matrix[2 * 3 + c] = xyz->Z * scale;
+    }
+    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, curves));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocMatrix(nullptr, 3, 3, matrix, nullptr));
+    // As the tag is written: curves, a matrix, and curves (here none) after it.
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsHPROFILE table = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(table, 4.3);
+    cmsSetDeviceClass(table, cmsSigDisplayClass);
+    cmsSetColorSpace(table, cmsSigRgbData);
+    cmsSetPCS(table, cmsSigXYZData);
+    cmsWriteTag(table, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsWriteTag(table, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsCloseProfile(shaper);
+    return saved(table);
+}
+
+} // namespace
+
 QByteArray gamutProfile(Gamut gamut)
 {
     const cmsCIExyY d50 {0.3457, 0.3585, 1.0};
@@ -60,6 +102,8 @@ QByteArray gamutProfile(Gamut gamut)
     cmsCIExyYTRIPLE primaries {};
     cmsToneCurve *curve = nullptr;
     switch (gamut) {
+    case Gamut::ProPhotoTables:
+        return tableProfile(gamutProfile(Gamut::ProPhoto));
     case Gamut::ProPhoto:
         primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
         curve = cmsBuildGamma(nullptr, 1.8);
