@@ -71,26 +71,34 @@ std::unique_ptr<ShaperMatrix> ShaperMatrix::make(cmsHPROFILE source, cmsHPROFILE
     double back[3][3];
     double m[3][3] = {}; // linear source to linear target
     std::unique_ptr<ShaperMatrix> made;
-    if (curves && colorants(source, from) && colorants(target, to) && invert(to, back)) {
+    // A profile is outside input: every number taken from it must be one.
+    bool sane = curves && colorants(source, from) && colorants(target, to) && invert(to, back);
+    if (sane) {
         made.reset(new ShaperMatrix);
         for (int k = 0; k < 3; ++k) {
-            for (int c = 0; c < 3; ++c)
+            for (int c = 0; c < 3; ++c) {
                 m[k][c] = back[k][0] * from[0][c] + back[k][1] * from[1][c] + back[k][2] * from[2][c];
+                sane = sane && std::isfinite(m[k][c]) && std::fabs(m[k][c]) < 1e3;
+            }
         }
-        for (int c = 0; c < 3; ++c) {
+        for (int c = 0; c < 3 && sane; ++c) {
             for (int v = 0; v < 256; ++v) {
                 const double linear = cmsEvalToneCurveFloat(in[c], cmsFloat32Number(v / 255.0));
+                sane = sane && std::isfinite(linear) && std::fabs(linear) < 1e3;
                 for (int k = 0; k < 3; ++k)
-                    made->share[c][v][k] = float(m[k][c] * linear);
+                    made->share[c][v][k] = sane ? float(m[k][c] * linear) : 0.0f;
                 made->share[c][v][3] = 0;
             }
             made->encode[c].resize(outputSteps);
             for (int i = 0; i < outputSteps; ++i) {
                 const double root = double(i) / (outputSteps - 1);
                 const double level = cmsEvalToneCurveFloat(out[c], cmsFloat32Number(root * root));
-                made->encode[c][size_t(i)] = uchar(std::lround(std::clamp(level, 0.0, 1.0) * 255));
+                sane = sane && std::isfinite(level);
+                made->encode[c][size_t(i)] = sane ? uchar(std::lround(std::clamp(level, 0.0, 1.0) * 255)) : 0;
             }
         }
+        if (!sane)
+            made.reset();
     }
     for (cmsToneCurve *curve : out) {
         if (curve)
@@ -124,10 +132,12 @@ std::unique_ptr<ShaperMatrix> ShaperMatrix::make(cmsHPROFILE source, cmsHPROFILE
                 linear[k] += m[k][c] * value;
         }
         for (int k = 0; k < 3; ++k) {
+            if (!std::isfinite(linear[k]))
+                return nullptr;
             const double root = std::sqrt(std::clamp(linear[k], 0.0, 1.0));
             const int level = made->encode[k][size_t(std::lround(root * (outputSteps - 1)))];
             const double want = std::clamp(expected[i + size_t(k)], 0.0, 1.0) * 255;
-            if (std::fabs(level - want) > 0.75)
+            if (!(std::fabs(level - want) <= 0.75)) // a number that is none fails too
                 return nullptr;
         }
     }

@@ -236,6 +236,8 @@ private slots:
     void untaggedUntouched();
     void hostileProfileUnconverted_data();
     void hostileProfileUnconverted();
+    void matrixProfileWithOddCurves_data();
+    void matrixProfileWithOddCurves();
     void jpegMarkers_data();
     void jpegMarkers();
     void preferenceOffUntouched();
@@ -528,6 +530,41 @@ void TestColourManager::hostileProfileUnconverted()
     const QImage raw = programRead(path, false);
     QVERIFY2(firstDifference(shown.convertToFormat(raw.format()), raw).isEmpty(),
              qPrintable(firstDifference(shown.convertToFormat(raw.format()), raw)));
+}
+
+// A matrix profile whose tone curve gives no numbers, or absurd ones: the
+// conversion takes none of them into its tables (under the sanitizers, no
+// index from a number that is none), and the picture keeps its size.
+void TestColourManager::matrixProfileWithOddCurves_data()
+{
+    QTest::addColumn<double>("gamma");
+    QTest::newRow("negative") << -2.2;
+    QTest::newRow("zero") << 0.0;
+    QTest::newRow("tiny") << 1e-9;
+    QTest::newRow("huge") << 1e9;
+    QTest::newRow("not a number") << double(NAN);
+    QTest::newRow("infinite") << double(INFINITY);
+}
+
+void TestColourManager::matrixProfileWithOddCurves()
+{
+    QFETCH(double, gamma);
+    const cmsCIExyY white {0.3457, 0.3585, 1.0};
+    const cmsCIExyYTRIPLE primaries {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
+    QVERIFY(curve);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    QVERIFY(profile);
+    cmsUInt32Number size = 0;
+    QVERIFY(cmsSaveProfileToMem(profile, nullptr, &size));
+    QByteArray icc(int(size), '\0');
+    QVERIFY(cmsSaveProfileToMem(profile, icc.data(), &size));
+    cmsCloseProfile(profile);
+    QImage image = Fixtures::colourSweep();
+    ColourManager::convert(image, icc);
+    QCOMPARE(image.size(), Fixtures::colourSweep().size());
 }
 
 void TestColourManager::jpegMarkers_data()
