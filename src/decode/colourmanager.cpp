@@ -1,7 +1,9 @@
 #include "colourmanager.h"
 
+#include "cmykgrid.h"
 #include "guardedreader.h"
 #include "iccprofile.h"
+#include "shapermatrix.h"
 
 #include <QColorSpace>
 #include <QCryptographicHash>
@@ -15,10 +17,6 @@
 
 #ifdef VARNEL_HAVE_XCB
 #include <xcb/xcb.h>
-#endif
-
-#ifdef __SSE2__
-#include <emmintrin.h>
 #endif
 
 #include <algorithm>
@@ -151,148 +149,37 @@ QByteArray usableDisplayProfile(const QByteArray &icc)
     return icc;
 }
 
-// An RGB to RGB transform sampled at a grid through the colour cube, for
-// 8-bit pixels: tetrahedral interpolation between the grid's points gives
-// each pixel in a few integer steps (four points weighed, with SSE2 in two
-// multiply-adds), several times faster than running LittleCMS's pipeline
-// per pixel, and within a level of it.
-class ColourCube
-{
-public:
-    static constexpr int points = 33; // per side
-
-    // Samples transform, which takes and gives 16-bit RGB.
-    void sample(cmsHTRANSFORM transform)
-    {
-        std::vector<quint16> in;
-        in.reserve(size_t(points) * points * points * 3);
-        for (int r = 0; r < points; ++r) {
-            for (int g = 0; g < points; ++g) {
-                for (int b = 0; b < points; ++b) {
-                    for (int c : {r, g, b})
-                        in.push_back(quint16((c * 65535 + (points - 1) / 2) / (points - 1)));
-                }
-            }
-        }
-        std::vector<quint16> out(in.size());
-        cmsDoTransform(transform, in.data(), out.data(), cmsUInt32Number(in.size() / 3));
-        // Each point as blue, green, red and a zero: the order of a QRgb's
-        // bytes in memory, in levels with 6 bits of fraction (0 .. 255 * 64).
-        grid.assign(size_t(points) * points * points * 4, 0);
-        for (size_t i = 0; i < out.size() / 3; ++i) {
-            for (int c = 0; c < 3; ++c)
-                grid[i * 4 + size_t(2 - c)] = qint16((qint64(out[i * 3 + size_t(c)]) * 255 * 64 + 32767) / 65535);
-        }
-        for (int v = 0; v < 256; ++v) {
-            const int at = v * (points - 1) * 256 / 255; // grid units, 8 bits of fraction
-            index[v] = qMin(at >> 8, points - 2);
-            fraction[v] = at - index[v] * 256;
-        }
-    }
-
-    // Every grid point given back within half a level of itself.
-    bool changesNothing() const
-    {
-        for (int r = 0; r < points; ++r) {
-            for (int g = 0; g < points; ++g) {
-                for (int b = 0; b < points; ++b) {
-                    const qint16 *c = &grid[size_t(((r * points) + g) * points + b) * 4];
-                    const int bgr[3] = {b, g, r};
-                    for (int k = 0; k < 3; ++k) {
-                        const int level = (bgr[k] * 255 * 64 + (points - 1) / 2) / (points - 1);
-                        if (qAbs(c[k] - level) >= 32)
-                            return false;
-                    }
-                }
-            }
-        }
-        return true;
-    }
-
-    // Converts count QRgb pixels (alpha kept) from in to out (which may be in).
-    void apply(const QRgb *in, QRgb *out, int count) const
-    {
-        const qint16 *base = grid.data();
-        for (int i = 0; i < count; ++i) {
-            const QRgb pixel = in[i];
-            const int r = qRed(pixel);
-            const int g = qGreen(pixel);
-            const int b = qBlue(pixel);
-            const int fr = fraction[r];
-            const int fg = fraction[g];
-            const int fb = fraction[b];
-            const qint16 *c0 = base + index[r] * strideR + index[g] * strideG + index[b] * strideB;
-            // The tetrahedron the point lies in follows from the order of its
-            // fractions: its corners from the largest fraction's axis on,
-            // weighed by the differences of the fractions from the largest
-            // down. No branches: a photograph's fractions follow no pattern a
-            // branch could learn.
-            const int order = (fr >= fg) * 4 + (fg >= fb) * 2 + (fr >= fb);
-            const qint16 *c1 = c0 + firstStep[order];
-            const qint16 *c2 = c0 + secondStep[order];
-            const qint16 *c3 = c0 + strideR + strideG + strideB;
-            const int high = std::max(fr, std::max(fg, fb));
-            const int low = std::min(fr, std::min(fg, fb));
-            const int middle = fr + fg + fb - high - low;
-            const int w0 = 256 - high;
-            const int w1 = high - middle;
-            const int w2 = middle - low;
-            const int w3 = low;
-#ifdef __SSE2__
-            const __m128i pair01 = _mm_unpacklo_epi16(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c0)),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c1)));
-            const __m128i pair23 = _mm_unpacklo_epi16(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c2)),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(c3)));
-            const __m128i weights01 = _mm_set1_epi32(int((uint(w1) << 16) | uint(w0)));
-            const __m128i weights23 = _mm_set1_epi32(int((uint(w3) << 16) | uint(w2)));
-            __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair01, weights01),
-                                        _mm_madd_epi16(pair23, weights23));
-            sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 13)), 14);
-            const __m128i words = _mm_packs_epi32(sum, sum);
-            const uint bgr = uint(_mm_cvtsi128_si32(_mm_packus_epi16(words, words)));
-            out[i] = (pixel & 0xFF000000u) | (bgr & 0x00FFFFFFu);
-#else
-            uint bgr = 0;
-            for (int k = 0; k < 3; ++k) {
-                const int value = (c0[k] * w0 + c1[k] * w1 + c2[k] * w2 + c3[k] * w3 + (1 << 13)) >> 14;
-                bgr |= uint(qBound(0, value, 255)) << (8 * k);
-            }
-            out[i] = (pixel & 0xFF000000u) | bgr;
-#endif
-        }
-    }
-
-private:
-    static constexpr int strideB = 4;
-    static constexpr int strideG = points * 4;
-    static constexpr int strideR = points * points * 4;
-    // By the order of the fractions (r >= g, g >= b, r >= b as bits 2, 1,
-    // 0), the steps from the cell's first corner to the tetrahedron's second
-    // and third (orders 1 and 6 cannot happen).
-    static constexpr int firstStep[8] = {strideB, 0, strideG, strideG,
-                                         strideB, strideR, 0, strideR};
-    static constexpr int secondStep[8] = {strideB + strideG, 0, strideG + strideB, strideG + strideR,
-                                          strideB + strideR, strideR + strideB, 0, strideR + strideG};
-
-    std::vector<qint16> grid; // points^3 points of four values, r slowest
-    int index[256];
-    int fraction[256];
-};
-
 struct Transform
 {
     cmsHTRANSFORM handle = nullptr; // null: the profile cannot be used
-    std::unique_ptr<ColourCube> cube; // RGB pictures: the sampled transform
-    bool identity = false;          // changes no colour (sRGB shown on sRGB)
+    // RGB pictures between two matrix profiles: the program's own conversion.
+    std::unique_ptr<ShaperMatrix> matrix;
+    // CMYK samples: the transform sampled at a grid.
+    std::unique_ptr<CmykGrid> cmyk;
+    bool identity = false; // changes no colour (sRGB shown on sRGB)
     ~Transform()
     {
         if (handle)
             cmsDeleteTransform(handle);
     }
-    bool usable() const { return handle || cube; }
+    bool usable() const { return handle || matrix || cmyk; }
 };
+
+// True when transform (of 32-bit pixels) gives back every colour of a grid
+// through the cube as it is.
+bool changesNothing(cmsHTRANSFORM transform)
+{
+    std::vector<QRgb> grid;
+    for (int r = 0; r <= 255; r += 15) {
+        for (int g = 0; g <= 255; g += 15) {
+            for (int b = 0; b <= 255; b += 15)
+                grid.push_back(qRgb(r, g, b));
+        }
+    }
+    std::vector<QRgb> out(grid);
+    cmsDoTransform(transform, grid.data(), out.data(), cmsUInt32Number(grid.size()));
+    return out == grid;
+}
 
 struct TransformCache
 {
@@ -333,26 +220,31 @@ std::shared_ptr<const Transform> transformFor(const QByteArray &icc, cmsColorSpa
     if (cmsHPROFILE source = openProfile(icc, space)) {
         cmsHPROFILE shown = target.isEmpty() ? cmsCreate_sRGBProfile()
                                              : openProfile(target, cmsSigRgbData);
-        if (shown) {
-            // No one-pixel cache: the transform is shared by the pool's threads
-            // (and an RGB one only sampled, once).
-            cmsUInt32Number flags = cmsFLAGS_NOCACHE;
-            if (T_EXTRA(inFormat) && T_EXTRA(outFormat))
-                flags |= cmsFLAGS_COPY_ALPHA;
+        if (shown && space == cmsSigRgbData)
+            made->matrix = ShaperMatrix::make(source, shown);
+        if (shown && space == cmsSigCmykData) {
+            // Sampled once at 16 bits; the samples are converted through the grid.
+            if (cmsHTRANSFORM sampled = cmsCreateTransform(source, TYPE_CMYK_16, shown, TYPE_RGB_16,
+                                                           INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)) {
+                made->cmyk = std::make_unique<CmykGrid>(sampled, inFormat == TYPE_CMYK_8_REV);
+                cmsDeleteTransform(sampled);
+            }
+        } else if (shown && !made->matrix) {
+            // LittleCMS's own 8-bit transform (optimised: curves before
+            // and after its grid); no one-pixel cache, as the pool's threads
+            // share it. RGB pixels are converted in place, so their alpha
+            // byte stays where it is.
             made->handle = cmsCreateTransform(source, inFormat, shown, outFormat,
-                                              INTENT_PERCEPTUAL, flags);
-            cmsCloseProfile(shown);
+                                              INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
         }
+        if (shown)
+            cmsCloseProfile(shown);
         cmsCloseProfile(source);
     }
-    if (made->handle && space == cmsSigRgbData && inFormat == TYPE_RGB_16) {
-        // Sampled once; the pixels are converted through the cube.
-        made->cube = std::make_unique<ColourCube>();
-        made->cube->sample(made->handle);
-        made->identity = made->cube->changesNothing();
-        cmsDeleteTransform(made->handle);
-        made->handle = nullptr;
-    }
+    if (made->matrix)
+        made->identity = made->matrix->changesNothing();
+    else if (made->handle && space == cmsSigRgbData)
+        made->identity = changesNothing(made->handle);
     cache.made.fetch_add(1, std::memory_order_relaxed);
     // A folder of pictures with a profile each keeps the last few.
     if (cache.transforms.size() >= ColourManager::maxTransforms)
@@ -462,7 +354,8 @@ QImage readCmyk(GuardedReader &reader, const CmykJpeg &jpeg, const QSize &scaled
     const auto transform = transformFor(jpeg.icc, cmsSigCmykData,
                                         jpeg.inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
                                         pixel32, toSrgb);
-    if (!transform->handle)
+    const CmykGrid *grid = transform->cmyk.get();
+    if (!grid)
         return QImage();
     const QByteArray bytes = reader.leadingBytes(reader.stamp().size);
     const auto *data = reinterpret_cast<const uchar *>(bytes.constData());
@@ -504,9 +397,14 @@ QImage readCmyk(GuardedReader &reader, const CmykJpeg &jpeg, const QSize &scaled
         if (decoded) {
             image = QImage(w, h, QImage::Format_RGB32);
             if (!image.isNull()) {
-                image.fill(0xFFFFFFFFu); // the byte the transform leaves is the alpha
-                transformRows(transform->handle, samples.data(), w * 4, image.bits(),
-                              image.bytesPerLine(), w, h);
+                const uchar *inks = samples.data();
+                uchar *bits = image.bits();
+                const int stride = image.bytesPerLine();
+                inBands(w, h, [=](int first, int rows) {
+                    for (int y = first; y < first + rows; ++y)
+                        grid->apply(inks + qint64(y) * w * 4,
+                                    reinterpret_cast<QRgb *>(bits + qint64(y) * stride), w);
+                });
             }
         }
     }
@@ -614,8 +512,7 @@ bool ColourManager::convert(QImage &image, const QByteArray &icc, bool toSrgb)
                                        : image.hasAlphaChannel() ? QImage::Format_ARGB32
                                                                  : QImage::Format_RGB32;
     const auto transform = transformFor(icc, grey ? cmsSigGrayData : cmsSigRgbData,
-                                        grey ? TYPE_GRAY_8 : TYPE_RGB_16,
-                                        grey ? pixel32 : TYPE_RGB_16, toSrgb);
+                                        grey ? TYPE_GRAY_8 : pixel32, pixel32, toSrgb);
     if (!transform->usable() || transform->identity)
         return false;
     // Colour pictures are converted in place: a decoder's picture has no
@@ -634,18 +531,20 @@ bool ColourManager::convert(QImage &image, const QByteArray &icc, bool toSrgb)
     }
     uchar *outBits = out.bits();
     const int outStride = out.bytesPerLine();
-    if (grey) {
-        transformRows(transform->handle, source.constBits(), source.bytesPerLine(), outBits,
-                      outStride, out.width(), out.height());
-    } else {
-        const ColourCube *cube = transform->cube.get();
+    if (const ShaperMatrix *matrix = transform->matrix.get()) {
         const int width = out.width();
         inBands(width, out.height(), [=](int first, int rows) {
             for (int y = first; y < first + rows; ++y) {
                 auto *line = reinterpret_cast<QRgb *>(outBits + qint64(y) * outStride);
-                cube->apply(line, line, width);
+                matrix->apply(line, line, width);
             }
         });
+    } else if (grey) {
+        transformRows(transform->handle, source.constBits(), source.bytesPerLine(), outBits,
+                      outStride, out.width(), out.height());
+    } else {
+        transformRows(transform->handle, outBits, outStride, outBits, outStride, out.width(),
+                      out.height());
     }
     // The pixels are in the display's colours now; nothing is to convert them again.
     out.setColorSpace(QColorSpace());

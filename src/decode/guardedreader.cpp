@@ -304,7 +304,8 @@ bool GuardedReader::open()
         return failContent(QStringLiteral("no decoder for this format"));
     if (!stored.isValid() || stored.isEmpty())
         return failContent(QStringLiteral("unreadable header"));
-    if (qint64(stored.width()) * stored.height() > maxPixels)
+    const int canvases = animated || fmt == Avif || fmt == Heif ? canvasesTwoCopyDecoders : 1;
+    if (qint64(stored.width()) * stored.height() * canvases > maxPixels)
         return failContent(QStringLiteral("picture too large"));
     opened = true;
     return true;
@@ -506,8 +507,11 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
         file->seek(0);
         setUpReader(cancellable.get());
     }
+    // An animation's decoder keeps its canvas beside the frame it gives: the
+    // frame is scaled here once the decoder has let go of it.
+    const bool animation = fmt == Gif || animated;
     reader->setAutoTransform(true);
-    if (scaledSize.isValid())
+    if (scaledSize.isValid() && !animation)
         reader->setScaledSize(scaledSize);
     if (quality >= 0)
         reader->setQuality(quality);
@@ -515,15 +519,28 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
     if (image.isNull()) {
         error = reader->errorString();
         contentRefused = true;
-    } else if (fmt == Webp) {
-        image = upright(image, webpTurn);
     }
-    if (cancellable) {
-        // The reader keeps no pointer to a device that is gone.
-        reader->setDevice(file.get());
-        if (cancelFlag->load(std::memory_order_relaxed))
+    if (cancellable || animation) {
+        // The reader keeps no pointer to a device that is gone, and no
+        // handler keeps an animation's canvas beside the picture it gave
+        // (which would make the picture's only owner copy it). A next
+        // decode starts afresh from the file's start.
+        file->seek(0);
+        setUpReader(file.get());
+        if (cancellable && cancelFlag->load(std::memory_order_relaxed))
             return QImage();
     }
+    if (animation && scaledSize.isValid() && !image.isNull() && image.size() != scaledSize) {
+        // As the reader scales: smooth above the lowest qualities, on
+        // premultiplied pixels (converted in place, not beside).
+        const bool fast = quality >= 0 && quality <= 30;
+        if (!fast && image.format() == QImage::Format_ARGB32)
+            image.convertTo(QImage::Format_ARGB32_Premultiplied);
+        image = image.scaled(scaledSize, Qt::IgnoreAspectRatio,
+                             fast ? Qt::FastTransformation : Qt::SmoothTransformation);
+    }
+    if (fmt == Webp && !image.isNull())
+        image = upright(image, webpTurn);
     return image;
 }
 

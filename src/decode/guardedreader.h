@@ -32,6 +32,14 @@ public:
     static constexpr qint64 maxPixels = 256LL * 1024 * 1024;
     // Largest file accepted, in bytes.
     static constexpr qint64 maxFileBytes = 1LL << 30;
+    // Whole canvases a playing animation holds at once: the decoder's own,
+    // the movie's frame, the frame on show and the still picture beneath.
+    static constexpr int canvasesWhilePlaying = 4;
+    // Whole canvases held by the decoders that keep a second copy beside the
+    // picture they give: an animated WebP's (its canvas, the frame given
+    // copied off it) and AVIF's and HEIF's (the picture's colour planes).
+    // Their pictures count this many times against the budget.
+    static constexpr int canvasesTwoCopyDecoders = 2;
     // Progressive JPEGs cost a full pass over the picture per scan.
     static constexpr int maxJpegScans = 200;
 
@@ -75,6 +83,14 @@ public:
     bool isProgressive() const { return progressive; }
     // A WebP whose header says it is animated.
     bool isAnimated() const { return animated; }
+    // Playing its frames stays within the pixel budget: every canvas the
+    // player holds counts. An animation past it is shown still (and an
+    // animated WebP whose first frame alone would take two canvases past
+    // the budget is refused by open()).
+    bool mayPlay() const
+    {
+        return qint64(stored.width()) * stored.height() * canvasesWhilePlaying <= maxPixels;
+    }
     // The raw file's reader (valid once open() succeeded on a raw file).
     RawPicture *rawPicture() const { return raw.get(); }
     // The first count bytes of the opened file (the file position is kept).

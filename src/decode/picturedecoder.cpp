@@ -24,6 +24,8 @@ void quietWhenStopped(QtMsgType type, const QMessageLogContext &context, const Q
     previousHandler(type, context, text);
 }
 
+std::atomic<int> wholeDecodes {0};
+
 // What a job is for (bits: a whole early decode becomes the whole decode of
 // the picture on show once that picture is shown).
 enum Purpose { Early = 1, Whole = 2, Prefetch = 4 };
@@ -46,6 +48,7 @@ DecodedPicture decodeOpened(GuardedReader &reader, int eighths)
         out.image = ColourManager::read(reader, reduced, PictureDecoder::reducedQuality,
                                         &out.colourConverted);
     } else {
+        wholeDecodes.fetch_add(1, std::memory_order_relaxed);
         out.image = ColourManager::read(reader, QSize(), -1, &out.colourConverted);
         // The picture as decoded, upright, is what is shown: a decoder may
         // crop what its header declares (an AVIF's or HEIF's clean aperture).
@@ -88,9 +91,11 @@ struct PictureDecoder::Job
         if (eighths == 8)
             return 8;
         const int planned = eighths ? eighths : eighthsFor(fitScale(shown, fitInto));
-        if (planned > largestReducedEighths)
-            return 0; // the whole decode beside it covers this picture
-        return format == GuardedReader::Jpeg ? planned : 8;
+        // The whole decode beside it covers this picture; only a JPEG is
+        // decoded reduced.
+        if (planned > largestReducedEighths || format != GuardedReader::Jpeg)
+            return 0;
+        return planned;
     }
 };
 
@@ -118,6 +123,11 @@ PictureDecoder::~PictureDecoder()
     for (const std::shared_ptr<Job> &job : retired)
         job->cancel.store(true, std::memory_order_relaxed);
     pool.waitForDone();
+}
+
+int PictureDecoder::wholeDecodesMade()
+{
+    return wholeDecodes.load(std::memory_order_relaxed);
 }
 
 int PictureDecoder::eighthsFor(double scale)
@@ -186,8 +196,10 @@ DecodedPicture PictureDecoder::decodeJob(const Job &job)
     int eighths = job.eighths;
     if (eighths == 0) {
         eighths = eighthsFor(fitScale(reader.size(), job.fitInto));
-        if (eighths > largestReducedEighths) {
-            // Not worth a reduced decode: the whole one runs beside it.
+        if (eighths > largestReducedEighths || reader.format() != GuardedReader::Jpeg) {
+            // Not worth a reduced decode, or no format but JPEG decodes
+            // reduced: the whole one runs beside it, and one whole copy of
+            // the picture at a time is all the memory it may take.
             DecodedPicture header;
             header.stamp = reader.stamp();
             header.shownSize = reader.size();

@@ -102,6 +102,10 @@ public:
 
     // Jobs held, running or finished (for tests).
     int jobCount() const { return int(jobs.size()); }
+    // Whole decodes started so far, by any path (for tests and benchmarks).
+    static int wholeDecodesMade();
+    // Waits until no decode runs (for tests and benchmarks).
+    void waitForDecodes() { pool.waitForDone(); }
     bool isPrefetched(const QString &path) const;
 
 signals:

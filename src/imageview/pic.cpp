@@ -142,7 +142,8 @@ bool Pic::startMovie(const QString &path)
     // The movie's frames come as stored: a WebP that its EXIF turns stays still, upright.
     const bool webp = reader.format() == GuardedReader::Webp && reader.isAnimated()
                       && reader.transformation() == QImageIOHandler::TransformationNone;
-    if (!gif && !webp)
+    // A canvas too large to hold the player's copies of stays still.
+    if ((!gif && !webp) || !reader.mayPlay())
         return false;
     const QByteArray format = reader.formatName();
     movieFile = reader.takeDevice();

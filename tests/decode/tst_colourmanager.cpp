@@ -18,7 +18,10 @@
 #include <QTemporaryDir>
 #include <QtEndian>
 
+#include <lcms2.h>
+
 #include <algorithm>
+#include <cmath>
 #include <thread>
 #include <vector>
 
@@ -124,6 +127,94 @@ QByteArray taggedPicture(const QByteArray &format, const QByteArray &icc)
     return Fixtures::tiffData(picture, icc);
 }
 
+// raw (RGB32) converted from icc to sRGB by LittleCMS computing each pixel
+// itself in floating point, without any table or grid, rounded.
+QImage exactly(const QImage &raw, const QByteArray &icc)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = source ? cmsCreateTransform(source, TYPE_RGB_FLT, srgb, TYPE_RGB_FLT,
+                                                          INTENT_PERCEPTUAL,
+                                                          cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE)
+                                     : nullptr;
+    if (source)
+        cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    if (!transform)
+        return QImage();
+    QImage out(raw.size(), QImage::Format_RGB32);
+    std::vector<float> line(size_t(raw.width()) * 3);
+    for (int y = 0; y < raw.height(); ++y) {
+        const auto *in = reinterpret_cast<const QRgb *>(raw.constScanLine(y));
+        for (int x = 0; x < raw.width(); ++x) {
+            line[size_t(x) * 3] = qRed(in[x]) / 255.0f;
+            line[size_t(x) * 3 + 1] = qGreen(in[x]) / 255.0f;
+            line[size_t(x) * 3 + 2] = qBlue(in[x]) / 255.0f;
+        }
+        cmsDoTransform(transform, line.data(), line.data(), cmsUInt32Number(raw.width()));
+        auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
+        const auto level = [](float v) { return int(std::lround(qBound(0.0f, v, 1.0f) * 255)); };
+        for (int x = 0; x < raw.width(); ++x)
+            row[x] = qRgb(level(line[size_t(x) * 3]), level(line[size_t(x) * 3 + 1]),
+                          level(line[size_t(x) * 3 + 2]));
+    }
+    cmsDeleteTransform(transform);
+    return out;
+}
+
+// raw (RGB32) converted from icc to sRGB by LittleCMS's own optimised
+// 8-bit transform.
+QImage optimised(const QImage &raw, const QByteArray &icc)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform = source ? cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8,
+                                                          INTENT_PERCEPTUAL, 0)
+                                     : nullptr;
+    if (source)
+        cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    if (!transform)
+        return QImage();
+    QImage out = raw.copy();
+    for (int y = 0; y < out.height(); ++y)
+        cmsDoTransform(transform, out.scanLine(y), out.scanLine(y), cmsUInt32Number(out.width()));
+    cmsDeleteTransform(transform);
+    return out;
+}
+
+// The largest difference of any channel of any pixel, and where the first
+// such pixel is, described; empty when it is no more than most.
+QString pixelDifference(const QImage &got, const QImage &expected, const QImage &raw, int most,
+                        const char *oracle)
+{
+    if (got.size() != expected.size())
+        return QStringLiteral("sizes differ");
+    int worst = 0;
+    QPoint at;
+    qint64 over = 0;
+    for (int y = 0; y < got.height(); ++y) {
+        for (int x = 0; x < got.width(); ++x) {
+            const QRgb a = got.pixel(x, y);
+            const QRgb b = expected.pixel(x, y);
+            const int d = qMax(qAbs(qRed(a) - qRed(b)),
+                               qMax(qAbs(qGreen(a) - qGreen(b)), qAbs(qBlue(a) - qBlue(b))));
+            over += d > most;
+            if (d > worst) {
+                worst = d;
+                at = QPoint(x, y);
+            }
+        }
+    }
+    if (worst <= most)
+        return QString();
+    return QStringLiteral("%1 pixels more than %2 levels off, the worst %3 off: %4 became %5, "
+                          "%6 gives %7")
+            .arg(over).arg(most).arg(worst)
+            .arg(QColor(raw.pixel(at)).name(), QColor(got.pixel(at)).name(),
+                 QLatin1String(oracle), QColor(expected.pixel(at)).name());
+}
+
 } // namespace
 
 class TestColourManager : public QObject
@@ -137,12 +228,16 @@ private slots:
     void convertsAsTheToolsDo_data();
     void convertsAsTheToolsDo();
     void wholeJpegAsJpgicc();
+    void sweepAsLittleCmsComputesIt_data();
+    void sweepAsLittleCmsComputesIt();
     void cmykJpeg_data();
     void cmykJpeg();
     void untaggedUntouched_data();
     void untaggedUntouched();
     void hostileProfileUnconverted_data();
     void hostileProfileUnconverted();
+    void matrixProfileWithOddCurves_data();
+    void matrixProfileWithOddCurves();
     void jpegMarkers_data();
     void jpegMarkers();
     void preferenceOffUntouched();
@@ -248,6 +343,72 @@ void TestColourManager::wholeJpegAsJpgicc()
     const QImage shown = programRead(path, true);
     const QString difference = patchDifference(shown, plainRead(out),
                                                int(Fixtures::testColours().size()));
+    QVERIFY2(difference.isEmpty(), qPrintable(difference));
+}
+
+// Every colour of a sweep through the cube, in each wide-gamut working
+// space, as the picture is shown whole, in the image view and in its
+// thumbnail: within two levels of LittleCMS's own exact result for the same
+// pixels, also at the dark end of a channel at the gamut's edge. A table
+// profile goes through LittleCMS's own 8-bit transform: within two levels
+// of that (which is itself far off the exact result at the gamut's edge).
+void TestColourManager::sweepAsLittleCmsComputesIt_data()
+{
+    QTest::addColumn<int>("gamut");
+    QTest::addColumn<QString>("path");
+    const struct
+    {
+        const char *name;
+        Fixtures::Gamut gamut;
+    } gamuts[] = {{"ProPhoto", Fixtures::Gamut::ProPhoto},
+                  {"Adobe RGB", Fixtures::Gamut::AdobeRgb},
+                  {"Wide Gamut", Fixtures::Gamut::WideGamut},
+                  {"ECI-RGB v4", Fixtures::Gamut::EciRgbV4},
+                  {"ProPhoto as tables", Fixtures::Gamut::ProPhotoTables}};
+    for (const auto &gamut : gamuts) {
+        for (const char *path : {"whole", "image view", "thumbnail"})
+            QTest::addRow("%s, %s", gamut.name, path) << int(gamut.gamut) << QString::fromLatin1(path);
+    }
+}
+
+void TestColourManager::sweepAsLittleCmsComputesIt()
+{
+    QFETCH(int, gamut);
+    QFETCH(QString, path);
+    const QByteArray icc = Fixtures::gamutProfile(Fixtures::Gamut(gamut));
+    QVERIFY(!icc.isEmpty());
+    const QString file = write(QStringLiteral("sweep%1.png").arg(gamut),
+                               Fixtures::withPngProfile(Fixtures::pngData(Fixtures::colourSweep()), icc));
+    ThumbnailReader::setCacheUsed(false);
+    QImage raw;
+    QImage shown;
+    if (path == QLatin1String("whole")) {
+        raw = programRead(file, false);
+        bool converted = false;
+        shown = programRead(file, true, &converted);
+        QVERIFY(converted);
+    } else if (path == QLatin1String("image view")) {
+        raw = programRead(file, false);
+        const DecodedPicture decoded = PictureDecoder::instance().take(
+                file, [](const QSize &) { return 1.0; });
+        QVERIFY(decoded.colourConverted);
+        shown = decoded.image;
+    } else {
+        ColourManager::setEnabled(false);
+        raw = ThumbnailReader::read(file, 256, 90).image;
+        ColourManager::setEnabled(true);
+        const ThumbnailReader::Result thumbnail = ThumbnailReader::read(file, 256, 90);
+        QCOMPARE(thumbnail.source, ThumbnailReader::Decoded);
+        shown = thumbnail.image;
+    }
+    QVERIFY(!raw.isNull() && !shown.isNull());
+    raw = raw.convertToFormat(QImage::Format_RGB32);
+    const bool tables = Fixtures::Gamut(gamut) == Fixtures::Gamut::ProPhotoTables;
+    const QImage expected = tables ? optimised(raw, icc) : exactly(raw, icc);
+    QVERIFY(!expected.isNull());
+    const QString difference = pixelDifference(
+            shown.convertToFormat(QImage::Format_RGB32), expected, raw, 2,
+            tables ? "LittleCMS's 8-bit transform" : "LittleCMS computing each pixel");
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -369,6 +530,41 @@ void TestColourManager::hostileProfileUnconverted()
     const QImage raw = programRead(path, false);
     QVERIFY2(firstDifference(shown.convertToFormat(raw.format()), raw).isEmpty(),
              qPrintable(firstDifference(shown.convertToFormat(raw.format()), raw)));
+}
+
+// A matrix profile whose tone curve gives no numbers, or absurd ones: the
+// conversion takes none of them into its tables (under the sanitizers, no
+// index from a number that is none), and the picture keeps its size.
+void TestColourManager::matrixProfileWithOddCurves_data()
+{
+    QTest::addColumn<double>("gamma");
+    QTest::newRow("negative") << -2.2;
+    QTest::newRow("zero") << 0.0;
+    QTest::newRow("tiny") << 1e-9;
+    QTest::newRow("huge") << 1e9;
+    QTest::newRow("not a number") << double(NAN);
+    QTest::newRow("infinite") << double(INFINITY);
+}
+
+void TestColourManager::matrixProfileWithOddCurves()
+{
+    QFETCH(double, gamma);
+    const cmsCIExyY white {0.3457, 0.3585, 1.0};
+    const cmsCIExyYTRIPLE primaries {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
+    QVERIFY(curve);
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = cmsCreateRGBProfile(&white, &primaries, curves);
+    cmsFreeToneCurve(curve);
+    QVERIFY(profile);
+    cmsUInt32Number size = 0;
+    QVERIFY(cmsSaveProfileToMem(profile, nullptr, &size));
+    QByteArray icc(int(size), '\0');
+    QVERIFY(cmsSaveProfileToMem(profile, icc.data(), &size));
+    cmsCloseProfile(profile);
+    QImage image = Fixtures::colourSweep();
+    ColourManager::convert(image, icc);
+    QCOMPARE(image.size(), Fixtures::colourSweep().size());
 }
 
 void TestColourManager::jpegMarkers_data()

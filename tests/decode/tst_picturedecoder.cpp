@@ -128,6 +128,39 @@ private slots:
         QCOMPARE(decoder.jobCount(), 0);
     }
 
+    // The picture named on the command line, whatever its format, is
+    // decoded whole once: beside the whole early decode, a format that only
+    // decodes whole gets no second whole decode for the window's size.
+    void earlyDecodesOneWholeCopy_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        for (const char *format : {"jpeg", "png", "gif", "tiff", "bmp", "webp"})
+            QTest::newRow(format) << QByteArray(format);
+    }
+    void earlyDecodesOneWholeCopy()
+    {
+        QFETCH(QByteArray, format);
+        const QString path = file(QStringLiteral("early-once.") + QString::fromLatin1(format));
+        QFile::remove(path);
+        QVERIFY(Fixtures::writePicture(path, QSize(2400, 1600), format));
+        PictureDecoder &decoder = PictureDecoder::instance();
+        const int before = PictureDecoder::wholeDecodesMade();
+        decoder.startEarly(path, QSize(600, 400));
+        // Both early decodes have run their course before the window takes one.
+        decoder.waitForDecodes();
+        const DecodedPicture first = decoder.take(path, at(0.25));
+        QVERIFY(!first.isNull());
+        QCOMPARE(first.isWhole(), format != "jpeg");
+        // As the picture item does: the whole decode follows a reduced one.
+        if (!first.isWhole()) {
+            decoder.decodeWhole(path, first.stamp);
+            QVERIFY(decoder.takeWhole(first.stamp, true).isWhole());
+        }
+        decoder.endEarly();
+        decoder.waitForDecodes();
+        QCOMPARE(PictureDecoder::wholeDecodesMade() - before, 1);
+    }
+
     // An early decode of a picture that is not opened after all is dropped.
     void unusedEarlyDecodesGo()
     {

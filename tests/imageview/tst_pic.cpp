@@ -1,12 +1,16 @@
 #include "testmain.h"
 
 #include "fixtures.h"
+#include "hostilefiles.h"
+#include "decode/guardedreader.h"
 #include "imageview/pic.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
 #include <QTemporaryDir>
 #include <QVideoSurfaceFormat>
+
+#include <cmath>
 
 class TestPic : public QObject
 {
@@ -289,6 +293,42 @@ private slots:
         QVERIFY(pic.boundingRect().isEmpty());
         QVERIFY(!pic.isAnimated());
         render(pic); // paints nothing, and does not crash
+    }
+
+    // Playing holds several whole canvases (the decoder's, the movie's
+    // frame, the frame on show, the still picture): an animation plays only
+    // while all of them fit the pixel budget a still picture has; past it
+    // its first frame stays still, and past what decoding that frame takes
+    // the file is refused.
+    void animationMemoryWithinTheBudget_data()
+    {
+        QTest::addColumn<int>("side");
+        QTest::addColumn<bool>("shown");
+        QTest::addColumn<bool>("plays");
+        // Square canvases: the budget over the canvases held, as a side.
+        const auto sideFor = [](int canvases) {
+            return int(std::sqrt(double(GuardedReader::maxPixels / canvases)));
+        };
+        QTest::newRow("small canvas: plays") << 256 << true << true;
+        QTest::newRow("just past what playing holds: still")
+                << sideFor(GuardedReader::canvasesWhilePlaying) + 8 << true << false;
+        QTest::newRow("past what its first frame takes: refused")
+                << sideFor(GuardedReader::canvasesTwoCopyDecoders) + 8 << false << false;
+    }
+    void animationMemoryWithinTheBudget()
+    {
+        QFETCH(int, side);
+        QFETCH(bool, shown);
+        QFETCH(bool, plays);
+        const QByteArray webp = HostileFiles::webpAnimationOnCanvas(quint32(side), 40);
+        if (webp.isEmpty())
+            QSKIP("img2webp is missing (scripts/setup.sh installs it)");
+        const QString path = file(QStringLiteral("canvas%1.webp").arg(side));
+        QVERIFY(Fixtures::writeBytes(path, webp));
+        Pic pic;
+        pic.load(path);
+        QCOMPARE(pic.pictureSize(), shown ? QSize(side, side) : QSize(0, 0));
+        QCOMPARE(pic.isAnimated(), plays);
     }
 };
 

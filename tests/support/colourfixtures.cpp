@@ -52,6 +52,111 @@ QByteArray wideGamutProfile(bool outputClass)
     return saved(profile);
 }
 
+namespace {
+
+// A profile giving the colours of matrix profile icc by an AToB0 pipeline
+// (its curves, then its matrix into XYZ), without the tags of a matrix profile.
+QByteArray tableProfile(const QByteArray &icc)
+{
+    cmsHPROFILE shaper = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!shaper)
+        return QByteArray();
+    const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
+    const cmsTagSignature colorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
+                                             cmsSigBlueColorantTag};
+    cmsToneCurve *curves[3];
+    cmsFloat64Number matrix[9];
+    for (int c = 0; c < 3; ++c) {
+        curves[c] = static_cast<cmsToneCurve *>(cmsReadTag(shaper, curveTags[c]));
+        const auto *xyz = static_cast<const cmsCIEXYZ *>(cmsReadTag(shaper, colorantTags[c]));
+        // Into XYZ as the profile connection space encodes it (1 + 32767/32768 full).
+        const double scale = 1.0 / (1.0 + 32767.0 / 32768.0);
+        matrix[0 * 3 + c] = xyz->X * scale;
+        matrix[1 * 3 + c] = xyz->Y * scale;
+        matrix[2 * 3 + c] = xyz->Z * scale;
+    }
+    cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, 3, 3);
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, curves));
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocMatrix(nullptr, 3, 3, matrix, nullptr));
+    // As the tag is written: curves, a matrix, and curves (here none) after it.
+    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
+    cmsHPROFILE table = cmsCreateProfilePlaceholder(nullptr);
+    cmsSetProfileVersion(table, 4.3);
+    cmsSetDeviceClass(table, cmsSigDisplayClass);
+    cmsSetColorSpace(table, cmsSigRgbData);
+    cmsSetPCS(table, cmsSigXYZData);
+    cmsWriteTag(table, cmsSigMediaWhitePointTag, cmsD50_XYZ());
+    cmsWriteTag(table, cmsSigAToB0Tag, pipeline);
+    cmsPipelineFree(pipeline);
+    cmsCloseProfile(shaper);
+    return saved(table);
+}
+
+} // namespace
+
+QByteArray gamutProfile(Gamut gamut)
+{
+    const cmsCIExyY d50 {0.3457, 0.3585, 1.0};
+    const cmsCIExyY d65 {0.3127, 0.3290, 1.0};
+    cmsCIExyY white = d50;
+    cmsCIExyYTRIPLE primaries {};
+    cmsToneCurve *curve = nullptr;
+    switch (gamut) {
+    case Gamut::ProPhotoTables:
+        return tableProfile(gamutProfile(Gamut::ProPhoto));
+    case Gamut::ProPhoto:
+        primaries = {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+        curve = cmsBuildGamma(nullptr, 1.8);
+        break;
+    case Gamut::AdobeRgb:
+        white = d65;
+        primaries = {{0.64, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.15, 0.06, 1.0}};
+        curve = cmsBuildGamma(nullptr, 563.0 / 256);
+        break;
+    case Gamut::WideGamut:
+        primaries = {{0.7347, 0.2653, 1.0}, {0.1152, 0.8264, 1.0}, {0.1566, 0.0177, 1.0}};
+        curve = cmsBuildGamma(nullptr, 563.0 / 256);
+        break;
+    case Gamut::EciRgbV4: {
+        primaries = {{0.67, 0.33, 1.0}, {0.21, 0.71, 1.0}, {0.14, 0.08, 1.0}};
+        // CIE L*: ((L + 16) / 116)^3 above L 8, L / 903.3 below.
+        const cmsFloat64Number lstar[5] = {3.0, 1 / 1.16, 0.16 / 1.16, 1 / 9.033, 0.08};
+        curve = cmsBuildParametricToneCurve(nullptr, 4, lstar);
+        break;
+    }
+    }
+    cmsToneCurve *curves[3] = {curve, curve, curve};
+    cmsHPROFILE profile = curve ? cmsCreateRGBProfile(&white, &primaries, curves) : nullptr;
+    if (curve)
+        cmsFreeToneCurve(curve);
+    if (profile && gamut != Gamut::EciRgbV4)
+        cmsSetProfileVersion(profile, 2.1);
+    return saved(profile);
+}
+
+QImage colourSweep()
+{
+    QVector<int> levels;
+    for (int v = 0; v < 16; ++v)
+        levels << v;
+    for (int v = 18; v < 255; v += 3)
+        levels << v;
+    levels << 255;
+    const int n = int(levels.size());
+    // A tile per red level, green down it and blue across, tiles in rows of 12.
+    constexpr int across = 12;
+    QImage image(across * n, (n + across - 1) / across * n, QImage::Format_RGB32);
+    image.fill(Qt::white);
+    for (int r = 0; r < n; ++r) {
+        for (int g = 0; g < n; ++g) {
+            auto *row = reinterpret_cast<QRgb *>(image.scanLine(r / across * n + g)) + r % across * n;
+            for (int b = 0; b < n; ++b)
+                row[b] = qRgb(levels[r], levels[g], levels[b]);
+        }
+    }
+    return image;
+}
+
 QByteArray systemProfile(const QString &name)
 {
     QFile file(QStringLiteral("/usr/share/color/icc/ghostscript/") + name);

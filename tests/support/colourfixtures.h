@@ -16,6 +16,18 @@ namespace Fixtures {
 // marked as a printer's profile, which LittleCMS takes for RGB pixels but
 // Qt's own profile reader refuses (so the program reads it from the file).
 QByteArray wideGamutProfile(bool outputClass = false);
+// The wide-gamut working spaces photographs are edited and shared in, made
+// with LittleCMS from their primaries, white and tone curves: ProPhoto (ROMM),
+// an Adobe RGB (1998) compatible one, Wide Gamut RGB and ECI-RGB v4 (L* curve).
+// ProPhotoTables: ProPhoto's colours given by a table profile (an AToB0
+// pipeline of curves and a matrix), with no matrix and tone-curve tags.
+enum class Gamut { ProPhoto, AdobeRgb, WideGamut, EciRgbV4, ProPhotoTables };
+QByteArray gamutProfile(Gamut gamut);
+// Every colour of a cube through 8-bit RGB: each channel's levels 0 to 15,
+// then every third one, and 255 (the dark end, where conversions go wrong,
+// at every step).
+QImage colourSweep();
+
 // LittleCMS's own sRGB profile.
 QByteArray srgbProfile();
 // The system's print profile of that name (ghostscript's), empty when absent.

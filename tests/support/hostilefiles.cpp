@@ -529,6 +529,46 @@ QByteArray sample(const QByteArray &kind)
     return QByteArray();
 }
 
+// An animated WebP of frames pictures of 32 x 24, each at its own place on a
+// canvas of side x side: a small file that a player holding whole canvases
+// per frame would take gigabytes for. Empty without img2webp.
+QByteArray webpAnimationOnCanvas(quint32 side, int frames)
+{
+    const QByteArray still = Fixtures::animatedWebpData(Fixtures::colourFrames(QSize(32, 24), 1));
+    if (still.size() < 20 || still.mid(12, 4) != "VP8L")
+        return QByteArray();
+    const QByteArray frame = still.mid(12); // the VP8L chunk, padded
+    const auto append24 = [](QByteArray &bytes, quint32 value) {
+        for (int shift : {0, 8, 16})
+            bytes.append(char((value >> shift) & 0xFF));
+    };
+    QByteArray body("WEBPVP8X");
+    appendLE32(body, 10);
+    body.append(QByteArray("\x12\0\0\0", 4)); // animation, alpha
+    append24(body, side - 1);
+    append24(body, side - 1);
+    body.append("ANIM");
+    appendLE32(body, 6);
+    appendLE32(body, 0xFFFFFFFFu); // background
+    appendLE16(body, 0);           // loops for ever
+    const quint32 across = side / 32;
+    for (int i = 0; i < frames; ++i) {
+        body.append("ANMF");
+        appendLE32(body, quint32(16 + frame.size()));
+        const quint32 cell = quint32(i) * 7919u % (across * (side / 24));
+        append24(body, cell % across * 32 / 2); // offsets in units of two pixels
+        append24(body, cell / across * 24 / 2);
+        append24(body, 32 - 1);
+        append24(body, 24 - 1);
+        append24(body, 30); // ms
+        body.append(char(0));
+        body.append(frame);
+    }
+    QByteArray webp("RIFF");
+    appendLE32(webp, quint32(body.size()));
+    return webp + body;
+}
+
 QVector<Row> table()
 {
     const quint32 side = 1u << 14; // side x side is the whole pixel budget
@@ -576,6 +616,11 @@ QVector<Row> table()
     })
          << bytesRow("webp canvas right at the pixel budget", "webp", Either,
                      [=] { return QVector<QByteArray> {webpCanvas(side, side)}; })
+         << bytesRow("webp animation of 2000 small frames on a canvas at the pixel budget", "webp",
+                     Refused, [=] {
+                         const QByteArray webp = webpAnimationOnCanvas(side, 2000);
+                         return webp.isEmpty() ? QVector<QByteArray>() : QVector<QByteArray> {webp};
+                     })
          << bytesRow("webp lossless frame with nothing after its header", "webp", Either, [] {
                 QByteArray webp("RIFF\x1A\0\0\0WEBPVP8L\x0E\0\0\0\x2F", 21);
                 appendLE32(webp, 0xFFFFFFFF);
@@ -602,7 +647,8 @@ QVector<Row> table()
                      [] { return withExtents("avif", 100000, 100000); })
          << bytesRow("heic spatial extents far over the pixel budget", "heif", Refused,
                      [] { return withExtents("heif", 0xFFFFFFFF, 0xFFFFFFFF); })
-         << bytesRow("avif spatial extents right at the pixel budget", "avif", Either,
+         // Its decoder holds the colour planes beside the picture: refused.
+         << bytesRow("avif spatial extents right at the pixel budget", "avif", Refused,
                      [=] { return withExtents("avif", side, side); })
          << bytesRow("heic boxes declaring huge sizes", "heif", Either, [] { return hugeBoxes("heif"); })
          << bytesRow("avif boxes declaring huge sizes", "avif", Either, [] { return hugeBoxes("avif"); })

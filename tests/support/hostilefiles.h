@@ -52,4 +52,8 @@ QStringList suffixes();
 // full-size preview).
 QByteArray sample(const QByteArray &kind);
 
+// An animated WebP of frames pictures of 32 x 24, each at its own place on a
+// canvas of side x side (empty without img2webp).
+QByteArray webpAnimationOnCanvas(quint32 side, int frames);
+
 } // namespace HostileFiles
