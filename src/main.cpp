@@ -1,3 +1,4 @@
+#include "app/highdpi.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -17,6 +18,7 @@ int main(int argc, char *argv[])
     // paint). A value set by the user stands.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    HighDpi::enable();
     QApplication application(argc, argv);
     initResources();
     QuickIconStyle::install();
