@@ -199,15 +199,18 @@ double PicScene::expectedScale(const QSize &shown) const
         return 1;
     // As applyToView will scale: by the remembered ratios, which refer to
     // the unturned picture, or by the limited fit of the unturned picture.
+    // The decode is sized for the screen's device pixels.
+    const double ratio = view->deviceRatio();
     const QSize port = view->viewport()->size();
     const bool remembered = state->zoomx > 0 && state->zoomy > 0 && std::isfinite(state->zoomx)
                             && std::isfinite(state->zoomy);
     if (remembered)
-        return qMin(port.width() / (shown.width() * state->zoomx),
-                    port.height() / (shown.height() * state->zoomy));
+        return ratio
+               * qMin(port.width() / (shown.width() * state->zoomx),
+                      port.height() / (shown.height() * state->zoomy));
     const double fit = qMin((port.width() - 4.0) / shown.width(),
                             (port.height() - 4.0) / shown.height());
-    return qMin(fit, PicView::maxInitialZoom());
+    return qMin(fit * ratio, PicView::maxInitialZoom());
 }
 
 void PicScene::prefetchNeighbour()
@@ -405,7 +408,7 @@ void PicScene::setZoom(const QPointF &ratios, double scale)
     if (!view)
         return;
     if (scale > 0 && !isPictureEmpty())
-        view->setScale(scale);
+        view->setScale(scale / view->deviceRatio());
     else
         view->setZoomRatios(ratios);
     recordZoom();
@@ -418,7 +421,7 @@ QPointF PicScene::zoomRatios() const
 
 double PicScene::zoomScale() const
 {
-    return view ? std::abs(view->transform().m11()) : 0;
+    return view ? view->deviceScale() : 0;
 }
 
 void PicScene::zoomRecorded()
@@ -644,7 +647,7 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
         cropper->setMode(Cropper::Editing, pic);
         cropper->setMode(Cropper::Cropped, pic);
     }
-    const double zoom = std::abs(view->transform().m11());
+    const double zoom = zoomScale(); // 1 at Actual Size on any screen
     // The whole picture, not the reduced first decode that may still be on
     // show; a shallow copy of the item's pixmap, alive until the dialog is gone.
     pic->completeNow();

@@ -16,6 +16,8 @@
 #include <QTimerEvent>
 #include <QUndoStack>
 #include <QWheelEvent>
+#include <QScreen>
+#include <QWindow>
 
 #include <cmath>
 
@@ -73,6 +75,49 @@ PicScene *PicView::picScene() const
 double PicView::scaleOf(const QTransform &transform)
 {
     return std::abs(transform.m11());
+}
+
+double PicView::deviceRatio() const
+{
+    const double ratio = viewport()->devicePixelRatioF();
+    return ratio > 0 && std::isfinite(ratio) ? ratio : 1.0;
+}
+
+double PicView::deviceScale() const
+{
+    return scaleOf(transform()) * deviceRatio();
+}
+
+void PicView::showEvent(QShowEvent *event)
+{
+    BaseView::showEvent(event);
+    if (shownRatio == 0)
+        shownRatio = deviceRatio();
+    QWindow *handle = window()->windowHandle();
+    if (!screenWatched && handle) {
+        screenWatched = true;
+        connect(handle, &QWindow::screenChanged, this, &PicView::screenChanged);
+    }
+}
+
+void PicView::screenChanged()
+{
+    const double ratio = deviceRatio();
+    if (ratio == shownRatio)
+        return;
+    // Actual Size stays one picture pixel per device pixel; any other zoom
+    // keeps filling the window as it did, the window keeping its size in
+    // view pixels.
+    const bool actualSize = std::abs(scaleOf(transform()) * shownRatio - 1) < 1e-9;
+    shownRatio = ratio;
+    PicScene *scene = picScene();
+    if (actualSize && scene && !scene->isPictureEmpty()) {
+        const QPointF center = exactCenter();
+        setScale(1.0 / ratio);
+        centerExactlyOn(center);
+        scene->zoomRecorded();
+    }
+    viewport()->update();
 }
 
 void PicView::loadPrefs()
@@ -214,8 +259,10 @@ void PicView::fitToRect(const QRectF &rect, bool limited)
     if (!(mapped.width() > 0 && mapped.height() > 0))
         return;
     double s = qMin(availableWidth / mapped.width(), availableHeight / mapped.height());
-    if (limited && s > maxZoom)
-        s = maxZoom;
+    // The limit is a zoom on the screen's device pixels, as Actual Size is.
+    const double limit = maxZoom / deviceRatio();
+    if (limited && s > limit)
+        s = limit;
     scale(s, s);
     centerOn(rect.x() + rect.width() * 0.5, rect.y() + rect.height() * 0.5);
     updateZoomRatios(extent);
@@ -238,7 +285,8 @@ void PicView::scaleBy(double factor, bool relative)
         if (!(current > 0))
             return;
         scale(1 / current, 1 / current);
-        scale(factor, factor);
+        const double s = factor / deviceRatio();
+        scale(s, s);
     }
     updateZoomRatios(0);
 }

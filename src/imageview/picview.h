@@ -77,7 +77,8 @@ public:
     // Scales so that rect (scene units) fits the viewport and centres it;
     // limited: never above the maximum initial zoom.
     void fitToRect(const QRectF &rect, bool limited);
-    // Refused outside the scale limits.
+    // Refused outside the scale limits. An absolute factor counts device
+    // pixels per picture pixel: 1.0 is Actual Size on a screen of any factor.
     void scaleBy(double factor, bool relative);
     // Brings back a scale the view had (flips kept) and measures the ratios
     // for it: an undone zoom comes back at its scale even when the scroll
@@ -89,6 +90,11 @@ public:
     // back puts the view exactly where it was.
     QPointF exactCenter() const;
     void centerExactlyOn(const QPointF &scenePoint);
+    // Device pixels per view pixel of the screen the view is on (1, 1.25,
+    // 1.5, 2...), and the view's scale in device pixels per picture pixel.
+    double deviceRatio() const;
+    double deviceScale() const;
+
     // The number of visible scroll bars; with widthWhenBoth, the vertical
     // bar's width (pixels) when both show, else 0.
     int scrollBarExtent(bool widthWhenBoth) const;
@@ -122,6 +128,7 @@ protected:
     void wheelEvent(QWheelEvent *event) override;
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     PicScene *picScene() const;
@@ -130,6 +137,8 @@ private:
     void applyScrollBarPolicy(int policy);
     QPoint visibleScrollBars() const;
     static double scaleOf(const QTransform &transform);
+    // The window went to a screen of another factor.
+    void screenChanged();
 
     // Tool drags of the Move, Zoom and Rotate tools.
     void beginDrag(QMouseEvent *event);
@@ -169,4 +178,8 @@ private:
     int hideTimer = 0;
     int hideDelayValue = hideDelayMs;
     QRect hiddenRect; // viewport rectangle when the view was last hidden
+    // The factor the view was last drawn at, and whether the window's screen
+    // changes are followed yet.
+    double shownRatio = 0;
+    bool screenWatched = false;
 };

@@ -1,0 +1,378 @@
+// The program on screens of other factors, in a real window on an X server:
+// each case runs a child of this program with QT_SCALE_FACTOR set, which
+// reads the screen back from the X root window in device pixels.
+
+#include "testhome.h"
+
+#include "app/fstoolbar.h"
+#include "app/highdpi.h"
+#include "decode/guardedreader.h"
+#include "imageview/toolids.h"
+#include "viewharness.h"
+
+#include <QApplication>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QProcess>
+#include <QScreen>
+#include <QScrollBar>
+#include <QTemporaryDir>
+#include <QToolBar>
+#include <QWindow>
+#include <QtTest>
+
+#include <cstdio>
+
+using namespace ViewHarness;
+
+namespace {
+
+const char childOption[] = "--hidpi-child";
+
+// A checkerboard of single pixels, white at the top-left corner. Odd sides:
+// the picture is centred on a fraction of a pixel in an even viewport.
+QImage checker(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y)
+        for (int x = 0; x < size.width(); ++x)
+            image.setPixel(x, y, (x + y) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+// The white pixels' bounding box within area of shot, and the pixels inside
+// it that are not the checker's exact black or white.
+QJsonObject readChecker(const QImage &shot, const QRect &area)
+{
+    QRect box;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if ((shot.pixel(x, y) & 0xffffff) == 0xffffff)
+                box |= QRect(x, y, 1, 1);
+    int wrong = 0;
+    QString first;
+    for (int y = box.top(); y <= box.bottom(); ++y) {
+        for (int x = box.left(); x <= box.right(); ++x) {
+            const QRgb want = (x - box.left() + y - box.top()) % 2 ? 0x000000 : 0xffffff;
+            const QRgb got = shot.pixel(x, y) & 0xffffff;
+            if (got != want && wrong++ == 0)
+                first = QStringLiteral("(%1, %2) is #%3, not #%4")
+                                .arg(x - box.left())
+                                .arg(y - box.top())
+                                .arg(got, 6, 16, QLatin1Char('0'))
+                                .arg(want, 6, 16, QLatin1Char('0'));
+        }
+    }
+    return QJsonObject {{"width", box.width()},
+                        {"height", box.height()},
+                        {"wrong", wrong},
+                        {"firstWrong", first}};
+}
+
+// The X screen as it is now, in device pixels.
+QImage grabScreen()
+{
+    QCoreApplication::processEvents();
+    return QGuiApplication::primaryScreen()->grabWindow(0).toImage().convertToFormat(
+            QImage::Format_RGB32);
+}
+
+// The viewport's rectangle on the X screen, in device pixels, less a margin.
+QRect deviceArea(const QWidget *port, double ratio)
+{
+    const QPoint global = port->mapToGlobal(QPoint(0, 0));
+    return QRect(qRound(global.x() * ratio), qRound(global.y() * ratio),
+                 qRound(port->width() * ratio), qRound(port->height() * ratio))
+            .adjusted(2, 2, -2, -2);
+}
+
+// Shows the checker at Actual Size (turned by turn degrees first) and reads
+// it back from the screen once it is drawn (bounded wait).
+QJsonObject checkerRun(MainWindow &window, const QString &path, double turn)
+{
+    window.openFile(path);
+    settle();
+    PicScene *scene = window.imageScene();
+    PicView *view = scene->picView();
+    if (turn != 0)
+        scene->setRotation(turn, true);
+    scene->zoomBy(ZoomKind::ActualSize);
+    settle();
+    const QSize picture = scene->sceneRect().size().toSize();
+    QJsonObject seen;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTest::qWait(40);
+        seen = readChecker(grabScreen(), deviceArea(view->viewport(), view->deviceRatio()));
+        if (seen["width"].toInt() == picture.width() && seen["height"].toInt() == picture.height()
+            && seen["wrong"].toInt() == 0)
+            break;
+    }
+    seen["deviceScale"] = scene->zoomScale();
+    seen["pictureWidth"] = picture.width();
+    seen["pictureHeight"] = picture.height();
+    return seen;
+}
+
+// Share of the icon's 2 x 2 blocks (at even positions, not wholly
+// transparent) whose four pixels are not all the same: 0 for a picture
+// enlarged by pixel doubling.
+double blockDetail(const QImage &image)
+{
+    int blocks = 0;
+    int detailed = 0;
+    for (int y = 0; y + 1 < image.height(); y += 2) {
+        for (int x = 0; x + 1 < image.width(); x += 2) {
+            const QRgb a = image.pixel(x, y);
+            const QRgb b = image.pixel(x + 1, y);
+            const QRgb c = image.pixel(x, y + 1);
+            const QRgb d = image.pixel(x + 1, y + 1);
+            if (qAlpha(a) == 0 && qAlpha(b) == 0 && qAlpha(c) == 0 && qAlpha(d) == 0)
+                continue;
+            ++blocks;
+            if (!(a == b && b == c && c == d))
+                ++detailed;
+        }
+    }
+    return blocks ? double(detailed) / blocks : 0;
+}
+
+// The icons of the main tool bar and of the full-screen bar as the style asks
+// for them: at the window's factor.
+QJsonObject iconRun(MainWindow &window)
+{
+    QJsonArray icons;
+    FSToolBar fullScreenBar(&window);
+    for (QToolBar *bar : {window.findChild<QToolBar *>(), fullScreenBar.tools()}) {
+        if (!bar)
+            continue;
+        for (QAction *action : bar->actions()) {
+            if (action->icon().isNull())
+                continue;
+            const QPixmap pixmap = action->icon().pixmap(window.windowHandle(), bar->iconSize());
+            const QImage image = pixmap.toImage().convertToFormat(QImage::Format_ARGB32);
+            icons.append(QJsonObject {{"name", action->text()},
+                                      {"logical", bar->iconSize().width()},
+                                      {"width", image.width()},
+                                      {"height", image.height()},
+                                      {"ratio", pixmap.devicePixelRatio()},
+                                      {"detail", blockDetail(image)}});
+        }
+    }
+    return QJsonObject {{"icons", icons}};
+}
+
+// A view changed and left at this factor, or only looked at: the state as
+// stored and the view as shown.
+QJsonObject viewRun(MainWindow &window, const QString &path, bool change)
+{
+    window.openFile(path);
+    settle();
+    PicScene *scene = window.imageScene();
+    PicView *view = scene->picView();
+    if (change) {
+        scene->setCrop(QRectF(41, 33, 260, 190));
+        scene->zoomBy(ZoomKind::In);
+        scene->zoomBy(ZoomKind::In);
+        settle();
+        view->horizontalScrollBar()->setValue(view->horizontalScrollBar()->value() + 37);
+        view->verticalScrollBar()->setValue(view->verticalScrollBar()->value() - 23);
+        settle();
+        scene->recordCurrent();
+    }
+    const PicState *state = shownState(scene);
+    const QPointF centre = scene->viewCenter();
+    const QRectF crop = scene->cropRect();
+    return QJsonObject {{"zoomx", state->zoomx},
+                        {"zoomy", state->zoomy},
+                        {"centerx", state->centerx},
+                        {"centery", state->centery},
+                        {"cropx", state->crop.x()},
+                        {"cropy", state->crop.y()},
+                        {"cropw", state->crop.width()},
+                        {"croph", state->crop.height()},
+                        {"viewZoomx", view->zoomRatios().x()},
+                        {"viewZoomy", view->zoomRatios().y()},
+                        {"viewCenterx", centre.x()},
+                        {"viewCentery", centre.y()},
+                        {"viewCropx", crop.x()},
+                        {"viewCropy", crop.y()},
+                        {"viewCropw", crop.width()},
+                        {"viewCroph", crop.height()},
+                        {"viewScale", scaleOf(view)}};
+}
+
+// One run at the factor of its environment: "checker" and "checker-turned"
+// read Actual Size back from the screen, "icons" the icons' pixmaps,
+// "change" and "look" a remembered view. Prints one line of JSON.
+int hidpiChild(int argc, char *argv[])
+{
+    if (argc < 4)
+        return 2;
+    const QString phase = QString::fromLocal8Bit(argv[2]);
+    const QString path = QString::fromLocal8Bit(argv[3]);
+    QJsonObject seen;
+    {
+        MainWindow window;
+        if (!start(window) || !sizeView(window, QSize(300, 200)))
+            return 3;
+        if (phase == QLatin1String("checker"))
+            seen = checkerRun(window, path, 0);
+        else if (phase == QLatin1String("checker-turned"))
+            seen = checkerRun(window, path, 90);
+        else if (phase == QLatin1String("icons"))
+            seen = iconRun(window);
+        else
+            seen = viewRun(window, path, phase == QLatin1String("change"));
+        seen["ratio"] = window.devicePixelRatioF();
+        window.close();
+    } // the destructor commits the view to the store
+    std::printf("%s\n", QJsonDocument(seen).toJson(QJsonDocument::Compact).constData());
+    return 0;
+}
+
+QString text(const QJsonObject &seen)
+{
+    return QString::fromUtf8(QJsonDocument(seen).toJson(QJsonDocument::Compact));
+}
+
+} // namespace
+
+class TestHiDpi : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+    // Runs a child on a screen of the scale factor and returns what it
+    // printed. A factor "dpi N" is the screen's own, from a desktop's font
+    // resolution (as Xft.dpi sets it); any other is QT_SCALE_FACTOR over a
+    // screen of 96 dpi (Xvfb's own 100 dpi would add 4 %).
+    static QJsonObject run(const QString &factor, const QString &phase, const QString &path)
+    {
+        QProcess child;
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (factor.startsWith(QLatin1String("dpi "))) {
+            environment.insert(QStringLiteral("QT_FONT_DPI"), factor.mid(4));
+        } else {
+            environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
+        }
+        child.setProcessEnvironment(environment);
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(childOption), phase, path});
+        if (!child.waitForFinished(30000)) {
+            child.kill();
+            child.waitForFinished(5000);
+            qWarning("child %s did not finish", qPrintable(phase));
+            return QJsonObject();
+        }
+        const QByteArray out = child.readAllStandardOutput();
+        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
+            qWarning("child %s ended with %d: %s %s", qPrintable(phase), child.exitCode(),
+                     out.constData(), child.readAllStandardError().constData());
+            return QJsonObject();
+        }
+        for (const QByteArray &line : out.split('\n'))
+            if (line.startsWith('{'))
+                return QJsonDocument::fromJson(line).object();
+        return QJsonObject();
+    }
+
+    // The device pixel ratio a factor of run() gives: a desktop's 120, 144
+    // or 168 dpi is kept as 1.25, 1.5 or 1.75, not rounded to a whole number.
+    static double ratioOf(const QString &factor)
+    {
+        return factor.startsWith(QLatin1String("dpi ")) ? factor.mid(4).toDouble() / 96
+                                                        : factor.toDouble();
+    }
+
+private slots:
+    void init() { TestHome::reset(); }
+
+    // Actual Size puts each picture pixel on one device pixel, unsmoothed:
+    // the checker comes back from the screen at its own size in device
+    // pixels with every pixel black or white (a smoothed or doubled checker
+    // comes out grey, or twice as large).
+    void actualSizeIsExactOnTheScreen_data()
+    {
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<QString>("phase");
+        for (const char *factor : {"1", "1.25", "1.5", "2", "dpi 168"}) {
+            QTest::addRow("factor %s", factor) << factor << "checker";
+            QTest::addRow("factor %s, turned", factor) << factor << "checker-turned";
+        }
+    }
+
+    void actualSizeIsExactOnTheScreen()
+    {
+        QFETCH(QString, factor);
+        QFETCH(QString, phase);
+        const QString path = dir.filePath(QStringLiteral("checker.png"));
+        QVERIFY(checker(QSize(61, 45)).save(path));
+        const QJsonObject seen = run(factor, phase, path);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(qFuzzyCompare(seen["ratio"].toDouble(), ratioOf(factor)), qPrintable(text(seen)));
+        QVERIFY2(qFuzzyCompare(seen["deviceScale"].toDouble(), 1.0), qPrintable(text(seen)));
+        QVERIFY2(seen["width"].toInt() == seen["pictureWidth"].toInt()
+                         && seen["height"].toInt() == seen["pictureHeight"].toInt(),
+                 qPrintable(text(seen)));
+        QVERIFY2(seen["wrong"].toInt() == 0, qPrintable(text(seen)));
+    }
+
+    // A view left on a screen of factor 2 comes back the same on one of
+    // factor 1: zoom ratios, centre and crop are kept in picture terms.
+    void viewStoredAtOneFactorComesBackAtAnother_data()
+    {
+        QTest::addColumn<QString>("stored");
+        QTest::addColumn<QString>("shown");
+        QTest::newRow("2 then 1") << "2" << "1";
+        QTest::newRow("1 then dpi 144") << "1" << "dpi 144";
+    }
+
+    void viewStoredAtOneFactorComesBackAtAnother()
+    {
+        QFETCH(QString, stored);
+        QFETCH(QString, shown);
+        const QString path = dir.filePath(QStringLiteral("kept.png"));
+        QVERIFY(checker(QSize(500, 400)).save(path));
+        const QJsonObject left = run(stored, QStringLiteral("change"), path);
+        const QJsonObject back = run(shown, QStringLiteral("look"), path);
+        QVERIFY(!left.isEmpty() && !back.isEmpty());
+        const QString both = QStringLiteral("left %1\nback %2").arg(text(left), text(back));
+        QVERIFY2(left["cropw"].toDouble() == 260, qPrintable(both));
+        for (const char *key : {"zoomx", "zoomy", "centerx", "centery", "cropx", "cropy", "cropw",
+                                "croph"})
+            QVERIFY2(back[key] == left[key], qPrintable(QStringLiteral("%1\n%2").arg(key, both)));
+        for (const char *key : {"viewZoomx", "viewZoomy", "viewScale"})
+            QVERIFY2(near(back[key].toDouble(), left[key].toDouble()),
+                     qPrintable(QStringLiteral("%1\n%2").arg(key, both)));
+        for (const char *key : {"viewCropx", "viewCropy", "viewCropw", "viewCroph"})
+            QVERIFY2(back[key] == left[key], qPrintable(QStringLiteral("%1\n%2").arg(key, both)));
+        // Within the half pixel an even viewport's middle lies off a pixel.
+        const double pixel = 1.0 / left["viewScale"].toDouble();
+        for (const char *key : {"viewCenterx", "viewCentery"})
+            QVERIFY2(std::abs(back[key].toDouble() - left[key].toDouble()) <= pixel,
+                     qPrintable(QStringLiteral("%1\n%2").arg(key, both)));
+    }
+};
+
+int main(int argc, char *argv[])
+{
+    if (argc >= 2 && qstrcmp(argv[1], childOption) == 0) {
+        GuardedReader::initDecoderLimits();
+        HighDpi::enable();
+        QApplication app(argc, argv);
+        TestHome::prepareApplication();
+        return hidpiChild(argc, argv);
+    }
+    TestHome home;
+    GuardedReader::initDecoderLimits();
+    QApplication app(argc, argv);
+    TestHome::prepareApplication();
+    TestHiDpi tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
+
+#include "tst_hidpi.moc"
