@@ -23,6 +23,7 @@
 #include <QtTest>
 
 #include <cstdio>
+#include <functional>
 
 using namespace ViewHarness;
 
@@ -137,6 +138,39 @@ double blockDetail(const QImage &image)
     return blocks ? double(detailed) / blocks : 0;
 }
 
+// The mean width (device pixels) of the icon's outline edges: runs of partly
+// transparent pixels between a transparent and an opaque one, along rows and
+// columns. A sharp drawing keeps its edges about one pixel wide at any size;
+// a picture enlarged smoothly widens them by the enlargement.
+double edgeWidth(const QImage &image)
+{
+    int edges = 0;
+    int widths = 0;
+    const auto scan = [&](int count, int length, const std::function<int(int, int)> &alpha) {
+        for (int line = 0; line < count; ++line) {
+            int run = 0;
+            int from = -1; // 0 transparent, 1 opaque, -1 none yet
+            for (int i = 0; i < length; ++i) {
+                const int a = alpha(line, i);
+                const int kind = a <= 25 ? 0 : a >= 230 ? 1 : -1;
+                if (kind < 0) {
+                    ++run;
+                    continue;
+                }
+                if (from >= 0 && kind != from && run > 0) {
+                    ++edges;
+                    widths += run;
+                }
+                from = kind;
+                run = 0;
+            }
+        }
+    };
+    scan(image.height(), image.width(), [&](int y, int x) { return qAlpha(image.pixel(x, y)); });
+    scan(image.width(), image.height(), [&](int x, int y) { return qAlpha(image.pixel(x, y)); });
+    return edges ? double(widths) / edges : 0;
+}
+
 // The icons of the main tool bar and of the full-screen bar as the style asks
 // for them: at the window's factor.
 QJsonObject iconRun(MainWindow &window)
@@ -156,7 +190,8 @@ QJsonObject iconRun(MainWindow &window)
                                       {"width", image.width()},
                                       {"height", image.height()},
                                       {"ratio", pixmap.devicePixelRatio()},
-                                      {"detail", blockDetail(image)}});
+                                      {"detail", blockDetail(image)},
+                                      {"edge", edgeWidth(image)}});
         }
     }
     return QJsonObject {{"icons", icons}};
@@ -318,6 +353,49 @@ private slots:
                          && seen["height"].toInt() == seen["pictureHeight"].toInt(),
                  qPrintable(text(seen)));
         QVERIFY2(seen["wrong"].toInt() == 0, qPrintable(text(seen)));
+    }
+
+    // The tool-bar icons are drawn from their artwork at the device size,
+    // not enlarged from the smaller picture.
+    void iconsHaveDetailAtTheDeviceSize_data()
+    {
+        QTest::addColumn<QString>("factor");
+        QTest::newRow("factor 1") << "1";
+        QTest::newRow("factor 1.5") << "1.5";
+        QTest::newRow("factor 2") << "2";
+        QTest::newRow("dpi 120") << "dpi 120";
+    }
+
+    void iconsHaveDetailAtTheDeviceSize()
+    {
+        QFETCH(QString, factor);
+        const QJsonObject seen = run(factor, QStringLiteral("icons"), QString(QLatin1Char('-')));
+        const QJsonArray icons = seen["icons"].toArray();
+        QVERIFY2(icons.size() > 10, qPrintable(text(seen)));
+        const double ratio = ratioOf(factor);
+        QVERIFY2(qFuzzyCompare(seen["ratio"].toDouble(), ratio), qPrintable(text(seen)));
+        // The same icons at factor 1, where they are the pictures drawn for them.
+        const QJsonArray own = factor == QLatin1String("1")
+                                       ? icons
+                                       : run(QStringLiteral("1"), QStringLiteral("icons"),
+                                             QString(QLatin1Char('-')))["icons"]
+                                                 .toArray();
+        QCOMPARE(own.size(), icons.size());
+        for (int i = 0; i < icons.size(); ++i) {
+            const QJsonObject icon = icons.at(i).toObject();
+            const QJsonObject atOne = own.at(i).toObject();
+            QCOMPARE(icon["name"], atOne["name"]);
+            // As sharp as at factor 1: outline edges as wide in device pixels.
+            QVERIFY2(icon["edge"].toDouble() <= atOne["edge"].toDouble() + 0.6,
+                     qPrintable(QStringLiteral("%1\nat 1: %2").arg(text(icon), text(atOne))));
+            const int device = qRound(icon["logical"].toInt() * ratio);
+            QVERIFY2(icon["width"].toInt() == device && icon["height"].toInt() == device,
+                     qPrintable(text(icon)));
+            QVERIFY2(qFuzzyCompare(icon["ratio"].toDouble(), ratio), qPrintable(text(icon)));
+            // Anti-aliased edges of a real drawing leave few 2 x 2 blocks of
+            // one colour only where the artwork is flat.
+            QVERIFY2(icon["detail"].toDouble() > 0.15, qPrintable(text(icon)));
+        }
     }
 
     // A view left on a screen of factor 2 comes back the same on one of
