@@ -106,18 +106,29 @@ void PicView::screenChanged()
     if (ratio == shownRatio)
         return;
     // Actual Size stays one picture pixel per device pixel; any other zoom
-    // keeps filling the window as it did, the window keeping its size in
-    // view pixels.
+    // keeps filling the window as it did. The X11 platform keeps the
+    // window's size in device pixels, so its size in view pixels changes
+    // with the resize that follows the move: Actual Size is given back
+    // after that resize too.
     const bool actualSize = std::abs(scaleOf(transform()) * shownRatio - 1) < 1e-9;
     shownRatio = ratio;
     PicScene *scene = picScene();
-    if (actualSize && scene && !scene->isPictureEmpty()) {
-        const QPointF center = exactCenter();
-        setScale(1.0 / ratio);
-        centerExactlyOn(center);
-        scene->zoomRecorded();
+    keepActualSize = actualSize && scene && !scene->isPictureEmpty();
+    if (keepActualSize) {
+        keptCentre = exactCenter();
+        keptAtChanges = zoomChanges;
+        keptSize = size();
+        restoreActualSize();
     }
     viewport()->update();
+}
+
+void PicView::restoreActualSize()
+{
+    setScale(1.0 / deviceRatio());
+    centerExactlyOn(keptCentre);
+    if (PicScene *scene = picScene())
+        scene->zoomRecorded();
 }
 
 void PicView::loadPrefs()
@@ -366,6 +377,13 @@ void PicView::resizeEvent(QResizeEvent *event)
         }
     }
     BaseView::resizeEvent(event);
+    // Scroll bars that come or go resize only the viewport; the move's own
+    // resize changes the widget.
+    if (keepActualSize && size() != keptSize) {
+        keepActualSize = false;
+        if (zoomChanges == keptAtChanges && scene())
+            restoreActualSize();
+    }
 }
 
 void PicView::setWindowMode(bool fullScreen, bool before)

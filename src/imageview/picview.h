@@ -139,6 +139,7 @@ private:
     static double scaleOf(const QTransform &transform);
     // The window went to a screen of another factor.
     void screenChanged();
+    void restoreActualSize();
 
     // Tool drags of the Move, Zoom and Rotate tools.
     void beginDrag(QMouseEvent *event);
@@ -182,4 +183,11 @@ private:
     // changes are followed yet.
     double shownRatio = 0;
     bool screenWatched = false;
+    // Actual Size is to be given back after the next resize of the widget
+    // from keptSize (the one a move to another screen brings), unless the
+    // zoom changes before it; keptCentre is the scene point to centre it on.
+    bool keepActualSize = false;
+    int keptAtChanges = 0;
+    QSize keptSize;
+    QPointF keptCentre;
 };

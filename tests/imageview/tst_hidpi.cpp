@@ -197,6 +197,53 @@ QJsonObject iconRun(MainWindow &window)
     return QJsonObject {{"icons", icons}};
 }
 
+// Shows the checker at Actual Size on the first screen, moves the window to
+// the second (of another factor) and reads the checker back from there.
+QJsonObject moveRun(MainWindow &window, const QString &path)
+{
+    const QList<QScreen *> screens = QGuiApplication::screens();
+    if (screens.size() < 2)
+        return QJsonObject {{"screens", screens.size()}};
+    window.openFile(path);
+    settle();
+    PicScene *scene = window.imageScene();
+    PicView *view = scene->picView();
+    scene->zoomBy(ZoomKind::ActualSize);
+    settle();
+    const double before = scene->zoomScale();
+    const QPointF centre = scene->viewCenter();
+    QScreen *target = screens.at(1);
+    window.windowHandle()->setScreen(target);
+    window.move(target->geometry().topLeft());
+    settle();
+    const QSize picture = scene->sceneRect().size().toSize();
+    QJsonObject seen;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTest::qWait(40);
+        const QImage shot = target->grabWindow(0).toImage().convertToFormat(QImage::Format_RGB32);
+        // The target screen's own pixels: the viewport relative to it.
+        QRect area = deviceArea(view->viewport(), view->deviceRatio());
+        area.translate(-qRound(target->geometry().x() * target->devicePixelRatio()),
+                       -qRound(target->geometry().y() * target->devicePixelRatio()));
+        seen = readChecker(shot, area & shot.rect());
+        seen["area"] = QJsonArray {area.x(), area.y(), area.width(), area.height()};
+        if (seen["width"].toInt() >= qMin(picture.width(), area.width())
+            && seen["height"].toInt() >= qMin(picture.height(), area.height())
+            && seen["wrong"].toInt() == 0)
+            break;
+    }
+    seen["screens"] = screens.size();
+    seen["deviceScaleBefore"] = before;
+    seen["deviceScale"] = scene->zoomScale();
+    seen["ratioAfter"] = view->deviceRatio();
+    seen["pictureWidth"] = picture.width();
+    seen["pictureHeight"] = picture.height();
+    const QPointF moved = scene->viewCenter() - centre;
+    seen["centreMovedX"] = moved.x();
+    seen["centreMovedY"] = moved.y();
+    return seen;
+}
+
 // A view changed and left at this factor, or only looked at: the state as
 // stored and the view as shown.
 QJsonObject viewRun(MainWindow &window, const QString &path, bool change)
@@ -255,6 +302,8 @@ int hidpiChild(int argc, char *argv[])
             seen = checkerRun(window, path, 0);
         else if (phase == QLatin1String("checker-turned"))
             seen = checkerRun(window, path, 90);
+        else if (phase == QLatin1String("move"))
+            seen = moveRun(window, path);
         else if (phase == QLatin1String("icons"))
             seen = iconRun(window);
         else
@@ -279,20 +328,11 @@ class TestHiDpi : public QObject
 
     QTemporaryDir dir;
 
-    // Runs a child on a screen of the scale factor and returns what it
-    // printed. A factor "dpi N" is the screen's own, from a desktop's font
-    // resolution (as Xft.dpi sets it); any other is QT_SCALE_FACTOR over a
-    // screen of 96 dpi (Xvfb's own 100 dpi would add 4 %).
-    static QJsonObject run(const QString &factor, const QString &phase, const QString &path)
+    // Runs a child and returns the line of JSON it printed.
+    static QJsonObject runChild(const QProcessEnvironment &environment, const QString &phase,
+                                const QString &path)
     {
         QProcess child;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        if (factor.startsWith(QLatin1String("dpi "))) {
-            environment.insert(QStringLiteral("QT_FONT_DPI"), factor.mid(4));
-        } else {
-            environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
-            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
-        }
         child.setProcessEnvironment(environment);
         child.start(QCoreApplication::applicationFilePath(),
                     {QString::fromLatin1(childOption), phase, path});
@@ -312,6 +352,22 @@ class TestHiDpi : public QObject
             if (line.startsWith('{'))
                 return QJsonDocument::fromJson(line).object();
         return QJsonObject();
+    }
+
+    // Runs a child on a screen of the scale factor and returns what it
+    // printed. A factor "dpi N" is the screen's own, from a desktop's font
+    // resolution (as Xft.dpi sets it); any other is QT_SCALE_FACTOR over a
+    // screen of 96 dpi (Xvfb's own 100 dpi would add 4 %).
+    static QJsonObject run(const QString &factor, const QString &phase, const QString &path)
+    {
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        if (factor.startsWith(QLatin1String("dpi "))) {
+            environment.insert(QStringLiteral("QT_FONT_DPI"), factor.mid(4));
+        } else {
+            environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+            environment.insert(QStringLiteral("QT_SCALE_FACTOR"), factor);
+        }
+        return runChild(environment, phase, path);
     }
 
     // The device pixel ratio a factor of run() gives: a desktop's 120, 144
@@ -396,6 +452,53 @@ private slots:
             // one colour only where the artwork is flat.
             QVERIFY2(icon["detail"].toDouble() > 0.15, qPrintable(text(icon)));
         }
+    }
+
+    // A window moved from a screen of factor 1 to one of factor 2 redraws at
+    // the new factor, and a picture at Actual Size stays one picture pixel
+    // per device pixel there. The two screens are those of an X server of
+    // this test's own (two Xinerama heads, no RandR, so that the X11
+    // platform makes a screen of each).
+    void movingToAScreenOfAnotherFactor()
+    {
+        QProcess server;
+        server.start(QStringLiteral("Xvfb"),
+                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("+xinerama"),
+                      QStringLiteral("-extension"), QStringLiteral("RANDR"),
+                      QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
+                      QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("640x480x24"),
+                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+        QVERIFY(server.waitForStarted(10000));
+        QString display;
+        for (int i = 0; i < 100 && display.isEmpty(); ++i) {
+            server.waitForReadyRead(100);
+            display = QString::fromLatin1(server.readAllStandardOutput()).trimmed();
+        }
+        QVERIFY2(!display.isEmpty(), server.readAllStandardError().constData());
+        // Larger than the view on either screen: the centre is the view's own.
+        const QString path = dir.filePath(QStringLiteral("large checker.png"));
+        QVERIFY(checker(QSize(401, 301)).save(path));
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.insert(QStringLiteral("DISPLAY"), QLatin1Char(':') + display);
+        environment.insert(QStringLiteral("QT_FONT_DPI"), QStringLiteral("96"));
+        environment.insert(QStringLiteral("QT_SCREEN_SCALE_FACTORS"), QStringLiteral("1;2"));
+        const QJsonObject seen = runChild(environment, QStringLiteral("move"), path);
+        server.terminate();
+        server.waitForFinished(5000);
+        QVERIFY(!seen.isEmpty());
+        QVERIFY2(seen["screens"].toInt() == 2, qPrintable(text(seen)));
+        QVERIFY2(seen["ratioAfter"].toDouble() == 2, qPrintable(text(seen)));
+        QVERIFY2(seen["deviceScaleBefore"].toDouble() == 1 && near(seen["deviceScale"].toDouble(), 1),
+                 qPrintable(text(seen)));
+        // The view shows part of the picture: the checker fills it exactly.
+        QVERIFY2(seen["width"].toInt() > 100 && seen["height"].toInt() > 50
+                         && seen["wrong"].toInt() == 0,
+                 qPrintable(text(seen)));
+        // The same picture point in the middle, to within a view pixel (two
+        // picture pixels at Actual Size on the screen of factor 2).
+        QVERIFY2(std::abs(seen["centreMovedX"].toDouble()) <= 2
+                         && std::abs(seen["centreMovedY"].toDouble()) <= 2,
+                 qPrintable(text(seen)));
     }
 
     // A view left on a screen of factor 2 comes back the same on one of
