@@ -6,6 +6,7 @@
 
 #include "app/fstoolbar.h"
 #include "app/highdpi.h"
+#include "imageview/cropper.h"
 #include "decode/guardedreader.h"
 #include "imageview/toolids.h"
 #include "viewharness.h"
@@ -244,6 +245,37 @@ QJsonObject moveRun(MainWindow &window, const QString &path)
     return seen;
 }
 
+// With the Crop tool, the extent (device pixels) of the crop rectangle's
+// top-left handle on the screen: the bright blob about that corner over a
+// dark grey picture.
+QJsonObject handleRun(MainWindow &window, const QString &path)
+{
+    window.openFile(path);
+    settle();
+    PicScene *scene = window.imageScene();
+    PicView *view = scene->picView();
+    scene->setTool(ToolId::Crop);
+    const QRectF crop(60, 50, 120, 80);
+    scene->setCrop(crop);
+    settle();
+    const double ratio = view->deviceRatio();
+    const QPointF corner = view->viewportTransform().map(crop.topLeft());
+    const QPoint global = view->viewport()->mapToGlobal(QPoint(0, 0));
+    const QPoint device((global.x() + corner.x()) * ratio, (global.y() + corner.y()) * ratio);
+    QRect blob;
+    for (int attempt = 0; attempt < 50 && blob.isEmpty(); ++attempt) {
+        QTest::qWait(40);
+        const QImage shot = grabScreen();
+        for (int y = device.y() - 30; y <= device.y() + 30; ++y)
+            for (int x = device.x() - 30; x <= device.x() + 30; ++x)
+                if (shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) > 150)
+                    blob |= QRect(x, y, 1, 1);
+    }
+    return QJsonObject {{"handleWidth", blob.width()},
+                        {"handleHeight", blob.height()},
+                        {"handleScene", scene->crop()->handleSide()}};
+}
+
 // A view changed and left at this factor, or only looked at: the state as
 // stored and the view as shown.
 QJsonObject viewRun(MainWindow &window, const QString &path, bool change)
@@ -302,6 +334,8 @@ int hidpiChild(int argc, char *argv[])
             seen = checkerRun(window, path, 0);
         else if (phase == QLatin1String("checker-turned"))
             seen = checkerRun(window, path, 90);
+        else if (phase == QLatin1String("handles"))
+            seen = handleRun(window, path);
         else if (phase == QLatin1String("move"))
             seen = moveRun(window, path);
         else if (phase == QLatin1String("icons"))
@@ -452,6 +486,32 @@ private slots:
             // one colour only where the artwork is flat.
             QVERIFY2(icon["detail"].toDouble() > 0.15, qPrintable(text(icon)));
         }
+    }
+
+    // The crop handles keep their size in view pixels: 8 at factor 1, 12 at
+    // 1.5, 16 device pixels at 2.
+    void cropHandlesScale_data()
+    {
+        QTest::addColumn<QString>("factor");
+        QTest::newRow("factor 1") << "1";
+        QTest::newRow("factor 1.5") << "1.5";
+        QTest::newRow("factor 2") << "2";
+    }
+
+    void cropHandlesScale()
+    {
+        QFETCH(QString, factor);
+        const QString path = dir.filePath(QStringLiteral("grey.png"));
+        QImage grey(200, 150, QImage::Format_RGB32);
+        grey.fill(qRgb(64, 64, 64));
+        QVERIFY(grey.save(path));
+        const QJsonObject seen = run(factor, QStringLiteral("handles"), path);
+        QVERIFY(!seen.isEmpty());
+        const double expected = 8 * ratioOf(factor);
+        // The ellipse's anti-aliased rim may add or lose a pixel each side.
+        QVERIFY2(std::abs(seen["handleWidth"].toInt() - expected) <= 2
+                         && std::abs(seen["handleHeight"].toInt() - expected) <= 2,
+                 qPrintable(text(seen)));
     }
 
     // A window moved from a screen of factor 1 to one of factor 2 redraws at
