@@ -6,12 +6,15 @@
 
 #include "app/fstoolbar.h"
 #include "app/highdpi.h"
+#include "browser/thumb.h"
+#include "browser/thumbscene.h"
 #include "imageview/cropper.h"
 #include "decode/guardedreader.h"
 #include "imageview/toolids.h"
 #include "viewharness.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -276,6 +279,62 @@ QJsonObject handleRun(MainWindow &window, const QString &path)
                         {"handleScene", scene->crop()->handleSide()}};
 }
 
+// A picture of 2 x 2-pixel black and white squares, white at the top-left.
+QImage squares(int side)
+{
+    QImage image(side, side, QImage::Format_RGB32);
+    for (int y = 0; y < side; ++y)
+        for (int x = 0; x < side; ++x)
+            image.setPixel(x, y, (x / 2 + y / 2) % 2 ? qRgb(0, 0, 0) : qRgb(255, 255, 255));
+    return image;
+}
+
+// The folder's one thumbnail: its image as decoded and, read back from the
+// screen, the pixels of its box that are not those of the picture's squares
+// drawn one picture pixel per device pixel.
+QJsonObject thumbRun(MainWindow &window, const QString &folder)
+{
+    window.openFolder(folder);
+    ThumbScene *browser = window.browserScene();
+    const auto thumb = [browser]() -> const Thumb * {
+        for (const Thumb *cell : browser->thumbnails())
+            if (cell->thumbImage() && !cell->thumbImage()->isNull()
+                && cell->entryKind() == Thumb::Picture)
+                return cell;
+        return nullptr;
+    };
+    if (!QTest::qWaitFor([&] { return thumb() != nullptr; }, 20000))
+        return QJsonObject {{"thumbnail", false}};
+    settle();
+    const Thumb *cell = thumb();
+    const QImage *image = cell->thumbImage();
+    BaseView *view = window.views()->view(ViewId::Browser);
+    const double ratio = view->viewport()->devicePixelRatioF();
+    const QPoint corner = view->mapFromScene(cell->scenePos() + QPointF(cell->imageOffset()));
+    const QPoint global = view->viewport()->mapToGlobal(corner);
+    const QRect box(qRound(global.x() * ratio), qRound(global.y() * ratio), image->width(),
+                    image->height());
+    int wrong = 0;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTest::qWait(40);
+        const QImage shot = grabScreen();
+        wrong = 0;
+        for (int y = 0; y < box.height(); ++y)
+            for (int x = 0; x < box.width(); ++x)
+                if ((shot.pixel(box.x() + x, box.y() + y) & 0xffffff)
+                    != ((x / 2 + y / 2) % 2 ? 0u : 0xffffffu))
+                    ++wrong;
+        if (wrong == 0)
+            break;
+    }
+    return QJsonObject {{"thumbnail", true},
+                        {"imageWidth", image->width()},
+                        {"imageHeight", image->height()},
+                        {"imageRatio", image->devicePixelRatio()},
+                        {"box", Thumb::thumbSize()},
+                        {"wrongOnScreen", wrong}};
+}
+
 // A view changed and left at this factor, or only looked at: the state as
 // stored and the view as shown.
 QJsonObject viewRun(MainWindow &window, const QString &path, bool change)
@@ -334,6 +393,8 @@ int hidpiChild(int argc, char *argv[])
             seen = checkerRun(window, path, 0);
         else if (phase == QLatin1String("checker-turned"))
             seen = checkerRun(window, path, 90);
+        else if (phase == QLatin1String("thumbs"))
+            seen = thumbRun(window, path);
         else if (phase == QLatin1String("handles"))
             seen = handleRun(window, path);
         else if (phase == QLatin1String("move"))
@@ -486,6 +547,37 @@ private slots:
             // one colour only where the artwork is flat.
             QVERIFY2(icon["detail"].toDouble() > 0.15, qPrintable(text(icon)));
         }
+    }
+
+    // Thumbnails are decoded and drawn at the screen's device pixels: a
+    // picture of 240 pixels fills the 120-pixel box at factor 2 one picture
+    // pixel per device pixel (a 120-pixel thumbnail enlarged would turn its
+    // squares grey); at 1.5 it is decoded at 180 pixels.
+    void thumbnailsAtDevicePixels_data()
+    {
+        QTest::addColumn<QString>("factor");
+        QTest::addColumn<int>("side");
+        QTest::newRow("factor 1") << "1" << 120;
+        QTest::newRow("factor 1.5") << "1.5" << 180;
+        QTest::newRow("factor 2") << "2" << 240;
+    }
+
+    void thumbnailsAtDevicePixels()
+    {
+        QFETCH(QString, factor);
+        QFETCH(int, side);
+        QDir(dir.path()).mkpath(QStringLiteral("squares"));
+        const QString folder = dir.filePath(QStringLiteral("squares"));
+        QVERIFY(squares(240).save(folder + QStringLiteral("/squares.png")));
+        const QJsonObject seen = run(factor, QStringLiteral("thumbs"), folder);
+        QVERIFY2(seen["thumbnail"].toBool(), qPrintable(text(seen)));
+        QVERIFY2(seen["box"].toInt() == 120, qPrintable(text(seen)));
+        QVERIFY2(seen["imageWidth"].toInt() == side && seen["imageHeight"].toInt() == side,
+                 qPrintable(text(seen)));
+        QVERIFY2(qFuzzyCompare(seen["imageRatio"].toDouble(), ratioOf(factor)),
+                 qPrintable(text(seen)));
+        if (side == 240)
+            QVERIFY2(seen["wrongOnScreen"].toInt() == 0, qPrintable(text(seen)));
     }
 
     // The crop handles keep their size in view pixels: 8 at factor 1, 12 at
