@@ -12,11 +12,11 @@
 
 #include <QApplication>
 #include <QMouseEvent>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QUndoStack>
 #include <QWheelEvent>
-#include <QScreen>
 #include <QWindow>
 
 #include <cmath>
