@@ -113,10 +113,15 @@ void Thumb::renderIcons()
         return;
     iconsRendered = true;
     // The icon objects stay where they are: folder thumbnails point at them.
+    // At the screen's device pixels, drawn at iconSide view pixels.
+    const int side = qRound(iconSide * deviceRatio.load(std::memory_order_relaxed));
     QSvgRenderer renderer(QStringLiteral(":/images/folderWin.svg"));
-    folderIconImage = renderIcon(renderer, iconSide);
+    folderIconImage = renderIcon(renderer, side);
     renderer.load(QStringLiteral(":/images/parentFolderWin.svg"));
-    parentIconImage = renderIcon(renderer, iconSide);
+    parentIconImage = renderIcon(renderer, side);
+    const double ratio = iconSide > 0 ? double(side) / iconSide : 1.0;
+    folderIconImage.setDevicePixelRatio(ratio);
+    parentIconImage.setDevicePixelRatio(ratio);
 }
 
 const QImage &Thumb::folderIcon()

@@ -294,6 +294,9 @@ QImage squares(int side)
 // drawn one picture pixel per device pixel.
 QJsonObject thumbRun(MainWindow &window, const QString &folder)
 {
+    // Room for the parent entry, the sub-folder and the picture in one row.
+    window.resize(window.size() + QSize(180, 0));
+    settle();
     window.openFolder(folder);
     ThumbScene *browser = window.browserScene();
     const auto thumb = [browser]() -> const Thumb * {
@@ -327,7 +330,20 @@ QJsonObject thumbRun(MainWindow &window, const QString &folder)
         if (wrong == 0)
             break;
     }
+    int iconWidth = 0;
+    double iconRatio = 0;
+    for (const Thumb *entry : browser->thumbnails()) {
+        if (entry->entryKind() == Thumb::Folder && entry->thumbImage()) {
+            iconWidth = entry->thumbImage()->width();
+            iconRatio = entry->thumbImage()->devicePixelRatio();
+        }
+    }
+    const QDir cache(qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails"));
     return QJsonObject {{"thumbnail", true},
+                        {"folderIconWidth", iconWidth},
+                        {"folderIconRatio", iconRatio},
+                        {"normalCached", QDir(cache.filePath("normal")).entryList({"*.png"}).size()},
+                        {"largeCached", QDir(cache.filePath("large")).entryList({"*.png"}).size()},
                         {"imageWidth", image->width()},
                         {"imageHeight", image->height()},
                         {"imageRatio", image->devicePixelRatio()},
@@ -566,7 +582,7 @@ private slots:
     {
         QFETCH(QString, factor);
         QFETCH(int, side);
-        QDir(dir.path()).mkpath(QStringLiteral("squares"));
+        QDir(dir.path()).mkpath(QStringLiteral("squares/inner"));
         const QString folder = dir.filePath(QStringLiteral("squares"));
         QVERIFY(squares(240).save(folder + QStringLiteral("/squares.png")));
         const QJsonObject seen = run(factor, QStringLiteral("thumbs"), folder);
@@ -578,6 +594,13 @@ private slots:
                  qPrintable(text(seen)));
         if (side == 240)
             QVERIFY2(seen["wrongOnScreen"].toInt() == 0, qPrintable(text(seen)));
+        // Kept in the shared cache's large size once the device needs more than 128.
+        QVERIFY2(seen[side > 128 ? "largeCached" : "normalCached"].toInt() == 1,
+                 qPrintable(text(seen)));
+        // The folder icon is drawn from its artwork at the device size too.
+        QVERIFY2(seen["folderIconWidth"].toInt() == side
+                         && qFuzzyCompare(seen["folderIconRatio"].toDouble(), ratioOf(factor)),
+                 qPrintable(text(seen)));
     }
 
     // The crop handles keep their size in view pixels: 8 at factor 1, 12 at
