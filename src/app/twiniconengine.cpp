@@ -15,7 +15,8 @@ constexpr int fileSize = 32;
 constexpr int largestDrawn = 1024;
 } // namespace
 
-TwinIconEngine::TwinIconEngine(const QString &file, const QString &twinFile,
+TwinIconEngine::TwinIconEngine(const QString &file,
+                               const QString &twinFile,
                                const QString &artworkFile)
     : file(file)
     , twinFile(twinFile)

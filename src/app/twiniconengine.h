@@ -14,7 +14,8 @@ class TwinIconEngine : public QIconEngine
 {
 public:
     // artworkFile may be empty or missing: the pictures are then scaled.
-    TwinIconEngine(const QString &file, const QString &twinFile,
+    TwinIconEngine(const QString &file,
+                   const QString &twinFile,
                    const QString &artworkFile = QString());
 
     // The artwork that the picture file (":/images/NAME.png") was drawn

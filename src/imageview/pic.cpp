@@ -255,9 +255,9 @@ bool Pic::mapsPixelToPixel(const QTransform &t)
     // Scale 1 in device pixels, mirrored or turned by quarter turns.
     const auto one = [](double v) { return std::abs(std::abs(v) - 1) < 1e-9; };
     const auto zero = [](double v) { return std::abs(v) < 1e-9; };
-    return !t.isAffine() ? false
-           : (one(t.m11()) && one(t.m22()) && zero(t.m12()) && zero(t.m21()))
-                   || (zero(t.m11()) && zero(t.m22()) && one(t.m12()) && one(t.m21()));
+    const bool straight = one(t.m11()) && one(t.m22()) && zero(t.m12()) && zero(t.m21());
+    const bool quarter = zero(t.m11()) && zero(t.m22()) && one(t.m12()) && one(t.m21());
+    return t.isAffine() && (straight || quarter);
 }
 
 void Pic::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
@@ -274,12 +274,16 @@ void Pic::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidg
     const QPainter::RenderHints hints = painter->renderHints();
     const QTransform world = painter->worldTransform();
     const QTransform device = painter->deviceTransform();
-    const bool exact = pixmap.width() == width && pixmap.height() == height
-                       && mapsPixelToPixel(device);
+    const bool exact
+            = pixmap.width() == width && pixmap.height() == height && mapsPixelToPixel(device);
     if (exact) {
         painter->setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing, false);
-        const QTransform whole(qRound(device.m11()), qRound(device.m12()), qRound(device.m21()),
-                               qRound(device.m22()), qRound(device.dx()), qRound(device.dy()));
+        const QTransform whole(qRound(device.m11()),
+                               qRound(device.m12()),
+                               qRound(device.m21()),
+                               qRound(device.m22()),
+                               qRound(device.dx()),
+                               qRound(device.dy()));
         // The rest of the way to the device (the screen's factor) stays.
         const QTransform rest = world.inverted() * device;
         painter->setWorldTransform(whole * rest.inverted());

@@ -1,8 +1,8 @@
 #include "testmain.h"
 
-#include "commandharness.h"
-#include "app/twiniconengine.h"
 #include "app/recentfiles.h"
+#include "app/twiniconengine.h"
+#include "commandharness.h"
 #include "prefs/settingskeys.h"
 
 #include <QActionGroup>

@@ -8,8 +8,8 @@
 #include "app/highdpi.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
-#include "imageview/cropper.h"
 #include "decode/guardedreader.h"
+#include "imageview/cropper.h"
 #include "imageview/toolids.h"
 #include "viewharness.h"
 
@@ -87,8 +87,10 @@ QImage grabScreen()
 QRect deviceArea(const QWidget *port, double ratio)
 {
     const QPoint global = port->mapToGlobal(QPoint(0, 0));
-    return QRect(qRound(global.x() * ratio), qRound(global.y() * ratio),
-                 qRound(port->width() * ratio), qRound(port->height() * ratio))
+    return QRect(qRound(global.x() * ratio),
+                 qRound(global.y() * ratio),
+                 qRound(port->width() * ratio),
+                 qRound(port->height() * ratio))
             .adjusted(2, 2, -2, -2);
 }
 
@@ -315,7 +317,9 @@ QJsonObject thumbRun(MainWindow &window, const QString &folder)
     const double ratio = view->viewport()->devicePixelRatioF();
     const QPoint corner = view->mapFromScene(cell->scenePos() + QPointF(cell->imageOffset()));
     const QPoint global = view->viewport()->mapToGlobal(corner);
-    const QRect box(qRound(global.x() * ratio), qRound(global.y() * ratio), image->width(),
+    const QRect box(qRound(global.x() * ratio),
+                    qRound(global.y() * ratio),
+                    image->width(),
                     image->height());
     int wrong = 0;
     for (int attempt = 0; attempt < 50; ++attempt) {
@@ -342,7 +346,8 @@ QJsonObject thumbRun(MainWindow &window, const QString &folder)
     return QJsonObject {{"thumbnail", true},
                         {"folderIconWidth", iconWidth},
                         {"folderIconRatio", iconRatio},
-                        {"normalCached", QDir(cache.filePath("normal")).entryList({"*.png"}).size()},
+                        {"normalCached",
+                         QDir(cache.filePath("normal")).entryList({"*.png"}).size()},
                         {"largeCached", QDir(cache.filePath("large")).entryList({"*.png"}).size()},
                         {"imageWidth", image->width()},
                         {"imageHeight", image->height()},
@@ -440,7 +445,8 @@ class TestHiDpi : public QObject
     QTemporaryDir dir;
 
     // Runs a child and returns the line of JSON it printed.
-    static QJsonObject runChild(const QProcessEnvironment &environment, const QString &phase,
+    static QJsonObject runChild(const QProcessEnvironment &environment,
+                                const QString &phase,
                                 const QString &path)
     {
         QProcess child;
@@ -455,8 +461,11 @@ class TestHiDpi : public QObject
         }
         const QByteArray out = child.readAllStandardOutput();
         if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-            qWarning("child %s ended with %d: %s %s", qPrintable(phase), child.exitCode(),
-                     out.constData(), child.readAllStandardError().constData());
+            qWarning("child %s ended with %d: %s %s",
+                     qPrintable(phase),
+                     child.exitCode(),
+                     out.constData(),
+                     child.readAllStandardError().constData());
             return QJsonObject();
         }
         for (const QByteArray &line : out.split('\n'))
@@ -544,7 +553,8 @@ private slots:
         // The same icons at factor 1, where they are the pictures drawn for them.
         const QJsonArray own = factor == QLatin1String("1")
                                        ? icons
-                                       : run(QStringLiteral("1"), QStringLiteral("icons"),
+                                       : run(QStringLiteral("1"),
+                                             QStringLiteral("icons"),
                                              QString(QLatin1Char('-')))["icons"]
                                                  .toArray();
         QCOMPARE(own.size(), icons.size());
@@ -638,11 +648,19 @@ private slots:
     {
         QProcess server;
         server.start(QStringLiteral("Xvfb"),
-                     {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("+xinerama"),
-                      QStringLiteral("-extension"), QStringLiteral("RANDR"),
-                      QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("640x480x24"),
-                      QStringLiteral("-screen"), QStringLiteral("1"), QStringLiteral("640x480x24"),
-                      QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+                     {QStringLiteral("-displayfd"),
+                      QStringLiteral("1"),
+                      QStringLiteral("+xinerama"),
+                      QStringLiteral("-extension"),
+                      QStringLiteral("RANDR"),
+                      QStringLiteral("-screen"),
+                      QStringLiteral("0"),
+                      QStringLiteral("640x480x24"),
+                      QStringLiteral("-screen"),
+                      QStringLiteral("1"),
+                      QStringLiteral("640x480x24"),
+                      QStringLiteral("-nolisten"),
+                      QStringLiteral("tcp")});
         QVERIFY(server.waitForStarted(10000));
         QString display;
         for (int i = 0; i < 100 && display.isEmpty(); ++i) {
@@ -663,7 +681,8 @@ private slots:
         QVERIFY(!seen.isEmpty());
         QVERIFY2(seen["screens"].toInt() == 2, qPrintable(text(seen)));
         QVERIFY2(seen["ratioAfter"].toDouble() == 2, qPrintable(text(seen)));
-        QVERIFY2(seen["deviceScaleBefore"].toDouble() == 1 && near(seen["deviceScale"].toDouble(), 1),
+        QVERIFY2(seen["deviceScaleBefore"].toDouble() == 1
+                         && near(seen["deviceScale"].toDouble(), 1),
                  qPrintable(text(seen)));
         // The view shows part of the picture: the checker fills it exactly.
         QVERIFY2(seen["width"].toInt() > 100 && seen["height"].toInt() > 50
@@ -682,8 +701,10 @@ private slots:
     {
         QTest::addColumn<QString>("stored");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("2 then 1") << "2" << "1";
-        QTest::newRow("1 then dpi 144") << "1" << "dpi 144";
+        QTest::newRow("2 then 1") << "2"
+                                  << "1";
+        QTest::newRow("1 then dpi 144") << "1"
+                                        << "dpi 144";
     }
 
     void viewStoredAtOneFactorComesBackAtAnother()
@@ -697,8 +718,8 @@ private slots:
         QVERIFY(!left.isEmpty() && !back.isEmpty());
         const QString both = QStringLiteral("left %1\nback %2").arg(text(left), text(back));
         QVERIFY2(left["cropw"].toDouble() == 260, qPrintable(both));
-        for (const char *key : {"zoomx", "zoomy", "centerx", "centery", "cropx", "cropy", "cropw",
-                                "croph"})
+        for (const char *key :
+             {"zoomx", "zoomy", "centerx", "centery", "cropx", "cropy", "cropw", "croph"})
             QVERIFY2(back[key] == left[key], qPrintable(QStringLiteral("%1\n%2").arg(key, both)));
         for (const char *key : {"viewZoomx", "viewZoomy", "viewScale"})
             QVERIFY2(near(back[key].toDouble(), left[key].toDouble()),
