@@ -375,6 +375,8 @@ QJsonObject viewRun(MainWindow &window, const QString &path, bool change)
         scene->recordCurrent();
     }
     const PicState *state = shownState(scene);
+    if (!state)
+        return QJsonObject {{"shown", false}};
     const QPointF centre = scene->viewCenter();
     const QRectF crop = scene->cropRect();
     return QJsonObject {{"zoomx", state->zoomx},
