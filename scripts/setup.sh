@@ -25,6 +25,8 @@ packages=(
   fonts-dejavu-core xvfb xauth
   ghostscript
   openbox libxcb1-dev
+  # the screen test reads the X server's own cursor image through XFixes
+  libx11-dev libxfixes-dev
   desktop-file-utils appstream libglib2.0-bin
   libturbojpeg0-dev libexiv2-dev
   # LittleCMS for colour profiles; its tools are the colour tests' oracle

@@ -23,10 +23,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTimerEvent>
 #include <QUndoStack>
 
@@ -79,12 +81,36 @@ void PicScene::loadToolCursors()
     if (!rotatePixmap.isNull())
         return;
     // Hot spots in the middle of each pixmap (QCursor's default).
-    rotatePixmap = QPixmap(QStringLiteral(":/images/rotateCsrWin.png"));
+    const double ratio = view ? view->deviceRatio() : 1.0;
+    rotatePixmap = toolCursorPixmap(QStringLiteral("rotateCsrWin"), ratio);
     rotateCursor = QCursor(rotatePixmap);
-    zoomPixmap = QPixmap(QStringLiteral(":/images/zoomCsrWin.png"));
+    zoomPixmap = toolCursorPixmap(QStringLiteral("zoomCsrWin"), ratio);
     zoomCursor = QCursor(zoomPixmap);
-    cropPixmap = QPixmap(QStringLiteral(":/images/cropcrosscsr.png"));
+    cropPixmap = toolCursorPixmap(QStringLiteral("cropcrosscsr"), ratio);
     cropCursor = QCursor(cropPixmap);
+}
+
+QPixmap PicScene::toolCursorPixmap(const QString &name, double ratio)
+{
+    // The X11 platform takes a cursor pixmap's pixels and hot spot as they
+    // are, whatever the pixmap's device pixel ratio: on a screen of another
+    // factor the cursor is drawn from its artwork at its size in device
+    // pixels (32 view pixels), so that it keeps its size on the screen.
+    const int side = qRound(cursorSide * ratio);
+    if (side != cursorSide && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QSvgRenderer artwork(QStringLiteral(":/artwork/%1.svg").arg(name));
+        if (artwork.isValid()) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            artwork.render(&painter, QRectF(0, 0, side, side));
+            painter.end();
+            return QPixmap::fromImage(image);
+        }
+    }
+    return QPixmap(QStringLiteral(":/images/%1.png").arg(name));
 }
 
 PicScene::~PicScene()

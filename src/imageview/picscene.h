@@ -126,6 +126,9 @@ private:
     bool viewMovedSinceShown() const;
     void checkToolAction(int tool);
     void loadToolCursors();
+    // The tool cursor NAME (32 view pixels) for a screen of that factor.
+    static QPixmap toolCursorPixmap(const QString &name, double ratio);
+    static constexpr int cursorSide = 32;
     // Another picture is shown: no undo step made on the last one may act on
     // this one.
     void forgetEdits();

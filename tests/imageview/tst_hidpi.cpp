@@ -29,6 +29,10 @@
 #include <cstdio>
 #include <functional>
 
+// Last: Xlib's macros (None, Bool...) clash with Qt's names.
+#include <X11/Xlib.h>
+#include <X11/extensions/Xfixes.h>
+
 using namespace ViewHarness;
 
 namespace {
@@ -356,6 +360,40 @@ QJsonObject thumbRun(MainWindow &window, const QString &folder)
                         {"wrongOnScreen", wrong}};
 }
 
+// With the Zoom tool over the picture, the cursor as the X server has it
+// (its image and hot spot in device pixels).
+QJsonObject cursorRun(MainWindow &window, const QString &path)
+{
+    window.openFile(path);
+    settle();
+    PicScene *scene = window.imageScene();
+    PicView *view = scene->picView();
+    QApplication::setActiveWindow(&window);
+    scene->setTool(ToolId::Zoom);
+    const QWidget *port = view->viewport();
+    QCursor::setPos(port->mapToGlobal(QPoint(port->width() / 2, port->height() / 2)));
+    settle();
+    QJsonObject seen;
+    Display *display = XOpenDisplay(nullptr);
+    if (!display)
+        return seen;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        QTest::qWait(40);
+        XFixesCursorImage *image = XFixesGetCursorImage(display);
+        if (!image)
+            continue;
+        seen = QJsonObject {{"width", image->width},
+                            {"height", image->height},
+                            {"hotX", image->xhot},
+                            {"hotY", image->yhot}};
+        XFree(image);
+        if (seen["width"].toInt() > 16) // the server's own arrow is smaller
+            break;
+    }
+    XCloseDisplay(display);
+    return seen;
+}
+
 // A view changed and left at this factor, or only looked at: the state as
 // stored and the view as shown.
 QJsonObject viewRun(MainWindow &window, const QString &path, bool change)
@@ -416,6 +454,8 @@ int hidpiChild(int argc, char *argv[])
             seen = checkerRun(window, path, 0);
         else if (phase == QLatin1String("checker-turned"))
             seen = checkerRun(window, path, 90);
+        else if (phase == QLatin1String("cursor"))
+            seen = cursorRun(window, path);
         else if (phase == QLatin1String("thumbs"))
             seen = thumbRun(window, path);
         else if (phase == QLatin1String("handles"))
@@ -612,6 +652,31 @@ private slots:
         // The folder icon is drawn from its artwork at the device size too.
         QVERIFY2(seen["folderIconWidth"].toInt() == side
                          && qFuzzyCompare(seen["folderIconRatio"].toDouble(), ratioOf(factor)),
+                 qPrintable(text(seen)));
+    }
+
+    // The tool cursors keep their size on the screen (32 view pixels) with
+    // the hot spot in their middle, as the X server shows them.
+    void toolCursorsScale_data()
+    {
+        QTest::addColumn<QString>("factor");
+        QTest::newRow("factor 1") << "1";
+        QTest::newRow("factor 1.5") << "1.5";
+        QTest::newRow("factor 2") << "2";
+    }
+
+    void toolCursorsScale()
+    {
+        QFETCH(QString, factor);
+        const QString path = dir.filePath(QStringLiteral("grey.png"));
+        QImage grey(200, 150, QImage::Format_RGB32);
+        grey.fill(qRgb(64, 64, 64));
+        QVERIFY(grey.save(path));
+        const QJsonObject seen = run(factor, QStringLiteral("cursor"), path);
+        const int side = qRound(32 * ratioOf(factor));
+        QVERIFY2(seen["width"].toInt() == side && seen["height"].toInt() == side,
+                 qPrintable(text(seen)));
+        QVERIFY2(seen["hotX"].toInt() == side / 2 && seen["hotY"].toInt() == side / 2,
                  qPrintable(text(seen)));
     }
 
