@@ -523,6 +523,12 @@ class TestHiDpi : public QObject
     static QJsonObject run(const QString &factor, const QString &phase, const QString &path)
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        // Nothing of the desktop the tests run from.
+        for (const char *name : {"QT_SCREEN_SCALE_FACTORS",
+                                 "QT_AUTO_SCREEN_SCALE_FACTOR",
+                                 "QT_SCALE_FACTOR_ROUNDING_POLICY",
+                                 "QT_ENABLE_HIGHDPI_SCALING"})
+            environment.remove(QString::fromLatin1(name));
         if (factor.startsWith(QLatin1String("dpi "))) {
             environment.insert(QStringLiteral("QT_FONT_DPI"), factor.mid(4));
         } else {
