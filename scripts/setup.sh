@@ -27,6 +27,8 @@ packages=(
   fonts-dejavu-core xvfb xauth
   ghostscript
   openbox libxcb1-dev
+  # the screen test reads the X server's own cursor image through XFixes
+  libx11-dev libxfixes-dev
   desktop-file-utils appstream libglib2.0-bin
   # xdg-mime and xdg-open as desktops other than GNOME and KDE use them, and
   # file, which xdg-mime names a file's type with there

@@ -1,4 +1,5 @@
 #include "app/filenamecodec.h"
+#include "app/highdpi.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -22,6 +23,7 @@ int main(int argc, char *argv[])
     // paint). A value set by the user stands.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    HighDpi::enable();
     QApplication application(argc, argv);
     initResources();
     // Before the first text is made: the user's language for the program's

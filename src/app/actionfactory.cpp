@@ -439,7 +439,8 @@ void setupAction(MenuBuilder &builder, QAction *action, const QString &name,
         QString twin = file;
         twin.replace(QLatin1String(".png"), QLatin1String("24.png"), Qt::CaseSensitive);
         if (QFileInfo::exists(file))
-            action->setIcon(QIcon(new TwinIconEngine(file, twin)));
+            action->setIcon(
+                    QIcon(new TwinIconEngine(file, twin, TwinIconEngine::artworkFor(file))));
         if (!shortcut.isEmpty())
             action->setToolTip(QStringLiteral("%1 (%2)").arg(
                     action->toolTip(), shortcut.toString(QKeySequence::NativeText)));

@@ -1,6 +1,7 @@
 #include "thumb.h"
 
 #include "decode/decodequeue.h"
+#include "decode/thumbcache.h"
 #include "decode/thumbnailreader.h"
 #include "imageview/picstate.h"
 #include "thumbscene.h"
@@ -112,10 +113,15 @@ void Thumb::renderIcons()
         return;
     iconsRendered = true;
     // The icon objects stay where they are: folder thumbnails point at them.
+    // At the screen's device pixels, drawn at iconSide view pixels.
+    const int side = qRound(iconSide * deviceRatio.load(std::memory_order_relaxed));
     QSvgRenderer renderer(QStringLiteral(":/images/folderWin.svg"));
-    folderIconImage = renderIcon(renderer, iconSide);
+    folderIconImage = renderIcon(renderer, side);
     renderer.load(QStringLiteral(":/images/parentFolderWin.svg"));
-    parentIconImage = renderIcon(renderer, iconSide);
+    parentIconImage = renderIcon(renderer, side);
+    const double ratio = iconSide > 0 ? double(side) / iconSide : 1.0;
+    folderIconImage.setDevicePixelRatio(ratio);
+    parentIconImage.setDevicePixelRatio(ratio);
 }
 
 const QImage &Thumb::folderIcon()
@@ -186,6 +192,12 @@ void Thumb::prepareRun(DecodeQueue *queue, const QList<Thumb *> *items)
     sourceItems = items;
 }
 
+void Thumb::setDeviceRatio(double ratio)
+{
+    if (std::isfinite(ratio))
+        deviceRatio.store(qMax(1.0, ratio), std::memory_order_relaxed);
+}
+
 void Thumb::loadNext(Thumb *ticket)
 {
     // Sees what startRun wrote before the run was published.
@@ -203,8 +215,12 @@ void Thumb::load()
     result.path = sourcePath;
     if (sourceKind == Picture) {
         // From the shared cache, the camera's own thumbnail, or a decode at
-        // the box's size.
-        const QImage picture = ThumbnailReader::read(sourcePath, S, decodeQuality).image;
+        // the box's size in the screen's device pixels (up to the cache's
+        // large size: a 240-pixel thumbnail at factor 2 goes to large/).
+        const double ratio = deviceRatio.load(std::memory_order_relaxed);
+        const int side = qMax(S, qMin(qRound(S * ratio), ThumbCache::largeSide));
+        QImage picture = ThumbnailReader::read(sourcePath, side, decodeQuality).image;
+        picture.setDevicePixelRatio(double(side) / S);
         if (!picture.isNull()) {
             const int iw = picture.width();
             const int ih = picture.height();
@@ -318,7 +334,7 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     Q_UNUSED(widget)
     if (isSelected())
         painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
-    if (image && !image->isNull() && image->height() < H)
+    if (image && !image->isNull() && image->height() / image->devicePixelRatio() < H)
         painter->drawImage(QPoint(imageLeft, imageTop), *image);
     const bool waiting = !hasResult();
     if (waiting && kind == Picture) {

@@ -101,6 +101,10 @@ public:
     static void initThumbMetrics(int size);
     static void releaseThumbFont();
     static int thumbSize() { return S; }
+    // Device pixels per view pixel of the screen the browser is on: pictures
+    // are decoded at S times this many pixels and drawn at S view pixels.
+    // Taken by each picture as it is read (any thread).
+    static void setDeviceRatio(double ratio);
     static int thumbMargin() { return m; }
     static int cellWidth() { return W; }
     static int cellHeight() { return H; }
@@ -159,6 +163,7 @@ private:
     static inline const QColor pendingFrame {64, 64, 64};
 
     static inline int S = 120; // picture box side
+    static inline std::atomic<double> deviceRatio {1.0};
     static inline int m = 10;  // margin
     static inline int W = 140; // cell width
     static inline int H = 149; // cell height

@@ -1,5 +1,6 @@
 #include "thumbview.h"
 
+#include "thumb.h"
 #include "thumbscene.h"
 
 #include <QScrollBar>
@@ -11,10 +12,13 @@ ThumbView::ThumbView(ThumbScene *scene, QWidget *parent)
     verticalScrollBar()->setCursor(QCursor(Qt::ArrowCursor));
     setVerticalScrollBarPolicy(Qt::ScrollBarAsNeeded);
     setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Thumb::setDeviceRatio(devicePixelRatioF());
 }
 
 void ThumbView::setShown(bool shown)
 {
+    if (shown)
+        Thumb::setDeviceRatio(viewport()->devicePixelRatioF());
     if (sceneBase && shown)
         sceneBase->setViewCursor(-1);
 }

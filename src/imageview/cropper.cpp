@@ -470,7 +470,11 @@ void Cropper::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, Q
     layoutHandles();
     painter->setOpacity(0.8);
     painter->setBrush(QBrush(Qt::lightGray, Qt::SolidPattern));
-    painter->setPen(QPen(Qt::white, 0)); // one screen pixel at any scale
+    // One view pixel at any zoom: as many device pixels as the screen's factor.
+    const double ratio = painter->device() ? painter->device()->devicePixelRatioF() : 1.0;
+    QPen outline(Qt::white, ratio > 1 ? ratio : 0);
+    outline.setCosmetic(true);
+    painter->setPen(outline);
     for (const QRectF &handle : handles)
         painter->drawEllipse(handle);
     // Handles that stick out of the picture are cut off at its edge.

@@ -8,6 +8,8 @@
 #include <QPainter>
 #include <QVideoSurfaceFormat>
 
+#include <cmath>
+
 Pic::Pic()
 {
     connect(&movie, &QMovie::frameChanged, this, &Pic::frameChanged);
@@ -249,20 +251,56 @@ bool Pic::present(const QVideoFrame &frame)
     return false;
 }
 
+bool Pic::mapsPixelToPixel(const QTransform &t)
+{
+    // Scale 1 in device pixels, mirrored or turned by quarter turns.
+    const auto one = [](double v) { return std::abs(std::abs(v) - 1) < 1e-9; };
+    const auto zero = [](double v) { return std::abs(v) < 1e-9; };
+    const bool straight = one(t.m11()) && one(t.m22()) && zero(t.m12()) && zero(t.m21());
+    const bool quarter = zero(t.m11()) && zero(t.m22()) && one(t.m12()) && one(t.m21());
+    return t.isAffine() && (straight || quarter);
+}
+
 void Pic::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget)
 {
     Q_UNUSED(option)
     Q_UNUSED(widget)
     if (pixmap.isNull())
         return;
+    // One picture pixel on one device pixel (Actual Size at any screen
+    // factor) is copied, not resampled: smoothing would blur every pixel by
+    // the fraction of a device pixel that centring leaves, and a turned
+    // picture on a fraction would lose a row to sampling on pixel edges. So
+    // the picture goes onto whole device pixels, unsmoothed.
+    const QPainter::RenderHints hints = painter->renderHints();
+    const QTransform world = painter->worldTransform();
+    const QTransform device = painter->deviceTransform();
+    const bool exact
+            = pixmap.width() == width && pixmap.height() == height && mapsPixelToPixel(device);
+    if (exact) {
+        painter->setRenderHints(QPainter::SmoothPixmapTransform | QPainter::Antialiasing, false);
+        const QTransform whole(qRound(device.m11()),
+                               qRound(device.m12()),
+                               qRound(device.m21()),
+                               qRound(device.m22()),
+                               qRound(device.dx()),
+                               qRound(device.dy()));
+        // The rest of the way to the device (the screen's factor) stays.
+        const QTransform rest = world.inverted() * device;
+        painter->setWorldTransform(whole * rest.inverted());
+    }
     if (!animated) {
         if (pixmap.width() == width && pixmap.height() == height)
             painter->drawPixmap(0, 0, pixmap);
         else // a reduced first decode, enlarged into the whole picture's place
             painter->drawPixmap(boundingRect(), pixmap, QRectF(pixmap.rect()));
-        return;
+    } else {
+        paintFrame(painter);
     }
-    paintFrame(painter);
+    if (exact) {
+        painter->setWorldTransform(world);
+        painter->setRenderHints(hints);
+    }
 }
 
 // Paints the newest accepted frame straight from its mapped memory. Between

@@ -47,6 +47,10 @@ public:
     // Pauses (false) or resumes (true) an animation around mouse drags.
     void setAnimationRunning(bool run);
 
+    // True when t (item to device pixels) puts each picture pixel on one
+    // device pixel: scale 1, flipped or turned by quarter turns only.
+    static bool mapsPixelToPixel(const QTransform &t);
+
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 

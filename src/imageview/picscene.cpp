@@ -24,10 +24,12 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsSceneMouseEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QSvgRenderer>
 #include <QTimerEvent>
 #include <QUndoStack>
 
@@ -80,12 +82,36 @@ void PicScene::loadToolCursors()
     if (!rotatePixmap.isNull())
         return;
     // Hot spots in the middle of each pixmap (QCursor's default).
-    rotatePixmap = QPixmap(QStringLiteral(":/images/rotateCsrWin.png"));
+    const double ratio = view ? view->deviceRatio() : 1.0;
+    rotatePixmap = toolCursorPixmap(QStringLiteral("rotateCsrWin"), ratio);
     rotateCursor = QCursor(rotatePixmap);
-    zoomPixmap = QPixmap(QStringLiteral(":/images/zoomCsrWin.png"));
+    zoomPixmap = toolCursorPixmap(QStringLiteral("zoomCsrWin"), ratio);
     zoomCursor = QCursor(zoomPixmap);
-    cropPixmap = QPixmap(QStringLiteral(":/images/cropcrosscsr.png"));
+    cropPixmap = toolCursorPixmap(QStringLiteral("cropcrosscsr"), ratio);
     cropCursor = QCursor(cropPixmap);
+}
+
+QPixmap PicScene::toolCursorPixmap(const QString &name, double ratio)
+{
+    // The X11 platform takes a cursor pixmap's pixels and hot spot as they
+    // are, whatever the pixmap's device pixel ratio: on a screen of another
+    // factor the cursor is drawn from its artwork at its size in device
+    // pixels (32 view pixels), so that it keeps its size on the screen.
+    const int side = qRound(cursorSide * ratio);
+    if (side != cursorSide && QGuiApplication::platformName() == QLatin1String("xcb")) {
+        QSvgRenderer artwork(QStringLiteral(":/artwork/%1.svg").arg(name));
+        if (artwork.isValid()) {
+            QImage image(side, side, QImage::Format_ARGB32_Premultiplied);
+            image.fill(Qt::transparent);
+            QPainter painter(&image);
+            painter.setRenderHint(QPainter::Antialiasing, true);
+            painter.setRenderHint(QPainter::SmoothPixmapTransform, true);
+            artwork.render(&painter, QRectF(0, 0, side, side));
+            painter.end();
+            return QPixmap::fromImage(image);
+        }
+    }
+    return QPixmap(QStringLiteral(":/images/%1.png").arg(name));
 }
 
 PicScene::~PicScene()
@@ -210,15 +236,18 @@ double PicScene::expectedScale(const QSize &shown) const
         return 1;
     // As applyToView will scale: by the remembered ratios, which refer to
     // the unturned picture, or by the limited fit of the unturned picture.
+    // The decode is sized for the screen's device pixels.
+    const double ratio = view->deviceRatio();
     const QSize port = view->viewport()->size();
     const bool remembered = state->zoomx > 0 && state->zoomy > 0 && std::isfinite(state->zoomx)
                             && std::isfinite(state->zoomy);
     if (remembered)
-        return qMin(port.width() / (shown.width() * state->zoomx),
-                    port.height() / (shown.height() * state->zoomy));
+        return ratio
+               * qMin(port.width() / (shown.width() * state->zoomx),
+                      port.height() / (shown.height() * state->zoomy));
     const double fit = qMin((port.width() - 4.0) / shown.width(),
                             (port.height() - 4.0) / shown.height());
-    return qMin(fit, PicView::maxInitialZoom());
+    return qMin(fit * ratio, PicView::maxInitialZoom());
 }
 
 void PicScene::prefetchNeighbour()
@@ -416,7 +445,7 @@ void PicScene::setZoom(const QPointF &ratios, double scale)
     if (!view)
         return;
     if (scale > 0 && !isPictureEmpty())
-        view->setScale(scale);
+        view->setScale(scale / view->deviceRatio());
     else
         view->setZoomRatios(ratios);
     recordZoom();
@@ -429,7 +458,7 @@ QPointF PicScene::zoomRatios() const
 
 double PicScene::zoomScale() const
 {
-    return view ? std::abs(view->transform().m11()) : 0;
+    return view ? view->deviceScale() : 0;
 }
 
 void PicScene::zoomRecorded()
@@ -655,7 +684,7 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
         cropper->setMode(Cropper::Editing, pic);
         cropper->setMode(Cropper::Cropped, pic);
     }
-    const double zoom = std::abs(view->transform().m11());
+    const double zoom = zoomScale(); // 1 at Actual Size on any screen
     // The whole picture, not the reduced first decode that may still be on
     // show; a shallow copy of the item's pixmap, alive until the dialog is gone.
     pic->completeNow();

@@ -77,12 +77,14 @@ public:
 
     // Edit operations (undo commands, tools, wheel).
     void zoomBy(int kind);
-    // With a scale (> 0), the view takes that scale and the ratios are
-    // measured for it; else the scale comes from the ratios.
+    // With a scale (> 0, device pixels per picture pixel, as zoomScale
+    // gives it), the view takes that scale and the ratios are measured for
+    // it; else the scale comes from the ratios.
     void setZoom(const QPointF &ratios, double scale = 0);
     // The view's zoom ratios, or (-1, -1) without a view.
     QPointF zoomRatios() const;
-    // The view's scale (|m11|), or 0 without a view.
+    // The view's scale in device pixels per picture pixel (|m11| times the
+    // screen's factor: 1 at Actual Size), or 0 without a view.
     double zoomScale() const;
     // A zoom drag ended: the state records the zoom reached.
     void zoomRecorded();
@@ -116,8 +118,9 @@ private:
     void applyToView(PicState *s);
     // Loads the current state's file into the picture item.
     void loadCurrent();
-    // The scale (|m11|) showState will give the current state's picture of
-    // the shown size: its remembered zoom, or the limited fit.
+    // The scale showState will give the current state's picture of the
+    // shown size, in device pixels per picture pixel: its remembered zoom,
+    // or the limited fit.
     double expectedScale(const QSize &shown) const;
     // Reads the next picture in the direction of travel ahead.
     void prefetchNeighbour();
@@ -126,6 +129,9 @@ private:
     bool viewMovedSinceShown() const;
     void checkToolAction(int tool);
     void loadToolCursors();
+    // The tool cursor NAME (32 view pixels) for a screen of that factor.
+    static QPixmap toolCursorPixmap(const QString &name, double ratio);
+    static constexpr int cursorSide = 32;
     // Another picture is shown: no undo step made on the last one may act on
     // this one.
     void forgetEdits();

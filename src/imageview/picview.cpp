@@ -14,10 +14,12 @@
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QScreen>
 #include <QScrollBar>
 #include <QTimerEvent>
 #include <QUndoStack>
 #include <QWheelEvent>
+#include <QWindow>
 
 #include <cmath>
 
@@ -75,6 +77,60 @@ PicScene *PicView::picScene() const
 double PicView::scaleOf(const QTransform &transform)
 {
     return std::abs(transform.m11());
+}
+
+double PicView::deviceRatio() const
+{
+    const double ratio = viewport()->devicePixelRatioF();
+    return ratio > 0 && std::isfinite(ratio) ? ratio : 1.0;
+}
+
+double PicView::deviceScale() const
+{
+    return scaleOf(transform()) * deviceRatio();
+}
+
+void PicView::showEvent(QShowEvent *event)
+{
+    BaseView::showEvent(event);
+    if (shownRatio == 0)
+        shownRatio = deviceRatio();
+    QWindow *handle = window()->windowHandle();
+    if (!screenWatched && handle) {
+        screenWatched = true;
+        connect(handle, &QWindow::screenChanged, this, &PicView::screenChanged);
+    }
+}
+
+void PicView::screenChanged()
+{
+    const double ratio = deviceRatio();
+    if (ratio == shownRatio)
+        return;
+    // Actual Size stays one picture pixel per device pixel; any other zoom
+    // keeps filling the window as it did. The X11 platform keeps the
+    // window's size in device pixels, so its size in view pixels changes
+    // with the resize that follows the move: Actual Size is given back
+    // after that resize too.
+    const bool actualSize = std::abs(scaleOf(transform()) * shownRatio - 1) < 1e-9;
+    shownRatio = ratio;
+    PicScene *scene = picScene();
+    keepActualSize = actualSize && scene && !scene->isPictureEmpty();
+    if (keepActualSize) {
+        keptCentre = exactCenter();
+        keptAtChanges = zoomChanges;
+        keptSize = size();
+        restoreActualSize();
+    }
+    viewport()->update();
+}
+
+void PicView::restoreActualSize()
+{
+    setScale(1.0 / deviceRatio());
+    centerExactlyOn(keptCentre);
+    if (PicScene *scene = picScene())
+        scene->zoomRecorded();
 }
 
 void PicView::loadPrefs()
@@ -216,8 +272,10 @@ void PicView::fitToRect(const QRectF &rect, bool limited)
     if (!(mapped.width() > 0 && mapped.height() > 0))
         return;
     double s = qMin(availableWidth / mapped.width(), availableHeight / mapped.height());
-    if (limited && s > maxZoom)
-        s = maxZoom;
+    // The limit is a zoom on the screen's device pixels, as Actual Size is.
+    const double limit = maxZoom / deviceRatio();
+    if (limited && s > limit)
+        s = limit;
     scale(s, s);
     centerOn(rect.x() + rect.width() * 0.5, rect.y() + rect.height() * 0.5);
     updateZoomRatios(extent);
@@ -240,7 +298,8 @@ void PicView::scaleBy(double factor, bool relative)
         if (!(current > 0))
             return;
         scale(1 / current, 1 / current);
-        scale(factor, factor);
+        const double s = factor / deviceRatio();
+        scale(s, s);
     }
     updateZoomRatios(0);
 }
@@ -320,6 +379,13 @@ void PicView::resizeEvent(QResizeEvent *event)
         }
     }
     BaseView::resizeEvent(event);
+    // Scroll bars that come or go resize only the viewport; the move's own
+    // resize changes the widget.
+    if (keepActualSize && size() != keptSize) {
+        keepActualSize = false;
+        if (zoomChanges == keptAtChanges && scene())
+            restoreActualSize();
+    }
 }
 
 void PicView::setWindowMode(bool fullScreen, bool before)

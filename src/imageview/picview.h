@@ -77,7 +77,8 @@ public:
     // Scales so that rect (scene units) fits the viewport and centres it;
     // limited: never above the maximum initial zoom.
     void fitToRect(const QRectF &rect, bool limited);
-    // Refused outside the scale limits.
+    // Refused outside the scale limits. An absolute factor counts device
+    // pixels per picture pixel: 1.0 is Actual Size on a screen of any factor.
     void scaleBy(double factor, bool relative);
     // Brings back a scale the view had (flips kept) and measures the ratios
     // for it: an undone zoom comes back at its scale even when the scroll
@@ -89,6 +90,11 @@ public:
     // back puts the view exactly where it was.
     QPointF exactCenter() const;
     void centerExactlyOn(const QPointF &scenePoint);
+    // Device pixels per view pixel of the screen the view is on (1, 1.25,
+    // 1.5, 2...), and the view's scale in device pixels per picture pixel.
+    double deviceRatio() const;
+    double deviceScale() const;
+
     // The number of visible scroll bars; with widthWhenBoth, the vertical
     // bar's width (pixels) when both show, else 0.
     int scrollBarExtent(bool widthWhenBoth) const;
@@ -137,6 +143,7 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+    void showEvent(QShowEvent *event) override;
 
 private:
     PicScene *picScene() const;
@@ -145,6 +152,9 @@ private:
     void applyScrollBarPolicy(int policy);
     QPoint visibleScrollBars() const;
     static double scaleOf(const QTransform &transform);
+    // The window went to a screen of another factor.
+    void screenChanged();
+    void restoreActualSize();
 
     // Cropping from the keyboard: whether the key belongs to it now (then it
     // goes to the view even where a command has it), and doing what it says.
@@ -190,4 +200,15 @@ private:
     int hideDelayValue = hideDelayMs;
     QRect hiddenRect; // viewport rectangle when the view was last hidden
     QString noticeText;
+    // The factor the view was last drawn at, and whether the window's screen
+    // changes are followed yet.
+    double shownRatio = 0;
+    bool screenWatched = false;
+    // Actual Size is to be given back after the next resize of the widget
+    // from keptSize (the one a move to another screen brings), unless the
+    // zoom changes before it; keptCentre is the scene point to centre it on.
+    bool keepActualSize = false;
+    int keptAtChanges = 0;
+    QSize keptSize;
+    QPointF keptCentre;
 };

@@ -1,7 +1,8 @@
 #include "testmain.h"
 
-#include "commandharness.h"
 #include "app/recentfiles.h"
+#include "app/twiniconengine.h"
+#include "commandharness.h"
 #include "prefs/settingskeys.h"
 
 #include <QActionGroup>
@@ -281,7 +282,19 @@ private slots:
         QCOMPARE(icon.pixmap(QSize(16, 16)).toImage(),
                  twin.scaled(16, 16, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
         QCOMPARE(icon.pixmap(QSize(24, 24)).toImage(), twin);
-        QCOMPARE(icon.pixmap(QSize(48, 48)).size(), QSize(32, 32)); // never scaled up
+        // Larger sizes (a screen of factor 1.5 or 2) are drawn from the icon's
+        // artwork at that size, not the 32-pixel picture enlarged...
+        const QImage large = icon.pixmap(QSize(48, 48)).toImage();
+        QCOMPARE(large.size(), QSize(48, 48));
+        const QImage own = QImage(":/images/zoomin.png")
+                                   .convertToFormat(QImage::Format_ARGB32_Premultiplied);
+        QVERIFY(large.convertToFormat(QImage::Format_ARGB32_Premultiplied)
+                != own.scaled(48, 48, Qt::IgnoreAspectRatio, Qt::SmoothTransformation));
+        // ...while its own 32 pixels are still that picture.
+        QCOMPARE(icon.pixmap(QSize(32, 32)).toImage(), own);
+        // Without artwork the pictures are never scaled up.
+        const QIcon plain(new TwinIconEngine(":/images/zoomin.png", ":/images/zoomin24.png"));
+        QCOMPARE(plain.pixmap(QSize(48, 48)).size(), QSize(32, 32));
         QCOMPARE(icon.availableSizes(), QList<QSize>({QSize(24, 24), QSize(32, 32)}));
         const QImage disabled = icon.pixmap(QSize(24, 24), QIcon::Disabled).toImage();
         QVERIFY(!disabled.isNull());
