@@ -1,17 +1,18 @@
 #include "app/mainwindow.h"
+#include "app/processstart.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
 #include "decode/colourmanager.h"
-#include "decode/guardedreader.h"
 #include "update/wyupdater.h"
 
 #include <QApplication>
 
 int main(int argc, char *argv[])
 {
-    // Before any thread runs: libjpeg reads its limit from the environment.
-    GuardedReader::initDecoderLimits();
+    // Before any thread runs: libjpeg reads its limit from the environment,
+    // and a write past the file-size limit must fail, not end the program.
+    ProcessStart::prepare();
     // Everything is drawn by the raster engine: the X11 platform need not
     // load OpenGL for the window (tens of milliseconds before the first
     // paint). A value set by the user stands.

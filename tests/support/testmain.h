@@ -1,18 +1,19 @@
 #pragma once
 
 #include "testhome.h"
-#include "decode/guardedreader.h"
+#include "app/processstart.h"
 
 #include <QApplication>
 #include <QtTest>
 
 // The main() of every test: a private home before anything reads the
-// environment, the decoder limits, then the application and the test object.
+// environment, the process set up as the program's, then the application and
+// the test object.
 #define VARNEL_TEST_MAIN(TestObject)                                    \
     int main(int argc, char *argv[])                                    \
     {                                                                   \
         TestHome home;                                                  \
-        GuardedReader::initDecoderLimits();                             \
+        ProcessStart::prepare();                                        \
         QApplication app(argc, argv);                                   \
         TestHome::prepareApplication();                                 \
         TestObject tc;                                                  \
@@ -28,13 +29,13 @@
     int main(int argc, char *argv[])                                    \
     {                                                                   \
         if (argc >= 2 && qstrcmp(argv[1], childOption) == 0) {          \
-            GuardedReader::initDecoderLimits();                         \
+            ProcessStart::prepare();                                    \
             QApplication app(argc, argv);                               \
             TestHome::prepareApplication();                             \
             return childMain(argc, argv);                               \
         }                                                               \
         TestHome home;                                                  \
-        GuardedReader::initDecoderLimits();                             \
+        ProcessStart::prepare();                                        \
         QApplication app(argc, argv);                                   \
         TestHome::prepareApplication();                                 \
         TestObject tc;                                                  \
