@@ -1,3 +1,4 @@
+#include "app/commandline.h"
 #include "app/mainwindow.h"
 #include "app/processstart.h"
 #include "app/quickiconstyle.h"
@@ -18,7 +19,10 @@ int main(int argc, char *argv[])
     // paint). A value set by the user stands.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
-    QApplication application(argc, argv);
+    // File names that look like Qt's options are kept from it.
+    CommandLine commandLine(argc, argv);
+    QApplication application(commandLine.qtArgc(), commandLine.qtArgv());
+    commandLine.publish();
     initResources();
     QuickIconStyle::install();
     // The display's colour profile is read from the window system the first

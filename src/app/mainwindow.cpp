@@ -1,6 +1,7 @@
 #include "mainwindow.h"
 
 #include "appglobals.h"
+#include "commandline.h"
 #include "mainactions.h"
 #include "prompts.h"
 #include "recentfiles.h"
@@ -120,7 +121,7 @@ void MainWindow::mainWindowOpened()
     restoreWindowState();
     viewStack->attachScenes();
 
-    openArguments(QCoreApplication::arguments());
+    openArguments(CommandLine::arguments());
     emitViewAndState();
     // A picture read ahead for an open that did not happen is let go.
     PictureDecoder::instance().endEarly();
@@ -524,7 +525,7 @@ void MainWindow::startReadingFirstPicture()
     ColourManager::setEnabled(Keys::ColourManaged.read());
     // The picture mainWindowOpened opens: the command line's, else the most
     // recent one.
-    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList arguments = CommandLine::arguments();
     QString path;
     if (arguments.size() >= 2) {
         path = QDir::fromNativeSeparators(arguments.at(1));
