@@ -233,8 +233,8 @@ void MainWindow::setView(int id)
         if (FolderList *shared = picScene->listing())
             thumbScene->setFolder(shared);
     }
-    updateTitle(id == ViewId::Image ? static_cast<BaseScene *>(picScene) : thumbScene, false);
     currentView = id;
+    updateTitle(id == ViewId::Image ? static_cast<BaseScene *>(picScene) : thumbScene, false);
     emitViewAndState();
 }
 
@@ -403,6 +403,12 @@ void MainWindow::trashSelected()
 
 void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
 {
+    // Only the scene on show names the window: the image scene steps to the
+    // next picture when its picture is deleted in the browser, and the
+    // browser follows the image scene's picture, each behind the other.
+    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
+                                                 : picScene))
+        return;
     QString path;
     QString name;
     scene->titleInfo(path, name);
