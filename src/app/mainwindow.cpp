@@ -28,6 +28,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -506,6 +507,21 @@ void MainWindow::closeEvent(QCloseEvent *event)
         Keys::MainWindowToolbars.write(actions->bars());
     }
     event->accept();
+}
+
+// A context-menu request of the keyboard (the window system sends one for
+// the context-menu key, before the key itself) that no widget took opens the
+// current view's context menu wherever the focus is, never the tool bar's
+// own menu; a right click on the bars still gets that one.
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QMainWindow::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    if (actions)
+        actions->openContextMenu();
 }
 
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
