@@ -23,6 +23,9 @@ packages=(
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5svg5-dev
   libqt5sql5-sqlite libsqlite3-dev qt5-image-formats-plugins qttools5-dev-tools
   fonts-dejavu-core xvfb xauth
+  # a headless Wayland compositor and Qt's Wayland platform for the tests of
+  # what Wayland refuses a program
+  weston qtwayland5
   ghostscript
   openbox libxcb1-dev
   desktop-file-utils appstream libglib2.0-bin

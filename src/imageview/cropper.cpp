@@ -2,6 +2,7 @@
 
 #include "app/prompts.h"
 #include "picscene.h"
+#include "picview.h"
 #include "prefs/settingskeys.h"
 #include "toolids.h"
 
@@ -351,8 +352,13 @@ void Cropper::mouseRelease()
         return;
     }
     if (Keys::HintCropTool.read()) {
+        // The box belongs to the window, which the window system gives the
+        // keyboard back to when it closes (a box of its own left the keyboard
+        // with no window under Wayland, and the next key was lost); where the
+        // program may, it asks for the keyboard back itself.
+        QWidget *window = picScene->picView() ? picScene->picView()->window() : nullptr;
         Prompts::information(
-                nullptr,
+                window,
                 QCoreApplication::translate("Cropper", "Hint"),
                 QCoreApplication::translate(
                         "Cropper",
@@ -360,6 +366,8 @@ void Cropper::mouseRelease()
                         "select a different tool.<br/><br/>Reselect the Crop Tool to edit "
                         "further.</span>"));
         Keys::HintCropTool.write(false);
+        if (window && PicView::canActivateWindows())
+            window->activateWindow();
     }
 }
 
