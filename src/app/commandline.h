@@ -40,8 +40,8 @@ private:
         char *text;
         bool ours; // a file name or after "--": kept from Qt
     };
-    std::vector<Argument> all;       // argv[1] on, "--" left out
-    std::vector<char *> qtValues;    // argv[0] and what Qt may parse, then a null
+    std::vector<Argument> all;    // argv[1] on, "--" left out
+    std::vector<char *> qtValues; // argv[0] and what Qt may parse, then a null
     int qtCount = 0;
     char *programName = nullptr;
 };

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
-#include "fixtures.h"
 #include "app/commandline.h"
+#include "fixtures.h"
 #include "prefs/settingskeys.h"
 
 #include <QDir>
@@ -30,8 +30,8 @@ class TestCommandLine : public QObject
         program.start(QStringLiteral(VARNEL_BINARY), arguments);
         if (!program.waitForStarted(10000))
             return QStringLiteral("(did not start)");
-        const bool came = QTest::qWaitFor([] { return !Keys::RecentFileList.read().isEmpty(); },
-                                          10000);
+        const bool came
+                = QTest::qWaitFor([] { return !Keys::RecentFileList.read().isEmpty(); }, 10000);
         // Ended as a logout ends it.
         ::kill(pid_t(program.processId()), SIGTERM);
         if (!program.waitForFinished(10000)) {
@@ -54,19 +54,21 @@ private slots:
         QTest::addColumn<QStringList>("files");
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QString>("opened");
-        QTest::newRow("a style option") << QStringList{"-style=fusion.jpg"}
-                                        << QStringList{"-style=fusion.jpg"} << "-style=fusion.jpg";
+        QTest::newRow("a style option") << QStringList {"-style=fusion.jpg"}
+                                        << QStringList {"-style=fusion.jpg"} << "-style=fusion.jpg";
         QTest::newRow("a style sheet option")
-                << QStringList{"-stylesheet=x.jpg"} << QStringList{"-stylesheet=x.jpg"}
+                << QStringList {"-stylesheet=x.jpg"} << QStringList {"-stylesheet=x.jpg"}
                 << "-stylesheet=x.jpg";
         QTest::newRow("an option and its value")
-                << QStringList{"fusion.jpg"} << QStringList{"-style", "fusion.jpg"} << "fusion.jpg";
+                << QStringList {"fusion.jpg"} << QStringList {"-style", "fusion.jpg"}
+                << "fusion.jpg";
         QTest::newRow("after the end of the options")
-                << QStringList{"p.jpg"} << QStringList{"--", "p.jpg"} << "p.jpg";
+                << QStringList {"p.jpg"} << QStringList {"--", "p.jpg"} << "p.jpg";
         QTest::newRow("a name after the end of the options")
-                << QStringList{"-reverse.jpg"} << QStringList{"--", "-reverse.jpg"} << "-reverse.jpg";
+                << QStringList {"-reverse.jpg"} << QStringList {"--", "-reverse.jpg"}
+                << "-reverse.jpg";
         QTest::newRow("Qt's own option before a picture")
-                << QStringList{"p.jpg"} << QStringList{"-reverse", "p.jpg"} << "p.jpg";
+                << QStringList {"p.jpg"} << QStringList {"-reverse", "p.jpg"} << "p.jpg";
     }
     void argumentNamingAFileIsOpened()
     {
@@ -85,18 +87,18 @@ private slots:
         QTest::addColumn<QStringList>("arguments");
         QTest::addColumn<QStringList>("qt");
         QTest::addColumn<QStringList>("program");
-        QTest::newRow("names and options") << QStringList{"-style=a.jpg"}
-                                           << QStringList{"-reverse", "-style=a.jpg"}
-                                           << QStringList{"-reverse"} << QStringList{"-style=a.jpg"};
+        QTest::newRow("names and options")
+                << QStringList {"-style=a.jpg"} << QStringList {"-reverse", "-style=a.jpg"}
+                << QStringList {"-reverse"} << QStringList {"-style=a.jpg"};
         QTest::newRow("a missing name after --")
-                << QStringList{} << QStringList{"--", "-style=gone.jpg", "--"} << QStringList{}
-                << QStringList{"-style=gone.jpg", "--"};
+                << QStringList {} << QStringList {"--", "-style=gone.jpg", "--"} << QStringList {}
+                << QStringList {"-style=gone.jpg", "--"};
         QTest::newRow("a missing plain name stays in its place")
-                << QStringList{"-b.jpg"} << QStringList{"a.jpg", "-b.jpg"} << QStringList{"a.jpg"}
-                << QStringList{"a.jpg", "-b.jpg"};
+                << QStringList {"-b.jpg"} << QStringList {"a.jpg", "-b.jpg"}
+                << QStringList {"a.jpg"} << QStringList {"a.jpg", "-b.jpg"};
         QTest::newRow("a value that names a file")
-                << QStringList{"a.jpg"} << QStringList{"-style", "a.jpg"} << QStringList{"-style"}
-                << QStringList{"a.jpg"};
+                << QStringList {"a.jpg"} << QStringList {"-style", "a.jpg"}
+                << QStringList {"-style"} << QStringList {"a.jpg"};
     }
     void optionsAndNamesAreSplit()
     {
