@@ -627,7 +627,9 @@ private slots:
     {
         QTest::addColumn<QString>("target");
         QTest::addColumn<int>("filter");
-        QTest::newRow("encoded while written (PNG)") << "copy.png" << int(SaveDialog::Png);
+        QTest::newRow("encoded while written (BMP)") << "copy.bmp" << int(SaveDialog::Bmp);
+        QTest::newRow("encoded with a seek back to its header (TIFF)")
+                << "copy.tif" << int(SaveDialog::Tiff);
         QTest::newRow("written from memory (lossless JPEG turn)")
                 << "copy.jpg" << int(SaveDialog::Jpeg);
     }
