@@ -43,4 +43,9 @@ fi
 # of its own.
 export WAYLAND_DISPLAY="$work/$socket"
 export QT_QPA_PLATFORM=wayland
+# Under LeakSanitizer: whole stacks, so the suppressions find the Wayland
+# libraries' frames (they keep no frame pointers).
+if [ -n "${LSAN_OPTIONS:-}" ]; then
+  export LSAN_OPTIONS="$LSAN_OPTIONS:fast_unwind_on_malloc=0"
+fi
 "$@"
