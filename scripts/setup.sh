@@ -25,6 +25,9 @@ packages=(
   # lrelease's CMake functions, and Qt's own texts in the user's language
   qttools5-dev qttranslations5-l10n
   fonts-dejavu-core xvfb xauth
+  # a headless Wayland compositor and Qt's Wayland platform for the tests of
+  # what Wayland refuses a program
+  weston qtwayland5
   ghostscript
   openbox libxcb1-dev
   # the screen test reads the X server's own cursor image through XFixes

@@ -1,12 +1,13 @@
+#include "app/commandline.h"
 #include "app/filenamecodec.h"
 #include "app/highdpi.h"
 #include "app/mainwindow.h"
+#include "app/processstart.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
 #include "app/translations.h"
 #include "decode/colourmanager.h"
-#include "decode/guardedreader.h"
 #include "update/wyupdater.h"
 
 #include <QApplication>
@@ -16,15 +17,19 @@ int main(int argc, char *argv[])
     // Before any file name or argument is turned into text: names that are
     // not valid UTF-8 keep their bytes.
     FileNameCodec::install();
-    // Before any thread runs: libjpeg reads its limit from the environment.
-    GuardedReader::initDecoderLimits();
+    // Before any thread runs: libjpeg reads its limit from the environment,
+    // and a write past the file-size limit must fail, not end the program.
+    ProcessStart::prepare();
     // Everything is drawn by the raster engine: the X11 platform need not
     // load OpenGL for the window (tens of milliseconds before the first
     // paint). A value set by the user stands.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     HighDpi::enable();
-    QApplication application(argc, argv);
+    // File names that look like Qt's options are kept from it.
+    CommandLine commandLine(argc, argv);
+    QApplication application(commandLine.qtArgc(), commandLine.qtArgv());
+    commandLine.publish();
     initResources();
     // Before the first text is made: the user's language for the program's
     // texts and Qt's own.

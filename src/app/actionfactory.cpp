@@ -570,6 +570,9 @@ void buildExtraShortcuts(QMainWindow *window, QObject *receiver)
         QShortcut *shortcut = new QShortcut(QKeySequence(code), window);
         QObject::connect(shortcut, SIGNAL(activated()), receiver, SLOT(openContextMenu()));
     }
+    // F10 enters the menu bar, as in the desktop's other programs.
+    QShortcut *menuBarKey = new QShortcut(QKeySequence(Qt::Key_F10), window);
+    QObject::connect(menuBarKey, SIGNAL(activated()), receiver, SLOT(enterMenuBar()));
 }
 
 } // namespace ActionFactory

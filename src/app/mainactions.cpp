@@ -30,6 +30,7 @@
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QMenuBar>
+#include <QScopedValueRollback>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPrintDialog>
@@ -724,6 +725,9 @@ void MainActions::changeRecentFilesFormat()
 
 void MainActions::openContextMenu()
 {
+    if (contextMenuOpen)
+        return;
+    const QScopedValueRollback<bool> running(contextMenuOpen, true);
     MainWindow *window = mainWindow();
     BaseView *page = window ? window->views()->currentBaseView() : nullptr;
     if (!page)
@@ -742,6 +746,21 @@ void MainActions::openContextMenu()
         }
     }
     execContextMenu(port->mapToGlobal(at), kind);
+}
+
+void MainActions::enterMenuBar()
+{
+    MainWindow *window = mainWindow();
+    QMenuBar *bar = window ? window->menuBar() : nullptr;
+    if (!bar || !bar->isVisible())
+        return;
+    const QList<QAction *> menus = bar->actions();
+    for (QAction *menu : menus) {
+        if (menu->isVisible() && menu->isEnabled() && !menu->isSeparator()) {
+            bar->setActiveAction(menu);
+            return;
+        }
+    }
 }
 
 bool MainActions::eventFilter(QObject *watched, QEvent *event)

@@ -61,6 +61,10 @@ public:
 
 public slots:
     void open();
+    // The context-menu key and Shift+F10 (and a context-menu request of the
+    // keyboard from the window system): the current view's context menu, at
+    // the view's centre or its selected cell; nothing while one is open.
+    void openContextMenu();
     // Decodes the picture and the cells on show again, and drops what the
     // decoder holds (the colour preference changed).
     void decodeShownAgain();
@@ -111,8 +115,10 @@ private slots:
     void syncToImage();
     void clearRecentFiles();
     void changeRecentFilesFormat();
-    // The context-menu key and Shift+F10: the current view's context menu.
-    void openContextMenu();
+    // F10: the first menu of the menu bar opens, keyboard navigation
+    // from there, as in the desktop's other programs; nothing while the menu
+    // bar is hidden (full screen).
+    void enterMenuBar();
 
 private:
     static QString startDirectory();
@@ -128,6 +134,10 @@ private:
     // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
     // for full screen (entering) or the window.
     void showFullScreenSurface(bool entering);
+
+    // A context menu of the views is running: the window system's key event
+    // that follows its context-menu request opens no second one.
+    bool contextMenuOpen = false;
 
     QUndoStack undoStack;
     QAction *fullScreenAction = nullptr;

@@ -3,6 +3,7 @@
 #include "accessiblefactory.h"
 
 #include "appglobals.h"
+#include "commandline.h"
 #include "mainactions.h"
 #include "prompts.h"
 #include "recentfiles.h"
@@ -29,6 +30,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QContextMenuEvent>
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
@@ -124,7 +126,7 @@ void MainWindow::mainWindowOpened()
     restoreWindowState();
     viewStack->attachScenes();
 
-    openArguments(QCoreApplication::arguments());
+    openArguments(CommandLine::arguments());
     emitViewAndState();
     // A picture read ahead for an open that did not happen is let go.
     PictureDecoder::instance().endEarly();
@@ -238,8 +240,8 @@ void MainWindow::setView(int id)
         if (FolderList *shared = picScene->listing())
             thumbScene->setFolder(shared);
     }
-    updateTitle(id == ViewId::Image ? static_cast<BaseScene *>(picScene) : thumbScene, false);
     currentView = id;
+    updateTitle(id == ViewId::Image ? static_cast<BaseScene *>(picScene) : thumbScene, false);
     emitViewAndState();
 }
 
@@ -408,6 +410,12 @@ void MainWindow::trashSelected()
 
 void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
 {
+    // Only the scene on show names the window: the image scene steps to the
+    // next picture when its picture is deleted in the browser, and the
+    // browser follows the image scene's picture, each behind the other.
+    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
+                                                 : picScene))
+        return;
     QString path;
     QString name;
     scene->titleInfo(path, name);
@@ -509,6 +517,21 @@ void MainWindow::closeEvent(QCloseEvent *event)
     event->accept();
 }
 
+// A context-menu request of the keyboard (the window system sends one for
+// the context-menu key, before the key itself) that no widget took opens the
+// current view's context menu wherever the focus is, never the tool bar's
+// own menu; a right click on the bars still gets that one.
+void MainWindow::contextMenuEvent(QContextMenuEvent *event)
+{
+    if (event->reason() != QContextMenuEvent::Keyboard) {
+        QMainWindow::contextMenuEvent(event);
+        return;
+    }
+    event->accept();
+    if (actions)
+        actions->openContextMenu();
+}
+
 void MainWindow::dragEnterEvent(QDragEnterEvent *event)
 {
     const QMimeData *data = event->mimeData();
@@ -532,7 +555,7 @@ void MainWindow::startReadingFirstPicture()
     ColourManager::setEnabled(Keys::ColourManaged.read());
     // The picture mainWindowOpened opens: the command line's, else the most
     // recent one.
-    const QStringList arguments = QCoreApplication::arguments();
+    const QStringList arguments = CommandLine::arguments();
     QString path;
     if (arguments.size() >= 2) {
         path = QDir::fromNativeSeparators(arguments.at(1));

@@ -483,6 +483,46 @@ void SaveDialog::accept()
 }
 
 namespace {
+// Passes an encoder's output on to the file and remembers any write or seek
+// that failed. The file's own error does not last: a later seek that works
+// clears it (QFileDevice::seek), and an encoder that seeks back to finish its
+// header (TIFF) would hide the write that ran out of room or past the
+// file-size limit, leaving a cut file to be committed.
+class CheckedOutput : public QIODevice
+{
+public:
+    explicit CheckedOutput(QFileDevice &file)
+        : file(file)
+    {
+        open(QIODevice::WriteOnly | QIODevice::Unbuffered);
+    }
+    bool failed() const { return lost; }
+    bool isSequential() const override { return false; }
+    qint64 size() const override { return file.size(); }
+    bool seek(qint64 pos) override
+    {
+        if (!file.seek(pos)) {
+            lost = true;
+            return false;
+        }
+        return QIODevice::seek(pos);
+    }
+
+protected:
+    qint64 readData(char *, qint64) override { return -1; }
+    qint64 writeData(const char *data, qint64 length) override
+    {
+        const qint64 written = file.write(data, length);
+        if (written != length)
+            lost = true;
+        return written;
+    }
+
+private:
+    QFileDevice &file;
+    bool lost = false;
+};
+
 // The target is replaced only once the whole file is written and on disk; a
 // folder without room or without write access never sees a partial file.
 template<typename Fill>
@@ -514,9 +554,10 @@ bool SaveDialog::writeImage(const QString &path, const QImage &image, int qualit
     if (image.isNull() || !writable(kind))
         return false;
     return writeAtomically(path, [&](QSaveFile &file) {
-        QImageWriter writer(&file, kind);
+        CheckedOutput output(file);
+        QImageWriter writer(&output, kind);
         writer.setQuality(quality);
-        return writer.write(image);
+        return writer.write(image) && !output.failed();
     });
 }
 

@@ -2,6 +2,7 @@
 
 #include "app/prompts.h"
 #include "picscene.h"
+#include "picview.h"
 #include "prefs/settingskeys.h"
 #include "toolids.h"
 
@@ -360,8 +361,13 @@ void Cropper::showHintOnce()
 {
     if (!Keys::HintCropTool.read())
         return;
+    // The box belongs to the window, which the window system gives the
+    // keyboard back to when it closes (a box of its own left the keyboard
+    // with no window under Wayland, and the next key was lost); where the
+    // program may, it asks for the keyboard back itself.
+    QWidget *window = picScene->picView() ? picScene->picView()->window() : nullptr;
     Prompts::information(
-            nullptr,
+            window,
             QCoreApplication::translate("Cropper", "Hint"),
             QCoreApplication::translate(
                     "Cropper",
@@ -369,6 +375,8 @@ void Cropper::showHintOnce()
                     "select a different tool.<br/><br/>Reselect the Crop Tool to edit "
                     "further.</span>"));
     Keys::HintCropTool.write(false);
+    if (window && PicView::canActivateWindows())
+        window->activateWindow();
 }
 
 void Cropper::reset()

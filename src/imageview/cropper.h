@@ -87,7 +87,7 @@ protected:
 private:
     void invalidateBounds();
     // The hint on how to see the crop, shown once per settings.
-    static void showHintOnce();
+    void showHintOnce();
     // The smallest side a keyboard rectangle keeps along a picture side of
     // `length` scene units.
     static double keySide(double length) { return qMin(minimumSide, length); }

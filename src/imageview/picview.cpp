@@ -24,6 +24,29 @@
 #include <cmath>
 
 namespace {
+bool onWayland()
+{
+    // "wayland", "wayland-egl", "wayland-xcomposite-glx"...
+    return QGuiApplication::platformName().startsWith(QLatin1String("wayland"));
+}
+} // namespace
+
+std::function<void(const QPoint &)> PicView::movePointer = [](const QPoint &global) {
+    if (canMovePointer())
+        QCursor::setPos(global);
+};
+
+bool PicView::canMovePointer()
+{
+    return !onWayland();
+}
+
+bool PicView::canActivateWindows()
+{
+    return !onWayland();
+}
+
+namespace {
 // Wheel: eighths of a degree per factor-1.1 step of the zoom (two notches).
 constexpr double wheelZoomBase = 1.1;
 constexpr double wheelZoomDelta = 240.0;

@@ -128,10 +128,16 @@ public:
     void setNotice(const QString &text);
     QString notice() const { return noticeText; }
 
-    // Moves the system pointer to a global position. Tests replace it to see
-    // where the pointer is sent.
-    static inline std::function<void(const QPoint &)> movePointer
-            = [](const QPoint &global) { QCursor::setPos(global); };
+    // Moves the system pointer to a global position where the window system
+    // lets a program move it (canMovePointer). Tests replace it to see where
+    // the pointer is sent.
+    static std::function<void(const QPoint &)> movePointer;
+    // False on Wayland, where the pointer is the user's alone: a request
+    // there moves nothing and only prints a warning.
+    static bool canMovePointer();
+    // False on Wayland too, where only the window system gives a window the
+    // keyboard (a request prints a warning).
+    static bool canActivateWindows();
 
 protected:
     bool event(QEvent *event) override;

@@ -41,6 +41,18 @@ const char largestFolderIds[] = "SELECT MAX(id) FROM (SELECT MAX(folderId) AS id
                                 "UNION ALL SELECT MAX(folderId) FROM Pics)";
 const char renameFolder[] = "UPDATE Folders SET path=? WHERE folderId=?";
 
+// A table's CREATE statement made to leave a table already there alone.
+// SQLite records the statement without the clause, so the schema stored is
+// the statement as written above.
+QString ifMissing(const char *create)
+{
+    QString sql = QLatin1String(create);
+    const QLatin1String head("CREATE TABLE ");
+    Q_ASSERT(sql.startsWith(head));
+    sql.insert(head.size(), QLatin1String("IF NOT EXISTS "));
+    return sql;
+}
+
 // Looks up the folderId stored for path: found tells whether there is one.
 // False with the driver's error text when the query fails.
 bool storedFolderId(QSqlDatabase &db, const QString &path, int &id, bool &found, QString &error)
@@ -189,17 +201,21 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
             error = problems.join(QLatin1Char('\n'));
             return false;
         }
-        const auto ensureTable = [&](const char *name, const char *schema) {
-            if (hasTable(name))
+        // Another process may be making the same new file at this moment
+        // (a file manager starting two viewers): the tables are made under
+        // the write lock, taken before anything is read, and each only if it
+        // is still missing then, so whichever comes second finds them made.
+        // SQLite waits for a lock another connection holds.
+        const auto exec = [&](const QString &sql) {
+            QSqlQuery query(db);
+            if (query.exec(sql))
                 return true;
-            QSqlQuery create(db);
-            if (create.exec(QLatin1String(schema)))
-                return true;
-            error = create.lastError().text();
+            error = query.lastError().text();
             return false;
         };
-        if (!db.transaction() || !ensureTable("Pics", createPics)
-            || !ensureTable("Folders", createFolders) || !db.commit()) {
+        if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+            return false;
+        if (!exec(ifMissing(createPics)) || !exec(ifMissing(createFolders)) || !db.commit()) {
             if (error.isEmpty())
                 error = db.lastError().text();
             db.rollback();

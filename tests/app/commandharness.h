@@ -83,7 +83,8 @@ inline QStringList browserNames(MainWindow &window)
 }
 
 // What answers a key: a catalogue action by name, or one of the extra
-// shortcuts ("sync" Return/Enter, "swap forward", "swap back", "context menu").
+// shortcuts ("sync" Return/Enter, "swap forward", "swap back", "context menu",
+// "menu bar").
 inline QString shortcutLabel(const QShortcut *shortcut)
 {
     if (qobject_cast<const EnShortcut *>(shortcut))
@@ -93,6 +94,8 @@ inline QString shortcutLabel(const QShortcut *shortcut)
         return QStringLiteral("swap forward");
     if (key == QKeySequence(Qt::SHIFT | Qt::Key_Tab))
         return QStringLiteral("swap back");
+    if (key == QKeySequence(Qt::Key_F10))
+        return QStringLiteral("menu bar");
     return QStringLiteral("context menu");
 }
 

@@ -7,6 +7,10 @@
 #include "browser/baseview.h"
 #include "imageview/picview.h"
 
+#include <QContextMenuEvent>
+#include <QMenuBar>
+#include <QToolBar>
+#include <QToolButton>
 
 using namespace CommandHarness;
 
@@ -14,6 +18,31 @@ namespace {
 QKeySequence first(QKeySequence::StandardKey key)
 {
     return QKeySequence(key);
+}
+
+// The context menus the program ran, by name.
+QStringList menusRun()
+{
+    QStringList menus;
+    for (const PromptLog::Entry &entry : PromptLog::instance().entries()) {
+        if (entry.kind == Prompts::Menu)
+            menus << entry.title;
+    }
+    return menus;
+}
+
+// Closes a pop-up that did not go through the program's prompts (so that a
+// failing test does not leave it open) and tells its name.
+QString closeOtherPopup()
+{
+    QWidget *popup = QApplication::activePopupWidget();
+    if (!popup)
+        return QString();
+    const QString name = popup->objectName().isEmpty()
+                                 ? QString::fromLatin1(popup->metaObject()->className())
+                                 : popup->objectName();
+    popup->close();
+    return name;
 }
 } // namespace
 
@@ -215,6 +244,101 @@ private slots:
         }
         QCOMPARE(menus, QStringList({"imageContextMenu", "imageContextMenu", "imageContextMenu",
                                      "browserContextMenu", "browserContextMenu"}));
+    }
+
+    // The context-menu key as the X11 platform delivers it: a context-menu
+    // request of the keyboard to the focus widget (at its input position),
+    // then the key itself, which reaches the menu when one is open by then.
+    // Wherever the focus is, the view's context menu opens, once, and never
+    // the tool bar's own menu.
+    void contextMenuKeyFromTheWindowSystem_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<QString>("focus");
+        QTest::addColumn<QString>("menu");
+        QTest::newRow("image view") << int(ViewId::Image) << "view" << "imageContextMenu";
+        QTest::newRow("browser") << int(ViewId::Browser) << "view" << "browserContextMenu";
+        QTest::newRow("tool bar, image view") << int(ViewId::Image) << "tool bar"
+                                              << "imageContextMenu";
+        QTest::newRow("tool bar, browser") << int(ViewId::Browser) << "tool bar"
+                                           << "browserContextMenu";
+    }
+    void contextMenuKeyFromTheWindowSystem()
+    {
+        QFETCH(int, view);
+        QFETCH(QString, focus);
+        QFETCH(QString, menu);
+        QVERIFY(writePictures(dir.filePath("ctxkey"), {"a.png"}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(dir.filePath("ctxkey/a.png"));
+        window.setView(view);
+        QWidget *target = window.views()->currentBaseView();
+        if (focus == QLatin1String("tool bar")) {
+            // A command's button (it takes the focus when tabbed to).
+            QToolBar *bar = window.mainActions()->mainToolBar();
+            target = bar->widgetForAction(action("Full Screen"));
+            QVERIFY(target && target->isVisible());
+            target->setFocusPolicy(Qt::TabFocus);
+        }
+        target->setFocus();
+        QTRY_COMPARE(QApplication::focusWidget(), target);
+        PromptLog::instance().clear();
+
+        bool keySent = false;
+        const auto sendKey = [&] {
+            keySent = true;
+            QTest::keyClick(&window, Qt::Key_Menu);
+        };
+        PromptLog::instance().answerWith([&](const Prompts::Request &) {
+            if (!keySent)
+                sendKey(); // arrives while the menu is open
+            return QVariant();
+        });
+        const QPoint at = target->inputMethodQuery(Qt::ImCursorRectangle).toRect().center();
+        QContextMenuEvent request(QContextMenuEvent::Keyboard, at, target->mapToGlobal(at));
+        QApplication::sendEvent(target, &request);
+        if (!keySent)
+            sendKey();
+        QCOMPARE(closeOtherPopup(), QString());
+        QCOMPARE(menusRun(), QStringList{menu});
+    }
+
+    // F10 opens the first menu of the menu bar, in either view; in full
+    // screen, where the menu bar is hidden, nothing.
+    void f10EntersTheMenuBar_data()
+    {
+        QTest::addColumn<int>("view");
+        QTest::addColumn<bool>("full");
+        QTest::addColumn<QString>("opened");
+        QTest::newRow("image view") << int(ViewId::Image) << false << "&File";
+        QTest::newRow("browser") << int(ViewId::Browser) << false << "&File";
+        QTest::newRow("full screen") << int(ViewId::Image) << true << "";
+    }
+    void f10EntersTheMenuBar()
+    {
+        QFETCH(int, view);
+        QFETCH(bool, full);
+        QFETCH(QString, opened);
+        QVERIFY(writePictures(dir.filePath("f10"), {"a.png"}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(dir.filePath("f10/a.png"));
+        window.setView(view);
+        if (full)
+            action("Full Screen")->trigger();
+        PromptLog::instance().clear();
+        QTest::keyClick(&window, Qt::Key_F10);
+        QMenu *menu = qobject_cast<QMenu *>(QApplication::activePopupWidget());
+        const QString seen = menu ? menu->title() : QString();
+        const bool barActive = window.menuBar()->activeAction() != nullptr;
+        if (menu)
+            menu->close();
+        QCOMPARE(seen, opened);
+        QCOMPARE(barActive, !opened.isEmpty());
+        QCOMPARE(menusRun(), QStringList());
+        if (full)
+            action("Full Screen")->trigger();
     }
 
     // A choice made in a context menu runs its command.

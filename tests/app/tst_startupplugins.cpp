@@ -107,13 +107,13 @@ int main(int argc, char *argv[])
 {
     if (qEnvironmentVariableIsSet(childVariable)) {
         // The parent's private home, through the environment.
-        GuardedReader::initDecoderLimits();
+        ProcessStart::prepare();
         QApplication app(argc, argv);
         TestHome::prepareApplication();
         return openAndListPlugins();
     }
     TestHome home;
-    GuardedReader::initDecoderLimits();
+    ProcessStart::prepare();
     QApplication app(argc, argv);
     TestHome::prepareApplication();
     TestStartupPlugins tc;

@@ -15,12 +15,14 @@
 
 #include <QCheckBox>
 #include <QPainter>
+#include <QProcess>
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <cstdio>
 #include <functional>
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -132,6 +134,50 @@ public:
 private:
     rlimit saved;
 };
+
+const char limitChildOption[] = "--file-size-limit-child";
+// The file-size limit the child runs under, as after "ulimit -f 256" (bytes).
+const rlim_t childLimit = 256 * 1024;
+
+// Child process, started as a shell would start the program under a
+// file-size limit: shows argv[2], turns it, saves it as argv[3] with the
+// file dialog's filter argv[4], prints the last message shown and the turn on
+// show, then closes its window as the user would.
+int fileSizeLimitChild(int argc, char *argv[])
+{
+    if (argc < 5)
+        return 2;
+    rlimit limit;
+    getrlimit(RLIMIT_FSIZE, &limit);
+    limit.rlim_cur = childLimit;
+    if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+        return 3;
+    MainWindow window;
+    if (!start(window))
+        return 4;
+    window.openFile(QString::fromLocal8Bit(argv[2]));
+    action("Rotate Right")->trigger();
+    answerOptions(nullptr);
+    answerFile(QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
+    saveAsAction()->trigger();
+    std::printf("shown: %s\nrotation: %g\n", qPrintable(PromptLog::instance().last().text),
+                window.imageScene()->rotation());
+    window.close();
+    return 0;
+}
+
+// A picture of noise, which no encoder makes small.
+QImage noise(const QSize &size)
+{
+    QImage image(size, QImage::Format_RGB32);
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const uint h = (uint(x) * 73856093u ^ uint(y) * 19349663u) * 2654435761u;
+            image.setPixel(x, y, qRgb(int(h >> 24), int((h >> 16) & 255), int((h >> 8) & 255)));
+        }
+    }
+    return image;
+}
 } // namespace
 
 Q_DECLARE_METATYPE(Expect)
@@ -572,6 +618,48 @@ private slots:
         QCOMPARE(window.imageScene()->rotation(), 90.0);
     }
 
+    // Under a file-size limit the system ends a program whose write passes
+    // it (SIGXFSZ) unless the program asks for the error instead: the child
+    // starts as the program does, with the signal at its default, as a shell
+    // leaves it. The write fails, the message says so, and the turn not yet
+    // committed reaches the store when the window closes.
+    void fileSizeLimitFailsTheWriteOnly_data()
+    {
+        QTest::addColumn<QString>("target");
+        QTest::addColumn<int>("filter");
+        QTest::newRow("encoded while written (BMP)") << "copy.bmp" << int(SaveDialog::Bmp);
+        QTest::newRow("encoded with a seek back to its header (TIFF)")
+                << "copy.tif" << int(SaveDialog::Tiff);
+        QTest::newRow("written from memory (lossless JPEG turn)")
+                << "copy.jpg" << int(SaveDialog::Jpeg);
+    }
+    void fileSizeLimitFailsTheWriteOnly()
+    {
+        QFETCH(QString, target);
+        QFETCH(int, filter);
+        QDir().mkpath(folder("pics"));
+        QVERIFY(noise(QSize(1000, 750)).save(folder("pics/p.jpg"), "jpeg", 95));
+        QVERIFY(QFileInfo(folder("pics/p.jpg")).size() > qint64(childLimit));
+        QProcess child;
+        // The signal's default action, whatever this process does with it.
+        child.start(QStringLiteral("env"),
+                    {QStringLiteral("--default-signal=XFSZ"), QCoreApplication::applicationFilePath(),
+                     QString::fromLatin1(limitChildOption), folder("pics/p.jpg"),
+                     folder("pics/") + target, QString::number(filter)});
+        QVERIFY(child.waitForFinished(30000));
+        const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
+        QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+                 qPrintable(QStringLiteral("the child ended with %1 (%2): %3 %4")
+                                    .arg(child.exitCode())
+                                    .arg(child.exitStatus() == QProcess::CrashExit ? "killed"
+                                                                                   : "exit")
+                                    .arg(output, QString::fromLocal8Bit(
+                                                         child.readAllStandardError()))));
+        QCOMPARE(output, QStringLiteral("shown: Unable to write file\nrotation: 90\n"));
+        QCOMPARE(QDir(folder("pics")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"});
+        QCOMPARE(storedRotations(), QStringLiteral("p.jpg|90"));
+    }
+
     // What is on show is in the display's colours; a file written is in its
     // own, with its own profile (a CMYK one, not written as CMYK, in sRGB).
     void savedInTheFilesOwnColours_data()
@@ -671,5 +759,5 @@ private slots:
     }
 };
 
-VARNEL_TEST_MAIN(TestSaveAs)
+VARNEL_TEST_MAIN_WITH_CHILD(TestSaveAs, limitChildOption, fileSizeLimitChild)
 #include "tst_saveas.moc"

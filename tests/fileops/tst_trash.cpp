@@ -500,6 +500,41 @@ private slots:
         QCOMPARE(window.view(), int(ViewId::Empty));
     }
 
+    // Deleted in the browser, the Image View's picture makes the image scene
+    // step to another one behind the browser: the title names the view on
+    // show, the browser's folder, until the Image View is shown again.
+    void titleFollowsTheViewOnShow_data()
+    {
+        QTest::addColumn<QStringList>("selected");
+        QTest::addColumn<QString>("next");
+        QTest::newRow("the Image View's picture") << QStringList{"b.png"} << "c.png";
+        QTest::newRow("it and the picture after it") << QStringList{"b.png", "c.png"} << "a.png";
+    }
+    void titleFollowsTheViewOnShow()
+    {
+        QFETCH(QStringList, selected);
+        QFETCH(QString, next);
+        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png", "c.png"}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(folder("pics/b.png"));
+        QMetaObject::invokeMethod(&window, "showSyncedThumb");
+        QCOMPARE(window.view(), int(ViewId::Browser));
+        QCOMPARE(window.windowTitle(), QStringLiteral("pics - Varnel"));
+        window.browserScene()->clearSelection();
+        for (Thumb *cell : window.browserScene()->thumbnails()) {
+            if (selected.contains(cell->data(Thumb::PictureNameKey).toString()))
+                cell->setSelected(true);
+        }
+        action("Delete")->trigger();
+        QCOMPARE(trashed(), selected);
+        QCOMPARE(shownName(window), next);
+        QCOMPARE(window.windowTitle(), QStringLiteral("pics - Varnel"));
+        action("Image View")->trigger();
+        QCOMPARE(window.view(), int(ViewId::Image));
+        QCOMPARE(window.windowTitle(), next + QStringLiteral(" - Varnel"));
+    }
+
     // A refused move changes nothing in the program either.
     void failedDeleteChangesNothing()
     {

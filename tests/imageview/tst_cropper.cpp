@@ -172,12 +172,47 @@ private slots:
         QCOMPARE(hint.kind, Prompts::Information);
         QCOMPARE(hint.title, QStringLiteral("Hint"));
         QCOMPARE(hint.text, QString::fromLatin1(hintText));
-        QVERIFY(!hint.hadParent);
+        QVERIFY(hint.hadParent); // the window's (see keyboardComesBackAfterTheHint)
         QCOMPARE(Keys::HintCropTool.read(), false);
 
         draw(picView, QPointF(10, 10), QPointF(300, 200));
         QCOMPARE(scene(window)->cropRect(), QRectF(10, 10, 290, 190));
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
+    }
+
+    // The hint's box is the window's, and the keyboard is back on the view
+    // once it has closed, even where the window system kept it elsewhere.
+    void keyboardComesBackAfterTheHint()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        picView->setFocus();
+        QTRY_VERIFY(window.isActiveWindow());
+        const QWidget *focused = QApplication::focusWidget();
+        QVERIFY(focused);
+        // Up, the box has the keyboard; closed, the window system gives it
+        // to another window.
+        QWidget elsewhere;
+        elsewhere.setWindowTitle(QStringLiteral("elsewhere"));
+        bool parentIsTheWindow = false;
+        bool wentElsewhere = false;
+        PromptLog::instance().answerWith([&](const Prompts::Request &request) {
+            parentIsTheWindow = request.parent == &window;
+            elsewhere.show();
+            elsewhere.activateWindow();
+            wentElsewhere = QTest::qWaitFor([&] { return elsewhere.isActiveWindow(); }, 5000);
+            return QVariant(int(QMessageBox::Ok));
+        });
+        draw(picView, QPointF(50, 40), QPointF(250, 190));
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
+        QVERIFY(parentIsTheWindow);
+        QVERIFY(wentElsewhere);
+        QTRY_VERIFY(window.isActiveWindow());
+        QCOMPARE(QApplication::focusWidget(), focused);
+        // The next key reaches the view's window.
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_V);
+        QCOMPARE(ToolId::current, int(ToolId::Move));
     }
 
     void hintIsNotShownInALaterRun()

@@ -9,12 +9,16 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QProcess>
 #include <QRandomGenerator>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+
+#include <cstdio>
+#include <memory>
 
 // Folder paths given to the store ("/x/a") are only keys of table Folders;
 // the store never looks at them on disk.
@@ -101,6 +105,33 @@ void setView(PicState *record, double rotation)
     record->setRotation(rotation, true);
 }
 
+
+const char raceChildOption[] = "--race-child";
+
+// Child process: says it is ready, waits for a line on its input, then lists
+// the folder argv[2] as a viewer starting on it does (opening the store of
+// "DatabasePath" on the way) and prints the folder's id and every message
+// shown.
+int raceChild(int argc, char *argv[])
+{
+    if (argc < 3)
+        return 2;
+    std::printf("ready\n");
+    std::fflush(stdout);
+    char line[16];
+    if (!std::fgets(line, sizeof line, stdin))
+        return 3;
+    QHash<QString, PicState *> records;
+    int folderId = 0;
+    const bool listed = PicStore::instance().loadFolder(QString::fromLocal8Bit(argv[2]), records,
+                                                        folderId);
+    for (PicState *record : qAsConst(records))
+        record->release();
+    std::printf("%s %d%s\n", listed ? "listed" : "failed", folderId,
+                qPrintable(promptTexts().prepend(QLatin1Char(' '))));
+    PicStore::instance().close();
+    return 0;
+}
 } // namespace
 
 class TestPicStore : public QObject
@@ -154,6 +185,68 @@ class TestPicStore : public QObject
 private slots:
     void init() { TestHome::reset(); }
     void cleanupTestCase() { TestHome::reset(); }
+
+    // Viewers started together on a new store (a file manager opening two
+    // pictures on a new account) all make its tables at the same moment:
+    // each lists its folder without a message, every folder gets its own id
+    // and the tables are those of one store.
+    void viewersStartedTogetherShareANewStore_data()
+    {
+        QTest::addColumn<int>("viewers");
+        QTest::addColumn<int>("trials");
+        QTest::newRow("two viewers") << 2 << 12;
+        QTest::newRow("four viewers") << 4 << 8;
+    }
+    void viewersStartedTogetherShareANewStore()
+    {
+        QFETCH(int, viewers);
+        QFETCH(int, trials);
+        QTemporaryDir files;
+        for (int trial = 0; trial < trials; ++trial) {
+            const QString path = files.filePath(QStringLiteral("race%1.db").arg(trial));
+            Keys::DatabasePath.write(path);
+            std::vector<std::unique_ptr<QProcess>> children;
+            for (int i = 0; i < viewers; ++i) {
+                children.emplace_back(new QProcess);
+                children.back()->start(QCoreApplication::applicationFilePath(),
+                                       {QString::fromLatin1(raceChildOption),
+                                        QStringLiteral("/race/folder%1").arg(i)});
+            }
+            // All of them ready, then all let go at once.
+            for (const auto &child : children) {
+                QVERIFY(child->waitForStarted(10000));
+                while (!child->canReadLine())
+                    QVERIFY(child->waitForReadyRead(10000));
+                QCOMPARE(child->readLine(), QByteArray("ready\n"));
+            }
+            for (const auto &child : children)
+                child->write("go\n");
+            for (const auto &child : children)
+                QVERIFY(child->waitForBytesWritten(10000));
+            QStringList seen;
+            for (const auto &child : children) {
+                QVERIFY(child->waitForFinished(30000));
+                seen << QString::fromLocal8Bit(child->readAllStandardOutput()).trimmed();
+            }
+            QStringList ids;
+            for (const QString &line : qAsConst(seen)) {
+                QVERIFY2(QRegularExpression(QStringLiteral("^listed \\d+$")).match(line).hasMatch(),
+                         qPrintable(QStringLiteral("trial %1: %2").arg(trial).arg(seen.join(" | "))));
+                ids << line.section(QLatin1Char(' '), 1);
+            }
+            ids.sort();
+            ids.removeDuplicates();
+            QCOMPARE(ids.size(), viewers);
+            Peek peek(path);
+            QCOMPARE(peek.rows(QStringLiteral("SELECT name, sql FROM sqlite_master "
+                                              "WHERE type='table' ORDER BY name")),
+                     QStringList({QStringLiteral("Folders|") + QLatin1String(schemaFolders),
+                                  QStringLiteral("Pics|") + QLatin1String(schemaPics)})
+                             .join(QLatin1String("; ")));
+            QCOMPARE(peek.rows(QStringLiteral("SELECT COUNT(*) FROM Folders")),
+                     QString::number(viewers));
+        }
+    }
 
     void firstRunCreatesDatabaseInDataFolder()
     {
@@ -891,5 +984,5 @@ private slots:
     }
 };
 
-VARNEL_TEST_MAIN(TestPicStore)
+VARNEL_TEST_MAIN_WITH_CHILD(TestPicStore, raceChildOption, raceChild)
 #include "tst_picstore.moc"

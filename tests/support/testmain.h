@@ -2,20 +2,20 @@
 
 #include "testhome.h"
 #include "app/filenamecodec.h"
-#include "decode/guardedreader.h"
+#include "app/processstart.h"
 
 #include <QApplication>
 #include <QtTest>
 
 // The main() of every test: file names kept byte for byte as the program
 // keeps them, a private home before anything reads the environment, the
-// decoder limits, then the application and the test object.
+// process set up as the program's, then the application and the test object.
 #define VARNEL_TEST_MAIN(TestObject)                                    \
     int main(int argc, char *argv[])                                    \
     {                                                                   \
         FileNameCodec::install();                                       \
         TestHome home;                                                  \
-        GuardedReader::initDecoderLimits();                             \
+        ProcessStart::prepare();                                        \
         QApplication app(argc, argv);                                   \
         TestHome::prepareApplication();                                 \
         TestObject tc;                                                  \
@@ -32,14 +32,14 @@
     {                                                                   \
         FileNameCodec::install();                                       \
         if (argc >= 2 && qstrcmp(argv[1], childOption) == 0) {          \
-            GuardedReader::initDecoderLimits();                         \
+            ProcessStart::prepare();                                    \
             QApplication app(argc, argv);                               \
             TestHome::prepareApplication();                             \
             return childMain(argc, argv);                               \
         }                                                               \
         FileNameCodec::install();                                       \
         TestHome home;                                                  \
-        GuardedReader::initDecoderLimits();                             \
+        ProcessStart::prepare();                                        \
         QApplication app(argc, argv);                                   \
         TestHome::prepareApplication();                                 \
         TestObject tc;                                                  \

@@ -1,0 +1,86 @@
+#include "testmain.h"
+
+#include "fixtures.h"
+#include "imageview/cropper.h"
+#include "imageview/toolids.h"
+#include "input.h"
+#include "prefs/settingskeys.h"
+#include "viewharness.h"
+
+#include <QGuiApplication>
+#include <QTemporaryDir>
+
+using namespace ViewHarness;
+
+namespace {
+// What the platform printed while a test ran.
+QStringList printed;
+
+void keep(QtMsgType, const QMessageLogContext &context, const QString &message)
+{
+    printed << QStringLiteral("%1: %2").arg(QLatin1String(context.category), message);
+}
+} // namespace
+
+// On Wayland a program may not move the pointer: the Crop tool's press
+// outside the picture is pulled to its edge as anywhere, and the pointer
+// stays with the user without a warning from the platform. The view's own
+// pointer mover is used here, not a test's.
+class TestWaylandPointer : public QObject
+{
+    Q_OBJECT
+
+    QTemporaryDir dir;
+
+private slots:
+    void initTestCase()
+    {
+        QVERIFY2(QGuiApplication::platformName().startsWith(QLatin1String("wayland")),
+                 qPrintable(QGuiApplication::platformName()));
+        QVERIFY(!PicView::canMovePointer());
+        QVERIFY(!PicView::canActivateWindows());
+    }
+    void init() { TestHome::reset(); }
+
+    void pressOutsideThePictureMovesNoPointer_data()
+    {
+        QTest::addColumn<QPointF>("press"); // scene point outside the 400 x 300 picture
+        QTest::addColumn<QRectF>("drawn");
+        QTest::newRow("left of the picture") << QPointF(-60, 100) << QRectF(0, 100, 150, 100);
+        QTest::newRow("below and right of it") << QPointF(450, 350) << QRectF(150, 200, 250, 100);
+    }
+    void pressOutsideThePictureMovesNoPointer()
+    {
+        QFETCH(QPointF, press);
+        QFETCH(QRectF, drawn);
+        Keys::HintCropTool.write(false);
+        QVERIFY(Fixtures::writePicture(dir.filePath("p.png"), QSize(400, 300), "png"));
+        MainWindow window;
+        QVERIFY(start(window));
+        QVERIFY(sizeView(window, QSize(600, 500)));
+        window.openFile(dir.filePath("p.png"));
+        scene(window)->zoomBy(ZoomKind::ActualSize);
+        settle();
+        scene(window)->setTool(ToolId::Crop);
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        const QPoint from = picView->mapFromScene(press);
+        const QPoint to = picView->mapFromScene(QPointF(150, 200));
+
+        printed.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keep);
+        Input::move(port, from);
+        Input::press(port, from);
+        Input::move(port, (from + to) / 2, Qt::LeftButton);
+        Input::move(port, to, Qt::LeftButton);
+        Input::release(port, to);
+        QCoreApplication::processEvents();
+        qInstallMessageHandler(previous);
+
+        QVERIFY2(printed.isEmpty(), qPrintable(printed.join(QLatin1String(" | "))));
+        QCOMPARE(scene(window)->cropRect(), drawn);
+    }
+};
+
+VARNEL_TEST_MAIN(TestWaylandPointer)
+#include "tst_waylandpointer.moc"
