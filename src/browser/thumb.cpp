@@ -1,6 +1,5 @@
 #include "thumb.h"
 
-#include "decode/decodequeue.h"
 #include "decode/thumbnailreader.h"
 #include "imageview/picstate.h"
 #include "thumbscene.h"
@@ -53,6 +52,7 @@ Thumb::Thumb()
 
 Thumb::~Thumb()
 {
+    unlinkShown();
     if (image != &folderIconImage && image != &parentIconImage)
         delete image;
 }
@@ -180,22 +180,7 @@ void Thumb::prepareLoad()
     sourceKind = kind;
 }
 
-void Thumb::prepareRun(DecodeQueue *queue, const QList<Thumb *> *items)
-{
-    sourceQueue = queue;
-    sourceItems = items;
-}
-
-void Thumb::loadNext(Thumb *ticket)
-{
-    // Sees what startRun wrote before the run was published.
-    inputs.load(std::memory_order_acquire);
-    const int place = ticket->sourceQueue ? ticket->sourceQueue->take() : -1;
-    if (place >= 0)
-        ticket->sourceItems->at(place)->load();
-}
-
-void Thumb::load()
+bool Thumb::load()
 {
     // Sees what prepareLoad wrote before the run was published.
     inputs.load(std::memory_order_acquire);
@@ -235,6 +220,7 @@ void Thumb::load()
                                           delivery,
                                           std::memory_order_release,
                                           std::memory_order_relaxed));
+    return head == nullptr;
 }
 
 void Thumb::publishInputs()
@@ -242,7 +228,7 @@ void Thumb::publishInputs()
     inputs.fetch_add(1, std::memory_order_release);
 }
 
-void Thumb::takeResults(QSet<Thumb *> *first)
+void Thumb::takeResults(QSet<Thumb *> *first, bool wholeScreen)
 {
     Delivery *arrived = inbox.exchange(nullptr, std::memory_order_acquire);
     // Newest first in the inbox: turned round, the results come in the order
@@ -258,20 +244,104 @@ void Thumb::takeResults(QSet<Thumb *> *first)
         delivery->thumb->release();
         delete delivery;
     };
-    if (first) {
+    if (first && !first->isEmpty()) {
         for (Delivery *delivery : qAsConst(due)) {
-            if (first->remove(delivery->thumb))
-                handOver(delivery);
-            else
+            if (!first->remove(delivery->thumb))
                 heldBack.append(delivery);
+            else if (wholeScreen)
+                heldFirst.append(delivery);
+            else
+                handOver(delivery);
         }
+        if (!first->isEmpty() && wholeScreen)
+            return;
+        // The first screen's cells are shown before any other.
+        for (Delivery *delivery : qAsConst(heldFirst))
+            handOver(delivery);
+        heldFirst.clear();
         if (!first->isEmpty())
             return;
         due = heldBack;
         heldBack.clear();
+    } else {
+        due = heldFirst + due;
+        heldFirst.clear();
     }
     for (Delivery *delivery : qAsConst(due))
         handOver(delivery);
+    trimToBudget();
+}
+
+void Thumb::setPictureBudget(qint64 bytes)
+{
+    budget = bytes;
+    trimToBudget();
+}
+
+qint64 Thumb::typicalPictureBytes()
+{
+    if (keptPictures > 0)
+        return qMax<qint64>(1, keptBytes / keptPictures);
+    // A landscape picture of 4:3 at the box's size.
+    return qint64(S) * (S * 3 / 4) * 4;
+}
+
+void Thumb::trimToBudget()
+{
+    ThumbScene *browser = browserScene();
+    Thumb *thumb = oldest;
+    while (thumb && keptBytes > budget) {
+        Thumb *next = thumb->newer;
+        if (!(browser && thumb->scene() == browser && browser->isNearView(thumb)))
+            thumb->dropPicture();
+        thumb = next;
+    }
+}
+
+void Thumb::linkShown()
+{
+    if (linked && newest == this)
+        return;
+    unlinkShown();
+    older = newest;
+    newer = nullptr;
+    if (newest)
+        newest->newer = this;
+    newest = this;
+    if (!oldest)
+        oldest = this;
+    linked = true;
+    keptBytes += image->sizeInBytes();
+    ++keptPictures;
+}
+
+void Thumb::unlinkShown()
+{
+    if (!linked)
+        return;
+    if (newer)
+        newer->older = older;
+    else
+        newest = older;
+    if (older)
+        older->newer = newer;
+    else
+        oldest = newer;
+    newer = older = nullptr;
+    linked = false;
+    keptBytes -= image->sizeInBytes();
+    --keptPictures;
+}
+
+void Thumb::dropPicture()
+{
+    unlinkShown();
+    delete image;
+    image = nullptr;
+    arrivalNumber = 0;
+    finishNumber = 0;
+    captionText.setText(QString());
+    update();
 }
 
 void Thumb::deliver(const Loaded &result)
@@ -284,16 +354,20 @@ void Thumb::deliver(const Loaded &result)
     } else if (result.picture.isNull()) {
         // Renamed while it was read: the old name may be gone, so it waits for
         // another try rather than staying empty.
-        if (result.path != filePath)
+        retry = result.path != filePath;
+        if (retry)
             return;
         // An empty cell: no image, no caption.
     } else {
+        retry = false;
+        unlinkShown();
         if (image != &folderIconImage && image != &parentIconImage)
             delete image;
         image = new QImage(result.picture);
         imageLeft = result.left;
         imageTop = result.top;
         captionText.setText(caption);
+        linkShown();
     }
     arrivalNumber = ++arrivals;
     finishNumber = result.finished;
@@ -318,8 +392,11 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     Q_UNUSED(widget)
     if (isSelected())
         painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
-    if (image && !image->isNull() && image->height() < H)
+    if (image && !image->isNull() && image->height() < H) {
         painter->drawImage(QPoint(imageLeft, imageTop), *image);
+        if (linked)
+            linkShown();
+    }
     const bool waiting = !hasResult();
     if (waiting && kind == Picture) {
         // Until the picture arrives: the frame of its box.
