@@ -25,13 +25,16 @@
 
 #include "app/appglobals.h"
 #include "app/mainwindow.h"
+#include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/viewstack.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
+#include "procstatus.h"
 #include "fixtures.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
@@ -45,6 +48,7 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProcess>
@@ -60,6 +64,13 @@
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -813,6 +824,276 @@ bool measure(const QString &cache, quint64 seed, int quality, int count, Figures
     return true;
 }
 
+
+// ---- Folders at scale, through the main window from process start ----
+
+// Distinct pictures behind a scale folder; its entries are hard links to
+// them, so that a folder of 100,000 costs a few megabytes and seconds to make.
+constexpr int scaleDistinct = 20;
+const QSize scalePictureSize(1200, 800);
+
+QString scaleName(int i)
+{
+    return QString::asprintf("IMG_%06d.jpg", i);
+}
+
+// CLOCK_MONOTONIC in ms: the same clock in the parent and its children.
+double monotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// A folder of count hard links to scaleDistinct JPEGs of 1200 x 800.
+QString scaleFolder(const QString &cache, quint64 seed, int count)
+{
+    const QString base = QStringLiteral("%1/varnel-bench-scale-s%2").arg(cache).arg(seed);
+    const QString distinct = base + QStringLiteral("/distinct");
+    const QString folder = base + QStringLiteral("/n%1").arg(count);
+    if (QFile::exists(folder + QStringLiteral("/.complete")))
+        return folder;
+    QDir().mkpath(distinct);
+    const bool made = forEachIndex(scaleDistinct, [&](int i) {
+        const QString path = distinct + QLatin1Char('/') + scaleName(i);
+        if (QFileInfo(path).size() > 0)
+            return true;
+        QSaveFile out(path);
+        QImageWriter writer(&out, "jpeg");
+        writer.setQuality(90);
+        const QImage picture = makePicture(seed, i).scaled(scalePictureSize, Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation);
+        return out.open(QIODevice::WriteOnly) && writer.write(picture) && out.commit();
+    });
+    if (!made)
+        return QString();
+    QDir().mkpath(folder);
+    std::printf("linking %d entries in %s ...\n", count, qPrintable(folder));
+    std::fflush(stdout);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray from = QFile::encodeName(distinct + QLatin1Char('/')
+                                                  + scaleName(i % scaleDistinct));
+        const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + scaleName(i));
+        if (::link(from.constData(), to.constData()) != 0 && errno != EEXIST) {
+            std::perror("link");
+            return QString();
+        }
+    }
+    QFile(folder + QStringLiteral("/.complete")).open(QIODevice::WriteOnly);
+    return folder;
+}
+
+// Files in the thumbnail cache: the pictures the run decoded (and wrote).
+int cacheFiles()
+{
+    const QString root = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails");
+    int files = 0;
+    for (const char *size : {"normal", "large"})
+        files += QDir(root + QLatin1Char('/') + QLatin1String(size))
+                         .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                         .size();
+    return files;
+}
+
+// Records how late events posted from another thread every 10 ms reach the
+// GUI thread: a key pressed then would wait as long.
+class LatencyProbe : public QObject
+{
+public:
+    double worstMs = 0;
+    int probes = 0;
+
+    LatencyProbe()
+    {
+        poster = std::thread([this] {
+            while (!stopping.load()) {
+                QCoreApplication::postEvent(this, new Probe(monotonicMs()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~LatencyProbe() override
+    {
+        stopping.store(true);
+        poster.join();
+        QCoreApplication::removePostedEvents(this);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != Probe::type)
+            return QObject::event(event);
+        worstMs = qMax(worstMs, monotonicMs() - static_cast<Probe *>(event)->postedMs);
+        ++probes;
+        return true;
+    }
+
+private:
+    struct Probe : QEvent
+    {
+        static constexpr QEvent::Type type = QEvent::Type(QEvent::User + 71);
+        explicit Probe(double ms)
+            : QEvent(type)
+            , postedMs(ms)
+        {
+        }
+        double postedMs;
+    };
+    std::atomic<bool> stopping {false};
+    std::thread poster;
+};
+
+// One child: the program as main() starts it, with the folder on the command
+// line (cmdline), or its middle picture first and then B (picture). Prints
+// SCALE with the times from process start (startedMs, the parent's clock
+// before it started the child), the peak memory 20 s after the folder
+// opened, and the cache files written in its first 10 s.
+int scalePhase(const char *program, const QString &mode, const QString &folder, int count,
+               double startedMs)
+{
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    const QByteArray argument = QFile::encodeName(
+            mode == QLatin1String("picture") ? folder + QLatin1Char('/') + scaleName(count / 2)
+                                             : folder);
+    char *arguments[] = {const_cast<char *>(program), const_cast<char *>(argument.constData()),
+                         nullptr};
+    int argc = 2;
+    QApplication application(argc, arguments);
+    initResources();
+    QuickIconStyle::install();
+    ColourManager::setPlatform(QGuiApplication::platformName());
+    MainWindow window;
+    window.show();
+
+    LatencyProbe probe;
+    double openedMs = mode == QLatin1String("picture") ? -1 : startedMs;
+    double firstMs = -1;
+    double endPressedMs = -1;
+    double endFilledMs = -1;
+    int decodedIn10s = -1;
+    QList<int> endCells;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const double now = monotonicMs();
+        ThumbScene *scene = window.browserScene();
+        BaseView *page = window.views()->view(8);
+        if (openedMs < 0) {
+            // The picture on show and a moment later, B.
+            if (now - startedMs < 1500)
+                return;
+            for (QAction *action : window.findChildren<QAction *>()) {
+                if (action->shortcuts().contains(QKeySequence(Qt::Key_B)) && action->isEnabled()) {
+                    openedMs = monotonicMs();
+                    action->trigger();
+                    break;
+                }
+            }
+            return;
+        }
+        if (firstMs < 0) {
+            if (scene && page && !scene->thumbnails().isEmpty()
+                && allArrived(*scene, cellsInView(*scene, *page)))
+                firstMs = now;
+        } else if (endPressedMs < 0 && now - firstMs > 1000) {
+            endPressedMs = now;
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QCoreApplication::sendEvent(scene, &end);
+            endCells = cellsInView(*scene, *page);
+        } else if (endPressedMs >= 0 && endFilledMs < 0 && allArrived(*scene, endCells)) {
+            endFilledMs = now;
+        }
+        if (decodedIn10s < 0 && now - openedMs >= 10000)
+            decodedIn10s = cacheFiles();
+        if (now - openedMs >= 20000)
+            QCoreApplication::quit();
+    });
+    poll.start();
+    application.exec();
+    std::printf("SCALE %f %f %f %f %d %lld %lld %f %d\n", openedMs - startedMs,
+                firstMs < 0 ? -1 : firstMs - openedMs,
+                endFilledMs < 0 ? -1 : endFilledMs - endPressedMs, probe.worstMs, decodedIn10s,
+                ProcStatus::statusKb("VmHWM"), ProcStatus::statusKb("VmRSS"),
+                firstMs < 0 ? -1 : firstMs - startedMs, probe.probes);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct ScaleFigures
+{
+    double openMs = 0;      // from process start until the folder was asked for
+    double firstMs = 0;     // from that until the first screen was filled
+    double fromStartMs = 0; // the same from process start
+    double endMs = 0;       // after End, until the cells in view were filled
+    double worstKeyMs = 0;  // the longest a posted event waited
+    int decoded10s = 0;     // cache files written in the first 10 s
+    qint64 peakKb = 0;
+    qint64 residentKb = 0;
+};
+
+bool scaleChild(const QString &mode, const QString &folder, int count, ScaleFigures *figures)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double started = monotonicMs();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--phase"), QStringLiteral("scale-") + mode,
+                 QStringLiteral("--folder"), folder, QStringLiteral("--started"),
+                 QString::number(started, 'f', 3), QString::number(count)});
+    if (!child.waitForFinished(5 * 60 * 1000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "scale phase %s failed\n", qPrintable(mode));
+        return false;
+    }
+    for (const QString &line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n')) {
+        const QStringList f = line.split(' ');
+        if (f.value(0) != QLatin1String("SCALE") || f.size() < 10)
+            continue;
+        figures->openMs = f.at(1).toDouble();
+        figures->firstMs = f.at(2).toDouble();
+        figures->endMs = f.at(3).toDouble();
+        figures->worstKeyMs = f.at(4).toDouble();
+        figures->decoded10s = f.at(5).toInt();
+        figures->peakKb = f.at(6).toLongLong();
+        figures->residentKb = f.at(7).toLongLong();
+        figures->fromStartMs = f.at(8).toDouble();
+        return true;
+    }
+    std::fprintf(stderr, "scale phase %s printed no figures\n", qPrintable(mode));
+    return false;
+}
+
+// The scale table: each count opened from the command line and from its
+// middle picture with B, each in a fresh process and home.
+int measureScale(const QString &cache, quint64 seed, const QList<int> &counts)
+{
+    std::printf("\nscale: folders of hard links to %d distinct %dx%d JPEGs, through the main\n"
+                "window from process start, empty thumbnail cache, %d pool threads\n",
+                scaleDistinct, scalePictureSize.width(), scalePictureSize.height(),
+                QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n", "entries", "opened", "first",
+                "from-exec", "after-End", "worst-key", "decoded", "peak", "at-20s");
+    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n", "", "", "ms", "ms", "ms", "ms",
+                "in 10 s", "MiB", "MiB");
+    for (int count : counts) {
+        const QString folder = scaleFolder(cache, seed, count);
+        if (folder.isEmpty())
+            return 1;
+        warmCache(QStringList(QDir(folder).absoluteFilePath(scaleName(0))));
+        for (const QString &mode : {QStringLiteral("cmdline"), QStringLiteral("picture")}) {
+            ScaleFigures f;
+            if (!scaleChild(mode, folder, count, &f))
+                return 1;
+            std::printf("  %-8d %-8s %9.0f %9.0f %9.0f %9.0f %9d %9.1f %9.1f\n", count,
+                        qPrintable(mode), f.firstMs, f.fromStartMs, f.endMs, f.worstKeyMs,
+                        f.decoded10s, f.peakKb / 1024.0, f.residentKb / 1024.0);
+            std::fflush(stdout);
+        }
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -846,6 +1127,8 @@ int main(int argc, char *argv[])
     quint64 seed = 20261218;
     int quality = 90;
     QList<int> counts;
+    double started = -1;
+    bool scale = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -859,6 +1142,10 @@ int main(int argc, char *argv[])
             phase = QString::fromLocal8Bit(argv[++i]);
         else if (argument == QLatin1String("--folder") && hasValue)
             folder = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--started") && hasValue)
+            started = QString::fromLocal8Bit(argv[++i]).toDouble();
+        else if (argument == QLatin1String("--scale"))
+            scale = true;
         else if (argument == QLatin1String("--cache-home") && hasValue)
             qputenv("XDG_CACHE_HOME", argv[++i]);
         else if (number && value > 0)
@@ -866,6 +1153,9 @@ int main(int argc, char *argv[])
         else
             cache = argument;
     }
+
+    if (phase.startsWith(QLatin1String("scale-")))
+        return scalePhase(argv[0], phase.mid(6), folder, counts.value(0), started);
 
     // The main window opens its first argument as a picture: it gets none.
     int appArgc = 1;
@@ -880,6 +1170,9 @@ int main(int argc, char *argv[])
     if (!phase.isEmpty())
         return runPhase(phase, folder, counts.value(0));
 
+    if (scale)
+        return measureScale(cache, seed,
+                            counts.isEmpty() ? QList<int>({2000, 20000, 100000}) : counts);
     if (counts.isEmpty())
         counts = {200, 2000};
     QList<Figures> all;

@@ -134,7 +134,7 @@ void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen, int limi
     run->start();
 }
 
-void ThumbScene::startFill(bool aroundPicture)
+void ThumbScene::startFill(Fill fill)
 {
     bool any = false;
     for (int i = 0; !any && i < thumbs.size(); ++i)
@@ -142,8 +142,19 @@ void ThumbScene::startFill(bool aroundPicture)
     if (!any)
         return;
     int firstScreen = 0;
-    const QList<Thumb *> order = aroundPicture ? buildLoadOrder(&firstScreen)
-                                               : gridOrder(&firstScreen);
+    QList<Thumb *> order;
+    if (fill == AroundPicture) {
+        order = buildLoadOrder(&firstScreen);
+    } else if (fill == FromTop) {
+        order = gridOrder(&firstScreen);
+    } else {
+        // Going on from the view down, then from the top.
+        int firstRow = 0;
+        int rows = 0;
+        viewRows(firstRow, rows);
+        const int from = qBound(0, firstRow * columns, thumbs.size());
+        order = thumbs.mid(from) + thumbs.mid(0, from);
+    }
     QList<Thumb *> lacking;
     lacking.reserve(order.size());
     int screen = 0;
@@ -326,7 +337,7 @@ void ThumbScene::setFolder(FolderList *listing)
         update(sceneRect());
     fillRoundsLeft = fillRounds;
     // Cells shown again are not moved to the image view's picture.
-    startFill(!reuse);
+    startFill(reuse ? FromTop : AroundPicture);
 
     if (!oldPath.isEmpty()) {
         const QString name = folderList->path.startsWith(oldPath) ? QStringLiteral("..")
@@ -427,7 +438,7 @@ void ThumbScene::finished()
     // the cells it does not hold undecoded until the view comes to them.
     if (lacking && fillRoundsLeft > 0 && budgetRoom() > 0) {
         --fillRoundsLeft;
-        startFill(false);
+        startFill(GoingOn);
         return;
     }
     if (lacking)

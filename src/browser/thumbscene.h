@@ -110,9 +110,11 @@ private:
     // decoded (negative: all), besides any the view asks for.
     void startRun(const QList<Thumb *> &order, int firstScreen = 0, int limit = -1);
     // A run over the cells still without a result, as many as the budget
-    // has room for: in the load order around the image view's picture, or
-    // from the top of the view in grid order.
-    void startFill(bool aroundPicture);
+    // has room for: in the load order around the image view's picture, in
+    // grid order with the cells down to the view's bottom as the first
+    // screen, or going on from the view without a first screen.
+    enum Fill { AroundPicture, FromTop, GoingOn };
+    void startFill(Fill fill);
     QList<Thumb *> gridOrder(int *firstScreen) const;
     // Cells the budget still has room for in this grid.
     int budgetRoom() const;
