@@ -1012,6 +1012,10 @@ int scalePhase(const char *program, const QString &mode, const QString &folder, 
     });
     poll.start();
     application.exec();
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "heap in use %.1f MiB, held %.1f MiB, mmapped %.1f MiB; pictures kept %.1f MiB\n",
+                 heap.uordblks / 1048576.0, heap.arena / 1048576.0, heap.hblkhd / 1048576.0,
+                 Thumb::keptPictureBytes() / 1048576.0);
     std::printf("SCALE %f %f %f %f %d %lld %lld %f %d\n", openedMs - startedMs,
                 firstMs < 0 ? -1 : firstMs - openedMs,
                 endFilledMs < 0 ? -1 : endFilledMs - endPressedMs, probe.worstMs, decodedIn10s,

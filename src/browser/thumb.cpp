@@ -154,29 +154,57 @@ void Thumb::bind(PicState *record, const QString &folderPath)
     record->setThumb(this); // gives back the reference the record held before
     if (record->isFolder)
         kind = record->name.startsWith(QLatin1String("..")) ? ParentEntry : Folder;
-    filePath = QFileInfo(QDir(folderPath), record->name).filePath();
-    setData(PictureNameKey, kind == Picture ? QVariant(record->name) : QVariant());
-    setData(FolderNameKey, kind != Picture ? QVariant(record->name) : QVariant());
+    folder = folderPath;
+    name = record->name;
+    const int key = kind == Picture ? PictureNameKey : FolderNameKey;
+    const int other = kind == Picture ? FolderNameKey : PictureNameKey;
+    setData(key, name);
+    if (data(other).isValid())
+        setData(other, QVariant());
+    caption.clear();
+    captionX = -1;
+    captionLayout.reset();
+}
+
+void Thumb::ensureCaption() const
+{
+    if (captionX >= 0)
+        return;
     ensureFont();
-    caption = metrics->elidedText(record->name, Qt::ElideMiddle, S - m, 0);
+    caption = metrics->elidedText(name, Qt::ElideMiddle, S - m, 0);
     captionX = (W - metrics->horizontalAdvance(caption)) / 2;
-    waitingText.setText(caption);
+}
+
+QString Thumb::captionString() const
+{
+    ensureCaption();
+    return caption;
+}
+
+double Thumb::captionOffset() const
+{
+    ensureCaption();
+    return captionX;
+}
+
+QString Thumb::entryPath() const
+{
+    return QDir(folder).filePath(name);
 }
 
 void Thumb::refreshFromRecord(PicState *record)
 {
     if (!record)
         return;
-    bind(record, QFileInfo(filePath).path());
     // A cell that could not be decoded stays without a caption.
-    if (!captionText.text().isEmpty())
-        captionText.setText(caption);
+    bind(record, folder);
     update();
 }
 
 void Thumb::prepareLoad()
 {
-    sourcePath = filePath;
+    sourceFolder = folder;
+    sourceName = name;
     sourceKind = kind;
 }
 
@@ -185,11 +213,11 @@ bool Thumb::load()
     // Sees what prepareLoad wrote before the run was published.
     inputs.load(std::memory_order_acquire);
     Loaded result;
-    result.path = sourcePath;
+    result.path = QDir(sourceFolder).filePath(sourceName);
     if (sourceKind == Picture) {
         // From the shared cache, the camera's own thumbnail, or a decode at
         // the box's size.
-        const QImage picture = ThumbnailReader::read(sourcePath, S, decodeQuality).image;
+        const QImage picture = ThumbnailReader::read(result.path, S, decodeQuality).image;
         if (!picture.isNull()) {
             const int iw = picture.width();
             const int ih = picture.height();
@@ -340,7 +368,7 @@ void Thumb::dropPicture()
     image = nullptr;
     arrivalNumber = 0;
     finishNumber = 0;
-    captionText.setText(QString());
+    captionShown = false;
     update();
 }
 
@@ -350,11 +378,11 @@ void Thumb::deliver(const Loaded &result)
         image = kind == ParentEntry ? &parentIcon() : &folderIcon();
         imageLeft = result.left;
         imageTop = result.top;
-        captionText.setText(caption);
+        captionShown = true;
     } else if (result.picture.isNull()) {
         // Renamed while it was read: the old name may be gone, so it waits for
         // another try rather than staying empty.
-        retry = result.path != filePath;
+        retry = result.path != entryPath();
         if (retry)
             return;
         // An empty cell: no image, no caption.
@@ -366,7 +394,7 @@ void Thumb::deliver(const Loaded &result)
         image = new QImage(result.picture);
         imageLeft = result.left;
         imageTop = result.top;
-        captionText.setText(caption);
+        captionShown = true;
         linkShown();
     }
     arrivalNumber = ++arrivals;
@@ -407,5 +435,10 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     painter->setPen(Qt::white);
     painter->setFont(*font);
     // The caption shows at once; a picture that cannot be decoded loses it.
-    painter->drawStaticText(QPoint(int(captionX), S + m + 1), waiting ? waitingText : captionText);
+    if (!waiting && !captionShown)
+        return;
+    ensureCaption();
+    if (!captionLayout)
+        captionLayout = std::make_unique<QStaticText>(caption);
+    painter->drawStaticText(QPoint(int(captionX), S + m + 1), *captionLayout);
 }

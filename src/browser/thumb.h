@@ -10,6 +10,7 @@
 #include <QString>
 
 #include <atomic>
+#include <memory>
 
 class PicState;
 class QFont;
@@ -98,16 +99,16 @@ public:
 
     // What the item shows; GUI thread.
     int entryKind() const { return kind; }
-    QString entryPath() const { return filePath; }
+    QString entryPath() const;
     const QImage *thumbImage() const { return image; }
     // Top-left corner of the image inside the cell.
     QPoint imageOffset() const { return QPoint(imageLeft, imageTop); }
-    double captionOffset() const { return captionX; }
-    QString captionString() const { return caption; }
+    double captionOffset() const;
+    QString captionString() const;
     // The caption kept once a result arrived: empty for a picture that could
     // not be decoded, and while none arrived (the cell then draws its
     // caption and the frame of its box, so the grid never looks empty).
-    QString shownCaption() const { return captionText.text(); }
+    QString shownCaption() const { return captionShown ? captionString() : QString(); }
     // Place of this item's result in the order results reached the GUI
     // thread (1 for the first of the process); 0 while none arrived.
     int arrival() const { return arrivalNumber; }
@@ -156,6 +157,7 @@ private:
     void unlinkShown();
     void dropPicture();
     static void ensureFont();
+    void ensureCaption() const;
     void bind(PicState *record, const QString &folderPath);
     // GUI thread: the result of load() reaches the item.
     void deliver(const Loaded &result);
@@ -164,16 +166,24 @@ private:
     const QImage *image = nullptr; // owned for a picture; a shared icon for a folder
     int imageLeft = 0;
     int imageTop = 0;
-    double captionX = -1;
-    QString filePath;
-    QString caption;
-    QStaticText captionText;
-    QStaticText waitingText; // the caption drawn while no result arrived
+    // The entry: its folder (one string shared by the folder's cells) and
+    // its name (shared with its record), so that a cell of a large folder
+    // costs little until it is shown.
+    QString folder;
+    QString name;
+    // The elided name and its layout, made when first needed.
+    mutable QString caption;
+    mutable double captionX = -1;
+    mutable std::unique_ptr<QStaticText> captionLayout;
+    // Whether the caption stays once the result arrived (not for a picture
+    // that could not be decoded); while none arrived it is always drawn.
+    bool captionShown = false;
     QAtomicInt refs {1};
     int kind = Picture;
 
     // Input of load(), written only while no run decodes the item.
-    QString sourcePath;
+    QString sourceFolder;
+    QString sourceName;
     int sourceKind = Picture;
     int arrivalNumber = 0;
     int finishNumber = 0;

@@ -35,12 +35,17 @@ constexpr int aheadScreens = 3;
 constexpr int firstScreenPatience = 400;
 // Runs that go on filling a folder's cells while the budget has room.
 constexpr int fillRounds = 3;
+// Depth of the scene's item index. Qt picks log2 of the item count, 16 for
+// 100,000 cells, whose index then takes 35 MB; at 10 it takes 5 MB, and a
+// paint or a click still looks at a few hundred cells at most.
+constexpr int indexDepth = 10;
 } // namespace
 
 ThumbScene::ThumbScene(MainWindow *parent)
     : BaseScene(parent)
     , mainWindow(parent)
 {
+    setBspTreeDepth(indexDepth);
     connect(&watcher, &QFutureWatcher<void>::finished, this, &ThumbScene::finished);
     Thumb::setBrowserScene(this);
 }
@@ -416,6 +421,8 @@ void ThumbScene::finished()
     update(sceneRect());
     runListing = nullptr;
     releaseRunItems();
+    // What the decoders freed goes back to the system now, not at the end.
+    GuardedReader::releaseFreeMemory();
 
     // Every result of the run was in the inbox before its end was reported,
     // and has been handed over above; a picture renamed while it was read got
@@ -444,8 +451,6 @@ void ThumbScene::finished()
     if (lacking)
         return;
     folderList->thumbsComplete = true;
-    // What the decoders freed goes back to the system now, not at the end.
-    GuardedReader::releaseFreeMemory();
 }
 
 void ThumbScene::layoutItems()
