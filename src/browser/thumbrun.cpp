@@ -38,7 +38,7 @@ void ThumbRun::start()
         return;
     }
     // Counted before any starts, so that the first to stop is not taken
-    // for the last.
+    // for the last; the release publishes the run to the workers.
     workers.storeRelease(wanted);
     for (int i = 0; i < wanted; ++i)
         pool().start([this] { work(); });
@@ -46,6 +46,8 @@ void ThumbRun::start()
 
 void ThumbRun::work()
 {
+    // Sees the run as the GUI thread made it.
+    workers.loadAcquire();
     while (!ended.isCanceled()) {
         const int place = places->take();
         if (place < 0)
@@ -61,4 +63,6 @@ void ThumbRun::stop()
 {
     ended.cancel();
     ended.waitForFinished();
+    // Whatever the workers did happens before the run is let go.
+    workers.loadAcquire();
 }

@@ -67,8 +67,9 @@ void ThumbScene::takeResults()
 void ThumbScene::resultsWaiting()
 {
     // Pool thread: one call on its way is enough, it takes all there are.
+    // Called by name, the call is made and read inside Qt's event queue.
     if (resultsPosted.testAndSetAcquire(0, 1))
-        QMetaObject::invokeMethod(this, [this] { takeResults(); }, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(this, "takeResults", Qt::QueuedConnection);
 }
 
 void ThumbScene::viewRows(int &firstRow, int &rows) const
