@@ -298,6 +298,17 @@ private slots:
         FolderList::releaseAll();
         AppGlobals::nameFilters = nullptr;
         Thumb::setPictureBudget(Thumb::pictureBudget);
+        FolderList::listingPatience = 50;
+    }
+
+    // The folder the browser shows, canonical; empty for none.
+    static QString shownFolder(const ThumbScene *scene)
+    {
+        FolderList *listing = scene->listing();
+        const QString path = listing ? listing->path : QString();
+        if (listing)
+            listing->release();
+        return path;
     }
 
     void gridLayout_data()
@@ -861,6 +872,48 @@ private slots:
         const QList<int> shown = cellsInView(browser.scene, browser.view);
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, shown).isEmpty(),
                                   qPrintable(unfilled(browser.scene, shown).join(' ')), 30000);
+    }
+
+    // A folder whose listing takes longer than a short moment is listed in
+    // the background: the window goes on and shows the folder once it is
+    // listed, unless something opened later took its place.
+    void slowListingLeavesWindowFree_data()
+    {
+        QTest::addColumn<QString>("later"); // what is opened while it lists
+        QTest::newRow("shown once listed") << QString();
+        QTest::newRow("a later folder takes its place") << "folder";
+        QTest::newRow("a picture opened meanwhile stays") << "picture";
+    }
+    void slowListingLeavesWindowFree()
+    {
+        QFETCH(QString, later);
+        Keys::FolderDisplay.write(0);
+        const QString slow = copiedFolder("slowlist" + later, 30, small);
+        const QString other = copiedFolder("otherlist" + later, 12, small);
+        FolderList::listingPatience = -1; // never waits for a listing
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.openFolder(slow);
+        QCOMPARE(window.view(), 8);
+        QCOMPARE(shownFolder(scene), QString());
+        if (later == QLatin1String("folder"))
+            window.openFolder(other);
+        else if (later == QLatin1String("picture"))
+            window.openFile(QDir(other).filePath("p0003.jpg"));
+        QVERIFY(FolderList::waitForListings(10000));
+        QTRY_COMPARE(shownFolder(scene).isEmpty(), later == QLatin1String("picture"));
+        QCoreApplication::processEvents();
+        if (later == QLatin1String("picture")) {
+            QCOMPARE(window.view(), 2); // the Image View
+            QCOMPARE(shownFolder(scene), QString());
+            return;
+        }
+        const QString expected = later.isEmpty() ? slow : other;
+        QCOMPARE(shownFolder(scene), expected);
+        QCOMPARE(scene->thumbnails().size(), later.isEmpty() ? 30 : 12);
+        QCOMPARE(window.directory(), expected);
+        QVERIFY(window.windowTitle().contains(QFileInfo(expected).fileName()));
     }
 
     void refreshKeepsSelection()
