@@ -53,6 +53,7 @@
 #include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent>
@@ -1068,6 +1069,28 @@ bool scaleChild(const QString &mode, const QString &folder, int count, ScaleFigu
     return false;
 }
 
+// nsxiv's thumbnail mode on folder, timed from outside on a virtual X server
+// until its grid stops changing; -1 when nsxiv or the tools are missing.
+double nsxivFirstScreen(const QString &folder, qint64 *residentKb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("nsxiv")).isEmpty())
+        return -1;
+    QProcess peer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ROWS"), QStringLiteral("580"));
+    peer.setProcessEnvironment(environment);
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QStringLiteral(VARNEL_BENCH_DIR "/screen_settles.sh"),
+               {QStringLiteral("5"), QStringLiteral("nsxiv"), QStringLiteral("-t"), folder});
+    if (!peer.waitForFinished(60000))
+        return -1;
+    const QStringList f = QString::fromLocal8Bit(peer.readAllStandardOutput()).trimmed().split(' ');
+    if (f.value(0) != QLatin1String("SETTLED"))
+        return -1;
+    *residentKb = f.value(2).toLongLong();
+    return f.value(1).toDouble();
+}
+
 // The scale table: each count opened from the command line and from its
 // middle picture with B, each in a fresh process and home.
 int measureScale(const QString &cache, quint64 seed, const QList<int> &counts)
@@ -1094,6 +1117,11 @@ int measureScale(const QString &cache, quint64 seed, const QList<int> &counts)
                         f.decoded10s, f.peakKb / 1024.0, f.residentKb / 1024.0);
             std::fflush(stdout);
         }
+        qint64 peerKb = 0;
+        const double peer = nsxivFirstScreen(folder, &peerKb);
+        std::printf("  %-8d %-8s %9s %9.0f %39s %9.1f\n", count, "nsxiv -t", "", peer, "",
+                    peerKb / 1024.0);
+        std::fflush(stdout);
     }
     return 0;
 }

@@ -36,6 +36,8 @@ packages=(
   kimageformat-plugins libraw-dev
   # the new formats' tests make their fixtures with the formats' own encoders
   webp libheif-examples libavif-bin libjxl-tools dcraw
+  # bench_thumbs times nsxiv's thumbnail mode from outside (xwd screenshots)
+  nsxiv x11-apps
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.
