@@ -228,9 +228,11 @@ void MainWindow::openFolder(const QString &path)
     // A folder not listed yet is listed on a thread of its own: a huge one
     // takes long, and past a short moment the window goes on meanwhile
     // (repaints, keys, closing) and shows the folder once it is listed.
-    const QFuture<QFileInfoList> listing = FolderList::listInBackground(path);
+    QFuture<QFileInfoList> listing = FolderList::listInBackground(path);
     if (FolderList::waitForListings(FolderList::listingPatience)) {
-        const QFileInfoList listed = listing.result();
+        QFileInfoList listed = listing.result();
+        // The future would keep a copy of the listing while the grid grows.
+        listing = QFuture<QFileInfoList>();
         showFolder(path, &listed);
         return;
     }
@@ -244,13 +246,13 @@ void MainWindow::folderListed()
     pendingFolder.clear();
     if (path.isEmpty() || !listingWatcher.future().isFinished())
         return;
-    const QFileInfoList listed = listingWatcher.future().result();
+    QFileInfoList listed = listingWatcher.future().result();
     // The watcher's future would keep the listing as long as the window.
     listingWatcher.setFuture(QFuture<QFileInfoList>());
     showFolder(path, &listed);
 }
 
-void MainWindow::showFolder(const QString &path, const QFileInfoList *listed)
+void MainWindow::showFolder(const QString &path, QFileInfoList *listed)
 {
     if (!FolderList::openInBrowser(path, thumbScene, listed))
         return;

@@ -98,7 +98,7 @@ private:
     // listing may have missed; false when that cannot make it an entry.
     bool listFolderAgainFor(const QString &path);
     // Shows the folder in the browser once it is listed (listed, when given).
-    void showFolder(const QString &path, const QFileInfoList *listed);
+    void showFolder(const QString &path, QFileInfoList *listed);
     // The listing of a folder being opened arrived.
     void folderListed();
     void restoreWindowState();

@@ -5,6 +5,7 @@
 #include "thumb.h"
 #include "thumbscene.h"
 #include "app/appglobals.h"
+#include "decode/guardedreader.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
@@ -96,7 +97,7 @@ bool FolderList::waitForListings(int msecs)
     return msecs >= 0 && listingPool().waitForDone(msecs);
 }
 
-bool FolderList::load(const QString &folderPath, const QFileInfoList *listed)
+bool FolderList::load(const QString &folderPath, QFileInfoList *listed)
 {
     path = PathSpelling::canonical(folderPath);
     // Earlier runs keyed a folder by the path they were given: its absolute
@@ -110,7 +111,11 @@ bool FolderList::load(const QString &folderPath, const QFileInfoList *listed)
     if (!PicStore::instance().loadFolder(path, stored, folderId, earlier))
         return false;
 
-    const QFileInfoList list = listed ? *listed : listDirectory(Keys::SortOrder.read());
+    QFileInfoList list;
+    if (listed)
+        list.swap(*listed);
+    else
+        list = listDirectory(Keys::SortOrder.read());
     firstPicture = list.size();
     entries.reserve(list.size());
     nameIndex.reserve(list.size());
@@ -131,6 +136,12 @@ bool FolderList::load(const QString &folderPath, const QFileInfoList *listed)
     // Rows of files no longer listed stay in the store; their records go.
     for (PicState *left : qAsConst(stored))
         left->release();
+    if (listed) {
+        // A listing made on another thread was kept in that thread's heap:
+        // what it took goes back to the system now, before the grid grows.
+        list.clear();
+        GuardedReader::releaseFreeMemory();
+    }
     return true;
 }
 
@@ -157,7 +168,7 @@ FolderList *FolderList::acquire(const QString &folderPath)
     return acquire(folderPath, nullptr);
 }
 
-FolderList *FolderList::acquire(const QString &folderPath, const QFileInfoList *listed)
+FolderList *FolderList::acquire(const QString &folderPath, QFileInfoList *listed)
 {
     const QString key = PathSpelling::canonical(folderPath);
     if (FolderList *hit = listingCache.value(key)) {
@@ -219,7 +230,7 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
 }
 
 bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene,
-                               const QFileInfoList *listed)
+                               QFileInfoList *listed)
 {
     FolderList *listing = acquire(folderPath, listed);
     if (!listing)

@@ -39,10 +39,11 @@ public:
     // its folder cannot be listed or the file is not one of its entries.
     static bool openPicture(const QString &filePath, PicScene *scene);
     // listed, when given, is the folder's listing made by listInBackground:
-    // the disk is not read again.
-    static FolderList *acquire(const QString &folderPath, const QFileInfoList *listed);
+    // the disk is not read again, and the listing is taken (left empty) and
+    // let go as soon as the records are made.
+    static FolderList *acquire(const QString &folderPath, QFileInfoList *listed);
     static bool openInBrowser(const QString &folderPath, ThumbScene *scene,
-                              const QFileInfoList *listed = nullptr);
+                              QFileInfoList *listed = nullptr);
     // Lists the folder on a thread of its own, as load() would list it (the
     // settings and name patterns it reads are taken here, on the GUI
     // thread), so that a huge folder does not hold the window.
@@ -74,7 +75,7 @@ public:
 
     // Keys the listing by the canonical spelling of folderPath; listed, when
     // given, is its listing already made.
-    bool load(const QString &folderPath, const QFileInfoList *listed = nullptr);
+    bool load(const QString &folderPath, QFileInfoList *listed = nullptr);
     bool reload();
     void clear();
 
