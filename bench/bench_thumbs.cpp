@@ -22,6 +22,57 @@
 // Usage: bench_thumbs [--quality Q] [--seed S] [cache folder] [count ...]
 //   counts default to 200 and 2000; the corpus is generated once per seed,
 //   quality and count into the cache folder (default: the temporary folder).
+//
+// bench_thumbs --scale [cache folder] [count ...] measures the browser at
+// scale instead (counts default to 2,000, 20,000 and 100,000): folders whose
+// entries are hard links to 20 distinct 1200 x 800 JPEGs (so that a folder of
+// 100,000 costs seconds and a few megabytes to make; the decoder still reads
+// and decodes every entry as its own file, and the thumbnail cache keys each
+// by its own path), opened in a fresh process and home, through the main
+// window as main() starts it (its start-up held work included), from
+// process start: with the folder on the command line (cmdline), and with
+// the middle picture on the command line, then B 1.5 s later (picture; its
+// "first" counts from B). Per run: first screen filled; after End (pressed
+// 1 s after that), the cells then in view filled; the longest an event
+// posted from another thread every 10 ms waited for the GUI thread (a key
+// would wait as long); the pictures decoded in the first 10 s (the cache
+// files written); peak and resident memory 20 s after the folder opened.
+// nsxiv's thumbnail mode (nsxiv -t FOLDER) on the same folder is timed from
+// outside by screen_settles.sh: screenshots of its own Xvfb until its grid
+// (the rows above its status bar) stops changing, from its start.
+//
+// Figures of one run, 15 threads, offscreen (Debian 12, Qt 5.15.8), with
+// the program as it was before its run left the global pool ("before"):
+//   entries  opened    first  after-End  worst-key  decoded/10 s  peak  at 20 s   nsxiv
+//   2,000    cmdline    116      51         66          2000       127    127     122 ms
+//            picture     84      55         25          2000       135    134
+//            before    1937       5       1812          2000       129    128     (233)
+//            before B   145      76         55          2000       136    136
+//   20,000   cmdline    146      13         52          2666       176    174     240 ms
+//            picture     47      10         62          2666       179    177
+//            before   never in 20 s        (frozen)    20000       851    849
+//            before B   193      84        107         10414       848    837
+//   100,000  cmdline    573      18        193          2666       281    274     671 ms
+//            picture    159      21        391          2666       268    260
+// (ms; MiB; nsxiv's resident memory 12-30 MiB.) Against the goals:
+// - first screen within 1.5x nsxiv: cmdline 0.95x, 0.61x, 0.85x; after B
+//   0.69x, 0.20x, 0.24x. Met.
+// - 100,000 within 2x 2,000: after B 1.9x, met; from the command line 4.9x,
+//   not met: listing 100,000 entries takes 0.3 s (on a thread of its own
+//   now), and reading their store rows, making their records and the grid's
+//   100,000 cells about 0.2 s more on the GUI thread.
+// - a key answered within 100 ms throughout: met at 2,000 and 20,000; at
+//   100,000 the GUI thread is held once, 0.19-0.39 s, while the listing's
+//   records and cells are made (the picture case: the Image View's own
+//   synchronous listing of the folder, then B's grid); everywhere else,
+//   during the runs, under 30 ms. Before: 1.8 s at 2,000, frozen at 20,000.
+// - after End at 100,000, the view filled in 18-21 ms: 0.03-0.13x a first
+//   screen. Met.
+// - peak memory at 100,000 entries 20 s after opening: 281 MiB (resident
+//   274), under 300, of which 96 MiB are thumbnails (Thumb::pictureBudget);
+//   at 2,000 no worse than before (127 against 129 MiB). Met.
+// - never all of a huge folder: 2,666 pictures decoded (the budget's worth)
+//   of 20,000 or 100,000, against all of them before.
 
 #include "app/appglobals.h"
 #include "app/mainwindow.h"
