@@ -44,8 +44,10 @@ QFileInfoList FolderList::listDirectory(int sortFlags) const
     return listEntries(path, *AppGlobals::nameFilters, sortFlags, Keys::FolderDisplay.read() == 1);
 }
 
-QFileInfoList FolderList::listEntries(const QString &path, const QStringList &nameFilters,
-                                      int sortFlags, bool withFolders)
+QFileInfoList FolderList::listEntries(const QString &path,
+                                      const QStringList &nameFilters,
+                                      int sortFlags,
+                                      bool withFolders)
 {
     // Oldest first is QDir's reversed time order; every other bit of a time
     // order, ignore-case included, is dropped.
@@ -229,8 +231,7 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
     return true;
 }
 
-bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene,
-                               QFileInfoList *listed)
+bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene, QFileInfoList *listed)
 {
     FolderList *listing = acquire(folderPath, listed);
     if (!listing)

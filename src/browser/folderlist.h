@@ -42,7 +42,8 @@ public:
     // the disk is not read again, and the listing is taken (left empty) and
     // let go as soon as the records are made.
     static FolderList *acquire(const QString &folderPath, QFileInfoList *listed);
-    static bool openInBrowser(const QString &folderPath, ThumbScene *scene,
+    static bool openInBrowser(const QString &folderPath,
+                              ThumbScene *scene,
                               QFileInfoList *listed = nullptr);
     // Lists the folder on a thread of its own, as load() would list it (the
     // settings and name patterns it reads are taken here, on the GUI
@@ -116,8 +117,10 @@ private:
 
     static void setPathKey(FolderList *listing, const QString &newPath);
     // The entries of the folder at path, sorted; any thread.
-    static QFileInfoList listEntries(const QString &path, const QStringList &nameFilters,
-                                     int sortFlags, bool withFolders);
+    static QFileInfoList listEntries(const QString &path,
+                                     const QStringList &nameFilters,
+                                     int sortFlags,
+                                     bool withFolders);
 
     QAtomicInt refs{1};
 
