@@ -22,16 +22,70 @@
 // Usage: bench_thumbs [--quality Q] [--seed S] [cache folder] [count ...]
 //   counts default to 200 and 2000; the corpus is generated once per seed,
 //   quality and count into the cache folder (default: the temporary folder).
+//
+// bench_thumbs --scale [cache folder] [count ...] measures the browser at
+// scale instead (counts default to 2,000, 20,000 and 100,000): folders whose
+// entries are hard links to 20 distinct 1200 x 800 JPEGs (so that a folder of
+// 100,000 costs seconds and a few megabytes to make; the decoder still reads
+// and decodes every entry as its own file, and the thumbnail cache keys each
+// by its own path), opened in a fresh process and home, through the main
+// window as main() starts it (its start-up held work included), from
+// process start: with the folder on the command line (cmdline), and with
+// the middle picture on the command line, then B 1.5 s later (picture; its
+// "first" counts from B). Per run: first screen filled; after End (pressed
+// 1 s after that), the cells then in view filled; the longest an event
+// posted from another thread every 10 ms waited for the GUI thread (a key
+// would wait as long); the pictures decoded in the first 10 s (the cache
+// files written); peak and resident memory 20 s after the folder opened.
+// nsxiv's thumbnail mode (nsxiv -t FOLDER) on the same folder is timed from
+// outside by screen_settles.sh: screenshots of its own Xvfb until its grid
+// (the rows above its status bar) stops changing, from its start.
+//
+// Figures of one run, 15 threads, offscreen (Debian 12, Qt 5.15.8), with
+// the program as it was before its run left the global pool ("before"):
+//   entries  opened    first  after-End  worst-key  decoded/10 s  peak  at 20 s   nsxiv
+//   2,000    cmdline    116      51         66          2000       127    127     122 ms
+//            picture     84      55         25          2000       135    134
+//            before    1937       5       1812          2000       129    128     (233)
+//            before B   145      76         55          2000       136    136
+//   20,000   cmdline    146      13         52          2666       176    174     240 ms
+//            picture     47      10         62          2666       179    177
+//            before   never in 20 s        (frozen)    20000       851    849
+//            before B   193      84        107         10414       848    837
+//   100,000  cmdline    573      18        193          2666       281    274     671 ms
+//            picture    159      21        391          2666       268    260
+// (ms; MiB; nsxiv's resident memory 12-30 MiB.) Against the goals:
+// - first screen within 1.5x nsxiv: cmdline 0.95x, 0.61x, 0.85x; after B
+//   0.69x, 0.20x, 0.24x. Met.
+// - 100,000 within 2x 2,000: after B 1.9x, met; from the command line 4.9x,
+//   not met: listing 100,000 entries takes 0.3 s (on a thread of its own
+//   now), and reading their store rows, making their records and the grid's
+//   100,000 cells about 0.2 s more on the GUI thread.
+// - a key answered within 100 ms throughout: met at 2,000 and 20,000; at
+//   100,000 the GUI thread is held once, 0.19-0.39 s, while the listing's
+//   records and cells are made (the picture case: the Image View's own
+//   synchronous listing of the folder, then B's grid); everywhere else,
+//   during the runs, under 30 ms. Before: 1.8 s at 2,000, frozen at 20,000.
+// - after End at 100,000, the view filled in 18-21 ms: 0.03-0.13x a first
+//   screen. Met.
+// - peak memory at 100,000 entries 20 s after opening: 281 MiB (resident
+//   274), under 300, of which 96 MiB are thumbnails (Thumb::pictureBudget);
+//   at 2,000 no worse than before (127 against 129 MiB). Met.
+// - never all of a huge folder: 2,666 pictures decoded (the budget's worth)
+//   of 20,000 or 100,000, against all of them before.
 
 #include "app/appglobals.h"
 #include "app/mainwindow.h"
+#include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/viewstack.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
+#include "procstatus.h"
 #include "fixtures.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
@@ -45,10 +99,12 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProcess>
 #include <QSaveFile>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QtConcurrent>
@@ -60,6 +116,13 @@
 #include <vector>
 
 #include <malloc.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <thread>
 
 namespace {
 
@@ -813,6 +876,307 @@ bool measure(const QString &cache, quint64 seed, int quality, int count, Figures
     return true;
 }
 
+
+// ---- Folders at scale, through the main window from process start ----
+
+// Distinct pictures behind a scale folder; its entries are hard links to
+// them, so that a folder of 100,000 costs a few megabytes and seconds to make.
+constexpr int scaleDistinct = 20;
+const QSize scalePictureSize(1200, 800);
+
+QString scaleName(int i)
+{
+    return QString::asprintf("IMG_%06d.jpg", i);
+}
+
+// CLOCK_MONOTONIC in ms: the same clock in the parent and its children.
+double monotonicMs()
+{
+    timespec now {};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return now.tv_sec * 1e3 + now.tv_nsec / 1e6;
+}
+
+// A folder of count hard links to scaleDistinct JPEGs of 1200 x 800.
+QString scaleFolder(const QString &cache, quint64 seed, int count)
+{
+    const QString base = QStringLiteral("%1/varnel-bench-scale-s%2").arg(cache).arg(seed);
+    const QString distinct = base + QStringLiteral("/distinct");
+    const QString folder = base + QStringLiteral("/n%1").arg(count);
+    if (QFile::exists(folder + QStringLiteral("/.complete")))
+        return folder;
+    QDir().mkpath(distinct);
+    const bool made = forEachIndex(scaleDistinct, [&](int i) {
+        const QString path = distinct + QLatin1Char('/') + scaleName(i);
+        if (QFileInfo(path).size() > 0)
+            return true;
+        QSaveFile out(path);
+        QImageWriter writer(&out, "jpeg");
+        writer.setQuality(90);
+        const QImage picture = makePicture(seed, i).scaled(scalePictureSize, Qt::IgnoreAspectRatio,
+                                                           Qt::SmoothTransformation);
+        return out.open(QIODevice::WriteOnly) && writer.write(picture) && out.commit();
+    });
+    if (!made)
+        return QString();
+    QDir().mkpath(folder);
+    std::printf("linking %d entries in %s ...\n", count, qPrintable(folder));
+    std::fflush(stdout);
+    for (int i = 0; i < count; ++i) {
+        const QByteArray from = QFile::encodeName(distinct + QLatin1Char('/')
+                                                  + scaleName(i % scaleDistinct));
+        const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + scaleName(i));
+        if (::link(from.constData(), to.constData()) != 0 && errno != EEXIST) {
+            std::perror("link");
+            return QString();
+        }
+    }
+    QFile(folder + QStringLiteral("/.complete")).open(QIODevice::WriteOnly);
+    return folder;
+}
+
+// Files in the thumbnail cache: the pictures the run decoded (and wrote).
+int cacheFiles()
+{
+    const QString root = qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails");
+    int files = 0;
+    for (const char *size : {"normal", "large"})
+        files += QDir(root + QLatin1Char('/') + QLatin1String(size))
+                         .entryList(QDir::Files | QDir::NoDotAndDotDot)
+                         .size();
+    return files;
+}
+
+// Records how late events posted from another thread every 10 ms reach the
+// GUI thread: a key pressed then would wait as long.
+class LatencyProbe : public QObject
+{
+public:
+    double worstMs = 0;
+    int probes = 0;
+
+    LatencyProbe()
+    {
+        poster = std::thread([this] {
+            while (!stopping.load()) {
+                QCoreApplication::postEvent(this, new Probe(monotonicMs()));
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~LatencyProbe() override
+    {
+        stopping.store(true);
+        poster.join();
+        QCoreApplication::removePostedEvents(this);
+    }
+
+protected:
+    bool event(QEvent *event) override
+    {
+        if (event->type() != Probe::type)
+            return QObject::event(event);
+        worstMs = qMax(worstMs, monotonicMs() - static_cast<Probe *>(event)->postedMs);
+        ++probes;
+        return true;
+    }
+
+private:
+    struct Probe : QEvent
+    {
+        static constexpr QEvent::Type type = QEvent::Type(QEvent::User + 71);
+        explicit Probe(double ms)
+            : QEvent(type)
+            , postedMs(ms)
+        {
+        }
+        double postedMs;
+    };
+    std::atomic<bool> stopping {false};
+    std::thread poster;
+};
+
+// One child: the program as main() starts it, with the folder on the command
+// line (cmdline), or its middle picture first and then B (picture). Prints
+// SCALE with the times from process start (startedMs, the parent's clock
+// before it started the child), the peak memory 20 s after the folder
+// opened, and the cache files written in its first 10 s.
+int scalePhase(const char *program, const QString &mode, const QString &folder, int count,
+               double startedMs)
+{
+    if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+    const QByteArray argument = QFile::encodeName(
+            mode == QLatin1String("picture") ? folder + QLatin1Char('/') + scaleName(count / 2)
+                                             : folder);
+    char *arguments[] = {const_cast<char *>(program), const_cast<char *>(argument.constData()),
+                         nullptr};
+    int argc = 2;
+    QApplication application(argc, arguments);
+    initResources();
+    QuickIconStyle::install();
+    ColourManager::setPlatform(QGuiApplication::platformName());
+    MainWindow window;
+    window.show();
+
+    LatencyProbe probe;
+    double openedMs = mode == QLatin1String("picture") ? -1 : startedMs;
+    double firstMs = -1;
+    double endPressedMs = -1;
+    double endFilledMs = -1;
+    int decodedIn10s = -1;
+    QList<int> endCells;
+    QTimer poll;
+    poll.setInterval(5);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        const double now = monotonicMs();
+        ThumbScene *scene = window.browserScene();
+        BaseView *page = window.views()->view(8);
+        if (openedMs < 0) {
+            // The picture on show and a moment later, B.
+            if (now - startedMs < 1500)
+                return;
+            for (QAction *action : window.findChildren<QAction *>()) {
+                if (action->shortcuts().contains(QKeySequence(Qt::Key_B)) && action->isEnabled()) {
+                    openedMs = monotonicMs();
+                    action->trigger();
+                    break;
+                }
+            }
+            return;
+        }
+        if (firstMs < 0) {
+            if (scene && page && !scene->thumbnails().isEmpty()
+                && allArrived(*scene, cellsInView(*scene, *page)))
+                firstMs = now;
+        } else if (endPressedMs < 0 && now - firstMs > 1000) {
+            endPressedMs = now;
+            QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
+            QCoreApplication::sendEvent(scene, &end);
+            endCells = cellsInView(*scene, *page);
+        } else if (endPressedMs >= 0 && endFilledMs < 0 && allArrived(*scene, endCells)) {
+            endFilledMs = now;
+        }
+        if (decodedIn10s < 0 && now - openedMs >= 10000)
+            decodedIn10s = cacheFiles();
+        if (now - openedMs >= 20000)
+            QCoreApplication::quit();
+    });
+    poll.start();
+    application.exec();
+    const struct mallinfo2 heap = mallinfo2();
+    std::fprintf(stderr, "heap in use %.1f MiB, held %.1f MiB, mmapped %.1f MiB; pictures kept %.1f MiB\n",
+                 heap.uordblks / 1048576.0, heap.arena / 1048576.0, heap.hblkhd / 1048576.0,
+                 Thumb::keptPictureBytes() / 1048576.0);
+    std::printf("SCALE %f %f %f %f %d %lld %lld %f %d\n", openedMs - startedMs,
+                firstMs < 0 ? -1 : firstMs - openedMs,
+                endFilledMs < 0 ? -1 : endFilledMs - endPressedMs, probe.worstMs, decodedIn10s,
+                ProcStatus::statusKb("VmHWM"), ProcStatus::statusKb("VmRSS"),
+                firstMs < 0 ? -1 : firstMs - startedMs, probe.probes);
+    std::fflush(stdout);
+    return 0;
+}
+
+struct ScaleFigures
+{
+    double openMs = 0;      // from process start until the folder was asked for
+    double firstMs = 0;     // from that until the first screen was filled
+    double fromStartMs = 0; // the same from process start
+    double endMs = 0;       // after End, until the cells in view were filled
+    double worstKeyMs = 0;  // the longest a posted event waited
+    int decoded10s = 0;     // cache files written in the first 10 s
+    qint64 peakKb = 0;
+    qint64 residentKb = 0;
+};
+
+bool scaleChild(const QString &mode, const QString &folder, int count, ScaleFigures *figures)
+{
+    QProcess child;
+    child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    const double started = monotonicMs();
+    child.start(QCoreApplication::applicationFilePath(),
+                {QStringLiteral("--phase"), QStringLiteral("scale-") + mode,
+                 QStringLiteral("--folder"), folder, QStringLiteral("--started"),
+                 QString::number(started, 'f', 3), QString::number(count)});
+    if (!child.waitForFinished(5 * 60 * 1000) || child.exitCode() != 0) {
+        std::fprintf(stderr, "scale phase %s failed\n", qPrintable(mode));
+        return false;
+    }
+    for (const QString &line : QString::fromLocal8Bit(child.readAllStandardOutput()).split('\n')) {
+        const QStringList f = line.split(' ');
+        if (f.value(0) != QLatin1String("SCALE") || f.size() < 10)
+            continue;
+        figures->openMs = f.at(1).toDouble();
+        figures->firstMs = f.at(2).toDouble();
+        figures->endMs = f.at(3).toDouble();
+        figures->worstKeyMs = f.at(4).toDouble();
+        figures->decoded10s = f.at(5).toInt();
+        figures->peakKb = f.at(6).toLongLong();
+        figures->residentKb = f.at(7).toLongLong();
+        figures->fromStartMs = f.at(8).toDouble();
+        return true;
+    }
+    std::fprintf(stderr, "scale phase %s printed no figures\n", qPrintable(mode));
+    return false;
+}
+
+// nsxiv's thumbnail mode on folder, timed from outside on a virtual X server
+// until its grid stops changing; -1 when nsxiv or the tools are missing.
+double nsxivFirstScreen(const QString &folder, qint64 *residentKb)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("nsxiv")).isEmpty())
+        return -1;
+    QProcess peer;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("ROWS"), QStringLiteral("580"));
+    peer.setProcessEnvironment(environment);
+    peer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    peer.start(QStringLiteral(VARNEL_BENCH_DIR "/screen_settles.sh"),
+               {QStringLiteral("5"), QStringLiteral("nsxiv"), QStringLiteral("-t"), folder});
+    if (!peer.waitForFinished(60000))
+        return -1;
+    const QStringList f = QString::fromLocal8Bit(peer.readAllStandardOutput()).trimmed().split(' ');
+    if (f.value(0) != QLatin1String("SETTLED"))
+        return -1;
+    *residentKb = f.value(2).toLongLong();
+    return f.value(1).toDouble();
+}
+
+// The scale table: each count opened from the command line and from its
+// middle picture with B, each in a fresh process and home.
+int measureScale(const QString &cache, quint64 seed, const QList<int> &counts)
+{
+    std::printf("\nscale: folders of hard links to %d distinct %dx%d JPEGs, through the main\n"
+                "window from process start, empty thumbnail cache, %d pool threads\n",
+                scaleDistinct, scalePictureSize.width(), scalePictureSize.height(),
+                QThreadPool::globalInstance()->maxThreadCount());
+    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n", "entries", "opened", "first",
+                "from-exec", "after-End", "worst-key", "decoded", "peak", "at-20s");
+    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n", "", "", "ms", "ms", "ms", "ms",
+                "in 10 s", "MiB", "MiB");
+    for (int count : counts) {
+        const QString folder = scaleFolder(cache, seed, count);
+        if (folder.isEmpty())
+            return 1;
+        warmCache(QStringList(QDir(folder).absoluteFilePath(scaleName(0))));
+        for (const QString &mode : {QStringLiteral("cmdline"), QStringLiteral("picture")}) {
+            ScaleFigures f;
+            if (!scaleChild(mode, folder, count, &f))
+                return 1;
+            std::printf("  %-8d %-8s %9.0f %9.0f %9.0f %9.0f %9d %9.1f %9.1f\n", count,
+                        qPrintable(mode), f.firstMs, f.fromStartMs, f.endMs, f.worstKeyMs,
+                        f.decoded10s, f.peakKb / 1024.0, f.residentKb / 1024.0);
+            std::fflush(stdout);
+        }
+        qint64 peerKb = 0;
+        const double peer = nsxivFirstScreen(folder, &peerKb);
+        std::printf("  %-8d %-8s %9s %9.0f %39s %9.1f\n", count, "nsxiv -t", "", peer, "",
+                    peerKb / 1024.0);
+        std::fflush(stdout);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -846,6 +1210,8 @@ int main(int argc, char *argv[])
     quint64 seed = 20261218;
     int quality = 90;
     QList<int> counts;
+    double started = -1;
+    bool scale = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -859,6 +1225,10 @@ int main(int argc, char *argv[])
             phase = QString::fromLocal8Bit(argv[++i]);
         else if (argument == QLatin1String("--folder") && hasValue)
             folder = QString::fromLocal8Bit(argv[++i]);
+        else if (argument == QLatin1String("--started") && hasValue)
+            started = QString::fromLocal8Bit(argv[++i]).toDouble();
+        else if (argument == QLatin1String("--scale"))
+            scale = true;
         else if (argument == QLatin1String("--cache-home") && hasValue)
             qputenv("XDG_CACHE_HOME", argv[++i]);
         else if (number && value > 0)
@@ -866,6 +1236,9 @@ int main(int argc, char *argv[])
         else
             cache = argument;
     }
+
+    if (phase.startsWith(QLatin1String("scale-")))
+        return scalePhase(argv[0], phase.mid(6), folder, counts.value(0), started);
 
     // The main window opens its first argument as a picture: it gets none.
     int appArgc = 1;
@@ -880,6 +1253,9 @@ int main(int argc, char *argv[])
     if (!phase.isEmpty())
         return runPhase(phase, folder, counts.value(0));
 
+    if (scale)
+        return measureScale(cache, seed,
+                            counts.isEmpty() ? QList<int>({2000, 20000, 100000}) : counts);
     if (counts.isEmpty())
         counts = {200, 2000};
     QList<Figures> all;

@@ -52,6 +52,8 @@ packages=(
   # the package test checks the .deb as Debian does; the screenshot tool
   # (tools/make-screenshots.sh) drives the real window
   lintian dpkg-dev xdotool
+  # bench_thumbs times nsxiv's thumbnail mode from outside (xwd screenshots)
+  nsxiv x11-apps
 )
 if [ "$fuzz" = 1 ]; then
   # libFuzzer and the sanitizer runtimes; llvm for the symbolizer.

@@ -87,6 +87,7 @@ MainWindow::MainWindow()
     stateSettle.setSingleShot(true);
     stateSettle.setInterval(stateSettleMs);
     connect(&stateSettle, &QTimer::timeout, this, &MainWindow::windowStateSettled);
+    connect(&listingWatcher, &QFutureWatcherBase::finished, this, &MainWindow::folderListed);
     QTimer::singleShot(0, this, &MainWindow::mainWindowOpened);
 }
 
@@ -164,6 +165,8 @@ void MainWindow::openArguments(const QStringList &arguments)
 
 void MainWindow::openFile(const QString &path)
 {
+    // A folder still being listed is not shown over the picture.
+    pendingFolder.clear();
     setView(ViewId::Image);
     if (!FolderList::openPicture(path, picScene)
         && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene))) {
@@ -225,7 +228,41 @@ bool MainWindow::openFileChecked(const QString &path)
 void MainWindow::openFolder(const QString &path)
 {
     setView(ViewId::Browser);
-    if (!FolderList::openInBrowser(path, thumbScene))
+    pendingFolder.clear();
+    if (FolderList::listingOf(PathSpelling::canonical(path))) {
+        showFolder(path, nullptr);
+        return;
+    }
+    // A folder not listed yet is listed on a thread of its own: a huge one
+    // takes long, and past a short moment the window goes on meanwhile
+    // (repaints, keys, closing) and shows the folder once it is listed.
+    QFuture<QFileInfoList> listing = FolderList::listInBackground(path);
+    if (FolderList::waitForListings(FolderList::listingPatience)) {
+        QFileInfoList listed = listing.result();
+        // The future would keep a copy of the listing while the grid grows.
+        listing = QFuture<QFileInfoList>();
+        showFolder(path, &listed);
+        return;
+    }
+    pendingFolder = path;
+    listingWatcher.setFuture(listing);
+}
+
+void MainWindow::folderListed()
+{
+    const QString path = pendingFolder;
+    pendingFolder.clear();
+    if (path.isEmpty() || !listingWatcher.future().isFinished())
+        return;
+    QFileInfoList listed = listingWatcher.future().result();
+    // The watcher's future would keep the listing as long as the window.
+    listingWatcher.setFuture(QFuture<QFileInfoList>());
+    showFolder(path, &listed);
+}
+
+void MainWindow::showFolder(const QString &path, QFileInfoList *listed)
+{
+    if (!FolderList::openInBrowser(path, thumbScene, listed))
         return;
     updateTitle(thumbScene, false);
     setRecentDirectory(path, false);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFileInfoList>
+#include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
 #include <QTimer>
@@ -96,6 +98,10 @@ private:
     // Reads the listing of path's folder again when path is a picture the
     // listing may have missed; false when that cannot make it an entry.
     bool listFolderAgainFor(const QString &path);
+    // Shows the folder in the browser once it is listed (listed, when given).
+    void showFolder(const QString &path, QFileInfoList *listed);
+    // The listing of a folder being opened arrived.
+    void folderListed();
     void restoreWindowState();
     int selectionState() const;
     void swapTool(bool forward);
@@ -105,6 +111,10 @@ private:
 
     MainActions *actions = nullptr;
     QString currentDirectory;
+    // The folder being opened while its listing is read in the background;
+    // a later opening takes its place.
+    QString pendingFolder;
+    QFutureWatcher<QFileInfoList> listingWatcher;
     ViewStack *viewStack = nullptr;
     QStringList nameFilters;
     QString slideshowReturnFile;

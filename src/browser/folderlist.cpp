@@ -5,6 +5,7 @@
 #include "thumb.h"
 #include "thumbscene.h"
 #include "app/appglobals.h"
+#include "decode/guardedreader.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
@@ -13,6 +14,8 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QThreadPool>
+#include <QtConcurrent>
 
 FolderList::~FolderList()
 {
@@ -38,8 +41,14 @@ QFileInfoList FolderList::listDirectory(int sortFlags) const
 {
     if (!AppGlobals::nameFilters)
         return QFileInfoList();
-    const bool withFolders = Keys::FolderDisplay.read() == 1;
+    return listEntries(path, *AppGlobals::nameFilters, sortFlags, Keys::FolderDisplay.read() == 1);
+}
 
+QFileInfoList FolderList::listEntries(const QString &path,
+                                      const QStringList &nameFilters,
+                                      int sortFlags,
+                                      bool withFolders)
+{
     // Oldest first is QDir's reversed time order; every other bit of a time
     // order, ignore-case included, is dropped.
     int sort = sortFlags;
@@ -51,8 +60,7 @@ QFileInfoList FolderList::listDirectory(int sortFlags) const
             ? QDir::Files | QDir::Readable | QDir::AllDirs | QDir::NoDot
             : QDir::Files | QDir::Readable;
 
-    QFileInfoList list = EntrySorter::list(path, *AppGlobals::nameFilters, filters,
-                                           QDir::SortFlags(sort));
+    QFileInfoList list = EntrySorter::list(path, nameFilters, filters, QDir::SortFlags(sort));
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).fileName().startsWith(QLatin1String(".."))) {
             if (i != 0)
@@ -63,7 +71,35 @@ QFileInfoList FolderList::listDirectory(int sortFlags) const
     return list;
 }
 
-bool FolderList::load(const QString &folderPath)
+namespace {
+// Listings read in the background; never the global pool, which Qt's own
+// image conversions on the GUI thread use.
+QThreadPool &listingPool()
+{
+    static QThreadPool threads;
+    return threads;
+}
+} // namespace
+
+QFuture<QFileInfoList> FolderList::listInBackground(const QString &folderPath)
+{
+    const QString canonical = PathSpelling::canonical(folderPath);
+    if (!AppGlobals::nameFilters)
+        return QtConcurrent::run(&listingPool(), [] { return QFileInfoList(); });
+    const QStringList filters = *AppGlobals::nameFilters;
+    const int sortFlags = Keys::SortOrder.read();
+    const bool withFolders = Keys::FolderDisplay.read() == 1;
+    return QtConcurrent::run(&listingPool(), [canonical, filters, sortFlags, withFolders] {
+        return listEntries(canonical, filters, sortFlags, withFolders);
+    });
+}
+
+bool FolderList::waitForListings(int msecs)
+{
+    return msecs >= 0 && listingPool().waitForDone(msecs);
+}
+
+bool FolderList::load(const QString &folderPath, QFileInfoList *listed)
 {
     path = PathSpelling::canonical(folderPath);
     // Earlier runs keyed a folder by the path they were given: its absolute
@@ -77,7 +113,11 @@ bool FolderList::load(const QString &folderPath)
     if (!PicStore::instance().loadFolder(path, stored, folderId, earlier))
         return false;
 
-    const QFileInfoList list = listDirectory(Keys::SortOrder.read());
+    QFileInfoList list;
+    if (listed)
+        list.swap(*listed);
+    else
+        list = listDirectory(Keys::SortOrder.read());
     firstPicture = list.size();
     entries.reserve(list.size());
     nameIndex.reserve(list.size());
@@ -98,6 +138,12 @@ bool FolderList::load(const QString &folderPath)
     // Rows of files no longer listed stay in the store; their records go.
     for (PicState *left : qAsConst(stored))
         left->release();
+    if (listed) {
+        // A listing made on another thread was kept in that thread's heap:
+        // what it took goes back to the system now, before the grid grows.
+        list.clear();
+        GuardedReader::releaseFreeMemory();
+    }
     return true;
 }
 
@@ -121,6 +167,11 @@ void FolderList::clear()
 
 FolderList *FolderList::acquire(const QString &folderPath)
 {
+    return acquire(folderPath, nullptr);
+}
+
+FolderList *FolderList::acquire(const QString &folderPath, QFileInfoList *listed)
+{
     const QString key = PathSpelling::canonical(folderPath);
     if (FolderList *hit = listingCache.value(key)) {
         hit->addRef();
@@ -133,7 +184,7 @@ FolderList *FolderList::acquire(const QString &folderPath)
         listing->addRef();
     } else {
         listing = new FolderList;
-        if (!listing->load(folderPath)) {
+        if (!listing->load(folderPath, listed)) {
             listing->release();
             return nullptr;
         }
@@ -180,9 +231,9 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
     return true;
 }
 
-bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene)
+bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene, QFileInfoList *listed)
 {
-    FolderList *listing = acquire(folderPath);
+    FolderList *listing = acquire(folderPath, listed);
     if (!listing)
         return false;
     if (scene)

@@ -2,6 +2,7 @@
 
 #include <QAtomicInt>
 #include <QFileInfoList>
+#include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
@@ -37,7 +38,23 @@ public:
     // Shows the picture in the image scene; false, with nothing changed, when
     // its folder cannot be listed or the file is not one of its entries.
     static bool openPicture(const QString &filePath, PicScene *scene);
-    static bool openInBrowser(const QString &folderPath, ThumbScene *scene);
+    // listed, when given, is the folder's listing made by listInBackground:
+    // the disk is not read again, and the listing is taken (left empty) and
+    // let go as soon as the records are made.
+    static FolderList *acquire(const QString &folderPath, QFileInfoList *listed);
+    static bool openInBrowser(const QString &folderPath,
+                              ThumbScene *scene,
+                              QFileInfoList *listed = nullptr);
+    // Lists the folder on a thread of its own, as load() would list it (the
+    // settings and name patterns it reads are taken here, on the GUI
+    // thread), so that a huge folder does not hold the window.
+    static QFuture<QFileInfoList> listInBackground(const QString &folderPath);
+    // Waits at most msecs (none when negative) for the listings started in
+    // the background; true when none is going.
+    static bool waitForListings(int msecs);
+    // How long a folder's opening waits for its listing before the window
+    // goes on without it, ms; negative: never.
+    static inline int listingPatience = 50;
     static void renameCached(const QString &oldPath, const QString &newPath);
     static void noteChange();
     static void commitCurrent();
@@ -57,8 +74,9 @@ public:
     void release();
     int refCount() const { return refs.loadRelaxed(); }
 
-    // Keys the listing by the canonical spelling of folderPath.
-    bool load(const QString &folderPath);
+    // Keys the listing by the canonical spelling of folderPath; listed, when
+    // given, is its listing already made.
+    bool load(const QString &folderPath, QFileInfoList *listed = nullptr);
     bool reload();
     void clear();
 
@@ -98,6 +116,11 @@ private:
     ~FolderList();
 
     static void setPathKey(FolderList *listing, const QString &newPath);
+    // The entries of the folder at path, sorted; any thread.
+    static QFileInfoList listEntries(const QString &path,
+                                     const QStringList &nameFilters,
+                                     int sortFlags,
+                                     bool withFolders);
 
     QAtomicInt refs{1};
 

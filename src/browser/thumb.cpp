@@ -1,6 +1,5 @@
 #include "thumb.h"
 
-#include "decode/decodequeue.h"
 #include "decode/thumbcache.h"
 #include "decode/thumbnailreader.h"
 #include "imageview/picstate.h"
@@ -54,6 +53,7 @@ Thumb::Thumb()
 
 Thumb::~Thumb()
 {
+    unlinkShown();
     if (image != &folderIconImage && image != &parentIconImage)
         delete image;
 }
@@ -160,36 +160,58 @@ void Thumb::bind(PicState *record, const QString &folderPath)
     record->setThumb(this); // gives back the reference the record held before
     if (record->isFolder)
         kind = record->name.startsWith(QLatin1String("..")) ? ParentEntry : Folder;
-    filePath = QFileInfo(QDir(folderPath), record->name).filePath();
-    setData(PictureNameKey, kind == Picture ? QVariant(record->name) : QVariant());
-    setData(FolderNameKey, kind != Picture ? QVariant(record->name) : QVariant());
+    folder = folderPath;
+    name = record->name;
+    const int key = kind == Picture ? PictureNameKey : FolderNameKey;
+    const int other = kind == Picture ? FolderNameKey : PictureNameKey;
+    setData(key, name);
+    if (data(other).isValid())
+        setData(other, QVariant());
+    caption.clear();
+    captionX = -1;
+    captionLayout.reset();
+}
+
+void Thumb::ensureCaption() const
+{
+    if (captionX >= 0)
+        return;
     ensureFont();
-    caption = metrics->elidedText(record->name, Qt::ElideMiddle, S - m, 0);
+    caption = metrics->elidedText(name, Qt::ElideMiddle, S - m, 0);
     captionX = (W - metrics->horizontalAdvance(caption)) / 2;
-    waitingText.setText(caption);
+}
+
+QString Thumb::captionString() const
+{
+    ensureCaption();
+    return caption;
+}
+
+double Thumb::captionOffset() const
+{
+    ensureCaption();
+    return captionX;
+}
+
+QString Thumb::entryPath() const
+{
+    return QDir(folder).filePath(name);
 }
 
 void Thumb::refreshFromRecord(PicState *record)
 {
     if (!record)
         return;
-    bind(record, QFileInfo(filePath).path());
     // A cell that could not be decoded stays without a caption.
-    if (!captionText.text().isEmpty())
-        captionText.setText(caption);
+    bind(record, folder);
     update();
 }
 
 void Thumb::prepareLoad()
 {
-    sourcePath = filePath;
+    sourceFolder = folder;
+    sourceName = name;
     sourceKind = kind;
-}
-
-void Thumb::prepareRun(DecodeQueue *queue, const QList<Thumb *> *items)
-{
-    sourceQueue = queue;
-    sourceItems = items;
 }
 
 void Thumb::setDeviceRatio(double ratio)
@@ -198,28 +220,19 @@ void Thumb::setDeviceRatio(double ratio)
         deviceRatio.store(qMax(1.0, ratio), std::memory_order_relaxed);
 }
 
-void Thumb::loadNext(Thumb *ticket)
-{
-    // Sees what startRun wrote before the run was published.
-    inputs.load(std::memory_order_acquire);
-    const int place = ticket->sourceQueue ? ticket->sourceQueue->take() : -1;
-    if (place >= 0)
-        ticket->sourceItems->at(place)->load();
-}
-
-void Thumb::load()
+bool Thumb::load()
 {
     // Sees what prepareLoad wrote before the run was published.
     inputs.load(std::memory_order_acquire);
     Loaded result;
-    result.path = sourcePath;
+    result.path = QDir(sourceFolder).filePath(sourceName);
     if (sourceKind == Picture) {
         // From the shared cache, the camera's own thumbnail, or a decode at
         // the box's size in the screen's device pixels (up to the cache's
         // large size: a 240-pixel thumbnail at factor 2 goes to large/).
         const double ratio = deviceRatio.load(std::memory_order_relaxed);
         const int side = qMax(S, qMin(qRound(S * ratio), ThumbCache::largeSide));
-        QImage picture = ThumbnailReader::read(sourcePath, side, decodeQuality).image;
+        QImage picture = ThumbnailReader::read(result.path, side, decodeQuality).image;
         picture.setDevicePixelRatio(double(side) / S);
         if (!picture.isNull()) {
             const int iw = picture.width();
@@ -251,6 +264,7 @@ void Thumb::load()
                                           delivery,
                                           std::memory_order_release,
                                           std::memory_order_relaxed));
+    return head == nullptr;
 }
 
 void Thumb::publishInputs()
@@ -258,7 +272,7 @@ void Thumb::publishInputs()
     inputs.fetch_add(1, std::memory_order_release);
 }
 
-void Thumb::takeResults(QSet<Thumb *> *first)
+void Thumb::takeResults(QSet<Thumb *> *first, bool wholeScreen)
 {
     Delivery *arrived = inbox.exchange(nullptr, std::memory_order_acquire);
     // Newest first in the inbox: turned round, the results come in the order
@@ -274,20 +288,104 @@ void Thumb::takeResults(QSet<Thumb *> *first)
         delivery->thumb->release();
         delete delivery;
     };
-    if (first) {
+    if (first && !first->isEmpty()) {
         for (Delivery *delivery : qAsConst(due)) {
-            if (first->remove(delivery->thumb))
-                handOver(delivery);
-            else
+            if (!first->remove(delivery->thumb))
                 heldBack.append(delivery);
+            else if (wholeScreen)
+                heldFirst.append(delivery);
+            else
+                handOver(delivery);
         }
+        if (!first->isEmpty() && wholeScreen)
+            return;
+        // The first screen's cells are shown before any other.
+        for (Delivery *delivery : qAsConst(heldFirst))
+            handOver(delivery);
+        heldFirst.clear();
         if (!first->isEmpty())
             return;
         due = heldBack;
         heldBack.clear();
+    } else {
+        due = heldFirst + due;
+        heldFirst.clear();
     }
     for (Delivery *delivery : qAsConst(due))
         handOver(delivery);
+    trimToBudget();
+}
+
+void Thumb::setPictureBudget(qint64 bytes)
+{
+    budget = bytes;
+    trimToBudget();
+}
+
+qint64 Thumb::typicalPictureBytes()
+{
+    if (keptPictures > 0)
+        return qMax<qint64>(1, keptBytes / keptPictures);
+    // A landscape picture of 4:3 at the box's size.
+    return qint64(S) * (S * 3 / 4) * 4;
+}
+
+void Thumb::trimToBudget()
+{
+    ThumbScene *browser = browserScene();
+    Thumb *thumb = oldest;
+    while (thumb && keptBytes > budget) {
+        Thumb *next = thumb->newer;
+        if (!(browser && thumb->scene() == browser && browser->isNearView(thumb)))
+            thumb->dropPicture();
+        thumb = next;
+    }
+}
+
+void Thumb::linkShown()
+{
+    if (linked && newest == this)
+        return;
+    unlinkShown();
+    older = newest;
+    newer = nullptr;
+    if (newest)
+        newest->newer = this;
+    newest = this;
+    if (!oldest)
+        oldest = this;
+    linked = true;
+    keptBytes += image->sizeInBytes();
+    ++keptPictures;
+}
+
+void Thumb::unlinkShown()
+{
+    if (!linked)
+        return;
+    if (newer)
+        newer->older = older;
+    else
+        newest = older;
+    if (older)
+        older->newer = newer;
+    else
+        oldest = newer;
+    newer = older = nullptr;
+    linked = false;
+    keptBytes -= image->sizeInBytes();
+    --keptPictures;
+}
+
+void Thumb::dropPicture()
+{
+    unlinkShown();
+    delete image;
+    image = nullptr;
+    arrivalNumber = 0;
+    finishNumber = 0;
+    captionShown = false;
+    update();
 }
 
 void Thumb::deliver(const Loaded &result)
@@ -296,20 +394,24 @@ void Thumb::deliver(const Loaded &result)
         image = kind == ParentEntry ? &parentIcon() : &folderIcon();
         imageLeft = result.left;
         imageTop = result.top;
-        captionText.setText(caption);
+        captionShown = true;
     } else if (result.picture.isNull()) {
         // Renamed while it was read: the old name may be gone, so it waits for
         // another try rather than staying empty.
-        if (result.path != filePath)
+        retry = result.path != entryPath();
+        if (retry)
             return;
         // An empty cell: no image, no caption.
     } else {
+        retry = false;
+        unlinkShown();
         if (image != &folderIconImage && image != &parentIconImage)
             delete image;
         image = new QImage(result.picture);
         imageLeft = result.left;
         imageTop = result.top;
-        captionText.setText(caption);
+        captionShown = true;
+        linkShown();
     }
     arrivalNumber = ++arrivals;
     finishNumber = result.finished;
@@ -334,8 +436,11 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     Q_UNUSED(widget)
     if (isSelected())
         painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
-    if (image && !image->isNull() && image->height() / image->devicePixelRatio() < H)
+    if (image && !image->isNull() && image->height() / image->devicePixelRatio() < H) {
         painter->drawImage(QPoint(imageLeft, imageTop), *image);
+        if (linked)
+            linkShown();
+    }
     const bool waiting = !hasResult();
     if (waiting && kind == Picture) {
         // Until the picture arrives: the frame of its box.
@@ -346,5 +451,10 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     painter->setPen(Qt::white);
     painter->setFont(*font);
     // The caption shows at once; a picture that cannot be decoded loses it.
-    painter->drawStaticText(QPoint(int(captionX), S + m + 1), waiting ? waitingText : captionText);
+    if (!waiting && !captionShown)
+        return;
+    ensureCaption();
+    if (!captionLayout)
+        captionLayout = std::make_unique<QStaticText>(caption);
+    painter->drawStaticText(QPoint(int(captionX), S + m + 1), *captionLayout);
 }

@@ -3,6 +3,7 @@
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "decode/decodequeue.h"
+#include "thumbrun.h"
 #include "decode/guardedreader.h"
 #include "folderlist.h"
 #include "pathspelling.h"
@@ -19,23 +20,33 @@
 #include <QKeyEvent>
 #include <QScopeGuard>
 #include <QScrollBar>
-#include <QtConcurrent>
+#include <QTimer>
 
 namespace {
 // Menu kind of the browser's context menu.
 constexpr int browserMenu = 2;
 // Distance of the arrow-key probes from the selected cell's edges, pixels.
 constexpr int probe = 5;
+// Screens decoded ahead of the view in the direction it moves, and kept
+// decoded on either side of it.
+constexpr int aheadScreens = 3;
+// How long the first screen of a folder waits to appear as one piece, ms;
+// after that its cells appear as they are decoded.
+constexpr int firstScreenPatience = 400;
+// Runs that go on filling a folder's cells while the budget has room.
+constexpr int fillRounds = 3;
+// Depth of the scene's item index. Qt picks log2 of the item count, 16 for
+// 100,000 cells, whose index then takes 35 MB; at 10 it takes 5 MB, and a
+// paint or a click still looks at a few hundred cells at most.
+constexpr int indexDepth = 10;
 } // namespace
 
 ThumbScene::ThumbScene(MainWindow *parent)
     : BaseScene(parent)
     , mainWindow(parent)
 {
+    setBspTreeDepth(indexDepth);
     connect(&watcher, &QFutureWatcher<void>::finished, this, &ThumbScene::finished);
-    // Results are taken as the run reports progress (at most 25 times a
-    // second) and when it ends.
-    connect(&watcher, &QFutureWatcher<void>::progressValueChanged, this, &ThumbScene::takeResults);
     Thumb::setBrowserScene(this);
 }
 
@@ -49,7 +60,46 @@ ThumbScene::~ThumbScene()
 
 void ThumbScene::takeResults()
 {
-    Thumb::takeResults(&firstScreenWaiting);
+    resultsPosted.storeRelease(0);
+    Thumb::takeResults(&firstScreenWaiting, wholeFirstScreen && !firstScreenWaiting.isEmpty());
+}
+
+void ThumbScene::resultsWaiting()
+{
+    // Pool thread: one call on its way is enough, it takes all there are.
+    // Called by name, the call is made and read inside Qt's event queue.
+    if (resultsPosted.testAndSetAcquire(0, 1))
+        QMetaObject::invokeMethod(this, "takeResults", Qt::QueuedConnection);
+}
+
+void ThumbScene::viewRows(int &firstRow, int &rows) const
+{
+    firstRow = 0;
+    rows = 0;
+    if (!view)
+        return;
+    const int top = view->verticalScrollBar()->value();
+    const int cellHeight = Thumb::cellHeight();
+    firstRow = top / cellHeight;
+    rows = (top + view->viewport()->height() - 1) / cellHeight - firstRow + 1;
+}
+
+bool ThumbScene::isNearView(const Thumb *thumb) const
+{
+    int firstRow = 0;
+    int rows = 0;
+    viewRows(firstRow, rows);
+    const int row = int(thumb->pos().y()) / Thumb::cellHeight();
+    return row >= firstRow - aheadScreens * rows && row < firstRow + (aheadScreens + 1) * rows;
+}
+
+int ThumbScene::budgetRoom() const
+{
+    int held = 0;
+    for (const Thumb *thumb : thumbs)
+        held += thumb->entryKind() == Thumb::Picture && thumb->thumbImage() != nullptr;
+    const qint64 fit = Thumb::pictureBudgetBytes() / Thumb::typicalPictureBytes();
+    return int(qBound<qint64>(0, fit - held, thumbs.size()));
 }
 
 void ThumbScene::emptyGrid()
@@ -62,18 +112,17 @@ void ThumbScene::emptyGrid()
     }
 }
 
-void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen)
+void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen, int limit)
 {
     loadOrder = order;
     firstScreenWaiting
             = QSet<Thumb *>(order.cbegin(), order.cbegin() + qBound(0, firstScreen, order.size()));
     runPlaces.clear();
-    runQueue = std::make_unique<DecodeQueue>(loadOrder.size());
+    runPlaces.reserve(loadOrder.size());
     for (int i = 0; i < loadOrder.size(); ++i) {
         Thumb *thumb = loadOrder.at(i);
         thumb->addRef();
         thumb->prepareLoad();
-        thumb->prepareRun(runQueue.get(), &loadOrder);
         runPlaces.insert(thumb, i);
     }
     Thumb::publishInputs();
@@ -81,11 +130,57 @@ void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen)
     ++runsStarted;
     if (view)
         followedRow = view->verticalScrollBar()->value() / Thumb::cellHeight();
-    // Each item of the map is only a ticket: it decodes the place the queue
-    // gives next, the load order unless the view moved. loadOrder and the
-    // queue stay untouched until the run is over.
-    runFuture = QtConcurrent::map(loadOrder, [](Thumb *ticket) { Thumb::loadNext(ticket); });
+    // The first screen's cells always, then as many more as the budget holds;
+    // loadOrder and the queue stay untouched until the run is over.
+    if (limit >= 0)
+        limit = qMax(limit, qBound(0, firstScreen, order.size()));
+    run = std::make_unique<ThumbRun>(&loadOrder, limit, [this] { resultsWaiting(); });
+    runFuture = run->future();
     watcher.setFuture(runFuture);
+    run->start();
+}
+
+void ThumbScene::startFill(Fill fill)
+{
+    bool any = false;
+    for (int i = 0; !any && i < thumbs.size(); ++i)
+        any = !thumbs.at(i)->hasResult();
+    if (!any)
+        return;
+    int firstScreen = 0;
+    QList<Thumb *> order;
+    if (fill == AroundPicture) {
+        order = buildLoadOrder(&firstScreen);
+    } else if (fill == FromTop) {
+        order = gridOrder(&firstScreen);
+    } else {
+        // Going on from the view down, then from the top.
+        int firstRow = 0;
+        int rows = 0;
+        viewRows(firstRow, rows);
+        const int from = qBound(0, firstRow * columns, thumbs.size());
+        order = thumbs.mid(from) + thumbs.mid(0, from);
+    }
+    QList<Thumb *> lacking;
+    lacking.reserve(order.size());
+    int screen = 0;
+    for (int i = 0; i < order.size(); ++i) {
+        if (order.at(i)->hasResult())
+            continue;
+        lacking.append(order.at(i));
+        screen += i < firstScreen;
+    }
+    if (lacking.isEmpty())
+        return;
+    wholeFirstScreen = screen > 0;
+    if (wholeFirstScreen)
+        QTimer::singleShot(firstScreenPatience, this, [this, started = runsStarted + 1] {
+            if (runsStarted != started || !wholeFirstScreen)
+                return;
+            wholeFirstScreen = false;
+            takeResults();
+        });
+    startRun(lacking, screen, budgetRoom());
 }
 
 void ThumbScene::addRows(int from, int rows, std::vector<int> &front,
@@ -98,47 +193,92 @@ void ThumbScene::addRows(int from, int rows, std::vector<int> &front,
         const int place = runPlaces.value(thumb, -1);
         if (place < 0)
             continue;
-        if (!runQueue->isTaken(place))
+        if (!run->queue().isTaken(place))
             front.push_back(place);
         if (waiting && !thumb->hasResult())
             waiting->insert(thumb);
     }
 }
 
+QList<Thumb *> ThumbScene::lackingAround(int firstRow, int rows, bool down) const
+{
+    // The cells in view, the screens ahead in the way the view went, then
+    // the screen on its other side.
+    QList<Thumb *> cells;
+    const auto add = [this, &cells](int from, int count) {
+        const int begin = qBound(0, from * columns, thumbs.size());
+        const int end = qBound(0, (from + count) * columns, thumbs.size());
+        for (int i = begin; i < end; ++i) {
+            if (!thumbs.at(i)->hasResult())
+                cells.append(thumbs.at(i));
+        }
+    };
+    add(firstRow, rows);
+    if (down)
+        add(firstRow + rows, aheadScreens * rows);
+    else
+        for (int screen = 1; screen <= aheadScreens; ++screen)
+            add(firstRow - screen * rows, rows);
+    add(down ? firstRow - rows : firstRow + rows, rows);
+    return cells;
+}
+
 void ThumbScene::followView()
 {
-    if (settingFolder || !runQueue || !view || thumbs.isEmpty() || !watcher.isRunning())
+    if (settingFolder || !view || thumbs.isEmpty())
         return;
-    const int top = view->verticalScrollBar()->value();
-    const int cellHeight = Thumb::cellHeight();
-    const int firstRow = top / cellHeight;
+    int firstRow = 0;
+    int rows = 0;
+    viewRows(firstRow, rows);
     if (firstRow == followedRow)
         return;
     const bool down = firstRow > followedRow;
+    if (!run || !watcher.isRunning()) {
+        // The run is over: the cells the view came to that lack their
+        // pictures (never decoded, or dropped) get one of their own.
+        followedRow = firstRow;
+        const QList<Thumb *> cells = lackingAround(firstRow, rows, down);
+        if (!cells.isEmpty() && folderList) {
+            stopRun();
+            startRun(cells);
+        }
+        return;
+    }
     followedRow = firstRow;
-    const int rows = (top + view->viewport()->height() - 1) / cellHeight - firstRow + 1;
-    // The cells in view, the next screen in the way the view went, then the
-    // screen on its other side.
     std::vector<int> front;
     QSet<Thumb *> inView;
     addRows(firstRow, rows, front, &inView);
-    addRows(down ? firstRow + rows : firstRow - rows, rows, front, nullptr);
+    if (down) {
+        addRows(firstRow + rows, aheadScreens * rows, front, nullptr);
+    } else {
+        for (int screen = 1; screen <= aheadScreens; ++screen)
+            addRows(firstRow - screen * rows, rows, front, nullptr);
+    }
     addRows(down ? firstRow - rows : firstRow + rows, rows, front, nullptr);
-    runQueue->putFirst(front);
+    // Cells the run does not hold (dropped since it began) come after.
+    const QList<Thumb *> missing = lackingAround(firstRow, rows, down);
+    bool outside = false;
+    for (Thumb *thumb : missing)
+        outside = outside || !runPlaces.contains(thumb);
+    run->queue().putFirst(front);
     // The cells now in view are the ones to fill at once; the first screen
     // that was waiting for its own is out of view.
     firstScreenWaiting = inView;
+    wholeFirstScreen = false;
+    if (outside)
+        followedRow = -1; // asked again once this run is over
 }
 
 void ThumbScene::stopRun()
 {
-    if (watcher.isRunning()) {
+    if (run) {
         watcher.cancel();
-        watcher.waitForFinished();
+        run->stop();
     }
     runListing = nullptr;
     // What the run finished reaches its items before the run lets go of them.
     firstScreenWaiting.clear();
+    wholeFirstScreen = false;
     Thumb::takeResults();
     releaseRunItems();
 }
@@ -146,7 +286,7 @@ void ThumbScene::stopRun()
 void ThumbScene::releaseRunItems()
 {
     // No thread takes from the queue any more.
-    runQueue.reset();
+    run.reset();
     runPlaces.clear();
     const QList<Thumb *> items = loadOrder;
     loadOrder.clear();
@@ -170,7 +310,9 @@ void ThumbScene::setFolder(FolderList *listing)
 
     const int n = folderList->entryCount(true);
     thumbs.reserve(n);
-    // Reuse needs a thumbnail on every entry; anything else is built afresh.
+    // Reuse needs a thumbnail on every entry of a folder whose cells were
+    // all filled once; anything else is built afresh. Cells whose pictures
+    // were dropped since are filled again, from the shared cache.
     bool reuse = folderList->thumbsComplete;
     for (int i = 0; reuse && i < n; ++i)
         reuse = folderList->entries.at(i)->thumb != nullptr;
@@ -197,13 +339,11 @@ void ThumbScene::setFolder(FolderList *listing)
         state->release();
 
     layoutItems();
-    if (reuse) {
+    if (reuse)
         update(sceneRect());
-    } else {
-        int firstScreen = 0;
-        const QList<Thumb *> order = buildLoadOrder(&firstScreen);
-        startRun(order, firstScreen);
-    }
+    fillRoundsLeft = fillRounds;
+    // Cells shown again are not moved to the image view's picture.
+    startFill(reuse ? FromTop : AroundPicture);
 
     if (!oldPath.isEmpty()) {
         const QString name = folderList->path.startsWith(oldPath) ? QStringLiteral("..")
@@ -212,38 +352,40 @@ void ThumbScene::setFolder(FolderList *listing)
     }
 }
 
-QList<Thumb *> ThumbScene::buildLoadOrder(int *firstScreen)
+QList<Thumb *> ThumbScene::gridOrder(int *firstScreen) const
 {
     // In grid order the first screen is every cell from the top down to the
     // bottom of the view.
-    const auto gridOrder = [this, firstScreen] {
-        if (firstScreen) {
-            *firstScreen = 0;
-            if (view && !thumbs.isEmpty()) {
-                const int bottom = view->verticalScrollBar()->value() + view->viewport()->height();
-                const int rows = (bottom + Thumb::cellHeight() - 1) / Thumb::cellHeight();
-                *firstScreen = qMin(thumbs.size(), rows * columns);
-            }
+    if (firstScreen) {
+        *firstScreen = 0;
+        if (view && !thumbs.isEmpty()) {
+            const int bottom = view->verticalScrollBar()->value() + view->viewport()->height();
+            const int rows = (bottom + Thumb::cellHeight() - 1) / Thumb::cellHeight();
+            *firstScreen = qMin(thumbs.size(), rows * columns);
         }
-        return thumbs;
-    };
+    }
+    return thumbs;
+}
+
+QList<Thumb *> ThumbScene::buildLoadOrder(int *firstScreen)
+{
     if (!mainWindow || !mainWindow->imageScene() || !folderList)
-        return gridOrder();
+        return gridOrder(firstScreen);
     QString folderPath;
     PicState *state = mainWindow->imageScene()->currentState(folderPath);
     if (!state)
-        return gridOrder();
+        return gridOrder(firstScreen);
     Thumb *current = state->thumb;
     state->release();
     if (!current || !PathSpelling::same(folderPath, folderList->path))
-        return gridOrder();
+        return gridOrder(firstScreen);
 
     selectThumb(current, true);
     const int k = thumbs.indexOf(current);
     // Cells of one screen, counting its rows by the cell width.
     const int n = view ? view->viewport()->height() / Thumb::cellWidth() * columns : 0;
     if (n <= 0 || k < 2 * n)
-        return gridOrder();
+        return gridOrder(firstScreen);
 
     const int count = thumbs.size();
     const int screenEnd = qMin(k + n, count);
@@ -275,26 +417,41 @@ void ThumbScene::finished()
         return;
     }
     firstScreenWaiting.clear();
+    wholeFirstScreen = false;
     Thumb::takeResults();
     update(sceneRect());
     runListing = nullptr;
     releaseRunItems();
+    // What the decoders freed goes back to the system now, not at the end.
+    GuardedReader::releaseFreeMemory();
 
     // Every result of the run was in the inbox before its end was reported,
     // and has been handed over above; a picture renamed while it was read got
-    // none and is read again under its new name.
+    // none and is read again under its new name, and so is a cell near the
+    // view that lost its picture or came into view while the run went on.
     QList<Thumb *> again;
+    bool lacking = false;
     for (Thumb *thumb : qAsConst(thumbs)) {
-        if (!thumb->hasResult())
+        if (thumb->hasResult())
+            continue;
+        lacking = true;
+        if (thumb->wantsRetry() || isNearView(thumb))
             again.append(thumb);
     }
     if (!again.isEmpty()) {
         startRun(again);
         return;
     }
+    // The rest while the budget has room: a folder larger than it keeps
+    // the cells it does not hold undecoded until the view comes to them.
+    if (lacking && fillRoundsLeft > 0 && budgetRoom() > 0) {
+        --fillRoundsLeft;
+        startFill(GoingOn);
+        return;
+    }
+    if (lacking)
+        return;
     folderList->thumbsComplete = true;
-    // What the decoders freed goes back to the system now, not at the end.
-    GuardedReader::releaseFreeMemory();
 }
 
 void ThumbScene::layoutItems()

@@ -2,6 +2,7 @@
 
 #include "basescene.h"
 
+#include <QAtomicInt>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QList>
@@ -11,6 +12,7 @@
 #include <vector>
 
 class DecodeQueue;
+class ThumbRun;
 class MainWindow;
 class QGraphicsItem;
 class Thumb;
@@ -18,9 +20,15 @@ class ThumbView;
 
 // The scene of the Browser View: the entries of one folder listing as a grid
 // of thumbnails, filled row by row in the listing's order. The pictures are
-// decoded on the global thread pool, those around the image view's picture
-// first; once the user scrolls or jumps, the cells then in view and the next
-// screen in the direction of travel come before any other. The main window owns it; selection changes reach the window through
+// decoded on the browser's own thread pool (ThumbRun), those around the
+// image view's picture first, and reach their cells as soon as they are
+// decoded; the first screen waits a short moment to appear as one piece.
+// Once the user scrolls or jumps, the cells then in view and the next
+// screens in the direction of travel come before any other. A run decodes
+// no more of the rest than the pictures' memory budget holds
+// (Thumb::pictureBudget): in a folder larger than that, the cells away from
+// the view are decoded when the view comes to them. The main window owns
+// it; selection changes reach the window through
 // QGraphicsScene::selectionChanged().
 class ThumbScene : public BaseScene
 {
@@ -66,6 +74,9 @@ public:
     const QFutureWatcher<void> &loadWatcher() const { return watcher; }
     // Number of decoding runs started so far.
     int runCount() const { return runsStarted; }
+    // Whether the cell lies in view or within the screens around it whose
+    // pictures are kept.
+    bool isNearView(const Thumb *thumb) const;
 
 public slots:
     // The parallel run ended.
@@ -95,8 +106,25 @@ private:
 
     // Decodes the thumbnails of order on the pool; the run holds a reference
     // on each until it is over. The results of the first firstScreen cells
-    // reach the grid before any other.
-    void startRun(const QList<Thumb *> &order, int firstScreen = 0);
+    // reach the grid before any other. Of order, the first limit cells are
+    // decoded (negative: all), besides any the view asks for.
+    void startRun(const QList<Thumb *> &order, int firstScreen = 0, int limit = -1);
+    // A run over the cells still without a result, as many as the budget
+    // has room for: in the load order around the image view's picture, in
+    // grid order with the cells down to the view's bottom as the first
+    // screen, or going on from the view without a first screen.
+    enum Fill { AroundPicture, FromTop, GoingOn };
+    void startFill(Fill fill);
+    QList<Thumb *> gridOrder(int *firstScreen) const;
+    // Cells the budget still has room for in this grid.
+    int budgetRoom() const;
+    // The first row in view and how many rows the view shows.
+    void viewRows(int &firstRow, int &rows) const;
+    // The cells without a result in view, in the screens ahead in the
+    // direction of travel, and in the screen behind, in that order.
+    QList<Thumb *> lackingAround(int firstRow, int rows, bool down) const;
+    // Pool thread: a result is waiting in the inbox.
+    void resultsWaiting();
     // Cancels a run still going and waits for the items in progress.
     void stopRun();
     // Appends to front the run's places of the cells in rows [from, from +
@@ -126,10 +154,15 @@ private:
     FolderList *runListing = nullptr;
     int runsStarted = 0;
 
-    // The order the current run's threads take loadOrder's places in, and
-    // the place of each thumbnail.
-    std::unique_ptr<DecodeQueue> runQueue;
+    // The current run's workers and the order they take loadOrder's places
+    // in, and the place of each thumbnail.
+    std::unique_ptr<ThumbRun> run;
     QHash<Thumb *, int> runPlaces;
+    // Set while a call to take the results is on its way from the pool.
+    QAtomicInt resultsPosted {0};
+    // The first screen's results wait until all of it is in.
+    bool wholeFirstScreen = false;
+    int fillRoundsLeft = 0;
     // The first row in view when the run was last told about the view.
     int followedRow = -1;
     // setFolder scrolls on its own account: that is the start, not a move.

@@ -1,7 +1,8 @@
 #include "decodequeue.h"
 
-DecodeQueue::DecodeQueue(int count)
+DecodeQueue::DecodeQueue(int count, int limit)
     : count(count > 0 ? count : 0)
+    , orderLimit(limit < 0 || limit > this->count ? this->count : limit)
     , taken(new std::atomic<bool>[size_t(this->count)])
 {
     for (int i = 0; i < this->count; ++i)
@@ -28,10 +29,10 @@ int DecodeQueue::take()
         }
     }
     // ...then the rest in order. Every place the cursor passed holds an item
-    // taken by someone, so once it is past the end, all are.
+    // taken by someone, so once it is past the limit, all of those are.
     for (;;) {
         const int item = cursor.fetch_add(1, std::memory_order_relaxed);
-        if (item >= count)
+        if (item >= orderLimit)
             return -1;
         if (!taken[size_t(item)].exchange(true, std::memory_order_acq_rel))
             return item;

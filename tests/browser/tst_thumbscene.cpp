@@ -16,6 +16,8 @@
 #include <QScrollBar>
 #include <QTemporaryDir>
 
+#include <unistd.h>
+
 namespace {
 
 const QStringList pictureFilters
@@ -86,6 +88,64 @@ QPoint cellCentre(QGraphicsView *view, const QGraphicsItem *item)
 {
     return at(view, item->sceneBoundingRect().center());
 }
+
+// The cells of scene that view shows, by index.
+QList<int> cellsInView(const ThumbScene &scene, const QGraphicsView &view)
+{
+    const QRectF shown = view.mapToScene(view.viewport()->rect()).boundingRect();
+    QList<int> cells;
+    for (int i = 0; i < scene.thumbnails().size(); ++i) {
+        if (shown.intersects(scene.thumbnails().at(i)->sceneBoundingRect()))
+            cells << i;
+    }
+    return cells;
+}
+
+// The cells of cells still without their picture, by index.
+QStringList unfilled(const ThumbScene &scene, const QList<int> &cells)
+{
+    QStringList empty;
+    for (int i : cells) {
+        const Thumb *thumb = scene.thumbnails().at(i);
+        if (!thumb->hasResult() || !thumb->thumbImage() || thumb->thumbImage()->isNull())
+            empty << QString::number(i);
+    }
+    return empty;
+}
+
+// Turns the files' bytes into noise of the same length and gives them back
+// their modification time: the shared cache still takes its thumbnails for
+// theirs, while a decoder reads nothing. A cell that shows a picture after
+// this was read from the cache.
+bool garble(const QStringList &paths)
+{
+    for (const QString &path : paths) {
+        QFile file(path);
+        const QDateTime modified = QFileInfo(path).lastModified();
+        if (!file.open(QIODevice::ReadWrite))
+            return false;
+        const QByteArray noise(int(file.size()), '\x5a');
+        if (file.write(noise) != noise.size())
+            return false;
+        file.close();
+        if (!file.open(QIODevice::ReadWrite)
+            || !file.setFileTime(modified, QFileDevice::FileModificationTime))
+            return false;
+    }
+    return true;
+}
+
+// Counts the paint events a widget gets.
+struct PaintCounter : QObject
+{
+    int count = 0;
+    explicit PaintCounter(QWidget *widget) { widget->installEventFilter(this); }
+    bool eventFilter(QObject *, QEvent *event) override
+    {
+        count += event->type() == QEvent::Paint;
+        return false;
+    }
+};
 
 Thumb *findThumb(const ThumbScene *scene, const QString &name)
 {
@@ -181,6 +241,29 @@ class TestThumbScene : public QObject
         return names;
     }
 
+    // A folder of count names that are hard links to one copy of source
+    // (its own, so that it can be garbled): large folders cost no space.
+    QString linkedFolder(const QString &name, int count, const QString &source)
+    {
+        const QString folder = makeFolder(name, {});
+        const QString first = QDir(folder).filePath(QStringLiteral("p0000.jpg"));
+        if (!QFile::copy(source, first))
+            return QString();
+        for (int i = 1; i < count; ++i) {
+            const QByteArray to = QFile::encodeName(
+                    QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+            if (::link(QFile::encodeName(first).constData(), to.constData()) != 0)
+                return QString();
+        }
+        return folder;
+    }
+
+    // The pictures of folder, each a copy of source of its own.
+    QString copiedFolder(const QString &name, int count, const QString &source)
+    {
+        return makeFolder(name, numbered("p%1.jpg", count), {}, true, source == small);
+    }
+
     static void started(MainWindow &window)
     {
         window.show();
@@ -214,6 +297,18 @@ private slots:
     {
         FolderList::releaseAll();
         AppGlobals::nameFilters = nullptr;
+        Thumb::setPictureBudget(Thumb::pictureBudget);
+        FolderList::listingPatience = 50;
+    }
+
+    // The folder the browser shows, canonical; empty for none.
+    static QString shownFolder(const ThumbScene *scene)
+    {
+        FolderList *listing = scene->listing();
+        const QString path = listing ? listing->path : QString();
+        if (listing)
+            listing->release();
+        return path;
     }
 
     void gridLayout_data()
@@ -618,6 +713,207 @@ private slots:
         QVERIFY2(before.size() <= QThreadPool::globalInstance()->maxThreadCount(),
                  qPrintable(QStringLiteral("before the cells in view: %1").arg(before.join(' '))));
         QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+    }
+
+    // Opened from the command line, a large folder's run leaves the window
+    // free: a picture conversion on the GUI thread (which Qt splits over the
+    // global pool) comes back, a key is answered and the cells it brings
+    // into view are filled and painted, all while the run goes on.
+    void windowAnswersWhileLargeFolderRuns()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = linkedFolder("large", 3000, jpeg);
+        QVERIFY(!folder.isEmpty());
+        MainWindow window;
+        started(window);
+        window.openArguments({QCoreApplication::applicationFilePath(), folder});
+        ThumbScene *scene = window.browserScene();
+        ThumbView *view = browserView(window);
+        QCOMPARE(scene->thumbnails().size(), 3000);
+        QVERIFY(scene->loadWatcher().isRunning());
+
+        QImage big(1024, 1024, QImage::Format_ARGB32);
+        big.fill(Qt::red);
+        const QImage converted = big.convertToFormat(QImage::Format_RGB16);
+        QCOMPARE(converted.pixelColor(512, 512), QColor(Qt::red));
+        // The pool writes a cache file for each picture it decoded: while the
+        // conversion waited behind the run, it would have done most of them.
+        const QString cache = TestHome::instance()->cacheHome() + "/thumbnails/normal";
+        const int decoded = QDir(cache).entryList(QDir::Files).size();
+        QVERIFY2(!scene->loadWatcher().future().isFinished() && decoded < 1500,
+                 qPrintable(QStringLiteral("the conversion waited for the thumbnail run (%1 "
+                                           "pictures decoded meanwhile)")
+                                    .arg(decoded)));
+
+        PaintCounter paints(view->viewport());
+        QTest::keyClick(view->viewport(), Qt::Key_End);
+        QCOMPARE(selectedNames(scene), QStringList({"p2999.jpg"}));
+        const QList<int> shown = cellsInView(*scene, *view);
+        QVERIFY(shown.contains(2999));
+        QTRY_VERIFY2_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(),
+                                  qPrintable(unfilled(*scene, shown).join(' ')), 30000);
+        QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 5000);
+        QVERIFY2(scene->loadWatcher().isRunning(), "the run ended before the cells were filled");
+    }
+
+    // Results reach their cells while the run goes on, not when it ends;
+    // the first screen's cells all arrive together before any other.
+    void resultsArriveBeforeRunEnds()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = linkedFolder("early", 1200, jpeg);
+        QVERIFY(!folder.isEmpty());
+        Browser browser;
+        QVERIFY(browser.show(folder));
+        const QList<int> first = cellsInView(browser.scene, browser.view);
+        QVERIFY(first.size() > 10);
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(browser.scene, first).isEmpty(), 30000);
+        QVERIFY2(browser.scene.loadWatcher().isRunning(),
+                 "the first screen was filled only once the run was over");
+        int latest = 0;
+        for (int i : first)
+            latest = qMax(latest, browser.scene.thumbnails().at(i)->arrival());
+        QVERIFY(browser.complete(60000));
+        QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+        for (int i = first.last() + 1; i < browser.scene.thumbnails().size(); ++i)
+            QVERIFY(browser.scene.thumbnails().at(i)->arrival() > latest);
+    }
+
+    // With more cells than the budget holds, the run decodes the view and
+    // what fits, keeps the pictures within the budget, and leaves the rest
+    // (no cache files written for them); pictures that had to go are read
+    // again from the shared cache when their cells come back into view.
+    void budgetDropsPicturesAndReadsThemBackFromCache()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = copiedFolder("budget", 1000, small);
+        // 200 of the small pictures' thumbnails (120 x 90); the view shows 25
+        // cells, and the screens kept around it hold up to 175.
+        const qint64 budget = 200 * 120 * 90 * 4;
+        Thumb::setPictureBudget(budget);
+        Browser browser(QSize(700, 600));
+        QVERIFY(browser.show(folder));
+        const QList<int> top = cellsInView(browser.scene, browser.view);
+        QCOMPARE(top.size(), 25);
+        QTRY_VERIFY_WITH_TIMEOUT(!browser.scene.loadWatcher().isRunning(), 30000);
+        QCoreApplication::processEvents();
+        QCOMPARE(unfilled(browser.scene, top), QStringList());
+        QVERIFY2(Thumb::keptPictureBytes() <= budget,
+                 qPrintable(QString::number(Thumb::keptPictureBytes())));
+        const QString cache = TestHome::instance()->cacheHome() + "/thumbnails/normal";
+        const int written = QDir(cache).entryList(QDir::Files).size();
+        QVERIFY2(written >= 200 && written < 400, qPrintable(QString::number(written)));
+        QVERIFY(!FolderList::cached(folder)->thumbsComplete);
+
+        // The bottom, then back to the top: on the way the top's pictures
+        // leave the budget, and come back from the cache, as the pictures
+        // themselves can no longer be decoded.
+        QTest::keyClick(browser.view.viewport(), Qt::Key_End);
+        const QList<int> bottom = cellsInView(browser.scene, browser.view);
+        QVERIFY(bottom.contains(999));
+        QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, bottom).isEmpty(),
+                                  qPrintable(unfilled(browser.scene, bottom).join(' ')), 30000);
+        QVERIFY(Thumb::keptPictureBytes() <= budget);
+        QStringList dropped;
+        for (int i : top) {
+            if (!browser.scene.thumbnails().at(i)->hasResult())
+                dropped << browser.scene.thumbnails().at(i)->entryPath();
+        }
+        QVERIFY2(!dropped.isEmpty(), "no picture of the top left the budget");
+        QVERIFY(garble(dropped));
+        QTest::keyClick(browser.view.viewport(), Qt::Key_Home);
+        QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, top).isEmpty(),
+                                  qPrintable(unfilled(browser.scene, top).join(' ')), 30000);
+        for (int i : top)
+            QCOMPARE(browser.scene.thumbnails().at(i)->thumbImage()->size(), QSize(120, 90));
+        QVERIFY(Thumb::keptPictureBytes() <= budget);
+    }
+
+    // A folder shown again shows its cells at once while its pictures are
+    // within the budget; past it, those it lost come from the shared cache.
+    void folderShownAgainWithinAndBeyondBudget_data()
+    {
+        QTest::addColumn<bool>("beyond");
+        QTest::newRow("within the budget: its cells at once") << false;
+        QTest::newRow("beyond it: from the shared cache") << true;
+    }
+    void folderShownAgainWithinAndBeyondBudget()
+    {
+        QFETCH(bool, beyond);
+        Keys::FolderDisplay.write(0);
+        const QString tag = beyond ? QStringLiteral("beyond") : QStringLiteral("within");
+        const QString one = copiedFolder("again1" + tag, 30, small);
+        const QString two = copiedFolder("again2" + tag, 30, small);
+        // Both folders, or only one.
+        Thumb::setPictureBudget((beyond ? 35 : 80) * 120 * 90 * 4);
+        Browser browser;
+        QVERIFY(browser.show(one));
+        QVERIFY(browser.complete());
+        const QList<Thumb *> cells = browser.scene.thumbnails();
+        QVERIFY(browser.show(two));
+        QVERIFY(browser.complete());
+        QStringList lost;
+        for (const Thumb *thumb : cells) {
+            if (!thumb->hasResult())
+                lost << thumb->entryPath();
+        }
+        QCOMPARE(lost.isEmpty(), !beyond);
+        QVERIFY(garble(lost));
+        const int runs = browser.scene.runCount();
+
+        QVERIFY(browser.show(one));
+        QCOMPARE(browser.scene.thumbnails(), cells);
+        if (!beyond) {
+            QCOMPARE(browser.scene.runCount(), runs);
+            QCOMPARE(emptyCells(browser.scene.thumbnails()), QStringList());
+            return;
+        }
+        QCOMPARE(browser.scene.runCount(), runs + 1);
+        const QList<int> shown = cellsInView(browser.scene, browser.view);
+        QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, shown).isEmpty(),
+                                  qPrintable(unfilled(browser.scene, shown).join(' ')), 30000);
+    }
+
+    // A folder whose listing takes longer than a short moment is listed in
+    // the background: the window goes on and shows the folder once it is
+    // listed, unless something opened later took its place.
+    void slowListingLeavesWindowFree_data()
+    {
+        QTest::addColumn<QString>("later"); // what is opened while it lists
+        QTest::newRow("shown once listed") << QString();
+        QTest::newRow("a later folder takes its place") << "folder";
+        QTest::newRow("a picture opened meanwhile stays") << "picture";
+    }
+    void slowListingLeavesWindowFree()
+    {
+        QFETCH(QString, later);
+        Keys::FolderDisplay.write(0);
+        const QString slow = copiedFolder("slowlist" + later, 30, small);
+        const QString other = copiedFolder("otherlist" + later, 12, small);
+        FolderList::listingPatience = -1; // never waits for a listing
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.openFolder(slow);
+        QCOMPARE(window.view(), 8);
+        QCOMPARE(shownFolder(scene), QString());
+        if (later == QLatin1String("folder"))
+            window.openFolder(other);
+        else if (later == QLatin1String("picture"))
+            window.openFile(QDir(other).filePath("p0003.jpg"));
+        QVERIFY(FolderList::waitForListings(10000));
+        QTRY_COMPARE(shownFolder(scene).isEmpty(), later == QLatin1String("picture"));
+        QCoreApplication::processEvents();
+        if (later == QLatin1String("picture")) {
+            QCOMPARE(window.view(), 2); // the Image View
+            QCOMPARE(shownFolder(scene), QString());
+            return;
+        }
+        const QString expected = later.isEmpty() ? slow : other;
+        QCOMPARE(shownFolder(scene), expected);
+        QCOMPARE(scene->thumbnails().size(), later.isEmpty() ? 30 : 12);
+        QCOMPARE(window.directory(), expected);
+        QVERIFY(window.windowTitle().contains(QFileInfo(expected).fileName()));
     }
 
     void refreshKeepsSelection()
