@@ -195,6 +195,8 @@ DecodedPicture PictureDecoder::decodeJob(const Job &job)
             return header;
         }
     }
+    if (decodeHook)
+        decodeHook(job.path);
     return decodeOpened(reader, eighths);
 }
 
@@ -313,6 +315,8 @@ DecodedPicture PictureDecoder::take(const QString &path,
     int needed = staged ? eighthsFor(scaleFor(reader.size())) : 8;
     if (needed > largestReducedEighths)
         needed = 8;
+    if (decodeHook)
+        decodeHook(path);
     return decodeOpened(reader, needed);
 }
 

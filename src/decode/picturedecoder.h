@@ -69,6 +69,12 @@ public:
     static void setPrefetching(bool on) { prefetching = on; }
     static bool isPrefetching() { return prefetching; }
 
+    // A test's seam: called with the file's path before every decode of a
+    // picture's pixels, on the thread that decodes (to slow decodes down, or
+    // to see which files were decoded). Set it while no decode runs.
+    using DecodeHook = std::function<void(const QString &path)>;
+    static void setDecodeHook(DecodeHook hook) { decodeHook = std::move(hook); }
+
     // The eighths of its size (1..8) a picture needs to be decoded at to be
     // shown at scale without being enlarged (8: whole).
     static int eighthsFor(double scale);
@@ -126,6 +132,7 @@ private:
     // Dropped jobs whose task may still run on a pool thread.
     std::vector<std::shared_ptr<Job>> retired;
 
+    static inline DecodeHook decodeHook;
     static inline bool staged = true;
     static inline bool prefetching = true;
 };

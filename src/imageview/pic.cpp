@@ -30,6 +30,7 @@ bool Pic::leavePicture(const QString &path)
     dropMovie();
     reduced = false;
     shownStamp = FileStamp();
+    restPath.clear();
     if (path.isEmpty()) {
         pixmap.fill(Qt::black);
         update();
@@ -55,24 +56,35 @@ void Pic::load(const QString &path)
         emit pictureComplete();
 }
 
-void Pic::show(const QString &path, const std::function<double(const QSize &)> &scaleFor)
+void Pic::show(const QString &path, const std::function<double(const QSize &)> &scaleFor,
+               bool whole)
 {
     if (!leavePicture(path))
         return;
     DecodedPicture decoded = PictureDecoder::instance().take(path, scaleFor);
-    const bool whole = decoded.isWhole();
+    const bool complete = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
     colourConverted = decoded.colourConverted;
     setPicture(std::move(decoded.image), size, mayAnimate(decoded.format), path);
     if (pixmap.isNull())
         return;
-    if (whole) {
+    if (complete) {
         emit pictureComplete();
         return;
     }
     reduced = true;
     shownStamp = decoded.stamp;
-    PictureDecoder::instance().decodeWhole(path, decoded.stamp);
+    restPath = path;
+    if (whole)
+        decodeRest();
+}
+
+void Pic::decodeRest()
+{
+    if (!reduced || restPath.isEmpty())
+        return;
+    PictureDecoder::instance().decodeWhole(restPath, shownStamp);
+    restPath.clear();
 }
 
 bool Pic::mayAnimate(int format)
@@ -110,6 +122,7 @@ void Pic::completeNow()
 {
     if (!reduced)
         return;
+    decodeRest();
     DecodedPicture decoded = PictureDecoder::instance().takeWhole(shownStamp, true);
     reduced = false;
     // A whole decode that failed leaves the reduced one on show.

@@ -36,8 +36,12 @@ public:
     // shown at half its size or less, a reduced decode, drawn enlarged into
     // the item), then, decoded in the background, the whole picture in its
     // place. The item has the whole picture's size from the start, so every
-    // geometry is what it will be.
-    void show(const QString &path, const std::function<double(const QSize &)> &scaleFor);
+    // geometry is what it will be. Without whole, the whole decode waits for
+    // decodeRest() (a picture passed on the way to another needs none).
+    void show(const QString &path, const std::function<double(const QSize &)> &scaleFor,
+              bool whole = true);
+    // Starts the whole decode of a reduced picture shown without one.
+    void decodeRest();
     // True while a reduced first decode stands in for the whole picture.
     bool isReduced() const { return reduced; }
     // The picture on show was converted from its colour profile to the display's.
@@ -104,4 +108,6 @@ private:
     bool reduced = false;
     bool colourConverted = false;
     FileStamp shownStamp;
+    // The file of a reduced picture whose whole decode has not been started.
+    QString restPath;
 };

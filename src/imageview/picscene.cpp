@@ -7,6 +7,7 @@
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
 #include "cropper.h"
+#include "heldkey.h"
 #include "fileops/savedialog.h"
 #include "app/prompts.h"
 #include "decode/colourmanager.h"
@@ -64,7 +65,11 @@ PicScene::PicScene(MainWindow *parent)
     , pic(new Pic)
     , mainWindow(parent)
     , cropper(nullptr)
+    , heldKey(new HeldKey(this))
 {
+    // Before the event that ended the repeats is delivered: a command it
+    // runs finds the picture reached on show.
+    QObject::connect(heldKey, &HeldKey::released, this, [this] { settleSteps(); });
     addItem(pic);
     pic->setAcceptHoverEvents(true);
     // Once the picture on show is whole, the next one is read ahead.
@@ -184,13 +189,33 @@ void PicScene::forgetEdits()
     }
 }
 
-void PicScene::loadCurrent()
+void PicScene::loadCurrent(bool whole)
 {
+    loadPending = false;
+    loadTimer.stop();
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
     if (state && folderList)
         pic->show(folderList->entryPath(state->name),
-                  [this](const QSize &shown) { return expectedScale(shown); });
+                  [this](const QSize &shown) { return expectedScale(shown); }, whole);
+}
+
+void PicScene::loadPendingStep()
+{
+    if (!loadPending)
+        return;
+    // Passed on the way while the key repeats: its whole decode would be
+    // dropped by the next step before it was ever shown.
+    loadCurrent(!heldKey->isRepeating());
+    showState();
+}
+
+void PicScene::settleSteps()
+{
+    if (loadPending)
+        loadPendingStep();
+    else
+        pic->decodeRest();
 }
 
 double PicScene::expectedScale(const QSize &shown) const
@@ -335,7 +360,8 @@ void PicScene::recordCurrent()
 // An empty picture item has no view worth remembering.
 void PicScene::recordState()
 {
-    if (!state || !view || isPictureEmpty())
+    // A picture stepped past before it was ever shown has no view to record.
+    if (!state || !view || isPictureEmpty() || loadPending)
         return;
     const QPointF center
             = viewMovedSinceShown() ? viewCenter() : QPointF(state->centerx, state->centery);
@@ -617,8 +643,17 @@ void PicScene::navigate(int code)
     }
     if (!state)
         return;
-    loadCurrent();
-    showState();
+    if (coalescing && heldKey->isRepeating()) {
+        // Steps may come faster than pictures decode; they must not queue
+        // behind the decodes. Only the last one's picture is loaded, once
+        // the events that wait are handled.
+        loadPending = true;
+        if (!loadTimer.isActive())
+            loadTimer.start(0, this);
+    } else {
+        loadCurrent();
+        showState();
+    }
     // The wheel and the Home and End keys step here too, not only the
     // navigation commands: the title names the picture on show, and no
     // undo step made on the picture left may act on this one.
@@ -635,6 +670,7 @@ QRect PicScene::wholePixelCrop() const
 
 bool PicScene::saveAs(QString &outPath, bool &sameFolder)
 {
+    settleSteps();
     if (!state || !view)
         return false;
     const QRect c = wholePixelCrop();
@@ -686,6 +722,7 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
 
 void PicScene::printPicture(QPainter &painter, const QRect &page)
 {
+    settleSteps();
     if (!state || !painter.isActive() || page.width() <= 0 || page.height() <= 0)
         return;
     pic->completeNow(); // every pixel, not the reduced first decode
@@ -801,6 +838,11 @@ void PicScene::togglePlaying(bool allowStart)
 
 void PicScene::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == loadTimer.timerId()) {
+        loadTimer.stop();
+        loadPendingStep();
+        return;
+    }
     if (event->timerId() != slideTimer || slideTimer == 0) {
         BaseScene::timerEvent(event);
         return;

@@ -2,12 +2,14 @@
 
 #include "browser/basescene.h"
 
+#include <QBasicTimer>
 #include <QCursor>
 #include <QPixmap>
 #include <QPointF>
 #include <QTransform>
 
 class Cropper;
+class HeldKey;
 class MainWindow;
 class Pic;
 class PicState;
@@ -98,6 +100,14 @@ public:
     bool isPlaying() const { return playing; }
     bool isSlideTimerRunning() const { return slideTimer != 0; }
 
+    // Steps that come while a key repeats move only to the picture to show
+    // (the record, the title); the picture is loaded from the event loop
+    // once no further step waits, reduced, and whole once the key is let
+    // go. Off, every step loads its picture at once (for benchmarks).
+    static void setCoalescing(bool on) { coalescing = on; }
+    // A step's picture waits to be loaded.
+    bool isLoadPending() const { return loadPending; }
+
     Pic *picture() const { return pic; }
     Cropper *crop() const { return cropper; }
     PicView *picView() const { return view; }
@@ -111,8 +121,14 @@ private:
     // The crop rectangle in whole pixels, as Save As and printing take it.
     QRect wholePixelCrop() const;
     void applyToView(PicState *s);
-    // Loads the current state's file into the picture item.
-    void loadCurrent();
+    // Loads the current state's file into the picture item; with whole
+    // false, without starting its whole decode.
+    void loadCurrent(bool whole = true);
+    // Shows the picture the steps reached, if it waits: reduced while the
+    // key still repeats, else as any step does.
+    void loadPendingStep();
+    // The repeating key was let go: the picture reached is shown whole.
+    void settleSteps();
     // The scale (|m11|) showState will give the current state's picture of
     // the shown size: its remembered zoom, or the limited fit.
     double expectedScale(const QSize &shown) const;
@@ -145,6 +161,12 @@ private:
     const QCursor *currentCursor = &shapeCursor; // one of the five above
     bool playing = false;
     int slideTimer = 0;
+    HeldKey *heldKey;
+    // The current state's picture is not loaded yet: a step while a key
+    // repeats moved to it, and its load waits for the event loop.
+    bool loadPending = false;
+    QBasicTimer loadTimer; // zero-delay, while loadPending
+    static inline bool coalescing = true;
     // +1 or -1: the way the last step went, and the next is likely to go.
     int travel = 1;
     // The view as the last showState left it (scroll values in view pixels).
