@@ -16,6 +16,13 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPolygonF>
+#include <QApplication>
+#include <QEventLoop>
+#include <QFutureWatcher>
+#include <QProgressDialog>
+#include <QThreadPool>
+#include <QTimer>
+#include <QtConcurrent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSlider>
@@ -589,16 +596,27 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
     }
 
     const QByteArray kind = QFileInfo(target).suffix().toLower().toLatin1();
-    const Source *from = source && source->path == sourcePath ? source.get() : nullptr;
-    QByteArray bytes;
-    QSize pixelsOut;
-    if (lossless && from && (kind == "jpg" || kind == "jpeg")) {
-        bytes = LosslessJpeg::transform(from->bytes, losslessPlan);
-        pixelsOut = losslessPlan.output.size();
+    // Everything the writing thread needs is taken now: while it runs, the
+    // window answers, and another Save As may replace what is class-wide.
+    WriteJob job;
+    job.target = target;
+    job.kind = kind;
+    job.quality = quality;
+    if (source && source->path == sourcePath && PictureMetadata::canCarry(kind))
+        job.from = source;
+    job.fix.dropGps = Keys::DropGpsOnSave.read();
+    job.lossless = lossless && source && source->path == sourcePath
+                   && (kind == "jpg" || kind == "jpeg");
+    Written outcome = Written::NeedsPixels;
+    if (job.lossless) {
+        job.from = source; // the bytes to move, and their metadata
+        job.plan = losslessPlan;
+        SaveDialog *const planner = active;
+        outcome = writeOffThread(job);
+        if (outcome == Written::NeedsPixels && active != planner)
+            outcome = Written::No; // the dialog that planned it is gone
     }
-    bool ok = false;
-    const bool reencoded = bytes.isEmpty();
-    if (bytes.isEmpty()) {
+    if (outcome == Written::NeedsPixels) {
         // Re-encoded: the name asks for another format, or the file could
         // not be transformed as planned (it shows what the screen showed).
         bool rendered = true;
@@ -607,26 +625,14 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
             lossless = false;
             rendered = active->render();
         }
-        const QImage pixels = rendered && workImage ? workImage->toImage() : QImage();
-        pixelsOut = pixels.size();
-        if (from && !from->metadata.isEmpty() && PictureMetadata::canCarry(kind))
-            bytes = encode(pixels, kind, quality);
-        else
-            ok = writeImage(target, pixels, quality);
+        job.lossless = false;
+        if (job.from && job.from->path != sourcePath)
+            job.from.reset();
+        job.pixels = rendered && workImage ? workImage->toImage() : QImage();
+        job.fix.dropProfile = pixelsInSrgb;
+        outcome = writeOffThread(job);
     }
-    if (!bytes.isEmpty()) {
-        if (from && PictureMetadata::canCarry(kind)) {
-            PictureMetadata::Corrections fix;
-            fix.pixels = pixelsOut;
-            fix.dropGps = Keys::DropGpsOnSave.read();
-            fix.dropProfile = pixelsInSrgb && reencoded;
-            // Metadata the library refuses to write is left out; the
-            // picture itself is still saved.
-            from->metadata.writeInto(bytes, fix);
-        }
-        ok = writeBytes(target, bytes);
-    }
-    if (!ok) {
+    if (outcome != Written::Yes) {
         Prompts::information(nullptr, tr("Error"), tr("Unable to write file"));
         return false;
     }
@@ -642,4 +648,82 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
     overwritten = !written.isEmpty()
                   && PathSpelling::same(written, QFileInfo(sourcePath).canonicalFilePath());
     return true;
+}
+
+SaveDialog::Written SaveDialog::write(const WriteJob &job)
+{
+    if (writeHook)
+        writeHook(job.target);
+    QByteArray bytes;
+    QSize pixelsOut;
+    if (job.lossless) {
+        if (!job.from)
+            return Written::NeedsPixels;
+        bytes = LosslessJpeg::transform(job.from->bytes, job.plan);
+        if (bytes.isEmpty())
+            return Written::NeedsPixels;
+        pixelsOut = job.plan.output.size();
+    } else {
+        pixelsOut = job.pixels.size();
+        if (!job.from || job.from->metadata.isEmpty())
+            return writeImage(job.target, job.pixels, job.quality) ? Written::Yes : Written::No;
+        bytes = encode(job.pixels, job.kind, job.quality);
+        if (bytes.isEmpty())
+            return Written::No;
+    }
+    if (job.from) {
+        PictureMetadata::Corrections fix = job.fix;
+        fix.pixels = pixelsOut;
+        if (job.lossless)
+            fix.dropProfile = false; // the source's own pixels
+        // Metadata the library refuses to write is left out; the picture
+        // itself is still saved.
+        job.from->metadata.writeInto(bytes, fix);
+    }
+    return writeBytes(job.target, bytes) ? Written::Yes : Written::No;
+}
+
+namespace {
+// Time a save may take before a progress dialog says it runs (ms).
+constexpr int progressDelayMs = 300;
+
+// One thread for every file written: two saves of one file never overlap,
+// and the second is the one that stays.
+QThreadPool &writers()
+{
+    static QThreadPool pool;
+    pool.setMaxThreadCount(1);
+    pool.setExpiryTimeout(-1);
+    return pool;
+}
+} // namespace
+
+SaveDialog::Written SaveDialog::writeOffThread(const WriteJob &job)
+{
+    QFuture<Written> done = QtConcurrent::run(&writers(), [job] { return write(job); });
+    if (!done.isFinished()) {
+        QEventLoop loop;
+        QFutureWatcher<Written> watcher;
+        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
+        watcher.setFuture(done);
+        std::unique_ptr<QProgressDialog> progress;
+        QTimer later;
+        later.setSingleShot(true);
+        QObject::connect(&later, &QTimer::timeout, [&] {
+            progress = std::make_unique<QProgressDialog>(
+                    tr("Saving %1").arg(QFileInfo(job.target).fileName()), QString(), 0, 0,
+                    QApplication::activeWindow());
+            progress->setWindowTitle(tr("Save As"));
+            progress->setMinimumDuration(0);
+            progress->show();
+        });
+        later.start(progressDelayMs);
+        // The window repaints and takes input meanwhile (a step to another
+        // picture included); the program's end leaves this loop early, and
+        // the file is still finished below.
+        if (!done.isFinished())
+            loop.exec();
+    }
+    done.waitForFinished();
+    return done.result();
 }

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -73,6 +74,13 @@ public:
                           bool &overwritten, bool pixelsInSrgb = false);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
+    // A test's seam: called on the writing thread before each file is
+    // made (to hold a save while the test looks at the window). Set it while
+    // no save runs.
+    static void setWriteHook(std::function<void(const QString &path)> hook)
+    {
+        writeHook = std::move(hook);
+    }
 
     static const QPixmap *workingImage() { return workImage; }
     static int chosenFormat() { return format; }
@@ -116,6 +124,29 @@ private:
     void showNote(const Plan &p);
     static QByteArray encode(const QImage &image, const QByteArray &kind, int quality);
     static bool writeBytes(const QString &path, const QByteArray &bytes);
+    struct Source;
+    // What one file written needs, copied or shared so that it is read on
+    // the writing thread only: no widget, pixmap or class-wide value.
+    struct WriteJob
+    {
+        QString target;
+        QByteArray kind; // lower-case suffix
+        int quality = -1;
+        // The source's bytes are moved losslessly by plan (else pixels are
+        // encoded).
+        bool lossless = false;
+        LosslessJpeg::Plan plan;
+        QImage pixels;
+        std::shared_ptr<const Source> from; // its metadata goes in, if it can
+        PictureMetadata::Corrections fix;
+    };
+    enum class Written { Yes, No, NeedsPixels };
+    // Writing thread.
+    static Written write(const WriteJob &job);
+    // Runs job on the one writing thread (a second save waits for the
+    // first), the window answering meanwhile; a progress dialog shows when
+    // it takes longer than a moment.
+    static Written writeOffThread(const WriteJob &job);
 
     // The file on show, as read when the dialog was set up.
     struct Source
@@ -161,7 +192,8 @@ private:
     static inline int format = 0;
     static inline int quality = -1;
     static inline SaveDialog *active = nullptr;
-    static inline std::unique_ptr<Source> source;
+    static inline std::shared_ptr<Source> source;
+    static inline std::function<void(const QString &)> writeHook;
     static inline bool lossless = false;
     static inline bool renderPending = false;
     static inline LosslessJpeg::Plan losslessPlan;

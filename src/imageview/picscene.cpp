@@ -705,18 +705,23 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     }
     bool result = false;
     bool overwritten = false;
+    // The window answers while the file is written, and may step to another
+    // picture meanwhile: what follows the save is for the picture saved.
+    PicState *saved = state;
+    saved->addRef();
+    const QString savedPath = currentFilePath();
     {
         SaveDialog dialog(&shown, state->name, c, zoom, state->rotation, state->hflip,
                           state->vflip, nullptr);
-        dialog.setSource(currentFilePath());
+        dialog.setSource(savedPath);
         if (Prompts::exec(&dialog) == QDialog::Accepted)
-            result = SaveDialog::saveImage(currentFilePath(), outPath, sameFolder, overwritten,
-                                           inSrgb);
+            result = SaveDialog::saveImage(savedPath, outPath, sameFolder, overwritten, inSrgb);
     }
     if (overwritten)
-        state->markDeleted();
-    else
+        saved->markDeleted();
+    else if (saved == state)
         recordState();
+    saved->release();
     return result;
 }
 
