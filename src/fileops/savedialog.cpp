@@ -469,6 +469,20 @@ bool SaveDialog::render()
     return true;
 }
 
+QImage SaveDialog::renderImage(const QImage &from, const Plan &p, double zoom)
+{
+    if (from.isNull() || !p.fits)
+        return QImage();
+    QImage out = from;
+    if (p.turn)
+        out = out.transformed(p.transform, Qt::SmoothTransformation);
+    if (p.cut)
+        out = out.copy(p.cutRect);
+    if (p.resize)
+        out = out.transformed(QTransform::fromScale(zoom, zoom), Qt::SmoothTransformation);
+    return out;
+}
+
 void SaveDialog::accept()
 {
     // A render past the budget could only end with the system killing the
@@ -476,10 +490,11 @@ void SaveDialog::accept()
     const Plan p = plan();
     lossless = p.lossless;
     losslessPlan = p.jpeg;
-    // A lossless save renders nothing unless the name chosen asks for
-    // another format after all.
-    renderPending = lossless;
-    if (!lossless && !render()) {
+    // The render is made on the writing thread, once the name is chosen;
+    // a lossless save renders nothing unless that name asks for another
+    // format after all.
+    renderPending = true;
+    if (!p.fits) {
         Prompts::information(this, tr("Error"), tr("Unable to write file"));
         return;
     }
@@ -619,16 +634,22 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
     if (outcome == Written::NeedsPixels) {
         // Re-encoded: the name asks for another format, or the file could
         // not be transformed as planned (it shows what the screen showed).
-        bool rendered = true;
+        job.lossless = false;
         if (renderPending && active) {
             renderPending = false;
             lossless = false;
-            rendered = active->render();
+            // On the raster platform a shallow copy of the picture's pixels,
+            // which the writing thread only reads.
+            job.renderPlan = active->plan();
+            if (job.renderPlan.fits && active->picture)
+                job.pixels = active->picture->toImage();
+            job.render = true;
+            job.zoom = active->zoom;
+        } else {
+            job.pixels = workImage ? workImage->toImage() : QImage();
         }
-        job.lossless = false;
         if (job.from && job.from->path != sourcePath)
             job.from.reset();
-        job.pixels = rendered && workImage ? workImage->toImage() : QImage();
         job.fix.dropProfile = pixelsInSrgb;
         outcome = writeOffThread(job);
     }
@@ -664,10 +685,12 @@ SaveDialog::Written SaveDialog::write(const WriteJob &job)
             return Written::NeedsPixels;
         pixelsOut = job.plan.output.size();
     } else {
-        pixelsOut = job.pixels.size();
+        const QImage pixels = job.render ? renderImage(job.pixels, job.renderPlan, job.zoom)
+                                         : job.pixels;
+        pixelsOut = pixels.size();
         if (!job.from || job.from->metadata.isEmpty())
-            return writeImage(job.target, job.pixels, job.quality) ? Written::Yes : Written::No;
-        bytes = encode(job.pixels, job.kind, job.quality);
+            return writeImage(job.target, pixels, job.quality) ? Written::Yes : Written::No;
+        bytes = encode(pixels, job.kind, job.quality);
         if (bytes.isEmpty())
             return Written::No;
     }

@@ -118,6 +118,9 @@ private:
         QString note;         // the line that says which of the two happens
     };
     Plan plan() const;
+    // The picture with the plan's steps applied, as render() makes them
+    // (on any thread: plain images only).
+    static QImage renderImage(const QImage &from, const Plan &p, double zoom);
     void setWorkImage(const QPixmap &next);
     void buildForm();
     void planLossless(Plan &p) const;
@@ -137,6 +140,11 @@ private:
         bool lossless = false;
         LosslessJpeg::Plan plan;
         QImage pixels;
+        // pixels are the untouched picture, to be rendered by renderPlan
+        // (with the resize to zoom) on the writing thread.
+        bool render = false;
+        Plan renderPlan;
+        double zoom = 1;
         std::shared_ptr<const Source> from; // its metadata goes in, if it can
         PictureMetadata::Corrections fix;
     };
