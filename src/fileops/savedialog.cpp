@@ -1,5 +1,6 @@
 #include "savedialog.h"
 
+#include "backgroundwrite.h"
 #include "app/prompts.h"
 #include "browser/pathspelling.h"
 #include "decode/guardedreader.h"
@@ -16,13 +17,6 @@
 #include <QImageWriter>
 #include <QLabel>
 #include <QPolygonF>
-#include <QApplication>
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QProgressDialog>
-#include <QThreadPool>
-#include <QTimer>
-#include <QtConcurrent>
 #include <QPushButton>
 #include <QSaveFile>
 #include <QSlider>
@@ -673,8 +667,6 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
 
 SaveDialog::Written SaveDialog::write(const WriteJob &job)
 {
-    if (writeHook)
-        writeHook(job.target);
     QByteArray bytes;
     QSize pixelsOut;
     if (job.lossless) {
@@ -706,47 +698,8 @@ SaveDialog::Written SaveDialog::write(const WriteJob &job)
     return writeBytes(job.target, bytes) ? Written::Yes : Written::No;
 }
 
-namespace {
-// Time a save may take before a progress dialog says it runs (ms).
-constexpr int progressDelayMs = 300;
-
-// One thread for every file written: two saves of one file never overlap,
-// and the second is the one that stays.
-QThreadPool &writers()
-{
-    static QThreadPool pool;
-    pool.setMaxThreadCount(1);
-    pool.setExpiryTimeout(-1);
-    return pool;
-}
-} // namespace
-
 SaveDialog::Written SaveDialog::writeOffThread(const WriteJob &job)
 {
-    QFuture<Written> done = QtConcurrent::run(&writers(), [job] { return write(job); });
-    if (!done.isFinished()) {
-        QEventLoop loop;
-        QFutureWatcher<Written> watcher;
-        QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
-        watcher.setFuture(done);
-        std::unique_ptr<QProgressDialog> progress;
-        QTimer later;
-        later.setSingleShot(true);
-        QObject::connect(&later, &QTimer::timeout, [&] {
-            progress = std::make_unique<QProgressDialog>(
-                    tr("Saving %1").arg(QFileInfo(job.target).fileName()), QString(), 0, 0,
-                    QApplication::activeWindow());
-            progress->setWindowTitle(tr("Save As"));
-            progress->setMinimumDuration(0);
-            progress->show();
-        });
-        later.start(progressDelayMs);
-        // The window repaints and takes input meanwhile (a step to another
-        // picture included); the program's end leaves this loop early, and
-        // the file is still finished below.
-        if (!done.isFinished())
-            loop.exec();
-    }
-    done.waitForFinished();
-    return done.result();
+    return Written(BackgroundWrite::run([job] { return int(write(job)); },
+                                        tr("Saving %1").arg(QFileInfo(job.target).fileName())));
 }

@@ -74,13 +74,7 @@ public:
                           bool &overwritten, bool pixelsInSrgb = false);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
-    // A test's seam: called on the writing thread before each file is
-    // made (to hold a save while the test looks at the window). Set it while
-    // no save runs.
-    static void setWriteHook(std::function<void(const QString &path)> hook)
-    {
-        writeHook = std::move(hook);
-    }
+
 
     static const QPixmap *workingImage() { return workImage; }
     static int chosenFormat() { return format; }
@@ -151,9 +145,8 @@ private:
     enum class Written { Yes, No, NeedsPixels };
     // Writing thread.
     static Written write(const WriteJob &job);
-    // Runs job on the one writing thread (a second save waits for the
-    // first), the window answering meanwhile; a progress dialog shows when
-    // it takes longer than a moment.
+    // Runs job on the writing thread (BackgroundWrite), the window
+    // answering meanwhile.
     static Written writeOffThread(const WriteJob &job);
 
     // The file on show, as read when the dialog was set up.
@@ -201,7 +194,6 @@ private:
     static inline int quality = -1;
     static inline SaveDialog *active = nullptr;
     static inline std::shared_ptr<Source> source;
-    static inline std::function<void(const QString &)> writeHook;
     static inline bool lossless = false;
     static inline bool renderPending = false;
     static inline LosslessJpeg::Plan losslessPlan;

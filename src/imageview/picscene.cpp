@@ -727,24 +727,38 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
 
 void PicScene::printPicture(QPainter &painter, const QRect &page)
 {
-    settleSteps();
-    if (!state || !painter.isActive() || page.width() <= 0 || page.height() <= 0)
+    if (!painter.isActive() || page.width() <= 0 || page.height() <= 0)
         return;
+    drawForPrint(painter, page, printImage());
+}
+
+QImage PicScene::printImage()
+{
+    settleSteps();
+    if (!state)
+        return QImage();
     pic->completeNow(); // every pixel, not the reduced first decode
     QPixmap shown = pic->picture();
     if (shown.size() != pic->pictureSize())
-        return; // the whole picture could not be decoded
+        return QImage(); // the whole picture could not be decoded
     SaveDialog dialog(&shown, state->name, wholePixelCrop(), 1.0, state->rotation, state->hflip,
                       state->vflip, nullptr);
     if (!dialog.render())
-        return;
+        return QImage();
     const QPixmap *rendered = SaveDialog::workingImage();
     if (!rendered || rendered->isNull())
+        return QImage();
+    return rendered->toImage();
+}
+
+void PicScene::drawForPrint(QPainter &painter, const QRect &page, const QImage &rendered)
+{
+    if (rendered.isNull() || !painter.isActive() || page.width() <= 0 || page.height() <= 0)
         return;
     const double pw = page.width();
     const double ph = page.height();
-    const double iw = rendered->width();
-    const double ih = rendered->height();
+    const double iw = rendered.width();
+    const double ih = rendered.height();
     double width;
     double height;
     if (pw / ph < iw / ih) {
@@ -754,7 +768,7 @@ void PicScene::printPicture(QPainter &painter, const QRect &page)
         height = ph;
         width = ph * iw / ih;
     }
-    painter.drawPixmap(QRect(page.left(), page.top(), int(width), int(height)), *rendered);
+    painter.drawImage(QRect(page.left(), page.top(), int(width), int(height)), rendered);
 }
 
 bool PicScene::refresh()

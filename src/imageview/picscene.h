@@ -4,6 +4,7 @@
 
 #include <QBasicTimer>
 #include <QCursor>
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QTransform>
@@ -73,6 +74,11 @@ public:
     // that area's size. Nothing is drawn on a painter that is not active,
     // on an empty page or for an empty picture.
     void printPicture(QPainter &painter, const QRect &page);
+    // The two halves of printPicture: the picture as shown at its own
+    // pixels (null when there is none), made on the GUI thread, and its
+    // drawing onto a page, which may run on another thread.
+    QImage printImage();
+    static void drawForPrint(QPainter &painter, const QRect &page, const QImage &rendered);
 
     // Edit operations (undo commands, tools, wheel).
     void zoomBy(int kind);

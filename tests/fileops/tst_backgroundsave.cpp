@@ -6,9 +6,12 @@
 #include "fixtures.h"
 #include "promptlog.h"
 #include "saveasharness.h"
+#include "fileops/backgroundwrite.h"
 #include "imageview/toolids.h"
 
 #include <QMutex>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTimer>
@@ -29,7 +32,7 @@ class TestBackgroundSave : public QObject
 
     QTemporaryDir dir;
     QMutex lock;
-    QStringList writes;         // targets, in the order the writer took them
+    QStringList writes;         // what the writer was given, in its order
     std::atomic<int> writing {0};
     std::atomic<int> mostAtOnce {0};
     QSemaphore gate;            // each write waits here until the test opens it
@@ -64,14 +67,14 @@ private slots:
         writing = 0;
         mostAtOnce = 0;
         gate.acquire(gate.available());
-        SaveDialog::setWriteHook([this](const QString &target) {
+        BackgroundWrite::setHook([this](const QString &what) {
             const int now = ++writing;
             int seen = mostAtOnce.load();
             while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
             }
             {
                 QMutexLocker locked(&lock);
-                writes << QFileInfo(target).fileName();
+                writes << what;
             }
             gate.acquire();
             --writing;
@@ -80,7 +83,7 @@ private slots:
 
     void cleanup()
     {
-        SaveDialog::setWriteHook(nullptr);
+        BackgroundWrite::setHook(nullptr);
         gate.release(8); // a failed case leaves no write waiting
     }
 
@@ -208,10 +211,54 @@ private slots:
         QCOMPARE(secondStarted, 1);
         QVERIFY2(writes.size() == 2, qPrintable(prompts.join(QLatin1Char(' '))));
         QCOMPARE(writesBeforeGateOpened, 1); // the second waited behind the first
-        QCOMPARE(writes, QStringList({"out.png", "out.png"}));
+        QCOMPARE(writes, QStringList({"Saving out.png", "Saving out.png"}));
         QCOMPARE(mostAtOnce.load(), 1);
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
         QVERIFY2(near(colourAt(targetPath), Qt::green), qPrintable(colourAt(targetPath).name()));
+    }
+
+    // Printing draws and spools the page on the writing thread: the window
+    // answers meanwhile, and the page is of the picture printed, though the
+    // view stepped on.
+    void printsWhileTheWindowAnswers()
+    {
+        QDir(dir.path()).removeRecursively();
+        QDir().mkpath(dir.path());
+        QVERIFY(picture("a.png", Qt::red));
+        QVERIFY(picture("b.png", Qt::green));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(path("a.png"));
+        const QString pdf = path("page.pdf");
+        PromptLog::instance().answerWith([&](const Prompts::Request &request) {
+            QPrintDialog *dialog = qobject_cast<QPrintDialog *>(request.dialog);
+            if (!dialog)
+                return QVariant(int(QDialog::Rejected));
+            dialog->printer()->setOutputFormat(QPrinter::PdfFormat);
+            dialog->printer()->setOutputFileName(pdf);
+            return QVariant(int(QDialog::Accepted));
+        });
+        bool answered = false;
+        QTimer during;
+        during.setInterval(0);
+        connect(&during, &QTimer::timeout, this, [&] {
+            {
+                QMutexLocker locked(&lock);
+                if (writes.isEmpty())
+                    return;
+            }
+            during.stop();
+            answered = true;
+            window.imageScene()->navigate(NavCode::Next);
+            gate.release();
+        });
+        during.start();
+        action("&Print...")->trigger();
+        during.stop();
+        QVERIFY2(answered, "the event loop never ran while the page was made");
+        QCOMPARE(writes, QStringList {"Printing a.png"});
+        QCOMPARE(shownState(window.imageScene())->name, QStringLiteral("b.png"));
+        QVERIFY(QFileInfo(pdf).size() > 0);
     }
 };
 
