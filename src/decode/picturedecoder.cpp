@@ -120,6 +120,18 @@ PictureDecoder::~PictureDecoder()
     pool.waitForDone();
 }
 
+void PictureDecoder::setDecodeHook(DecodeHook hook)
+{
+    std::atomic_store(&decodeHook, hook ? std::make_shared<const DecodeHook>(std::move(hook))
+                                        : std::shared_ptr<const DecodeHook>());
+}
+
+void PictureDecoder::callDecodeHook(const QString &path)
+{
+    if (const std::shared_ptr<const DecodeHook> hook = std::atomic_load(&decodeHook))
+        (*hook)(path);
+}
+
 int PictureDecoder::eighthsFor(double scale)
 {
     if (!(scale > 0) || !std::isfinite(scale))
@@ -195,8 +207,7 @@ DecodedPicture PictureDecoder::decodeJob(const Job &job)
             return header;
         }
     }
-    if (decodeHook)
-        decodeHook(job.path);
+    callDecodeHook(job.path);
     return decodeOpened(reader, eighths);
 }
 
@@ -315,8 +326,7 @@ DecodedPicture PictureDecoder::take(const QString &path,
     int needed = staged ? eighthsFor(scaleFor(reader.size())) : 8;
     if (needed > largestReducedEighths)
         needed = 8;
-    if (decodeHook)
-        decodeHook(path);
+    callDecodeHook(path);
     return decodeOpened(reader, needed);
 }
 

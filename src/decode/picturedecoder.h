@@ -71,9 +71,10 @@ public:
 
     // A test's seam: called with the file's path before every decode of a
     // picture's pixels, on the thread that decodes (to slow decodes down, or
-    // to see which files were decoded). Set it while no decode runs.
+    // to see which files were decoded); a decode still running when it is
+    // replaced may call the one before.
     using DecodeHook = std::function<void(const QString &path)>;
-    static void setDecodeHook(DecodeHook hook) { decodeHook = std::move(hook); }
+    static void setDecodeHook(DecodeHook hook);
 
     // The eighths of its size (1..8) a picture needs to be decoded at to be
     // shown at scale without being enlarged (8: whole).
@@ -132,7 +133,8 @@ private:
     // Dropped jobs whose task may still run on a pool thread.
     std::vector<std::shared_ptr<Job>> retired;
 
-    static inline DecodeHook decodeHook;
+    static void callDecodeHook(const QString &path);
+    static inline std::shared_ptr<const DecodeHook> decodeHook;
     static inline bool staged = true;
     static inline bool prefetching = true;
 };

@@ -9,7 +9,6 @@
 #include "fileops/backgroundwrite.h"
 #include "imageview/toolids.h"
 
-#include <QMutex>
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSemaphore>
@@ -17,6 +16,7 @@
 #include <QTimer>
 
 #include <atomic>
+#include <mutex>
 
 using namespace SaveAsHarness;
 using namespace ViewHarness;
@@ -31,7 +31,7 @@ class TestBackgroundSave : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    QMutex lock;
+    std::mutex lock; // not QMutex: its slow path is not seen by the thread sanitizer
     QStringList writes;         // what the writer was given, in its order
     std::atomic<int> writing {0};
     std::atomic<int> mostAtOnce {0};
@@ -73,7 +73,7 @@ private slots:
             while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
             }
             {
-                QMutexLocker locked(&lock);
+                std::lock_guard<std::mutex> locked(lock);
                 writes << what;
             }
             gate.acquire();
@@ -124,7 +124,7 @@ private slots:
         during.setInterval(0);
         connect(&during, &QTimer::timeout, this, [&] {
             {
-                QMutexLocker locked(&lock);
+                std::lock_guard<std::mutex> locked(lock);
                 if (writes.isEmpty())
                     return; // the write has not begun
             }
@@ -181,7 +181,7 @@ private slots:
         during.setInterval(0);
         connect(&during, &QTimer::timeout, this, [&] {
             {
-                QMutexLocker locked(&lock);
+                std::lock_guard<std::mutex> locked(lock);
                 if (writes.isEmpty())
                     return;
             }
@@ -192,7 +192,7 @@ private slots:
             // once the second save has had its chance to begin writing.
             QTimer::singleShot(0, this, [&] {
                 QTimer::singleShot(0, this, [&] {
-                    QMutexLocker locked(&lock);
+                    std::lock_guard<std::mutex> locked(lock);
                     writesBeforeGateOpened = writes.size();
                     gate.release(2);
                 });
@@ -243,7 +243,7 @@ private slots:
         during.setInterval(0);
         connect(&during, &QTimer::timeout, this, [&] {
             {
-                QMutexLocker locked(&lock);
+                std::lock_guard<std::mutex> locked(lock);
                 if (writes.isEmpty())
                     return;
             }

@@ -7,7 +7,6 @@
 #include "viewharness.h"
 
 #include <QElapsedTimer>
-#include <QMutex>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QThread>
@@ -15,6 +14,7 @@
 #include <QUndoStack>
 
 #include <atomic>
+#include <mutex>
 #include <memory>
 
 using namespace ViewHarness;
@@ -43,7 +43,7 @@ class TestHeldKey : public QObject
     static constexpr int decodeMs = 40; // every decode made this much slower
 
     std::unique_ptr<QTemporaryDir> dir;
-    QMutex decodesLock;
+    std::mutex decodesLock; // not QMutex: its slow path is not seen by the thread sanitizer
     QList<Decode> decodes;
     // Zero-delay ticks: one for each pass of the event loop.
     std::atomic<int> loopPasses {0};
@@ -54,7 +54,7 @@ class TestHeldKey : public QObject
 
     QList<Decode> takeDecodes()
     {
-        QMutexLocker lock(&decodesLock);
+        std::lock_guard<std::mutex> lock(decodesLock);
         QList<Decode> out;
         out.swap(decodes);
         return out;
@@ -147,7 +147,7 @@ private slots:
             d.onGuiThread = QThread::currentThread() == qApp->thread();
             d.loopPass = loopPasses.load();
             {
-                QMutexLocker lock(&decodesLock);
+                std::lock_guard<std::mutex> lock(decodesLock);
                 decodes << d;
             }
             QThread::msleep(decodeMs);
