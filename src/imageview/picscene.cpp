@@ -195,9 +195,18 @@ void PicScene::loadCurrent(bool whole)
     loadTimer.stop();
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
-    if (state && folderList)
-        pic->show(folderList->entryPath(state->name),
-                  [this](const QSize &shown) { return expectedScale(shown); }, whole);
+    if (!state || !folderList)
+        return;
+    const QString path = folderList->entryPath(state->name);
+    if (whole) {
+        pic->show(path, [this](const QSize &shown) { return expectedScale(shown); });
+        return;
+    }
+    // A picture passed on the way is on show for a moment only: the
+    // coarsest decode that DCT scaling makes (an eighth), four to six times
+    // quicker than one good for the scale.
+    pic->show(path, [this](const QSize &shown) { return qMin(expectedScale(shown), 0.125); },
+              false);
 }
 
 void PicScene::loadPendingStep()
