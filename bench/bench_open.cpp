@@ -252,7 +252,8 @@ int phaseStep(const QString &folder, const QString &warmUp)
 
 // Holding Right: the first press, then repeats at rate a second as a window
 // system delivers them (the repeats that fell due while the program was
-// busy arrive together, as queued X events do), let go after heldRepeats.
+// busy arrive together, as queued X events do), let go half an interval
+// after the last of heldRepeats.
 // Prints the pictures painted (each file counted once), where the steps
 // were when the key was let go (the position the presses give), the
 // picture on screen at that moment, where the program came to rest, how
@@ -337,9 +338,10 @@ int phaseHeld(const QString &folder, const QString &warmUp, int rate, bool coale
             key(true, true);
             ++sent;
         }
-        if (sent == heldRepeats && releaseMs == 0) {
-            // Let go now (on time, whatever the program still has to do).
-            releaseMs = double(heldRepeats) * 1000 / rate;
+        // Let go halfway to the repeat that would have come next, on time
+        // whatever the program still has to do.
+        if (sent == heldRepeats && releaseMs == 0 && now >= (heldRepeats + 0.5) * 1000 / rate) {
+            releaseMs = now;
             onScreenAtRelease = paints.onScreen;
             key(false, false);
             sender.stop();

@@ -107,12 +107,26 @@ public:
     // settings that changed).
     void dropAll();
 
+    // Pictures passed on the way while a key repeats, read in the
+    // background at half the size a fit into area needs, at least an eighth
+    // (the coarsest DCT scaling), so that the view has them the moment the
+    // steps reach them; passingDecoded(stamp) follows each. take() of
+    // another file drops them.
+    void decodePassing(const QString &path, const QSize &area);
+    // The finished passing decode of stamp, handed over (else a null picture).
+    DecodedPicture takePassing(const FileStamp &stamp);
+    // Passing decodes held or running, and dropping one.
+    int passingCount() const;
+    bool hasPassing(const FileStamp &stamp) const;
+    void dropPassing(const FileStamp &stamp);
+
     // Jobs held, running or finished (for tests).
     int jobCount() const { return int(jobs.size()); }
     bool isPrefetched(const QString &path) const;
 
 signals:
     void wholeDecoded(const FileStamp &stamp);
+    void passingDecoded(const FileStamp &stamp);
 
 private:
     struct Job;

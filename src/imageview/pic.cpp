@@ -61,7 +61,18 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
 {
     if (!leavePicture(path))
         return;
-    DecodedPicture decoded = PictureDecoder::instance().take(path, scaleFor);
+    showTaken(PictureDecoder::instance().take(path, scaleFor), path, whole);
+}
+
+void Pic::showDecoded(DecodedPicture &&decoded, const QString &path)
+{
+    if (!leavePicture(path))
+        return;
+    showTaken(std::move(decoded), path, false);
+}
+
+void Pic::showTaken(DecodedPicture &&decoded, const QString &path, bool whole)
+{
     const bool complete = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
     colourConverted = decoded.colourConverted;

@@ -9,6 +9,8 @@
 #include <QVideoFrame>
 
 #include <functional>
+
+struct DecodedPicture;
 #include <memory>
 
 class QFile;
@@ -42,6 +44,9 @@ public:
               bool whole = true);
     // Starts the whole decode of a reduced picture shown without one.
     void decodeRest();
+    // Shows a decode of path made beforehand (a picture passed while a key
+    // repeats), as show() without whole would.
+    void showDecoded(DecodedPicture &&decoded, const QString &path);
     // True while a reduced first decode stands in for the whole picture.
     bool isReduced() const { return reduced; }
     // The picture on show was converted from its colour profile to the display's.
@@ -85,6 +90,7 @@ private:
     // A format of this GuardedReader::Format can be an animation.
     static bool mayAnimate(int format);
     void setPicture(QImage &&image, const QSize &whole, bool animatable, const QString &path);
+    void showTaken(DecodedPicture &&decoded, const QString &path, bool whole);
     // Drops the picture on show and its movie; for an empty path blanks the
     // picture and returns false.
     bool leavePicture(const QString &path);

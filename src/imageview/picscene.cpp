@@ -70,6 +70,9 @@ PicScene::PicScene(MainWindow *parent)
     // Before the event that ended the repeats is delivered: a command it
     // runs finds the picture reached on show.
     QObject::connect(heldKey, &HeldKey::released, this, [this] { settleSteps(); });
+    QObject::connect(&PictureDecoder::instance(), &PictureDecoder::passingDecoded, this,
+                     [this](const FileStamp &stamp) { passingDecoded(stamp); });
+    passClock.start();
     addItem(pic);
     pic->setAcceptHoverEvents(true);
     // Once the picture on show is whole, the next one is read ahead.
@@ -193,6 +196,7 @@ void PicScene::loadCurrent(bool whole)
 {
     loadPending = false;
     loadTimer.stop();
+    dropPassing();
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
     if (!state || !folderList)
@@ -219,8 +223,77 @@ void PicScene::loadPendingStep()
     showState();
 }
 
+void PicScene::dropPassing()
+{
+    for (const Passing &p : qAsConst(passing))
+        PictureDecoder::instance().dropPassing(p.stamp);
+    passing.clear();
+    lastStepMs = -1;
+}
+
+void PicScene::passingDecoded(const FileStamp &stamp)
+{
+    for (const Passing &p : qAsConst(passing)) {
+        if (p.stamp == stamp)
+            passMs = 0.7 * passMs + 0.3 * double(passClock.elapsed() - p.askedMs);
+    }
+    if (loadPending && heldKey->isRepeating())
+        followSteps();
+}
+
+void PicScene::followSteps()
+{
+    if (!loadPending || !state || !folderList)
+        return;
+    if (!heldKey->isRepeating()) {
+        loadPendingStep();
+        return;
+    }
+    PictureDecoder &decoder = PictureDecoder::instance();
+    const int at = folderList->current;
+    // What the steps have gone past will not be shown.
+    for (int i = passing.size() - 1; i >= 0; --i) {
+        if ((passing.at(i).index - at) * travel < 0) {
+            decoder.dropPassing(passing.at(i).stamp);
+            passing.remove(i);
+        }
+    }
+    const QString path = folderList->entryPath(state->name);
+    const FileStamp stamp = FileStamp::of(path);
+    DecodedPicture ready = decoder.takePassing(stamp);
+    if (!ready.isNull()) {
+        for (int i = passing.size() - 1; i >= 0; --i) {
+            if (passing.at(i).stamp == stamp)
+                passing.remove(i);
+        }
+        loadPending = false;
+        loadTimer.stop();
+        pic->showDecoded(std::move(ready), path);
+        showState();
+    } else if (!decoder.hasPassing(stamp)) {
+        // Nothing on its way for the picture reached: it is read first.
+        passing.append({stamp, at, passClock.elapsed()});
+        decoder.decodePassing(path, view ? view->viewport()->size() : QSize());
+    }
+    // The other decoding thread reads where the steps will be once a decode
+    // is over: as many steps ahead as fit into a decode's time.
+    const int ahead = qBound(1, int(std::lround(passMs / qMax(1.0, stepMs))), 8);
+    for (int k = ahead; passing.size() < 2 && k < ahead + 4; ++k) {
+        const int i = at + travel * k;
+        if (i < folderList->firstPicture || i > folderList->lastIndex)
+            break;
+        const QString next = folderList->entryPath(folderList->entries.at(i)->name);
+        const FileStamp nextStamp = FileStamp::of(next);
+        if (!nextStamp.isValid() || decoder.hasPassing(nextStamp))
+            continue;
+        passing.append({nextStamp, i, passClock.elapsed()});
+        decoder.decodePassing(next, view ? view->viewport()->size() : QSize());
+    }
+}
+
 void PicScene::settleSteps()
 {
+    dropPassing(); // what lies ahead will not be reached
     if (loadPending)
         loadPendingStep();
     else
@@ -654,8 +727,12 @@ void PicScene::navigate(int code)
         return;
     if (coalescing && heldKey->isRepeating()) {
         // Steps may come faster than pictures decode; they must not queue
-        // behind the decodes. Only the last one's picture is loaded, once
-        // the events that wait are handled.
+        // behind the decodes. Only the last one's picture is shown, once
+        // the events that wait are handled and its decode is in.
+        const qint64 now = passClock.elapsed();
+        if (lastStepMs >= 0 && now - lastStepMs < 1000)
+            stepMs = 0.7 * stepMs + 0.3 * double(now - lastStepMs);
+        lastStepMs = now;
         loadPending = true;
         if (!loadTimer.isActive())
             loadTimer.start(0, this);
@@ -868,7 +945,7 @@ void PicScene::timerEvent(QTimerEvent *event)
 {
     if (event->timerId() == loadTimer.timerId()) {
         loadTimer.stop();
-        loadPendingStep();
+        followSteps();
         return;
     }
     if (event->timerId() != slideTimer || slideTimer == 0) {

@@ -2,8 +2,12 @@
 
 #include "browser/basescene.h"
 
+#include "decode/filestamp.h"
+
 #include <QBasicTimer>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QVector>
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
@@ -135,6 +139,13 @@ private:
     void loadPendingStep();
     // The repeating key was let go: the picture reached is shown whole.
     void settleSteps();
+    // While a key repeats: shows the picture reached once its passing
+    // decode is in, and keeps the decoder on the pictures the steps will
+    // reach by the time a decode is over.
+    void followSteps();
+    void passingDecoded(const FileStamp &stamp);
+    // Drops the passing decodes asked for.
+    void dropPassing();
     // The scale (|m11|) showState will give the current state's picture of
     // the shown size: its remembered zoom, or the limited fit.
     double expectedScale(const QSize &shown) const;
@@ -172,6 +183,19 @@ private:
     // repeats moved to it, and its load waits for the event loop.
     bool loadPending = false;
     QBasicTimer loadTimer; // zero-delay, while loadPending
+    // The passing decodes asked for while the key repeats, by listing index.
+    struct Passing
+    {
+        FileStamp stamp;
+        int index = 0;
+        qint64 askedMs = 0; // on passClock
+    };
+    QVector<Passing> passing;
+    QElapsedTimer passClock;
+    qint64 lastStepMs = -1; // on passClock
+    // Running means (ms): between repeated steps, and of a passing decode.
+    double stepMs = 40;
+    double passMs = 60;
     static inline bool coalescing = true;
     // +1 or -1: the way the last step went, and the next is likely to go.
     int travel = 1;

@@ -40,7 +40,7 @@ class TestHeldKey : public QObject
     Q_OBJECT
 
     static constexpr int pictureCount = 24;
-    static constexpr int decodeMs = 40; // every decode made this much slower
+    static constexpr int decodeMs = 60; // every decode made this much slower
 
     std::unique_ptr<QTemporaryDir> dir;
     std::mutex decodesLock; // not QMutex: its slow path is not seen by the thread sanitizer
@@ -194,19 +194,29 @@ private slots:
         QVERIFY(showsColourOf(pic, 1)); // still the picture stepped to first
         QCOMPARE(names(takeDecodes()), QStringList());
 
+        // Read in the background, with what lies ahead; nothing passed is read.
         QTRY_VERIFY(!picScene->isLoadPending());
-        QCOMPARE(names(takeDecodes()), QStringList {nameOf(reached)});
         QVERIFY(showsColourOf(pic, reached));
         QVERIFY(pic->isReduced());
-        QCOMPARE(PictureDecoder::instance().jobCount(), 0); // no whole decode while repeating
+        const auto checkRead = [&](const QStringList &read) {
+            QCOMPARE(read.count(nameOf(reached)), 1);
+            for (const QString &name : read)
+                QVERIFY2(name >= nameOf(reached), qPrintable(read.join(QLatin1Char(' '))));
+        };
+        checkRead(names(takeDecodes()));
+        if (QTest::currentTestFailed())
+            return;
 
-        key(target, false, false); // let go
+        key(target, false, false); // let go: the whole picture, once
         QVERIFY(waitComplete(pic));
         QVERIFY(!pic->isReduced());
         QCOMPARE(pic->picture().size(), QSize(1800, 1200));
         QVERIFY(showsColourOf(pic, reached));
-        QCOMPARE(names(takeDecodes()), QStringList {nameOf(reached)}); // the whole decode
+        checkRead(names(takeDecodes()));
+        if (QTest::currentTestFailed())
+            return;
         QCOMPARE(shownName(picScene), nameOf(reached));
+        QCOMPARE(PictureDecoder::instance().passingCount(), 0);
 
         for (int i = 2; i < reached; ++i) {
             const PicState *passed = listing->entries.at(listing->nameIndex.value(nameOf(i)));
@@ -308,13 +318,12 @@ private slots:
                                         .arg(d.name, names(seen).join(QLatin1Char(' ')))));
             lastPass = d.loopPass;
         }
-        // Forward only, never past the picture reached, which comes last
-        // (its reduced decode, then its whole one on a worker).
-        QVERIFY(!seen.isEmpty());
-        QCOMPARE(seen.last().name, nameOf(reached));
+        // Forward only, and fewer pictures read than steps made.
+        QStringList read = names(seen);
+        read.removeDuplicates();
+        QVERIFY2(read.size() < repeats, qPrintable(read.join(QLatin1Char(' '))));
         for (int i = 1; i < onGui.size(); ++i)
             QVERIFY2(onGui.at(i) > onGui.at(i - 1), qPrintable(onGui.join(QLatin1Char(' '))));
-        QVERIFY2(onGui.size() < repeats, qPrintable(onGui.join(QLatin1Char(' '))));
     }
 };
 
