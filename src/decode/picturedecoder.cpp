@@ -426,17 +426,17 @@ void PictureDecoder::decodePassing(const QString &path, const QSize &area)
     start(path, stamp, Passing, passingEighths, area);
 }
 
-DecodedPicture PictureDecoder::takePassing(const FileStamp &stamp)
+bool PictureDecoder::takePassing(const FileStamp &stamp, DecodedPicture &out)
 {
     for (const std::shared_ptr<Job> &held : jobs) {
         if ((held->purpose & Passing) && held->stamp == stamp && held->done) {
             const std::shared_ptr<Job> job = held; // drop() takes it out of jobs
-            const DecodedPicture result = job->result;
+            out = job->result;
             drop(job);
-            return result;
+            return true;
         }
     }
-    return DecodedPicture();
+    return false;
 }
 
 int PictureDecoder::passingCount() const

@@ -113,8 +113,9 @@ public:
     // steps reach them; passingDecoded(stamp) follows each. take() of
     // another file drops them.
     void decodePassing(const QString &path, const QSize &area);
-    // The finished passing decode of stamp, handed over (else a null picture).
-    DecodedPicture takePassing(const FileStamp &stamp);
+    // Hands over the finished passing decode of stamp (a null picture for a
+    // file that could not be read); false while none has finished.
+    bool takePassing(const FileStamp &stamp, DecodedPicture &out);
     // Passing decodes held or running, and dropping one.
     int passingCount() const;
     bool hasPassing(const FileStamp &stamp) const;

@@ -56,12 +56,11 @@ void Pic::load(const QString &path)
         emit pictureComplete();
 }
 
-void Pic::show(const QString &path, const std::function<double(const QSize &)> &scaleFor,
-               bool whole)
+void Pic::show(const QString &path, const std::function<double(const QSize &)> &scaleFor)
 {
     if (!leavePicture(path))
         return;
-    showTaken(PictureDecoder::instance().take(path, scaleFor), path, whole);
+    showTaken(PictureDecoder::instance().take(path, scaleFor), path, true);
 }
 
 void Pic::showDecoded(DecodedPicture &&decoded, const QString &path)

@@ -38,15 +38,14 @@ public:
     // shown at half its size or less, a reduced decode, drawn enlarged into
     // the item), then, decoded in the background, the whole picture in its
     // place. The item has the whole picture's size from the start, so every
-    // geometry is what it will be. Without whole, the whole decode waits for
-    // decodeRest() (a picture passed on the way to another needs none).
-    void show(const QString &path, const std::function<double(const QSize &)> &scaleFor,
-              bool whole = true);
+    // geometry is what it will be.
+    void show(const QString &path, const std::function<double(const QSize &)> &scaleFor);
+    // Shows a decode of path made beforehand (a picture passed while a key
+    // repeats), reduced; its whole decode waits for decodeRest() (a picture
+    // passed on the way to another needs none).
+    void showDecoded(DecodedPicture &&decoded, const QString &path);
     // Starts the whole decode of a reduced picture shown without one.
     void decodeRest();
-    // Shows a decode of path made beforehand (a picture passed while a key
-    // repeats), as show() without whole would.
-    void showDecoded(DecodedPicture &&decoded, const QString &path);
     // True while a reduced first decode stands in for the whole picture.
     bool isReduced() const { return reduced; }
     // The picture on show was converted from its colour profile to the display's.

@@ -192,34 +192,23 @@ void PicScene::forgetEdits()
     }
 }
 
-void PicScene::loadCurrent(bool whole)
+void PicScene::loadCurrent()
 {
     loadPending = false;
     loadTimer.stop();
     dropPassing();
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
-    if (!state || !folderList)
-        return;
-    const QString path = folderList->entryPath(state->name);
-    if (whole) {
-        pic->show(path, [this](const QSize &shown) { return expectedScale(shown); });
-        return;
-    }
-    // A picture passed on the way is on show for a moment only: the
-    // coarsest decode that DCT scaling makes (an eighth), four to six times
-    // quicker than one good for the scale.
-    pic->show(path, [this](const QSize &shown) { return qMin(expectedScale(shown), 0.125); },
-              false);
+    if (state && folderList)
+        pic->show(folderList->entryPath(state->name),
+                  [this](const QSize &shown) { return expectedScale(shown); });
 }
 
 void PicScene::loadPendingStep()
 {
     if (!loadPending)
         return;
-    // Passed on the way while the key repeats: its whole decode would be
-    // dropped by the next step before it was ever shown.
-    loadCurrent(!heldKey->isRepeating());
+    loadCurrent();
     showState();
 }
 
@@ -260,8 +249,9 @@ void PicScene::followSteps()
     }
     const QString path = folderList->entryPath(state->name);
     const FileStamp stamp = FileStamp::of(path);
-    DecodedPicture ready = decoder.takePassing(stamp);
-    if (!ready.isNull()) {
+    DecodedPicture ready;
+    if (decoder.takePassing(stamp, ready)) {
+        // A file that could not be read shows as a step to it would.
         for (int i = passing.size() - 1; i >= 0; --i) {
             if (passing.at(i).stamp == stamp)
                 passing.remove(i);
@@ -319,7 +309,8 @@ double PicScene::expectedScale(const QSize &shown) const
 
 void PicScene::prefetchNeighbour()
 {
-    if (!state || !folderList || pic->isReduced() || isPictureEmpty())
+    // While a key repeats the decoding threads read what the steps reach.
+    if (!state || !folderList || pic->isReduced() || isPictureEmpty() || heldKey->isRepeating())
         return;
     const QString next = folderList->neighbourPath(travel);
     if (!next.isEmpty())

@@ -111,9 +111,9 @@ public:
     bool isSlideTimerRunning() const { return slideTimer != 0; }
 
     // Steps that come while a key repeats move only to the picture to show
-    // (the record, the title); the picture is loaded from the event loop
-    // once no further step waits, reduced, and whole once the key is let
-    // go. Off, every step loads its picture at once (for benchmarks).
+    // (the record, the title); the picture is shown from a coarse decode
+    // made in the background, and whole once the key is let go. Off, every
+    // step loads its picture at once (for benchmarks).
     static void setCoalescing(bool on) { coalescing = on; }
     // A step's picture waits to be loaded.
     bool isLoadPending() const { return loadPending; }
@@ -131,11 +131,9 @@ private:
     // The crop rectangle in whole pixels, as Save As and printing take it.
     QRect wholePixelCrop() const;
     void applyToView(PicState *s);
-    // Loads the current state's file into the picture item; with whole
-    // false, without starting its whole decode.
-    void loadCurrent(bool whole = true);
-    // Shows the picture the steps reached, if it waits: reduced while the
-    // key still repeats, else as any step does.
+    // Loads the current state's file into the picture item.
+    void loadCurrent();
+    // Shows the picture the steps reached, if it waits, as any step does.
     void loadPendingStep();
     // The repeating key was let go: the picture reached is shown whole.
     void settleSteps();

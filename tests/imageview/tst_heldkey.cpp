@@ -233,6 +233,40 @@ private slots:
                  qPrintable(QString::number(listing->pendingChanges - changesBefore)));
     }
 
+    // A file on the way that cannot be read is reached like any other: the
+    // item shows nothing, and the steps go on past it.
+    void unreadableFileOnTheWay()
+    {
+        QTemporaryDir broken;
+        QVERIFY(broken.isValid());
+        for (int i = 0; i < 5; ++i)
+            QVERIFY(QFile::copy(dir->filePath(nameOf(i)), broken.filePath(nameOf(i))));
+        {
+            QFile garbage(broken.filePath(nameOf(2)));
+            QVERIFY(garbage.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            garbage.write(QByteArray(4096, 'x'));
+        }
+        MainWindow window;
+        QVERIFY(start(window) && sizeView(window, QSize(600, 400)));
+        window.openFile(broken.filePath(nameOf(0)));
+        QApplication::setActiveWindow(&window);
+        view(window)->setFocus();
+        PicScene *picScene = scene(window);
+        QVERIFY(waitComplete(picScene->picture()));
+        QWidget *target = view(window);
+        key(target, true, false);
+        repeat(target);
+        QCOMPARE(shownName(picScene), nameOf(2));
+        QTRY_VERIFY(!picScene->isLoadPending());
+        QVERIFY(picScene->isPictureEmpty());
+        repeat(target);
+        QTRY_VERIFY(!picScene->isLoadPending());
+        QVERIFY(showsColourOf(picScene->picture(), 3));
+        key(target, false, false);
+        QVERIFY(waitComplete(picScene->picture()));
+        QCOMPARE(shownName(picScene), nameOf(3));
+    }
+
     // A command that comes while the key repeats (here a zoom on another
     // key) ends the repeats first: it acts on the picture reached, shown.
     void otherKeySettlesFirst()
