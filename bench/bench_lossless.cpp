@@ -25,6 +25,12 @@
 // gradient of bench_saveas (1.3 MB for 24 MP) the turns were about even
 // (1.1 to 1.8 times in favour of lossless). What a turn buys is the pixels.
 //
+// The file is made on the writing thread (the blocks moved, or the render
+// and the encoding), while the GUI thread's event loop runs: the longest
+// gap between the ticks of a 5 ms timer during a save is printed. Measured
+// (same machine, 5 rounds): 5-9 ms for every case, lossless or re-encoded;
+// before, the window waited for the whole save (33-346 ms).
+//
 // Runs in a private temporary home. Prints the figures; checks nothing.
 //
 // Usage: bench_lossless [rounds]   (default 5)

@@ -259,6 +259,17 @@ int phaseStep(const QString &folder, const QString &warmUp)
 // picture on screen at that moment, where the program came to rest, how
 // long after the release it went on stepping or loading, and the longest
 // time the window did not answer while the key was held.
+// Measured offscreen (12 MP JPEGs, a 1200 x 900 window, 6 cores):
+//   rate   painted   on screen at release   rest   stall (ms)
+//   25/s   41 (41)   41 (41)                41     10 (40)
+//   40/s   38 (11)   41 (38)                41      9 (331)
+//   60/s   34 (6)    41 (23)                41      8 (392)
+// in brackets every step loaded at once, as before: at 60/s it went on
+// stepping 0.7 s after the release and came to rest 18 pictures past the
+// one on screen. From outside, the real binary under Xvfb and openbox
+// (xset r rate 250 RATE; xdotool keydown Right, keyup after 40 repeats'
+// time; the picture on screen read from a screenshot's colour), it rested
+// on the picture on screen at the release at 25, 40 and 60 a second.
 constexpr int heldRepeats = 40;
 // The pause before the key goes down: what the first picture started is over.
 constexpr int heldPauseMs = 600;
