@@ -3,6 +3,7 @@
 #include "backgroundwrite.h"
 #include "app/prompts.h"
 #include "browser/pathspelling.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "prefs/settingskeys.h"
 
@@ -554,7 +555,7 @@ QByteArray SaveDialog::encode(const QImage &image, const QByteArray &kind, int q
 }
 
 bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                           bool &overwritten, bool pixelsInSrgb)
+                           bool &overwritten, bool pixelsInSrgb, bool readOwnPixels)
 {
     sameFolder = false;
     overwritten = false;
@@ -639,8 +640,13 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
                 job.pixels = active->picture->toImage();
             job.render = true;
             job.zoom = active->zoom;
+            if (readOwnPixels)
+                job.ownPixelsFrom = sourcePath;
         } else {
             job.pixels = workImage ? workImage->toImage() : QImage();
+            // Rendered from the picture shown: the display's colours, sRGB
+            // where the display has no profile.
+            pixelsInSrgb = pixelsInSrgb || readOwnPixels;
         }
         if (job.from && job.from->path != sourcePath)
             job.from.reset();
@@ -669,6 +675,7 @@ SaveDialog::Written SaveDialog::write(const WriteJob &job)
 {
     QByteArray bytes;
     QSize pixelsOut;
+    bool dropProfile = false;
     if (job.lossless) {
         if (!job.from)
             return Written::NeedsPixels;
@@ -677,8 +684,21 @@ SaveDialog::Written SaveDialog::write(const WriteJob &job)
             return Written::NeedsPixels;
         pixelsOut = job.plan.output.size();
     } else {
-        const QImage pixels = job.render ? renderImage(job.pixels, job.renderPlan, job.zoom)
-                                         : job.pixels;
+        QImage base = job.pixels;
+        bool inSrgb = job.fix.dropProfile;
+        if (!job.ownPixelsFrom.isEmpty() && !base.isNull()) {
+            GuardedReader reader(job.ownPixelsFrom);
+            bool toSrgb = false;
+            QImage own = ColourManager::readForSaving(reader, &toSrgb);
+            if (own.size() == base.size()) {
+                base = std::move(own);
+                inSrgb = toSrgb;
+            } else {
+                inSrgb = true; // the display's colours, sRGB where it has no profile
+            }
+        }
+        dropProfile = inSrgb;
+        const QImage pixels = job.render ? renderImage(base, job.renderPlan, job.zoom) : base;
         pixelsOut = pixels.size();
         if (!job.from || job.from->metadata.isEmpty())
             return writeImage(job.target, pixels, job.quality) ? Written::Yes : Written::No;
@@ -689,8 +709,7 @@ SaveDialog::Written SaveDialog::write(const WriteJob &job)
     if (job.from) {
         PictureMetadata::Corrections fix = job.fix;
         fix.pixels = pixelsOut;
-        if (job.lossless)
-            fix.dropProfile = false; // the source's own pixels
+        fix.dropProfile = dropProfile;
         // Metadata the library refuses to write is left out; the picture
         // itself is still saved.
         job.from->metadata.writeInto(bytes, fix);

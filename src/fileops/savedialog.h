@@ -69,9 +69,13 @@ public:
     // was written; sameFolder and overwritten compare the written file with
     // sourcePath in the program's one spelling of a path. pixelsInSrgb: the
     // working image is in sRGB, not in the colours of the source's profile
-    // (which a re-encoded file then does not carry).
+    // (which a re-encoded file then does not carry). readOwnPixels: a file
+    // re-encoded is rendered from sourcePath's own pixels read again
+    // (ColourManager::readForSaving), not from the picture the dialog was
+    // given (the same size, in the display's colours).
     static bool saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                          bool &overwritten, bool pixelsInSrgb = false);
+                          bool &overwritten, bool pixelsInSrgb = false,
+                          bool readOwnPixels = false);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
 
@@ -137,6 +141,9 @@ private:
         // pixels are the untouched picture, to be rendered by renderPlan
         // (with the resize to zoom) on the writing thread.
         bool render = false;
+        // The pixels to render are read again from this file first (its own
+        // colours); pixels stay when they cannot be.
+        QString ownPixelsFrom;
         Plan renderPlan;
         double zoom = 1;
         std::shared_ptr<const Source> from; // its metadata goes in, if it can

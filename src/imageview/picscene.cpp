@@ -770,16 +770,10 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     }
     // What is on show may be in the display's colours: the file is written
     // from its own pixels, which its profile describes (a CMYK picture, which
-    // is not written as CMYK, in sRGB, also when shown unmanaged).
-    bool inSrgb = false;
+    // is not written as CMYK, in sRGB, also when shown unmanaged). They are
+    // read again on the writing thread, and only when they are written.
     GuardedReader reader(currentFilePath());
-    if (pic->isColourConverted() || ColourManager::isCmykJpeg(reader)) {
-        QImage own = ColourManager::readForSaving(reader, &inSrgb);
-        if (own.size() == shown.size())
-            shown = QPixmap::fromImage(std::move(own));
-        else
-            inSrgb = true; // the display's colours, sRGB where it has no profile
-    }
+    const bool ownPixels = pic->isColourConverted() || ColourManager::isCmykJpeg(reader);
     bool result = false;
     bool overwritten = false;
     // The window answers while the file is written, and may step to another
@@ -792,7 +786,8 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
                           state->vflip, nullptr);
         dialog.setSource(savedPath);
         if (Prompts::exec(&dialog) == QDialog::Accepted)
-            result = SaveDialog::saveImage(savedPath, outPath, sameFolder, overwritten, inSrgb);
+            result = SaveDialog::saveImage(savedPath, outPath, sameFolder, overwritten, false,
+                                           ownPixels);
     }
     if (overwritten)
         saved->markDeleted();
