@@ -39,7 +39,10 @@ int BackgroundWrite::run(const std::function<int()> &work, const QString &what)
         later.setSingleShot(true);
         QObject::connect(&later, &QTimer::timeout, [&] {
             // Not modal: the window stays in use while the file is made.
-            progress = std::make_unique<QProgressDialog>(what, QString(), 0, 0,
+            progress = std::make_unique<QProgressDialog>(what,
+                                                         QString(),
+                                                         0,
+                                                         0,
                                                          QApplication::activeWindow());
             progress->setWindowTitle(QApplication::applicationDisplayName());
             progress->setMinimumDuration(0);

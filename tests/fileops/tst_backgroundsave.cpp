@@ -3,11 +3,11 @@
 #include "../app/commandharness.h"
 #include "../imageview/viewharness.h"
 #include "browser/folderlist.h"
+#include "fileops/backgroundwrite.h"
 #include "fixtures.h"
+#include "imageview/toolids.h"
 #include "promptlog.h"
 #include "saveasharness.h"
-#include "fileops/backgroundwrite.h"
-#include "imageview/toolids.h"
 
 #include <QPrintDialog>
 #include <QPrinter>
@@ -31,11 +31,11 @@ class TestBackgroundSave : public QObject
     Q_OBJECT
 
     QTemporaryDir dir;
-    std::mutex lock; // not QMutex: its slow path is not seen by the thread sanitizer
-    QStringList writes;         // what the writer was given, in its order
+    std::mutex lock;    // not QMutex: its slow path is not seen by the thread sanitizer
+    QStringList writes; // what the writer was given, in its order
     std::atomic<int> writing {0};
     std::atomic<int> mostAtOnce {0};
-    QSemaphore gate;            // each write waits here until the test opens it
+    QSemaphore gate; // each write waits here until the test opens it
 
     QString path(const QString &name) const { return dir.filePath(name); }
 
@@ -53,7 +53,8 @@ class TestBackgroundSave : public QObject
     {
         QImage image(400, 300, QImage::Format_RGB32);
         image.fill(colour);
-        return Fixtures::write(path(name), image,
+        return Fixtures::write(path(name),
+                               image,
                                name.endsWith(QLatin1String("jpg")) ? "jpeg" : "png");
     }
 
@@ -70,8 +71,7 @@ private slots:
         BackgroundWrite::setHook([this](const QString &what) {
             const int now = ++writing;
             int seen = mostAtOnce.load();
-            while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) {
-            }
+            while (now > seen && !mostAtOnce.compare_exchange_weak(seen, now)) { }
             {
                 std::lock_guard<std::mutex> locked(lock);
                 writes << what;
@@ -95,9 +95,12 @@ private slots:
     {
         QTest::addColumn<QString>("suffix");
         QTest::addColumn<QString>("target");
-        QTest::newRow("png re-encoded into a new file") << "png" << "new.png";
-        QTest::newRow("jpeg blocks copied into a new file") << "jpg" << "new.jpg";
-        QTest::newRow("png over the picture itself") << "png" << "a.png";
+        QTest::newRow("png re-encoded into a new file") << "png"
+                                                        << "new.png";
+        QTest::newRow("jpeg blocks copied into a new file") << "jpg"
+                                                            << "new.jpg";
+        QTest::newRow("png over the picture itself") << "png"
+                                                     << "a.png";
     }
     void windowStepsWhileWriting()
     {

@@ -14,8 +14,8 @@
 #include <QUndoStack>
 
 #include <atomic>
-#include <mutex>
 #include <memory>
+#include <mutex>
 
 using namespace ViewHarness;
 
@@ -49,7 +49,10 @@ class TestHeldKey : public QObject
     std::atomic<int> loopPasses {0};
     QTimer passCounter;
 
-    static QString nameOf(int i) { return QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0')); }
+    static QString nameOf(int i)
+    {
+        return QStringLiteral("p%1.jpg").arg(i, 2, 10, QLatin1Char('0'));
+    }
     static QColor colourOf(int i) { return QColor::fromHsv(i * 359 / pictureCount, 255, 255); }
 
     QList<Decode> takeDecodes()
@@ -280,7 +283,12 @@ private slots:
             repeat(target);
         QVERIFY(picScene->isLoadPending());
         const double before = picScene->zoomScale();
-        QTest::simulateEvent(target, true, Qt::Key_Plus, Qt::NoModifier, QStringLiteral("+"), false);
+        QTest::simulateEvent(target,
+                             true,
+                             Qt::Key_Plus,
+                             Qt::NoModifier,
+                             QStringLiteral("+"),
+                             false);
         QVERIFY(!picScene->isLoadPending());
         QCOMPARE(shownName(picScene), nameOf(6));
         QVERIFY(showsColourOf(picScene->picture(), 6));
