@@ -25,6 +25,12 @@
 // gradient of bench_saveas (1.3 MB for 24 MP) the turns were about even
 // (1.1 to 1.8 times in favour of lossless). What a turn buys is the pixels.
 //
+// The file is made on the writing thread (the blocks moved, or the render
+// and the encoding), while the GUI thread's event loop runs: the longest
+// gap between the ticks of a 5 ms timer during a save is printed. Measured
+// (same machine, 5 rounds): 5-9 ms for every case, lossless or re-encoded;
+// before, the window waited for the whole save (33-346 ms).
+//
 // Runs in a private temporary home. Prints the figures; checks nothing.
 //
 // Usage: bench_lossless [rounds]   (default 5)
@@ -47,6 +53,7 @@
 #include <QFileInfo>
 #include <QImageWriter>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <algorithm>
 #include <cstdio>
@@ -121,6 +128,8 @@ int main(int argc, char *argv[])
     QCoreApplication::processEvents();
     window.openFile(source);
     QCoreApplication::processEvents();
+    // The whole picture, not the reduced first decode shown until it is in.
+    window.imageScene()->picture()->completeNow();
     QPixmap shown = window.imageScene()->picture()->picture();
     std::printf("picture %d x %d (%.1f MP), %lld bytes, %d rounds, medians in ms\n", shown.width(),
                 shown.height(), shown.width() * shown.height() / 1e6,
@@ -139,6 +148,7 @@ int main(int argc, char *argv[])
     };
     for (const Edit &edit : edits) {
         std::vector<double> times[2];
+        std::vector<double> stalls[2];
         qint64 sizes[2] = {0, 0};
         bool lossless[2] = {false, false};
         for (int round = 0; round < rounds; ++round) {
@@ -147,6 +157,19 @@ int main(int argc, char *argv[])
                                                : QStringLiteral("/reencoded.jpg"));
                 QElapsedTimer t;
                 t.start();
+                // The GUI thread's longest time away from its event loop:
+                // the gaps between the ticks of a 5 ms timer, and from the
+                // start to the first and from the last to the end.
+                double lastTick = 0;
+                double longest = 0;
+                QTimer ticks;
+                ticks.setInterval(5);
+                QObject::connect(&ticks, &QTimer::timeout, [&] {
+                    const double now = t.nsecsElapsed() / 1e6;
+                    longest = std::max(longest, now - lastTick);
+                    lastTick = now;
+                });
+                ticks.start();
                 {
                     SaveDialog dialog(&shown, QStringLiteral("big.jpg"), edit.crop, 1.0,
                                       edit.rotation, 1, 1);
@@ -160,7 +183,10 @@ int main(int argc, char *argv[])
                         return 1;
                     lossless[kind] = SaveDialog::savesLosslessly();
                 }
-                times[kind].push_back(t.nsecsElapsed() / 1e6);
+                const double total = t.nsecsElapsed() / 1e6;
+                ticks.stop();
+                times[kind].push_back(total);
+                stalls[kind].push_back(std::max(longest, total - lastTick));
                 sizes[kind] = QFileInfo(answerPath).size();
             }
         }
@@ -170,6 +196,9 @@ int main(int argc, char *argv[])
                     "ratio %.2f\n",
                     edit.name, a, lossless[0] ? "kept" : "NOT LOSSLESS", sizes[0], b,
                     sizes[1], b / a);
+        std::printf("%-13s longest GUI-thread stall: lossless %6.1f   re-encode %6.1f   "
+                    "(aim: at most 50)\n",
+                    "", median(stalls[0]), median(stalls[1]));
     }
     return 0;
 }

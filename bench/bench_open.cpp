@@ -73,6 +73,7 @@
 #include "app/viewstack.h"
 #include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
+#include "imageview/pic.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
@@ -86,6 +87,9 @@
 #include <QPainter>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QKeyEvent>
+#include <QSet>
+#include <QTest>
 #include <QTimer>
 #include <QWidget>
 
@@ -246,6 +250,134 @@ int phaseStep(const QString &folder, const QString &warmUp)
     return 0;
 }
 
+// Holding Right: the first press, then repeats at rate a second as a window
+// system delivers them (the repeats that fell due while the program was
+// busy arrive together, as queued X events do), let go half an interval
+// after the last of heldRepeats.
+// Prints the pictures painted (each file counted once), where the steps
+// were when the key was let go (the position the presses give), the
+// picture on screen at that moment, where the program came to rest, how
+// long after the release it went on stepping or loading, and the longest
+// time the window did not answer while the key was held.
+// Measured offscreen (12 MP JPEGs, a 1200 x 900 window, 6 cores):
+//   rate   painted   on screen at release   rest   stall (ms)
+//   25/s   41 (41)   41 (41)                41     10 (40)
+//   40/s   38 (11)   41 (38)                41      9 (331)
+//   60/s   34 (6)    41 (23)                41      8 (392)
+// in brackets every step loaded at once, as before: at 60/s it went on
+// stepping 0.7 s after the release and came to rest 18 pictures past the
+// one on screen. From outside, the real binary under Xvfb and openbox
+// (xset r rate 250 RATE; xdotool keydown Right, keyup after 40 repeats'
+// time; the picture on screen read from a screenshot's colour), it rested
+// on the picture on screen at the release at 25, 40 and 60 a second.
+constexpr int heldRepeats = 40;
+// The pause before the key goes down: what the first picture started is over.
+constexpr int heldPauseMs = 600;
+void pause(int ms);
+
+class HeldPaints : public QObject
+{
+public:
+    PicScene *scene = nullptr;
+    QSet<QString> painted;
+    QString onScreen; // the picture last painted
+    qint64 lastKey = 0;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint && !scene->isLoadPending()) {
+            const qint64 key = scene->picture()->picture().cacheKey();
+            if (key != lastKey) {
+                lastKey = key;
+                onScreen = QFileInfo(scene->currentFilePath()).fileName();
+                painted.insert(onScreen);
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+int phaseHeld(const QString &folder, const QString &warmUp, int rate, bool coalescing)
+{
+    PicScene::setCoalescing(coalescing);
+    MainWindow window;
+    Shown shown {&window, nullptr, {}};
+    if (!prepareWindow(shown, warmUp))
+        return 1;
+    shown.watch.painted = false;
+    window.openFile(QDir(folder).filePath(QStringLiteral("step-00.jpg")));
+    if (!waitForPaint(shown.watch))
+        return 2;
+    pause(heldPauseMs);
+    window.activateWindow();
+    QApplication::setActiveWindow(&window);
+    shown.view->setFocus();
+    PicScene *scene = window.imageScene();
+    HeldPaints paints;
+    paints.scene = scene;
+    shown.view->viewport()->installEventFilter(&paints);
+    const auto key = [&](bool press, bool repeat) {
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Right,
+                        Qt::NoModifier, QString(), repeat);
+        if (press)
+            QTest::simulateEvent(shown.view, press, Qt::Key_Right, Qt::NoModifier, QString(),
+                                 repeat);
+        else
+            QCoreApplication::sendEvent(shown.view, &event);
+    };
+    const auto stepsFrom = [](const QString &name) { return name.mid(5, 2).toInt(); };
+
+    QElapsedTimer clock;
+    clock.start();
+    key(true, false);
+    int sent = 0;
+    double releaseMs = 0;
+    double longestGapMs = 0;
+    double lastTickMs = 0;
+    QString onScreenAtRelease;
+    QEventLoop loop;
+    QTimer sender;
+    sender.setInterval(1);
+    QObject::connect(&sender, &QTimer::timeout, [&] {
+        const double now = msSince(clock);
+        longestGapMs = qMax(longestGapMs, now - lastTickMs);
+        lastTickMs = now;
+        const int due = qMin(heldRepeats, int(now * rate / 1000));
+        while (sent < due) {
+            key(false, true);
+            key(true, true);
+            ++sent;
+        }
+        // Let go halfway to the repeat that would have come next, on time
+        // whatever the program still has to do.
+        if (sent == heldRepeats && releaseMs == 0 && now >= (heldRepeats + 0.5) * 1000 / rate) {
+            releaseMs = now;
+            onScreenAtRelease = paints.onScreen;
+            key(false, false);
+            sender.stop();
+            loop.quit();
+        }
+    });
+    sender.start();
+    loop.exec();
+    // Rest: no step waits and the picture reached is whole and painted.
+    Pic *pic = scene->picture();
+    QElapsedTimer limit;
+    limit.start();
+    while ((scene->isLoadPending() || pic->isReduced()) && limit.elapsed() < 10000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    pause(50);
+    const double restMs = msSince(clock) - releaseMs;
+    const QString rest = QFileInfo(scene->currentFilePath()).fileName();
+    std::printf("painted %d\nstepsAtRelease %d\nonScreenAtRelease %d\nrest %d\n"
+                "afterReleaseMs %.3f\nlongestGapMs %.3f\n",
+                int(paints.painted.size()), 1 + heldRepeats, stepsFrom(onScreenAtRelease),
+                stepsFrom(rest), restMs, longestGapMs);
+    window.close();
+    return 0;
+}
+
 // Ends the event loop once the image view has painted the picture of the
 // given size; the time is taken when control is back in the loop, that is
 // after the paint.
@@ -330,6 +462,10 @@ int runPhase(int argc, char *argv[])
         return phaseOpen(target, warmUp);
     if (phase == QLatin1String("step"))
         return phaseStep(target, warmUp);
+    // "held-RATE", or "held-RATE-queued" with every step loaded at once
+    if (phase.startsWith(QLatin1String("held-")))
+        return phaseHeld(target, warmUp, phase.section(QLatin1Char('-'), 1, 1).toInt(),
+                         !phase.endsWith(QLatin1String("-queued")));
     return 9;
 }
 
@@ -737,6 +873,35 @@ bool reportStartup(const QDir &root, int runs)
     return true;
 }
 
+bool reportHeld(const QString &steps, const QString &warmUp)
+{
+    std::printf("\nHolding Right through %d %dx%d JPEGs: the first press and %d repeats, "
+                "then let go\n",
+                stepFiles, stepSize.width(), stepSize.height(), heldRepeats);
+    std::printf("  %-22s %7s %9s %9s %6s %10s %10s %10s\n", "", "painted", "released", "on screen",
+                "rest", "overshoot", "after (ms)", "stall (ms)");
+    for (const bool coalescing : {true, false}) {
+        for (const int rate : {25, 40, 60}) {
+            const QString phase = QStringLiteral("held-%1%2").arg(rate).arg(
+                    coalescing ? QString() : QStringLiteral("-queued"));
+            const QHash<QString, double> v = child(phase, steps, warmUp);
+            if (v.isEmpty())
+                return false;
+            const int released = int(v.value(QStringLiteral("stepsAtRelease")));
+            const int onScreen = int(v.value(QStringLiteral("onScreenAtRelease")));
+            const int rest = int(v.value(QStringLiteral("rest")));
+            std::printf("  %2d/s %-17s %7d %9d %9d %6d %10d %10.0f %10.0f\n", rate,
+                        coalescing ? "coalesced" : "every step loaded",
+                        int(v.value(QStringLiteral("painted"))), released, onScreen, rest,
+                        rest - onScreen, v.value(QStringLiteral("afterReleaseMs")),
+                        v.value(QStringLiteral("longestGapMs")));
+        }
+    }
+    std::printf("  (overshoot: pictures from the one on screen at the release to the one the\n"
+                "   program rests on; aim at 60/s: 0, and pictures painted at least a peer's)\n");
+    return true;
+}
+
 int main(int argc, char *argv[])
 {
     QElapsedTimer clock;
@@ -786,6 +951,8 @@ int main(int argc, char *argv[])
 
     if (argc >= 3 && qstrcmp(argv[2], "first") == 0)
         return measureFirstPixels(path, big, rounds);
+    if (argc >= 3 && qstrcmp(argv[2], "held") == 0)
+        return reportHeld(steps, warmUp) ? 0 : 1;
 
     std::vector<double> readerMs, openMs, openOnlyMs, readerPeak, openPeak, readerBase, openBase;
     for (int round = 0; round < rounds; ++round) {
@@ -850,6 +1017,8 @@ int main(int argc, char *argv[])
                 mb(step.value(QStringLiteral("baselineKb"))),
                 (step.value(QStringLiteral("peakKb")) - step.value(QStringLiteral("baselineKb")))
                         / stepDecodedKb);
+    if (!reportHeld(steps, warmUp))
+        return 1;
     const int first = measureFirstPixels(path, big, rounds);
     return reportStartup(root, qMax(15, rounds * 5)) && first == 0 ? 0 : 1;
 }

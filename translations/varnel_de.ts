@@ -275,6 +275,10 @@
         <source>Redo</source>
         <translation>Wiederherstellen</translation>
     </message>
+    <message>
+        <source>Printing %1</source>
+        <translation>%1 wird gedruckt</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -864,6 +868,10 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>&lt;span style=&apos;font-weight: normal&apos;&gt;%1 already exists.&lt;br&gt;Do you want to replace it?&lt;/span&gt;</source>
         <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;%1 gibt es schon.&lt;br&gt;Möchten Sie die Datei ersetzen?&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Saving %1</source>
+        <translation>%1 wird gespeichert</translation>
     </message>
 </context>
 <context>

@@ -1,5 +1,6 @@
 #include "mainactions.h"
 
+#include "fileops/backgroundwrite.h"
 #include "actionfactory.h"
 #include "appglobals.h"
 #include "mainwindow.h"
@@ -26,6 +27,7 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
@@ -627,8 +629,26 @@ void MainActions::print()
     QPrinter printer(QPrinter::HighResolution);
     QPrintDialog dialog(&printer, mainWindow());
     dialog.setWindowTitle(tr("Print Image"));
-    if (Prompts::exec(&dialog) == QDialog::Accepted)
-        printOn(&printer);
+    if (Prompts::exec(&dialog) != QDialog::Accepted)
+        return;
+    PicScene *scene = shownPicture();
+    if (!scene)
+        return;
+    // The picture is made here; the page, which a printer may take long to
+    // encode and spool, is drawn on the writing thread while the window
+    // answers. The printer stays untouched here until that is over.
+    const QImage picture = scene->printImage();
+    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
+    QPrinter *target = &printer;
+    BackgroundWrite::run(
+            [target, picture, area] {
+                QPainter painter;
+                if (!painter.begin(target))
+                    return 0;
+                PicScene::drawForPrint(painter, QRect(QPoint(0, 0), area.size()), picture);
+                return painter.end() ? 1 : 0;
+            },
+            tr("Printing %1").arg(QFileInfo(scene->currentFilePath()).fileName()));
 }
 
 void MainActions::printPreview()

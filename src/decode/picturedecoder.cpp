@@ -28,7 +28,9 @@ std::atomic<int> wholeDecodes {0};
 
 // What a job is for (bits: a whole early decode becomes the whole decode of
 // the picture on show once that picture is shown).
-enum Purpose { Early = 1, Whole = 2, Prefetch = 4 };
+enum Purpose { Early = 1, Whole = 2, Prefetch = 4, Passing = 8 };
+// The eighths of a passing decode: chosen by the worker from the header.
+constexpr int passingEighths = -1;
 
 // Decodes from an opened reader at eighths of the shown size (8: whole), in
 // the display's colours. Only JPEG decodes reduced at DCT speed; other
@@ -130,6 +132,18 @@ int PictureDecoder::wholeDecodesMade()
     return wholeDecodes.load(std::memory_order_relaxed);
 }
 
+void PictureDecoder::setDecodeHook(DecodeHook hook)
+{
+    std::atomic_store(&decodeHook, hook ? std::make_shared<const DecodeHook>(std::move(hook))
+                                        : std::shared_ptr<const DecodeHook>());
+}
+
+void PictureDecoder::callDecodeHook(const QString &path)
+{
+    if (const std::shared_ptr<const DecodeHook> hook = std::atomic_load(&decodeHook))
+        (*hook)(path);
+}
+
 int PictureDecoder::eighthsFor(double scale)
 {
     if (!(scale > 0) || !std::isfinite(scale))
@@ -194,6 +208,8 @@ DecodedPicture PictureDecoder::decodeJob(const Job &job)
     if (!reader.open())
         return DecodedPicture();
     int eighths = job.eighths;
+    if (eighths == passingEighths)
+        eighths = qMax(1, eighthsFor(fitScale(reader.size(), job.fitInto)) / 2);
     if (eighths == 0) {
         eighths = eighthsFor(fitScale(reader.size(), job.fitInto));
         if (eighths > largestReducedEighths || reader.format() != GuardedReader::Jpeg) {
@@ -207,6 +223,7 @@ DecodedPicture PictureDecoder::decodeJob(const Job &job)
             return header;
         }
     }
+    callDecodeHook(job.path);
     return decodeOpened(reader, eighths);
 }
 
@@ -220,8 +237,11 @@ void PictureDecoder::finished(const std::shared_ptr<Job> &job)
     // A result for another file than the one the job was started for is none.
     if (job->result.stamp != job->stamp)
         job->result = DecodedPicture();
-    if ((job->purpose & Whole) && std::find(jobs.cbegin(), jobs.cend(), job) != jobs.cend())
+    const bool held = std::find(jobs.cbegin(), jobs.cend(), job) != jobs.cend();
+    if ((job->purpose & Whole) && held)
         emit wholeDecoded(job->stamp);
+    if ((job->purpose & Passing) && held)
+        emit passingDecoded(job->stamp);
 }
 
 void PictureDecoder::drop(const std::shared_ptr<Job> &job)
@@ -325,6 +345,7 @@ DecodedPicture PictureDecoder::take(const QString &path,
     int needed = staged ? eighthsFor(scaleFor(reader.size())) : 8;
     if (needed > largestReducedEighths)
         needed = 8;
+    callDecodeHook(path);
     return decodeOpened(reader, needed);
 }
 
@@ -405,6 +426,50 @@ void PictureDecoder::endEarly()
     const std::vector<std::shared_ptr<Job>> held = jobs;
     for (const std::shared_ptr<Job> &job : held) {
         if (job->purpose == Early)
+            drop(job);
+    }
+}
+
+void PictureDecoder::decodePassing(const QString &path, const QSize &area)
+{
+    const FileStamp stamp = FileStamp::of(path);
+    if (!stamp.isValid() || hasPassing(stamp))
+        return;
+    start(path, stamp, Passing, passingEighths, area);
+}
+
+bool PictureDecoder::takePassing(const FileStamp &stamp, DecodedPicture &out)
+{
+    for (const std::shared_ptr<Job> &held : jobs) {
+        if ((held->purpose & Passing) && held->stamp == stamp && held->done) {
+            const std::shared_ptr<Job> job = held; // drop() takes it out of jobs
+            out = job->result;
+            drop(job);
+            return true;
+        }
+    }
+    return false;
+}
+
+int PictureDecoder::passingCount() const
+{
+    return int(std::count_if(jobs.cbegin(), jobs.cend(), [](const std::shared_ptr<Job> &job) {
+        return (job->purpose & Passing) != 0;
+    }));
+}
+
+bool PictureDecoder::hasPassing(const FileStamp &stamp) const
+{
+    return std::any_of(jobs.cbegin(), jobs.cend(), [&](const std::shared_ptr<Job> &job) {
+        return (job->purpose & Passing) && job->stamp == stamp;
+    });
+}
+
+void PictureDecoder::dropPassing(const FileStamp &stamp)
+{
+    const std::vector<std::shared_ptr<Job>> held = jobs;
+    for (const std::shared_ptr<Job> &job : held) {
+        if ((job->purpose & Passing) && job->stamp == stamp)
             drop(job);
     }
 }

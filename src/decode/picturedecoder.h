@@ -69,6 +69,13 @@ public:
     static void setPrefetching(bool on) { prefetching = on; }
     static bool isPrefetching() { return prefetching; }
 
+    // A test's seam: called with the file's path before every decode of a
+    // picture's pixels, on the thread that decodes (to slow decodes down, or
+    // to see which files were decoded); a decode still running when it is
+    // replaced may call the one before.
+    using DecodeHook = std::function<void(const QString &path)>;
+    static void setDecodeHook(DecodeHook hook);
+
     // The eighths of its size (1..8) a picture needs to be decoded at to be
     // shown at scale without being enlarged (8: whole).
     static int eighthsFor(double scale);
@@ -100,6 +107,20 @@ public:
     // settings that changed).
     void dropAll();
 
+    // Pictures passed on the way while a key repeats, read in the
+    // background at half the size a fit into area needs, at least an eighth
+    // (the coarsest DCT scaling), so that the view has them the moment the
+    // steps reach them; passingDecoded(stamp) follows each. take() of
+    // another file drops them.
+    void decodePassing(const QString &path, const QSize &area);
+    // Hands over the finished passing decode of stamp (a null picture for a
+    // file that could not be read); false while none has finished.
+    bool takePassing(const FileStamp &stamp, DecodedPicture &out);
+    // Passing decodes held or running, and dropping one.
+    int passingCount() const;
+    bool hasPassing(const FileStamp &stamp) const;
+    void dropPassing(const FileStamp &stamp);
+
     // Jobs held, running or finished (for tests).
     int jobCount() const { return int(jobs.size()); }
     // Whole decodes started so far, by any path (for tests and benchmarks).
@@ -110,6 +131,7 @@ public:
 
 signals:
     void wholeDecoded(const FileStamp &stamp);
+    void passingDecoded(const FileStamp &stamp);
 
 private:
     struct Job;
@@ -130,6 +152,8 @@ private:
     // Dropped jobs whose task may still run on a pool thread.
     std::vector<std::shared_ptr<Job>> retired;
 
+    static void callDecodeHook(const QString &path);
+    static inline std::shared_ptr<const DecodeHook> decodeHook;
     static inline bool staged = true;
     static inline bool prefetching = true;
 };

@@ -1,7 +1,9 @@
 #include "savedialog.h"
 
+#include "backgroundwrite.h"
 #include "app/prompts.h"
 #include "browser/pathspelling.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "prefs/settingskeys.h"
 
@@ -464,6 +466,20 @@ bool SaveDialog::render()
     return true;
 }
 
+QImage SaveDialog::renderImage(const QImage &from, const Plan &p, double zoom)
+{
+    if (from.isNull() || !p.fits)
+        return QImage();
+    QImage out = from;
+    if (p.turn)
+        out = out.transformed(p.transform, Qt::SmoothTransformation);
+    if (p.cut)
+        out = out.copy(p.cutRect);
+    if (p.resize)
+        out = out.transformed(QTransform::fromScale(zoom, zoom), Qt::SmoothTransformation);
+    return out;
+}
+
 void SaveDialog::accept()
 {
     // A render past the budget could only end with the system killing the
@@ -471,10 +487,11 @@ void SaveDialog::accept()
     const Plan p = plan();
     lossless = p.lossless;
     losslessPlan = p.jpeg;
-    // A lossless save renders nothing unless the name chosen asks for
-    // another format after all.
-    renderPending = lossless;
-    if (!lossless && !render()) {
+    // The render is made on the writing thread, once the name is chosen;
+    // a lossless save renders nothing unless that name asks for another
+    // format after all.
+    renderPending = true;
+    if (!p.fits) {
         Prompts::information(this, tr("Error"), tr("Unable to write file"));
         return;
     }
@@ -581,7 +598,7 @@ QByteArray SaveDialog::encode(const QImage &image, const QByteArray &kind, int q
 }
 
 bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                           bool &overwritten, bool pixelsInSrgb)
+                           bool &overwritten, bool pixelsInSrgb, bool readOwnPixels)
 {
     sameFolder = false;
     overwritten = false;
@@ -632,44 +649,54 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
     }
 
     const QByteArray kind = QFileInfo(target).suffix().toLower().toLatin1();
-    const Source *from = source && source->path == sourcePath ? source.get() : nullptr;
-    QByteArray bytes;
-    QSize pixelsOut;
-    if (lossless && from && (kind == "jpg" || kind == "jpeg")) {
-        bytes = LosslessJpeg::transform(from->bytes, losslessPlan);
-        pixelsOut = losslessPlan.output.size();
+    // Everything the writing thread needs is taken now: while it runs, the
+    // window answers, and another Save As may replace what is class-wide.
+    WriteJob job;
+    job.target = target;
+    job.kind = kind;
+    job.quality = quality;
+    if (source && source->path == sourcePath && PictureMetadata::canCarry(kind))
+        job.from = source;
+    job.fix.dropGps = Keys::DropGpsOnSave.read();
+    job.lossless = lossless && source && source->path == sourcePath
+                   && (kind == "jpg" || kind == "jpeg");
+    Written outcome = Written::NeedsPixels;
+    if (job.lossless) {
+        job.from = source; // the bytes to move, and their metadata
+        job.plan = losslessPlan;
+        SaveDialog *const planner = active;
+        outcome = writeOffThread(job);
+        if (outcome == Written::NeedsPixels && active != planner)
+            outcome = Written::No; // the dialog that planned it is gone
     }
-    bool ok = false;
-    const bool reencoded = bytes.isEmpty();
-    if (bytes.isEmpty()) {
+    if (outcome == Written::NeedsPixels) {
         // Re-encoded: the name asks for another format, or the file could
         // not be transformed as planned (it shows what the screen showed).
-        bool rendered = true;
+        job.lossless = false;
         if (renderPending && active) {
             renderPending = false;
             lossless = false;
-            rendered = active->render();
+            // On the raster platform a shallow copy of the picture's pixels,
+            // which the writing thread only reads.
+            job.renderPlan = active->plan();
+            if (job.renderPlan.fits && active->picture)
+                job.pixels = active->picture->toImage();
+            job.render = true;
+            job.zoom = active->zoom;
+            if (readOwnPixels)
+                job.ownPixelsFrom = sourcePath;
+        } else {
+            job.pixels = workImage ? workImage->toImage() : QImage();
+            // Rendered from the picture shown: the display's colours, sRGB
+            // where the display has no profile.
+            pixelsInSrgb = pixelsInSrgb || readOwnPixels;
         }
-        const QImage pixels = rendered && workImage ? workImage->toImage() : QImage();
-        pixelsOut = pixels.size();
-        if (from && !from->metadata.isEmpty() && PictureMetadata::canCarry(kind))
-            bytes = encode(pixels, kind, quality);
-        else
-            ok = writeImage(target, pixels, quality);
+        if (job.from && job.from->path != sourcePath)
+            job.from.reset();
+        job.fix.dropProfile = pixelsInSrgb;
+        outcome = writeOffThread(job);
     }
-    if (!bytes.isEmpty()) {
-        if (from && PictureMetadata::canCarry(kind)) {
-            PictureMetadata::Corrections fix;
-            fix.pixels = pixelsOut;
-            fix.dropGps = Keys::DropGpsOnSave.read();
-            fix.dropProfile = pixelsInSrgb && reencoded;
-            // Metadata the library refuses to write is left out; the
-            // picture itself is still saved.
-            from->metadata.writeInto(bytes, fix);
-        }
-        ok = writeBytes(target, bytes);
-    }
-    if (!ok) {
+    if (outcome != Written::Yes) {
         Prompts::information(nullptr, tr("Error"), tr("Unable to write file"));
         return false;
     }
@@ -685,4 +712,56 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
     overwritten = !written.isEmpty()
                   && PathSpelling::same(written, QFileInfo(sourcePath).canonicalFilePath());
     return true;
+}
+
+SaveDialog::Written SaveDialog::write(const WriteJob &job)
+{
+    QByteArray bytes;
+    QSize pixelsOut;
+    bool dropProfile = false;
+    if (job.lossless) {
+        if (!job.from)
+            return Written::NeedsPixels;
+        bytes = LosslessJpeg::transform(job.from->bytes, job.plan);
+        if (bytes.isEmpty())
+            return Written::NeedsPixels;
+        pixelsOut = job.plan.output.size();
+    } else {
+        QImage base = job.pixels;
+        bool inSrgb = job.fix.dropProfile;
+        if (!job.ownPixelsFrom.isEmpty() && !base.isNull()) {
+            GuardedReader reader(job.ownPixelsFrom);
+            bool toSrgb = false;
+            QImage own = ColourManager::readForSaving(reader, &toSrgb);
+            if (own.size() == base.size()) {
+                base = std::move(own);
+                inSrgb = toSrgb;
+            } else {
+                inSrgb = true; // the display's colours, sRGB where it has no profile
+            }
+        }
+        dropProfile = inSrgb;
+        const QImage pixels = job.render ? renderImage(base, job.renderPlan, job.zoom) : base;
+        pixelsOut = pixels.size();
+        if (!job.from || job.from->metadata.isEmpty())
+            return writeImage(job.target, pixels, job.quality) ? Written::Yes : Written::No;
+        bytes = encode(pixels, job.kind, job.quality);
+        if (bytes.isEmpty())
+            return Written::No;
+    }
+    if (job.from) {
+        PictureMetadata::Corrections fix = job.fix;
+        fix.pixels = pixelsOut;
+        fix.dropProfile = dropProfile;
+        // Metadata the library refuses to write is left out; the picture
+        // itself is still saved.
+        job.from->metadata.writeInto(bytes, fix);
+    }
+    return writeBytes(job.target, bytes) ? Written::Yes : Written::No;
+}
+
+SaveDialog::Written SaveDialog::writeOffThread(const WriteJob &job)
+{
+    return Written(BackgroundWrite::run([job] { return int(write(job)); },
+                                        tr("Saving %1").arg(QFileInfo(job.target).fileName())));
 }

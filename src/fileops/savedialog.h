@@ -10,6 +10,7 @@
 #include <QString>
 #include <QTransform>
 
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -68,11 +69,16 @@ public:
     // was written; sameFolder and overwritten compare the written file with
     // sourcePath in the program's one spelling of a path. pixelsInSrgb: the
     // working image is in sRGB, not in the colours of the source's profile
-    // (which a re-encoded file then does not carry).
+    // (which a re-encoded file then does not carry). readOwnPixels: a file
+    // re-encoded is rendered from sourcePath's own pixels read again
+    // (ColourManager::readForSaving), not from the picture the dialog was
+    // given (the same size, in the display's colours).
     static bool saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                          bool &overwritten, bool pixelsInSrgb = false);
+                          bool &overwritten, bool pixelsInSrgb = false,
+                          bool readOwnPixels = false);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
+
 
     static const QPixmap *workingImage() { return workImage; }
     static int chosenFormat() { return format; }
@@ -110,12 +116,45 @@ private:
         QString note;         // the line that says which of the two happens
     };
     Plan plan() const;
+    // The picture with the plan's steps applied, as render() makes them
+    // (on any thread: plain images only).
+    static QImage renderImage(const QImage &from, const Plan &p, double zoom);
     void setWorkImage(const QPixmap &next);
     void buildForm();
     void planLossless(Plan &p) const;
     void showNote(const Plan &p);
     static QByteArray encode(const QImage &image, const QByteArray &kind, int quality);
     static bool writeBytes(const QString &path, const QByteArray &bytes);
+    struct Source;
+    // What one file written needs, copied or shared so that it is read on
+    // the writing thread only: no widget, pixmap or class-wide value.
+    struct WriteJob
+    {
+        QString target;
+        QByteArray kind; // lower-case suffix
+        int quality = -1;
+        // The source's bytes are moved losslessly by plan (else pixels are
+        // encoded).
+        bool lossless = false;
+        LosslessJpeg::Plan plan;
+        QImage pixels;
+        // pixels are the untouched picture, to be rendered by renderPlan
+        // (with the resize to zoom) on the writing thread.
+        bool render = false;
+        // The pixels to render are read again from this file first (its own
+        // colours); pixels stay when they cannot be.
+        QString ownPixelsFrom;
+        Plan renderPlan;
+        double zoom = 1;
+        std::shared_ptr<const Source> from; // its metadata goes in, if it can
+        PictureMetadata::Corrections fix;
+    };
+    enum class Written { Yes, No, NeedsPixels };
+    // Writing thread.
+    static Written write(const WriteJob &job);
+    // Runs job on the writing thread (BackgroundWrite), the window
+    // answering meanwhile.
+    static Written writeOffThread(const WriteJob &job);
 
     // The file on show, as read when the dialog was set up.
     struct Source
@@ -161,7 +200,7 @@ private:
     static inline int format = 0;
     static inline int quality = -1;
     static inline SaveDialog *active = nullptr;
-    static inline std::unique_ptr<Source> source;
+    static inline std::shared_ptr<Source> source;
     static inline bool lossless = false;
     static inline bool renderPending = false;
     static inline LosslessJpeg::Plan losslessPlan;

@@ -32,6 +32,7 @@ bool Pic::leavePicture(const QString &path)
     dropMovie();
     reduced = false;
     shownStamp = FileStamp();
+    restPath.clear();
     if (path.isEmpty()) {
         pixmap.fill(Qt::black);
         update();
@@ -61,20 +62,41 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
 {
     if (!leavePicture(path))
         return;
-    DecodedPicture decoded = PictureDecoder::instance().take(path, scaleFor);
-    const bool whole = decoded.isWhole();
+    showTaken(PictureDecoder::instance().take(path, scaleFor), path, true);
+}
+
+void Pic::showDecoded(DecodedPicture &&decoded, const QString &path)
+{
+    if (!leavePicture(path))
+        return;
+    showTaken(std::move(decoded), path, false);
+}
+
+void Pic::showTaken(DecodedPicture &&decoded, const QString &path, bool whole)
+{
+    const bool complete = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
     colourConverted = decoded.colourConverted;
     setPicture(std::move(decoded.image), size, mayAnimate(decoded.format), path);
     if (pixmap.isNull())
         return;
-    if (whole) {
+    if (complete) {
         emit pictureComplete();
         return;
     }
     reduced = true;
     shownStamp = decoded.stamp;
-    PictureDecoder::instance().decodeWhole(path, decoded.stamp);
+    restPath = path;
+    if (whole)
+        decodeRest();
+}
+
+void Pic::decodeRest()
+{
+    if (!reduced || restPath.isEmpty())
+        return;
+    PictureDecoder::instance().decodeWhole(restPath, shownStamp);
+    restPath.clear();
 }
 
 bool Pic::mayAnimate(int format)
@@ -112,6 +134,7 @@ void Pic::completeNow()
 {
     if (!reduced)
         return;
+    decodeRest();
     DecodedPicture decoded = PictureDecoder::instance().takeWhole(shownStamp, true);
     reduced = false;
     // A whole decode that failed leaves the reduced one on show.

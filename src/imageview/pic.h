@@ -9,6 +9,8 @@
 #include <QVideoFrame>
 
 #include <functional>
+
+struct DecodedPicture;
 #include <memory>
 
 class QFile;
@@ -38,6 +40,12 @@ public:
     // place. The item has the whole picture's size from the start, so every
     // geometry is what it will be.
     void show(const QString &path, const std::function<double(const QSize &)> &scaleFor);
+    // Shows a decode of path made beforehand (a picture passed while a key
+    // repeats), reduced; its whole decode waits for decodeRest() (a picture
+    // passed on the way to another needs none).
+    void showDecoded(DecodedPicture &&decoded, const QString &path);
+    // Starts the whole decode of a reduced picture shown without one.
+    void decodeRest();
     // True while a reduced first decode stands in for the whole picture.
     bool isReduced() const { return reduced; }
     // The picture on show was converted from its colour profile to the display's.
@@ -85,6 +93,7 @@ private:
     // A format of this GuardedReader::Format can be an animation.
     static bool mayAnimate(int format);
     void setPicture(QImage &&image, const QSize &whole, bool animatable, const QString &path);
+    void showTaken(DecodedPicture &&decoded, const QString &path, bool whole);
     // Drops the picture on show and its movie; for an empty path blanks the
     // picture and returns false.
     bool leavePicture(const QString &path);
@@ -108,4 +117,6 @@ private:
     bool reduced = false;
     bool colourConverted = false;
     FileStamp shownStamp;
+    // The file of a reduced picture whose whole decode has not been started.
+    QString restPath;
 };

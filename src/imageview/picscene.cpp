@@ -8,6 +8,8 @@
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
 #include "cropper.h"
+#include "heldkey.h"
+#include "app/prompts.h"
 #include "decode/colourmanager.h"
 #include "decode/picturedecoder.h"
 #include "fileops/savedialog.h"
@@ -67,7 +69,14 @@ PicScene::PicScene(MainWindow *parent)
     , pic(new Pic)
     , mainWindow(parent)
     , cropper(nullptr)
+    , heldKey(new HeldKey(this))
 {
+    // Before the event that ended the repeats is delivered: a command it
+    // runs finds the picture reached on show.
+    QObject::connect(heldKey, &HeldKey::released, this, [this] { settleSteps(); });
+    QObject::connect(&PictureDecoder::instance(), &PictureDecoder::passingDecoded, this,
+                     [this](const FileStamp &stamp) { passingDecoded(stamp); });
+    passClock.start();
     addItem(pic);
     pic->setAcceptHoverEvents(true);
     // Once the picture on show is whole, the next one is read ahead.
@@ -213,6 +222,9 @@ void PicScene::forgetEdits()
 
 void PicScene::loadCurrent()
 {
+    loadPending = false;
+    loadTimer.stop();
+    dropPassing();
     // A file that is gone fails to load and leaves the item empty; an empty
     // path would blank the picture but keep the previous picture's size.
     if (state && folderList) {
@@ -228,6 +240,94 @@ void PicScene::tellUnshown(const QString &path)
 {
     if (view)
         view->setNotice(UnshownReason::notice(path, true));
+}
+
+void PicScene::loadPendingStep()
+{
+    if (!loadPending)
+        return;
+    loadCurrent();
+    showState();
+}
+
+void PicScene::dropPassing()
+{
+    for (const Passing &p : qAsConst(passing))
+        PictureDecoder::instance().dropPassing(p.stamp);
+    passing.clear();
+    lastStepMs = -1;
+}
+
+void PicScene::passingDecoded(const FileStamp &stamp)
+{
+    for (const Passing &p : qAsConst(passing)) {
+        if (p.stamp == stamp)
+            passMs = 0.7 * passMs + 0.3 * double(passClock.elapsed() - p.askedMs);
+    }
+    if (loadPending && heldKey->isRepeating())
+        followSteps();
+}
+
+void PicScene::followSteps()
+{
+    if (!loadPending || !state || !folderList)
+        return;
+    if (!heldKey->isRepeating()) {
+        loadPendingStep();
+        return;
+    }
+    PictureDecoder &decoder = PictureDecoder::instance();
+    const int at = folderList->current;
+    // What the steps have gone past will not be shown.
+    for (int i = passing.size() - 1; i >= 0; --i) {
+        if ((passing.at(i).index - at) * travel < 0) {
+            decoder.dropPassing(passing.at(i).stamp);
+            passing.remove(i);
+        }
+    }
+    const QString path = folderList->entryPath(state->name);
+    const FileStamp stamp = FileStamp::of(path);
+    DecodedPicture ready;
+    if (decoder.takePassing(stamp, ready)) {
+        // A file that could not be read shows as a step to it would.
+        for (int i = passing.size() - 1; i >= 0; --i) {
+            if (passing.at(i).stamp == stamp)
+                passing.remove(i);
+        }
+        loadPending = false;
+        loadTimer.stop();
+        pic->showDecoded(std::move(ready), path);
+        if (view)
+            view->setNotice(isPictureEmpty() ? UnshownReason::notice(path, false) : QString());
+        showState();
+    } else if (!decoder.hasPassing(stamp)) {
+        // Nothing on its way for the picture reached: it is read first.
+        passing.append({stamp, at, passClock.elapsed()});
+        decoder.decodePassing(path, view ? view->viewport()->size() : QSize());
+    }
+    // The other decoding thread reads where the steps will be once a decode
+    // is over: as many steps ahead as fit into a decode's time.
+    const int ahead = qBound(1, int(std::lround(passMs / qMax(1.0, stepMs))), 8);
+    for (int k = ahead; passing.size() < 2 && k < ahead + 4; ++k) {
+        const int i = at + travel * k;
+        if (i < folderList->firstPicture || i > folderList->lastIndex)
+            break;
+        const QString next = folderList->entryPath(folderList->entries.at(i)->name);
+        const FileStamp nextStamp = FileStamp::of(next);
+        if (!nextStamp.isValid() || decoder.hasPassing(nextStamp))
+            continue;
+        passing.append({nextStamp, i, passClock.elapsed()});
+        decoder.decodePassing(next, view ? view->viewport()->size() : QSize());
+    }
+}
+
+void PicScene::settleSteps()
+{
+    dropPassing(); // what lies ahead will not be reached
+    if (loadPending)
+        loadPendingStep();
+    else
+        pic->decodeRest();
 }
 
 double PicScene::expectedScale(const QSize &shown) const
@@ -252,7 +352,8 @@ double PicScene::expectedScale(const QSize &shown) const
 
 void PicScene::prefetchNeighbour()
 {
-    if (!state || !folderList || pic->isReduced() || isPictureEmpty())
+    // While a key repeats the decoding threads read what the steps reach.
+    if (!state || !folderList || pic->isReduced() || isPictureEmpty() || heldKey->isRepeating())
         return;
     const QString next = folderList->neighbourPath(travel);
     if (!next.isEmpty())
@@ -375,7 +476,8 @@ void PicScene::recordCurrent()
 // An empty picture item has no view worth remembering.
 void PicScene::recordState()
 {
-    if (!state || !view || isPictureEmpty())
+    // A picture stepped past before it was ever shown has no view to record.
+    if (!state || !view || isPictureEmpty() || loadPending)
         return;
     const QPointF center
             = viewMovedSinceShown() ? viewCenter() : QPointF(state->centerx, state->centery);
@@ -657,8 +759,21 @@ void PicScene::navigate(int code)
     }
     if (!state)
         return;
-    loadCurrent();
-    showState();
+    if (coalescing && heldKey->isRepeating()) {
+        // Steps may come faster than pictures decode; they must not queue
+        // behind the decodes. Only the last one's picture is shown, once
+        // the events that wait are handled and its decode is in.
+        const qint64 now = passClock.elapsed();
+        if (lastStepMs >= 0 && now - lastStepMs < 1000)
+            stepMs = 0.7 * stepMs + 0.3 * double(now - lastStepMs);
+        lastStepMs = now;
+        loadPending = true;
+        if (!loadTimer.isActive())
+            loadTimer.start(0, this);
+    } else {
+        loadCurrent();
+        showState();
+    }
     // The wheel and the Home and End keys step here too, not only the
     // navigation commands: the title names the picture on show, and no
     // undo step made on the picture left may act on this one.
@@ -675,6 +790,7 @@ QRect PicScene::wholePixelCrop() const
 
 bool PicScene::saveAs(QString &outPath, bool &sameFolder)
 {
+    settleSteps();
     if (!state || !view)
         return false;
     const QRect c = wholePixelCrop();
@@ -698,52 +814,67 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     }
     // What is on show may be in the display's colours: the file is written
     // from its own pixels, which its profile describes (a CMYK picture, which
-    // is not written as CMYK, in sRGB, also when shown unmanaged).
-    bool inSrgb = false;
+    // is not written as CMYK, in sRGB, also when shown unmanaged). They are
+    // read again on the writing thread, and only when they are written.
     GuardedReader reader(currentFilePath());
-    if (pic->isColourConverted() || ColourManager::isCmykJpeg(reader)) {
-        QImage own = ColourManager::readForSaving(reader, &inSrgb);
-        if (own.size() == shown.size())
-            shown = QPixmap::fromImage(std::move(own));
-        else
-            inSrgb = true; // the display's colours, sRGB where it has no profile
-    }
+    const bool ownPixels = pic->isColourConverted() || ColourManager::isCmykJpeg(reader);
     bool result = false;
     bool overwritten = false;
+    // The window answers while the file is written, and may step to another
+    // picture meanwhile: what follows the save is for the picture saved.
+    PicState *saved = state;
+    saved->addRef();
+    const QString savedPath = currentFilePath();
     {
         SaveDialog dialog(&shown, state->name, c, zoom, state->rotation, state->hflip,
                           state->vflip, nullptr);
-        dialog.setSource(currentFilePath());
+        dialog.setSource(savedPath);
         if (Prompts::exec(&dialog) == QDialog::Accepted)
-            result = SaveDialog::saveImage(currentFilePath(), outPath, sameFolder, overwritten,
-                                           inSrgb);
+            result = SaveDialog::saveImage(savedPath, outPath, sameFolder, overwritten, false,
+                                           ownPixels);
     }
     if (overwritten)
-        state->markDeleted();
-    else
+        saved->markDeleted();
+    else if (saved == state)
         recordState();
+    saved->release();
     return result;
 }
 
 void PicScene::printPicture(QPainter &painter, const QRect &page)
 {
-    if (!state || !painter.isActive() || page.width() <= 0 || page.height() <= 0)
+    if (!painter.isActive() || page.width() <= 0 || page.height() <= 0)
         return;
+    drawForPrint(painter, page, printImage());
+}
+
+QImage PicScene::printImage()
+{
+    settleSteps();
+    if (!state)
+        return QImage();
     pic->completeNow(); // every pixel, not the reduced first decode
     QPixmap shown = pic->picture();
     if (shown.size() != pic->pictureSize())
-        return; // the whole picture could not be decoded
+        return QImage(); // the whole picture could not be decoded
     SaveDialog dialog(&shown, state->name, wholePixelCrop(), 1.0, state->rotation, state->hflip,
                       state->vflip, nullptr);
     if (!dialog.render())
-        return;
+        return QImage();
     const QPixmap *rendered = SaveDialog::workingImage();
     if (!rendered || rendered->isNull())
+        return QImage();
+    return rendered->toImage();
+}
+
+void PicScene::drawForPrint(QPainter &painter, const QRect &page, const QImage &rendered)
+{
+    if (rendered.isNull() || !painter.isActive() || page.width() <= 0 || page.height() <= 0)
         return;
     const double pw = page.width();
     const double ph = page.height();
-    const double iw = rendered->width();
-    const double ih = rendered->height();
+    const double iw = rendered.width();
+    const double ih = rendered.height();
     double width;
     double height;
     if (pw / ph < iw / ih) {
@@ -753,7 +884,7 @@ void PicScene::printPicture(QPainter &painter, const QRect &page)
         height = ph;
         width = ph * iw / ih;
     }
-    painter.drawPixmap(QRect(page.left(), page.top(), int(width), int(height)), *rendered);
+    painter.drawImage(QRect(page.left(), page.top(), int(width), int(height)), rendered);
 }
 
 bool PicScene::refresh()
@@ -844,6 +975,11 @@ void PicScene::togglePlaying(bool allowStart)
 
 void PicScene::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == loadTimer.timerId()) {
+        loadTimer.stop();
+        followSteps();
+        return;
+    }
     if (event->timerId() != slideTimer || slideTimer == 0) {
         BaseScene::timerEvent(event);
         return;

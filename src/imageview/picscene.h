@@ -2,12 +2,19 @@
 
 #include "browser/basescene.h"
 
+#include "decode/filestamp.h"
+
+#include <QBasicTimer>
 #include <QCursor>
+#include <QElapsedTimer>
+#include <QVector>
+#include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QTransform>
 
 class Cropper;
+class HeldKey;
 class MainWindow;
 class Pic;
 class PicState;
@@ -74,6 +81,11 @@ public:
     // that area's size. Nothing is drawn on a painter that is not active,
     // on an empty page or for an empty picture.
     void printPicture(QPainter &painter, const QRect &page);
+    // The two halves of printPicture: the picture as shown at its own
+    // pixels (null when there is none), made on the GUI thread, and its
+    // drawing onto a page, which may run on another thread.
+    QImage printImage();
+    static void drawForPrint(QPainter &painter, const QRect &page, const QImage &rendered);
 
     // Edit operations (undo commands, tools, wheel).
     void zoomBy(int kind);
@@ -103,6 +115,14 @@ public:
     bool isPlaying() const { return playing; }
     bool isSlideTimerRunning() const { return slideTimer != 0; }
 
+    // Steps that come while a key repeats move only to the picture to show
+    // (the record, the title); the picture is shown from a coarse decode
+    // made in the background, and whole once the key is let go. Off, every
+    // step loads its picture at once (for benchmarks).
+    static void setCoalescing(bool on) { coalescing = on; }
+    // A step's picture waits to be loaded.
+    bool isLoadPending() const { return loadPending; }
+
     Pic *picture() const { return pic; }
     Cropper *crop() const { return cropper; }
     PicView *picView() const { return view; }
@@ -118,6 +138,17 @@ private:
     void applyToView(PicState *s);
     // Loads the current state's file into the picture item.
     void loadCurrent();
+    // Shows the picture the steps reached, if it waits, as any step does.
+    void loadPendingStep();
+    // The repeating key was let go: the picture reached is shown whole.
+    void settleSteps();
+    // While a key repeats: shows the picture reached once its passing
+    // decode is in, and keeps the decoder on the pictures the steps will
+    // reach by the time a decode is over.
+    void followSteps();
+    void passingDecoded(const FileStamp &stamp);
+    // Drops the passing decodes asked for.
+    void dropPassing();
     // The scale showState will give the current state's picture of the
     // shown size, in device pixels per picture pixel: its remembered zoom,
     // or the limited fit.
@@ -154,6 +185,25 @@ private:
     const QCursor *currentCursor = &shapeCursor; // one of the five above
     bool playing = false;
     int slideTimer = 0;
+    HeldKey *heldKey;
+    // The current state's picture is not loaded yet: a step while a key
+    // repeats moved to it, and its load waits for the event loop.
+    bool loadPending = false;
+    QBasicTimer loadTimer; // zero-delay, while loadPending
+    // The passing decodes asked for while the key repeats, by listing index.
+    struct Passing
+    {
+        FileStamp stamp;
+        int index = 0;
+        qint64 askedMs = 0; // on passClock
+    };
+    QVector<Passing> passing;
+    QElapsedTimer passClock;
+    qint64 lastStepMs = -1; // on passClock
+    // Running means (ms): between repeated steps, and of a passing decode.
+    double stepMs = 40;
+    double passMs = 60;
+    static inline bool coalescing = true;
     // +1 or -1: the way the last step went, and the next is likely to go.
     int travel = 1;
     // The view as the last showState left it (scroll values in view pixels).
