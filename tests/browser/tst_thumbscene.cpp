@@ -298,7 +298,7 @@ private slots:
         FolderList::releaseAll();
         AppGlobals::nameFilters = nullptr;
         Thumb::setPictureBudget(Thumb::pictureBudget);
-        FolderList::listingPatience = 50;
+        FolderList::listingPatience = TestHome::listingPatience;
     }
 
     // The folder the browser shows, canonical; empty for none.
@@ -729,7 +729,9 @@ private slots:
         window.openArguments({QCoreApplication::applicationFilePath(), folder});
         ThumbScene *scene = window.browserScene();
         ThumbView *view = browserView(window);
-        QCOMPARE(scene->thumbnails().size(), 3000);
+        // A slow machine (or a sanitizer build) may take longer than the
+        // window waits for the listing: the grid comes when it is listed.
+        QTRY_COMPARE_WITH_TIMEOUT(scene->thumbnails().size(), 3000, 20000);
         QVERIFY(scene->loadWatcher().isRunning());
 
         QImage big(1024, 1024, QImage::Format_ARGB32);

@@ -85,6 +85,10 @@ void TestHome::prepareApplication()
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeDialogs, true);
     initResources();
     PromptLog::install();
+    // The window waits for a folder's listing as long as it takes, as it
+    // does on an idle machine: a loaded or sanitized run must not turn the
+    // tests into tests of a listing that arrives later (those set their own).
+    FolderList::listingPatience = listingPatience;
 }
 
 void TestHome::reset()

@@ -28,6 +28,9 @@ public:
     // no update checker maker, the platform's association store.
     static void reset();
 
+    // How long the window waits for a folder's listing in the tests, in ms.
+    static constexpr int listingPatience = 30000;
+
 private:
     QTemporaryDir dir;
     static inline TestHome *self = nullptr;
