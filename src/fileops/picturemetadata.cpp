@@ -1,5 +1,7 @@
 #include "picturemetadata.h"
 
+#include "decode/pictureformats.h"
+
 // The library's 0.27 interface hands images out in std::auto_ptr; each is
 // moved into a unique_ptr at once.
 #pragma GCC diagnostic push
@@ -200,8 +202,8 @@ QByteArray PictureMetadata::iccProfile() const
 
 bool PictureMetadata::canCarry(const QByteArray &format)
 {
-    return format == "jpg" || format == "jpeg" || format == "png" || format == "tif"
-           || format == "tiff";
+    const PictureFormat *row = PictureFormats::bySuffix(QString::fromLatin1(format));
+    return row && row->carriesMetadata;
 }
 
 bool PictureMetadata::read(const QByteArray &fileBytes)

@@ -2,6 +2,7 @@
 
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 #include "decode/picturedecoder.h"
 
 #include <QColorSpace>
@@ -138,6 +139,9 @@ bool Pic::startMovie(const QString &path)
     movie.setDevice(nullptr);
     GuardedReader reader(path);
     if (!reader.open())
+        return false;
+    const PictureFormat *row = PictureFormats::of(reader.format());
+    if (!row || !row->animated)
         return false;
     const bool gif = reader.format() == GuardedReader::Gif
                      && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
