@@ -65,9 +65,7 @@ public:
     // off to see the program as it was: every picture decoded whole at once,
     // no neighbour read ahead.
     static void setStaged(bool on) { staged = on; }
-    static bool isStaged() { return staged; }
     static void setPrefetching(bool on) { prefetching = on; }
-    static bool isPrefetching() { return prefetching; }
 
     // The eighths of its size (1..8) a picture needs to be decoded at to be
     // shown at scale without being enlarged (8: whole).

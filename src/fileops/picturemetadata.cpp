@@ -177,24 +177,6 @@ bool PictureMetadata::isEmpty() const
            && d->comment.empty();
 }
 
-bool PictureMetadata::hasExif() const
-{
-    return !d->exif.empty();
-}
-
-bool PictureMetadata::hasGps() const
-{
-    for (const Exiv2::Exifdatum &datum : d->exif) {
-        if (isGpsKey(datum.key()))
-            return true;
-    }
-    for (const Exiv2::Xmpdatum &datum : d->xmp) {
-        if (isGpsKey(datum.key()))
-            return true;
-    }
-    return false;
-}
-
 QByteArray PictureMetadata::iccProfile() const
 {
     return d->icc;
