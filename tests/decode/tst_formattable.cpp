@@ -10,7 +10,9 @@
 #include "prefs/prefdialog.h"
 #include "prefs/registrystore.h"
 
+#include <QFile>
 #include <QListWidget>
+#include <QRegularExpression>
 #include <QSet>
 #include <QSettings>
 #include <QTemporaryDir>
@@ -149,6 +151,19 @@ private slots:
         for (const QByteArray &item : items)
             claimed.append(QString::fromLatin1(item));
         QCOMPARE(claimed, PictureFormats::mimeTypes());
+    }
+
+    // So does the software catalogue's description of the program.
+    void metainfoProvidesTheTable()
+    {
+        QFile file(QStringLiteral(VARNEL_SOURCE_DIR "/data/" VARNEL_APP_ID ".metainfo.xml.in"));
+        QVERIFY2(file.open(QIODevice::ReadOnly), qPrintable(file.fileName()));
+        const QString xml = QString::fromUtf8(file.readAll());
+        QStringList provided;
+        const QRegularExpression mediatype(QStringLiteral("<mediatype>([^<]+)</mediatype>"));
+        for (auto it = mediatype.globalMatch(xml); it.hasNext();)
+            provided.append(it.next().captured(1));
+        QCOMPARE(provided, PictureFormats::mimeTypes());
     }
 
     void registryCompanions_data()
