@@ -80,7 +80,8 @@ void Pic::show(const QString &path, const std::function<double(const QSize &)> &
 
 bool Pic::mayAnimate(int format)
 {
-    return format == GuardedReader::Gif || format == GuardedReader::Webp;
+    const PictureFormat *row = PictureFormats::of(GuardedReader::Format(format));
+    return row && row->animated;
 }
 
 void Pic::setPicture(QImage &&image, const QSize &whole, bool animatable, const QString &path)
@@ -139,9 +140,6 @@ bool Pic::startMovie(const QString &path)
     movie.setDevice(nullptr);
     GuardedReader reader(path);
     if (!reader.open())
-        return false;
-    const PictureFormat *row = PictureFormats::of(reader.format());
-    if (!row || !row->animated)
         return false;
     const bool gif = reader.format() == GuardedReader::Gif
                      && path.endsWith(QLatin1String("gif"), Qt::CaseInsensitive);
