@@ -11,11 +11,15 @@ const char context[] = "PictureFormats";
 QVector<PictureFormat> buildTable()
 {
     using R = GuardedReader;
+    // Per row: decoder, Qt's name, thumbnail MIME type, suffixes {name, MIME
+    // type, place in the listing}; File Types text, bit, suffixes associated
+    // one by one; animated, carries metadata; Save As entry and filter.
     // clang-format off
     return {
         {R::Jpeg, "jpeg", "image/jpeg", {{"jpg", "image/jpeg", 0}, {"jpeg", "image/jpeg", 2}},
          QT_TRANSLATE_NOOP("PictureFormats", "JPEG File Interchange Format"), 1, 1, false, true,
-         "JPEG", QT_TRANSLATE_NOOP("SaveDialog", "JPEG - Joint Photographic Experts Group (*.jpg)")},
+         "JPEG",
+         QT_TRANSLATE_NOOP("SaveDialog", "JPEG - Joint Photographic Experts Group (*.jpg)")},
         {R::Png, "png", "image/png", {{"png", "image/png", 1}},
          QT_TRANSLATE_NOOP("PictureFormats", "Portable Network Graphics"), 2, 1, false, true,
          "PNG", QT_TRANSLATE_NOOP("SaveDialog", "PNG - Portable Network Graphics (*.png)")},
@@ -35,8 +39,8 @@ QVector<PictureFormat> buildTable()
          QT_TRANSLATE_NOOP("PictureFormats", "AV1 Image File Format"), 64, 1, false, false,
          nullptr, nullptr},
         {R::Heif, "heif", "image/heif", {{"heic", "image/heic", 9}, {"heif", "image/heif", 10}},
-         QT_TRANSLATE_NOOP("PictureFormats", "High Efficiency Image File Format"), 128, 2, false, false,
-         nullptr, nullptr},
+         QT_TRANSLATE_NOOP("PictureFormats", "High Efficiency Image File Format"), 128, 2,
+         false, false, nullptr, nullptr},
         {R::Jxl, "jxl", "image/jxl", {{"jxl", "image/jxl", 11}},
          QT_TRANSLATE_NOOP("PictureFormats", "JPEG XL"), 256, 1, false, false,
          nullptr, nullptr},
@@ -117,8 +121,9 @@ QStringList listedSuffixes()
         for (const PictureSuffix &suffix : format.suffixes)
             listed.append(&suffix);
     }
-    std::stable_sort(listed.begin(), listed.end(),
-                     [](const PictureSuffix *a, const PictureSuffix *b) { return a->listed < b->listed; });
+    std::stable_sort(listed.begin(), listed.end(), [](const PictureSuffix *a, const PictureSuffix *b) {
+        return a->listed < b->listed;
+    });
     QStringList names;
     for (const PictureSuffix *suffix : qAsConst(listed))
         names.append(QLatin1String(suffix->name));
@@ -184,8 +189,9 @@ QString openFilter()
         every.append(format.patterns());
         entries.append(fileTypeText(format));
     }
-    const QString allPictures = QCoreApplication::translate("PictureFormats", "All Picture Files (%1)")
-                                        .arg(every.join(QLatin1Char(' ')));
+    const QString allPictures
+            = QCoreApplication::translate("PictureFormats", "All Picture Files (%1)")
+                      .arg(every.join(QLatin1Char(' ')));
     return (QStringList {allPictures} + entries).join(QLatin1String(";;"));
 }
 

@@ -133,7 +133,8 @@ private slots:
                 // Matched exactly, as the stores pass them.
                 {".JPG", ""}, {"jpg", ""}, {".txt", ""}, {"", ""}, {".", ""}};
         for (const auto &row : rows)
-            QTest::newRow(row.first) << QString::fromLatin1(row.first) << QString::fromLatin1(row.second);
+            QTest::newRow(row.first)
+                    << QString::fromLatin1(row.first) << QString::fromLatin1(row.second);
     }
     void mimeTypes()
     {
