@@ -236,10 +236,6 @@
         <translation>Über Varnel</translation>
     </message>
     <message>
-        <source>All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif *.webp *.avif *.heic *.heif *.jxl %1);;JPEG File Interchange Format (*.jpg *.jpeg);;Portable Network Graphics (*.png);;Tagged Image File Format (*.tiff *.tif);;Windows Bitmap (*.bmp);;Graphics Interchange Format (*.gif);;WebP (*.webp);;AV1 Image File Format (*.avif);;High Efficiency Image File Format (*.heic *.heif);;JPEG XL (*.jxl);;Camera Raw Files (%1)</source>
-        <translation>Alle Bilddateien (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif *.webp *.avif *.heic *.heif *.jxl %1);;JPEG-Bild (*.jpg *.jpeg);;PNG-Bild (*.png);;TIFF-Bild (*.tiff *.tif);;Windows-Bitmap (*.bmp);;GIF-Bild (*.gif);;WebP-Bild (*.webp);;AVIF-Bild (*.avif);;HEIF-Bild (*.heic *.heif);;JPEG-XL-Bild (*.jxl);;Kamera-Rohdaten (%1)</translation>
-    </message>
-    <message>
         <source>Open Image File</source>
         <translation>Bilddatei öffnen</translation>
     </message>
@@ -329,6 +325,53 @@
     <message>
         <source>, turned %1°</source>
         <translation>, um %1° gedreht</translation>
+    </message>
+</context>
+<context>
+    <name>PictureFormats</name>
+    <message>
+        <source>JPEG File Interchange Format</source>
+        <translation>JPEG-Bild</translation>
+    </message>
+    <message>
+        <source>Portable Network Graphics</source>
+        <translation>PNG-Bild</translation>
+    </message>
+    <message>
+        <source>Tagged Image File Format</source>
+        <translation>TIFF-Bild</translation>
+    </message>
+    <message>
+        <source>Windows Bitmap</source>
+        <translation>Windows-Bitmap</translation>
+    </message>
+    <message>
+        <source>Graphics Interchange Format</source>
+        <translation>GIF-Bild</translation>
+    </message>
+    <message>
+        <source>WebP</source>
+        <translation>WebP-Bild</translation>
+    </message>
+    <message>
+        <source>AV1 Image File Format</source>
+        <translation>AVIF-Bild</translation>
+    </message>
+    <message>
+        <source>High Efficiency Image File Format</source>
+        <translation>HEIF-Bild</translation>
+    </message>
+    <message>
+        <source>JPEG XL</source>
+        <translation>JPEG-XL-Bild</translation>
+    </message>
+    <message>
+        <source>Camera Raw Files</source>
+        <translation>Kamera-Rohdaten</translation>
+    </message>
+    <message>
+        <source>All Picture Files (%1)</source>
+        <translation>Alle Bilddateien (%1)</translation>
     </message>
 </context>
 <context>
@@ -464,46 +507,6 @@
     <message>
         <source>Select/Deselect All</source>
         <translation>Alle auswählen/abwählen</translation>
-    </message>
-    <message>
-        <source>JPEG File Interchange Format (*.jpg *.jpeg)</source>
-        <translation>JPEG-Bild (*.jpg *.jpeg)</translation>
-    </message>
-    <message>
-        <source>Portable Network Graphics (*.png)</source>
-        <translation>PNG-Bild (*.png)</translation>
-    </message>
-    <message>
-        <source>Tagged Image File Format (*.tiff *.tif)</source>
-        <translation>TIFF-Bild (*.tiff *.tif)</translation>
-    </message>
-    <message>
-        <source>Windows Bitmap (*.bmp)</source>
-        <translation>Windows-Bitmap (*.bmp)</translation>
-    </message>
-    <message>
-        <source>Graphics Interchange Format (*.gif)</source>
-        <translation>GIF-Bild (*.gif)</translation>
-    </message>
-    <message>
-        <source>WebP (*.webp)</source>
-        <translation>WebP-Bild (*.webp)</translation>
-    </message>
-    <message>
-        <source>AV1 Image File Format (*.avif)</source>
-        <translation>AVIF-Bild (*.avif)</translation>
-    </message>
-    <message>
-        <source>High Efficiency Image File Format (*.heic *.heif)</source>
-        <translation>HEIF-Bild (*.heic *.heif)</translation>
-    </message>
-    <message>
-        <source>JPEG XL (*.jxl)</source>
-        <translation>JPEG-XL-Bild (*.jxl)</translation>
-    </message>
-    <message>
-        <source>Camera Raw Files (%1)</source>
-        <translation>Kamera-Rohdaten (%1)</translation>
     </message>
     <message>
         <source>%1 is updated through your system&apos;s package manager.</source>

@@ -35,7 +35,6 @@ public:
     Geometry layout();
 
     QToolBar *tools() const { return toolBar; }
-    QRect placed() const { return placedRect; }
 
 protected:
     void mousePressEvent(QMouseEvent *event) override;

@@ -12,7 +12,7 @@
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
 #include "browser/thumbscene.h"
-#include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 #include "decode/picturedecoder.h"
 #include "help/helpbrowser.h"
 #include "imageview/picscene.h"
@@ -296,25 +296,8 @@ void MainActions::open()
     MainWindow *window = mainWindow();
     if (!window)
         return;
-    QString raws;
-    for (const QString &suffix : GuardedReader::rawSuffixes())
-        raws += (raws.isEmpty() ? QStringLiteral("*.") : QStringLiteral(" *.")) + suffix;
-    // The five formats first, as they always were; the later ones after them.
-    const QString filter = tr(
-            "All Picture Files (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif"
-            " *.webp *.avif *.heic *.heif *.jxl %1);;"
-            "JPEG File Interchange Format (*.jpg *.jpeg);;"
-            "Portable Network Graphics (*.png);;"
-            "Tagged Image File Format (*.tiff *.tif);;"
-            "Windows Bitmap (*.bmp);;"
-            "Graphics Interchange Format (*.gif);;"
-            "WebP (*.webp);;"
-            "AV1 Image File Format (*.avif);;"
-            "High Efficiency Image File Format (*.heic *.heif);;"
-            "JPEG XL (*.jxl);;"
-            "Camera Raw Files (%1)").arg(raws);
-    const QString path = Prompts::openFileName(window, tr("Open Image File"),
-                                               window->directory(), filter);
+    const QString path = Prompts::openFileName(window, tr("Open Image File"), window->directory(),
+                                               PictureFormats::openFilter());
     if (!path.isEmpty())
         window->openFile(path);
     window->activateWindow();

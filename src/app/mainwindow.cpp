@@ -13,7 +13,7 @@
 #include "viewstack.h"
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
-#include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
@@ -57,11 +57,7 @@ MainWindow::MainWindow()
     // hold every write for half a minute.
     SettingsLock::removeAbandoned();
 
-    nameFilters << QStringLiteral("*.jpg") << QStringLiteral("*.png") << QStringLiteral("*.jpeg")
-                << QStringLiteral("*.tiff") << QStringLiteral("*.tif") << QStringLiteral("*.bmp")
-                << QStringLiteral("*.gif");
-    for (const QString &suffix : GuardedReader::laterSuffixes())
-        nameFilters << QStringLiteral("*.") + suffix;
+    nameFilters = PictureFormats::namePatterns();
     AppGlobals::nameFilters = &nameFilters;
     startReadingFirstPicture();
 

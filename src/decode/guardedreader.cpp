@@ -1,5 +1,6 @@
 #include "guardedreader.h"
 
+#include "pictureformats.h"
 #include "pictureheaders.h"
 
 #include <QColorSpace>
@@ -128,20 +129,6 @@ GuardedReader::GuardedReader(const QString &path)
 
 GuardedReader::~GuardedReader() = default;
 
-QStringList GuardedReader::rawSuffixes()
-{
-    return {QStringLiteral("cr2"), QStringLiteral("cr3"), QStringLiteral("nef"), QStringLiteral("nrw"),
-            QStringLiteral("arw"), QStringLiteral("dng"), QStringLiteral("orf"), QStringLiteral("rw2"),
-            QStringLiteral("raf"), QStringLiteral("pef"), QStringLiteral("srw")};
-}
-
-QStringList GuardedReader::laterSuffixes()
-{
-    return QStringList {QStringLiteral("webp"), QStringLiteral("avif"), QStringLiteral("heic"),
-                        QStringLiteral("heif"), QStringLiteral("jxl")}
-           + rawSuffixes();
-}
-
 GuardedReader::Format GuardedReader::sniff(const QByteArray &head, const QString &path)
 {
     const auto starts = [&head](const char *magic, int length) {
@@ -156,7 +143,7 @@ GuardedReader::Format GuardedReader::sniff(const QByteArray &head, const QString
     if (starts("II*\0", 4) || starts("MM\0*", 4)) {
         // Most cameras' raw files are TIFFs; which the name says decides.
         const QString suffix = QFileInfo(path).suffix().toLower();
-        return rawSuffixes().contains(suffix) ? Raw : Tiff;
+        return PictureFormats::suffixes(Raw).contains(suffix) ? Raw : Tiff;
     }
     // Olympus and Panasonic raw files: TIFFs with their own magic; Fujifilm's.
     if (starts("IIRO", 4) || starts("IIRS", 4) || starts("MMOR", 4) || starts("IIU\0", 4)
@@ -179,20 +166,8 @@ GuardedReader::Format GuardedReader::sniff(const QByteArray &head, const QString
 
 QByteArray GuardedReader::formatName() const
 {
-    switch (fmt) {
-    case Jpeg: return QByteArrayLiteral("jpeg");
-    case Png: return QByteArrayLiteral("png");
-    case Gif: return QByteArrayLiteral("gif");
-    case Tiff: return QByteArrayLiteral("tiff");
-    case Bmp: return QByteArrayLiteral("bmp");
-    case Webp: return QByteArrayLiteral("webp");
-    case Avif: return QByteArrayLiteral("avif");
-    case Heif: return QByteArrayLiteral("heif");
-    case Jxl: return QByteArrayLiteral("jxl");
-    case Raw: return QByteArrayLiteral("raw");
-    case Unknown: break;
-    }
-    return QByteArray();
+    const PictureFormat *format = PictureFormats::of(fmt);
+    return format ? QByteArray(format->qtName) : QByteArray();
 }
 
 bool GuardedReader::failContent(const QString &why)

@@ -118,14 +118,8 @@ public:
     static QImage upright(const QImage &image, QImageIOHandler::Transformations orientation);
     // Format of a file judged by its first bytes (at least 64 of them where
     // the file has them). A TIFF is a camera's raw file when its name has
-    // a raw suffix.
+    // a raw suffix (see PictureFormats).
     static Format sniff(const QByteArray &head, const QString &path = QString());
-    // The suffixes of camera raw files, lower case without the dot.
-    static QStringList rawSuffixes();
-    // Suffixes of the formats beyond the first five (JPEG, PNG, TIFF, BMP,
-    // GIF), in the order they are listed: WebP, AVIF, HEIF, JPEG XL, then
-    // the raw suffixes.
-    static QStringList laterSuffixes();
     // Scans of the JPEG in jpeg, counted up to limit + 1 (1 for a sequential one).
     static int countJpegScans(const QByteArray &jpeg, int limit = maxJpegScans);
 

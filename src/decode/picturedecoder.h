@@ -65,9 +65,7 @@ public:
     // off to see the program as it was: every picture decoded whole at once,
     // no neighbour read ahead.
     static void setStaged(bool on) { staged = on; }
-    static bool isStaged() { return staged; }
     static void setPrefetching(bool on) { prefetching = on; }
-    static bool isPrefetching() { return prefetching; }
 
     // A test's seam: called with the file's path before every decode of a
     // picture's pixels, on the thread that decodes (to slow decodes down, or

@@ -101,11 +101,6 @@ QSize RawPicture::previewSize() const
     return size.isEmpty() ? QSize() : size;
 }
 
-qint64 RawPicture::previewBytes() const
-{
-    return previewSize().isValid() ? qint64(raw->imgdata.thumbnail.tlength) : 0;
-}
-
 bool RawPicture::hasFullPreview() const
 {
     const QSize preview = previewSize();

@@ -32,8 +32,6 @@ public:
     QSize size() const;
     // The embedded preview's size as stored; invalid when there is none.
     QSize previewSize() const;
-    // Bytes of the embedded preview (0 when there is none).
-    qint64 previewBytes() const;
     // The preview covers most of the picture (a camera's full-size preview).
     bool hasFullPreview() const;
     // How the camera's orientation turns and mirrors the stored picture to

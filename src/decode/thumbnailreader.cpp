@@ -4,6 +4,7 @@
 #include "exifthumbnail.h"
 #include "embeddedjpeg.h"
 #include "guardedreader.h"
+#include "pictureformats.h"
 #include "progressivedc.h"
 #include "thumbcache.h"
 
@@ -108,20 +109,8 @@ QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality);
 
 QByteArray mimeTypeOf(GuardedReader::Format format)
 {
-    switch (format) {
-    case GuardedReader::Jpeg: return QByteArrayLiteral("image/jpeg");
-    case GuardedReader::Png: return QByteArrayLiteral("image/png");
-    case GuardedReader::Gif: return QByteArrayLiteral("image/gif");
-    case GuardedReader::Tiff: return QByteArrayLiteral("image/tiff");
-    case GuardedReader::Bmp: return QByteArrayLiteral("image/bmp");
-    case GuardedReader::Webp: return QByteArrayLiteral("image/webp");
-    case GuardedReader::Avif: return QByteArrayLiteral("image/avif");
-    case GuardedReader::Heif: return QByteArrayLiteral("image/heif");
-    case GuardedReader::Jxl: return QByteArrayLiteral("image/jxl");
-    case GuardedReader::Raw: return QByteArrayLiteral("image/x-dcraw");
-    case GuardedReader::Unknown: break;
-    }
-    return QByteArray();
+    const PictureFormat *row = PictureFormats::of(format);
+    return row ? QByteArray(row->thumbnailMime) : QByteArray();
 }
 
 // The camera's thumbnail, decoded into storedBox (the cell's box in the

@@ -1,5 +1,7 @@
 #include "picturemetadata.h"
 
+#include "decode/pictureformats.h"
+
 // The library's 0.27 interface hands images out in std::auto_ptr; each is
 // moved into a unique_ptr at once.
 #pragma GCC diagnostic push
@@ -175,24 +177,6 @@ bool PictureMetadata::isEmpty() const
            && d->comment.empty();
 }
 
-bool PictureMetadata::hasExif() const
-{
-    return !d->exif.empty();
-}
-
-bool PictureMetadata::hasGps() const
-{
-    for (const Exiv2::Exifdatum &datum : d->exif) {
-        if (isGpsKey(datum.key()))
-            return true;
-    }
-    for (const Exiv2::Xmpdatum &datum : d->xmp) {
-        if (isGpsKey(datum.key()))
-            return true;
-    }
-    return false;
-}
-
 QByteArray PictureMetadata::iccProfile() const
 {
     return d->icc;
@@ -200,8 +184,8 @@ QByteArray PictureMetadata::iccProfile() const
 
 bool PictureMetadata::canCarry(const QByteArray &format)
 {
-    return format == "jpg" || format == "jpeg" || format == "png" || format == "tif"
-           || format == "tiff";
+    const PictureFormat *row = PictureFormats::bySuffix(QString::fromLatin1(format));
+    return row && row->carriesMetadata;
 }
 
 bool PictureMetadata::read(const QByteArray &fileBytes)

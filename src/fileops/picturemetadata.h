@@ -26,8 +26,6 @@ public:
     bool isEmpty() const;
     void clear();
 
-    bool hasExif() const;
-    bool hasGps() const;
     QByteArray iccProfile() const;
 
     // Whether a file of this format (lower-case suffix) can carry it.

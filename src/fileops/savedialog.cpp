@@ -5,9 +5,11 @@
 #include "browser/pathspelling.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 #include "prefs/settingskeys.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -115,18 +117,18 @@ SaveDialog::SaveDialog(QPixmap *picture, const QString &name, const QRect &crop,
     connect(chkResize, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
     connect(chkExactCrop, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
 
-    comboFormat->addItem(QStringLiteral("JPEG"), int(Jpeg));
-    comboFormat->addItem(QStringLiteral("PNG"), int(Png));
-    comboFormat->addItem(QStringLiteral("TIFF"), int(Tiff));
-    comboFormat->addItem(QStringLiteral("BMP"), int(Bmp));
-    comboFormat->addItem(QStringLiteral("WebP"), int(Webp));
+    const QVector<const PictureFormat *> written = PictureFormats::written();
+    for (int i = 0; i < written.size(); ++i)
+        comboFormat->addItem(QLatin1String(written[i]->saveName), i);
 
-    const char *const marks[] = {".png", ".tif", ".bmp", ".webp"};
-    for (int i = 0; i < 4; ++i) {
-        if (name.contains(QLatin1String(marks[i]), Qt::CaseInsensitive)) {
-            sourceFormat = i + 1;
-            comboFormat->setCurrentIndex(sourceFormat);
-            break;
+    // A name that mentions another written format's suffix starts there; JPEG otherwise.
+    for (int i = 1; i < written.size() && sourceFormat == 0; ++i) {
+        for (const QString &suffix : written[i]->dottedSuffixes()) {
+            if (name.contains(suffix, Qt::CaseInsensitive)) {
+                sourceFormat = i;
+                comboFormat->setCurrentIndex(sourceFormat);
+                break;
+            }
         }
     }
 
@@ -242,36 +244,23 @@ void SaveDialog::buildForm()
     connect(buttonBox, &QDialogButtonBox::rejected, this, &SaveDialog::reject);
 }
 
+namespace {
+// The written format of a Format box index; JPEG for one out of range.
+const PictureFormat &writtenFormat(int formatIndex)
+{
+    const QVector<const PictureFormat *> written = PictureFormats::written();
+    return *written.value(formatIndex, written.first());
+}
+} // namespace
+
 QString SaveDialog::filterText(int formatIndex)
 {
-    switch (formatIndex) {
-    case Png:
-        return tr("PNG - Portable Network Graphics (*.png)");
-    case Tiff:
-        return tr("TIFF - Tagged Image File Format (*.tiff)");
-    case Bmp:
-        return tr("BMP - Microsoft Windows Bitmap (*.bmp)");
-    case Webp:
-        return tr("WebP - WebP Image (*.webp)");
-    default:
-        return tr("JPEG - Joint Photographic Experts Group (*.jpg)");
-    }
+    return QCoreApplication::translate("SaveDialog", writtenFormat(formatIndex).saveFilter);
 }
 
 QString SaveDialog::formatSuffix(int formatIndex)
 {
-    switch (formatIndex) {
-    case Png:
-        return QStringLiteral("png");
-    case Tiff:
-        return QStringLiteral("tiff");
-    case Bmp:
-        return QStringLiteral("bmp");
-    case Webp:
-        return QStringLiteral("webp");
-    default:
-        return QStringLiteral("jpg");
-    }
+    return QLatin1String(writtenFormat(formatIndex).suffixes.first().name);
 }
 
 void SaveDialog::onFormatChanged(int index)

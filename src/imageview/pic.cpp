@@ -2,6 +2,7 @@
 
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 #include "decode/picturedecoder.h"
 
 #include <QColorSpace>
@@ -101,7 +102,8 @@ void Pic::decodeRest()
 
 bool Pic::mayAnimate(int format)
 {
-    return format == GuardedReader::Gif || format == GuardedReader::Webp;
+    const PictureFormat *row = PictureFormats::of(GuardedReader::Format(format));
+    return row && row->animated;
 }
 
 void Pic::setPicture(QImage &&image, const QSize &whole, bool animatable, const QString &path)

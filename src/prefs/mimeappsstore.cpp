@@ -2,6 +2,8 @@
 
 #include "desktopentry.h"
 
+#include "decode/pictureformats.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
@@ -77,36 +79,7 @@ MimeAppsStore::MimeAppsStore(const QString &program)
 
 QString MimeAppsStore::mimeType(const QString &ext)
 {
-    if (ext == QLatin1String(".jpg") || ext == QLatin1String(".jpeg"))
-        return QStringLiteral("image/jpeg");
-    if (ext == QLatin1String(".png"))
-        return QStringLiteral("image/png");
-    if (ext == QLatin1String(".tiff") || ext == QLatin1String(".tif"))
-        return QStringLiteral("image/tiff");
-    if (ext == QLatin1String(".bmp"))
-        return QStringLiteral("image/bmp");
-    if (ext == QLatin1String(".gif"))
-        return QStringLiteral("image/gif");
-    // The later formats, as the shared MIME database names them.
-    static const QHash<QString, QString> later = {
-            {QStringLiteral(".webp"), QStringLiteral("image/webp")},
-            {QStringLiteral(".avif"), QStringLiteral("image/avif")},
-            {QStringLiteral(".heic"), QStringLiteral("image/heic")},
-            {QStringLiteral(".heif"), QStringLiteral("image/heif")},
-            {QStringLiteral(".jxl"), QStringLiteral("image/jxl")},
-            {QStringLiteral(".cr2"), QStringLiteral("image/x-canon-cr2")},
-            {QStringLiteral(".cr3"), QStringLiteral("image/x-canon-cr3")},
-            {QStringLiteral(".nef"), QStringLiteral("image/x-nikon-nef")},
-            {QStringLiteral(".nrw"), QStringLiteral("image/x-nikon-nrw")},
-            {QStringLiteral(".arw"), QStringLiteral("image/x-sony-arw")},
-            {QStringLiteral(".dng"), QStringLiteral("image/x-adobe-dng")},
-            {QStringLiteral(".orf"), QStringLiteral("image/x-olympus-orf")},
-            {QStringLiteral(".rw2"), QStringLiteral("image/x-panasonic-rw2")},
-            {QStringLiteral(".raf"), QStringLiteral("image/x-fuji-raf")},
-            {QStringLiteral(".pef"), QStringLiteral("image/x-pentax-pef")},
-            {QStringLiteral(".srw"), QStringLiteral("image/x-samsung-srw")},
-    };
-    return later.value(ext);
+    return PictureFormats::mimeType(ext);
 }
 
 QString MimeAppsStore::listPath() const

@@ -7,7 +7,7 @@
 #include "app/prompts.h"
 #include "browser/baseview.h"
 #include "browser/thumb.h"
-#include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 #include "imageview/toolids.h"
 #include "update/autoupdater.h"
 
@@ -31,11 +31,23 @@
 #include <iterator>
 
 namespace {
-// File-type bits of the File Types tab: the five first (31 together), then
-// the later formats; all ten together are 1023.
-constexpr int allFileTypes = 1023;
-// The five types, then the later ones: WebP, AVIF, HEIF, JPEG XL, camera raw.
-constexpr int fileTypeBits[] = {1, 2, 4, 8, 16, 32, 64, 128, 256, 512};
+// The File Types rows' bits in the stored choice, in the rows' order.
+QVector<int> fileTypeBits()
+{
+    QVector<int> bits;
+    for (const PictureFormat &format : PictureFormats::all())
+        bits.append(format.fileTypeBit);
+    return bits;
+}
+
+// Every File Types row's bit together.
+int allFileTypes()
+{
+    int bits = 0;
+    for (const int bit : fileTypeBits())
+        bits |= bit;
+    return bits;
+}
 
 // "Prefs/ScrollBarsFull" and "Prefs/ScrollBarsWin".
 constexpr int scrollAsNeeded = 0;
@@ -87,7 +99,7 @@ void select(QComboBox *box, int value)
 
 Qt::CheckState checkAllState(int bits)
 {
-    if (bits == allFileTypes)
+    if (bits == allFileTypes())
         return Qt::Checked;
     return bits != 0 ? Qt::PartiallyChecked : Qt::Unchecked;
 }
@@ -271,23 +283,10 @@ QWidget *PrefDialog::createGeneralTab()
 
 QWidget *PrefDialog::createFileTypesTab()
 {
-    QStringList raws;
-    QString rawPatterns;
-    for (const QString &suffix : GuardedReader::rawSuffixes()) {
-        raws.append(QLatin1Char('.') + suffix);
-        rawPatterns += (rawPatterns.isEmpty() ? QStringLiteral("*.") : QStringLiteral(" *.")) + suffix;
-    }
     // A type of several MIME types is associated extension by extension.
-    fileTypeExt = {{1, {QStringLiteral(".jpg")}},
-                   {2, {QStringLiteral(".png")}},
-                   {4, {QStringLiteral(".tiff")}},
-                   {8, {QStringLiteral(".bmp")}},
-                   {16, {QStringLiteral(".gif")}},
-                   {32, {QStringLiteral(".webp")}},
-                   {64, {QStringLiteral(".avif")}},
-                   {128, {QStringLiteral(".heic"), QStringLiteral(".heif")}},
-                   {256, {QStringLiteral(".jxl")}},
-                   {512, raws}};
+    fileTypeExt.clear();
+    for (const PictureFormat &format : PictureFormats::all())
+        fileTypeExt.insert(format.fileTypeBit, format.dottedSuffixes().mid(0, format.associated));
     readAssociations();
 
     auto *tab = new QWidget;
@@ -304,19 +303,9 @@ QWidget *PrefDialog::createFileTypesTab()
     chkCheckAll->setObjectName(QStringLiteral("chkCheckAll"));
     box->addWidget(chkCheckAll);
 
-    const QString texts[] = {tr("JPEG File Interchange Format (*.jpg *.jpeg)"),
-                             tr("Portable Network Graphics (*.png)"),
-                             tr("Tagged Image File Format (*.tiff *.tif)"),
-                             tr("Windows Bitmap (*.bmp)"),
-                             tr("Graphics Interchange Format (*.gif)"),
-                             tr("WebP (*.webp)"),
-                             tr("AV1 Image File Format (*.avif)"),
-                             tr("High Efficiency Image File Format (*.heic *.heif)"),
-                             tr("JPEG XL (*.jxl)"),
-                             tr("Camera Raw Files (%1)").arg(rawPatterns)};
-    for (int i = 0; i < int(std::size(texts)); ++i) {
-        const int bit = fileTypeBits[i];
-        auto *item = new QListWidgetItem(texts[i], listFileTypes);
+    for (const PictureFormat &format : PictureFormats::all()) {
+        const int bit = format.fileTypeBit;
+        auto *item = new QListWidgetItem(PictureFormats::fileTypeText(format), listFileTypes);
         item->setData(Qt::UserRole, bit);
         item->setData(Qt::CheckStateRole,
                       (fileTypes.applied & bit) ? Qt::Checked : Qt::Unchecked);
@@ -469,7 +458,7 @@ void PrefDialog::readAssociations()
 {
     FileAssoc assoc;
     int bits = 0;
-    for (const int bit : fileTypeBits) {
+    for (const int bit : fileTypeBits()) {
         const QStringList exts = fileTypeExt.value(bit);
         const bool all = std::all_of(exts.begin(), exts.end(),
                                      [&assoc](const QString &ext) { return assoc.isAssociated(ext); });
@@ -555,7 +544,7 @@ void PrefDialog::applyFileTypes()
     QStringList toAdd;
     int code = 0;
     // Removals first, in bit order; a failed one stops the step.
-    for (const int bit : fileTypeBits) {
+    for (const int bit : fileTypeBits()) {
         if (((fileTypes.pending ^ fileTypes.applied) & bit) == 0)
             continue;
         const QStringList exts = fileTypeExt.value(bit);

@@ -1,5 +1,7 @@
 #include "registrystore.h"
 
+#include "decode/pictureformats.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QSettings>
@@ -62,10 +64,12 @@ QString RegistryStore::handlerId(const QString &ext) const
 
 QStringList RegistryStore::companions(const QString &ext) const
 {
-    if (ext == QLatin1String(".jpg"))
-        return {QStringLiteral(".jpeg")};
-    if (ext == QLatin1String(".tiff"))
-        return {QStringLiteral(".tif")};
+    // The suffixes a File Types row does not associate one by one follow its first.
+    for (const PictureFormat &format : PictureFormats::all()) {
+        const QStringList suffixes = format.dottedSuffixes();
+        if (suffixes.value(0) == ext)
+            return suffixes.mid(format.associated);
+    }
     return {};
 }
 

@@ -475,17 +475,29 @@ private slots:
         Prompts::setResponder({});
         QString title;
         QString filter;
+        QStringList filters;
         QStringList buttons;
         whenModal([&](QWidget *modal) {
             QFileDialog *dialog = qobject_cast<QFileDialog *>(modal);
             QVERIFY(dialog);
             title = dialog->windowTitle();
             filter = dialog->nameFilters().value(0);
+            filters = dialog->nameFilters();
             buttons = buttonTexts(dialog);
         });
         action(QStringLiteral("Ö&ffnen"))->trigger();
         QCOMPARE(title, QStringLiteral("Bilddatei öffnen"));
         QVERIFY2(filter.startsWith(QLatin1String("Alle Bilddateien (")), qPrintable(filter));
+        const QString raws = QStringLiteral("*.cr2 *.cr3 *.nef *.nrw *.arw *.dng *.orf *.rw2 *.raf"
+                                            " *.pef *.srw");
+        QCOMPARE(filters,
+                 QStringList({"Alle Bilddateien (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif *.webp"
+                              " *.avif *.heic *.heif *.jxl " + raws + ")",
+                              "JPEG-Bild (*.jpg *.jpeg)", "PNG-Bild (*.png)",
+                              "TIFF-Bild (*.tiff *.tif)", "Windows-Bitmap (*.bmp)",
+                              "GIF-Bild (*.gif)", "WebP-Bild (*.webp)", "AVIF-Bild (*.avif)",
+                              "HEIF-Bild (*.heic *.heif)", "JPEG-XL-Bild (*.jxl)",
+                              "Kamera-Rohdaten (" + raws + ")"}));
         QCOMPARE(buttons, QStringList({"&Öffnen", "Abbrechen"}));
     }
 

@@ -2,6 +2,7 @@
 
 #include "app/translations.h"
 #include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
 
@@ -117,7 +118,7 @@ private slots:
         QCOMPARE(bytes, DesktopEntry::installedEntry()); // the one the program carries
         const KeyFile entry(bytes);
         const QByteArray group = "Desktop Entry";
-        // The five types first, then the later formats.
+        // Every type of the format table, in its order.
         QCOMPARE(KeyFile::listItems(entry.value(group, "MimeType")),
                  (QList<QByteArray>{"image/jpeg", "image/png", "image/tiff", "image/bmp", "image/gif",
                                     "image/webp", "image/avif", "image/heic", "image/heif", "image/jxl",
@@ -215,7 +216,7 @@ private slots:
         const QString description = xml.section(QLatin1String("<description>"), 1, 1);
         QStringList names
                 = {"JPEG", "PNG", "TIFF", "BMP", "GIF", "WebP", "AVIF", "HEIF", "HEIC", "JPEG XL"};
-        for (const QString &suffix : GuardedReader::rawSuffixes())
+        for (const QString &suffix : PictureFormats::suffixes(GuardedReader::Raw))
             names.append(suffix.toUpper());
         for (const QString &name : qAsConst(names))
             QVERIFY2(description.contains(name), qPrintable(name));

@@ -350,7 +350,7 @@ private slots:
         QCOMPARE(readBytes(entryPath()), entry);
     }
 
-    // The later formats reach the desktop under the MIME types it knows them by.
+    // WebP, AVIF, HEIF, JPEG XL and raw files reach the desktop under its MIME types.
     void laterFormatsReachTheDesktop_data()
     {
         QTest::addColumn<QString>("ext");

@@ -469,7 +469,7 @@ private slots:
         QCOMPARE(checked(), 10);
         QCOMPARE(list->item(2)->text(), QStringLiteral("Tagged Image File Format (*.tiff *.tif)"));
         QCOMPARE(list->item(2)->data(Qt::UserRole).toInt(), 4);
-        // The five first, as they always were; the later formats after them.
+        // The rows in the format table's order.
         QCOMPARE(list->item(4)->text(), QStringLiteral("Graphics Interchange Format (*.gif)"));
         QCOMPARE(list->item(5)->text(), QStringLiteral("WebP (*.webp)"));
         QCOMPARE(list->item(7)->text(), QStringLiteral("High Efficiency Image File Format (*.heic *.heif)"));

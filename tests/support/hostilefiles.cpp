@@ -2,6 +2,7 @@
 
 #include "fixtures.h"
 #include "decode/guardedreader.h"
+#include "decode/pictureformats.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -484,10 +485,7 @@ QByteArray dngStrip(quint32 offset, quint32 bytes)
 
 QStringList suffixes()
 {
-    return QStringList {QStringLiteral("jpg"), QStringLiteral("png"), QStringLiteral("jpeg"),
-                        QStringLiteral("tiff"), QStringLiteral("tif"), QStringLiteral("bmp"),
-                        QStringLiteral("gif")}
-           + GuardedReader::laterSuffixes();
+    return PictureFormats::listedSuffixes();
 }
 
 QByteArray sample(const QByteArray &kind)
@@ -609,7 +607,7 @@ QVector<Row> table()
                                             bmpClaiming("bmp-rle", 16, -8)};
             });
 
-    // The later formats' headers, read from their containers.
+    // WebP's, AVIF's, HEIF's, JPEG XL's and raw files' headers, read from their containers.
     rows << bytesRow("webp canvas far over the pixel budget", "webp", Refused, [] {
         return QVector<QByteArray> {webpCanvas(1 << 24, 1 << 24), webpCanvas(100000, 100000),
                                     webpCanvas(side, side + 1)};
