@@ -419,11 +419,6 @@ SaveDialog::Plan SaveDialog::plan() const
     return p;
 }
 
-QSize SaveDialog::outputSize() const
-{
-    return plan().out;
-}
-
 void SaveDialog::setWorkImage(const QPixmap &next)
 {
     QPixmap *made = new QPixmap(next);
@@ -647,8 +642,9 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
     if (source && source->path == sourcePath && PictureMetadata::canCarry(kind))
         job.from = source;
     job.fix.dropGps = Keys::DropGpsOnSave.read();
-    job.lossless = lossless && source && source->path == sourcePath
-                   && (kind == "jpg" || kind == "jpeg");
+    const PictureFormat *targetFormat = PictureFormats::bySuffix(QString::fromLatin1(kind));
+    job.lossless = lossless && source && source->path == sourcePath && targetFormat
+                   && targetFormat->reader == GuardedReader::Jpeg;
     Written outcome = Written::NeedsPixels;
     if (job.lossless) {
         job.from = source; // the bytes to move, and their metadata

@@ -62,8 +62,6 @@ public:
     // rendered, when a step would make more pixels than a picture may have
     // (GuardedReader::maxPixels): such a render is refused, not attempted.
     bool render();
-    // The size render() gives with the boxes as they are, pixel for pixel.
-    QSize outputSize() const;
 
     // Asks for the file name and writes the working image. True when a file
     // was written; sameFolder and overwritten compare the written file with
@@ -81,8 +79,6 @@ public:
 
 
     static const QPixmap *workingImage() { return workImage; }
-    static int chosenFormat() { return format; }
-    static int chosenQuality() { return quality; }
     static QString filterText(int formatIndex);
     // The suffix a file of the format index gets ("jpg", "png", "tiff", "bmp", "webp").
     static QString formatSuffix(int formatIndex);
