@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/commandline.h"
 #include "fixtures.h"
@@ -6,7 +7,6 @@
 
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -17,7 +17,7 @@ class TestCommandLine : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // The program on the arguments, in folder; the first of the recent files
     // once it has one (it records the picture it opened once that is on

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "commandharness.h"
 #include "fakeupdater.h"
@@ -110,7 +111,7 @@ class TestCommands : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     QString folder(const QString &name) const { return dir.filePath(name); }
 

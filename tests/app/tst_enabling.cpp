@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "commandharness.h"
 
@@ -12,7 +13,7 @@ class TestEnabling : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // The actions that do not depend on the view (view mask 15).
     static QSet<QString> always()

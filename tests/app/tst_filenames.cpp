@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "../fileops/fileopsharness.h"
 #include "../fileops/saveasharness.h"
@@ -15,7 +16,6 @@
 #include <QBuffer>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +79,7 @@ class TestFileNames : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QByteArray folder;
     int runs = 0;
 

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "commandharness.h"
 #include "input.h"
@@ -82,7 +83,7 @@ class TestFullScreen : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // A shown window with a picture, its pointer parked low on the screen,
     // away from where the bar comes in.

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "commandharness.h"
 #include "app/proxytoolbar.h"
@@ -106,7 +107,7 @@ class TestFullScreenWm : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     X11 x11;
 
     bool open(MainWindow &window)

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "commandharness.h"
 #include "promptlog.h"
@@ -27,7 +28,7 @@ class TestRecentFiles : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     QString picture(const QString &name) const { return dir.filePath(name); }
     // The canonical path, as the image scene reports it.

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "commandharness.h"
 #include "input.h"
@@ -52,7 +53,7 @@ class TestShortcuts : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void init() { TestHome::reset(); }

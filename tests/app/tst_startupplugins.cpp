@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 #include "fixtures.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
@@ -9,7 +10,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -65,7 +65,7 @@ class TestStartupPlugins : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void onlyThePicturesPluginIsLoaded_data()

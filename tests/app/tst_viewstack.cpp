@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fixtures.h"
 #include "app/mainactions.h"
@@ -13,7 +14,6 @@
 
 #include <QGraphicsRectItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 namespace {
@@ -60,7 +60,7 @@ class TestViewStack : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     static void started(MainWindow &window)
     {

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "commandharness.h"
 #include "input.h"
@@ -18,7 +19,7 @@ class TestXShortcuts : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // Without a window manager a window never becomes active by itself, and
     // shortcuts wait for an active window.

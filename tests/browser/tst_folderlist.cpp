@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fixtures.h"
 #include "promptlog.h"
@@ -11,7 +12,6 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 namespace {
 const QStringList pictureFilters = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
@@ -50,7 +50,7 @@ class TestFolderList : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir root;
+    TestFolder root;
     QString example; // a.jpg, B.png, e.gif and the sub-folder x
 
     QString makeFolder(const QString &name, const QStringList &files, const QStringList &folders = {})

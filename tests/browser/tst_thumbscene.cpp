@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "app/mainwindow.h"
@@ -14,7 +15,6 @@
 #include "prefs/settingskeys.h"
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -149,7 +149,7 @@ class TestThumbScene : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir root;
+    TestFolder root;
     QString jpeg;  // a 1600 x 1200 JPEG to copy
     QString small; // a 64 x 48 JPEG to copy
 

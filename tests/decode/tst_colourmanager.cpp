@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "colourfixtures.h"
 #include "decode/colourmanager.h"
@@ -15,7 +16,6 @@
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <lcms2.h>
@@ -257,7 +257,7 @@ private:
     // them) through icc to sRGB.
     QImage tificcOf(const QImage &raw, const QByteArray &icc);
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QByteArray wide;
 };
 

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "decode/progressivedc.h"
 #include "decode/thumbnailreader.h"
@@ -7,7 +8,6 @@
 #include <QBuffer>
 #include <QImageReader>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -73,7 +73,7 @@ class TestProgressiveDc : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     // Brightness is the decoder's to the unit; colour, which the decoder

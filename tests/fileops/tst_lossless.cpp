@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fileopsharness.h"
 #include "jpegprobe.h"
@@ -11,7 +12,6 @@
 #include <QComboBox>
 #include <QImageReader>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
@@ -146,7 +146,7 @@ class TestLossless : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString folder(const QString &name) const { return dir.filePath(name); }
 
     // Opens path, makes the edits and saves as out; what the dialog said.

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fileopsharness.h"
 #include "jpegprobe.h"
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTemporaryDir>
 
 using namespace CommandHarness;
 using namespace FileOpsHarness;
@@ -76,7 +76,7 @@ class TestMetadata : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString folder(const QString &name) const { return dir.filePath(name); }
 
 private slots:

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fixtures.h"
 #include "promptlog.h"
@@ -12,7 +13,6 @@
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace CommandHarness;
 
@@ -74,7 +74,7 @@ class TestPrint : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString folder(const QString &name) const { return dir.filePath(name); }
 
 private slots:

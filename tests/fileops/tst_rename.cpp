@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fileopsharness.h"
 #include "promptlog.h"
@@ -8,7 +9,6 @@
 #include "prefs/settingskeys.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 using namespace CommandHarness;
 using namespace FileOpsHarness;
@@ -47,7 +47,7 @@ class TestRename : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString folder(const QString &name) const { return dir.filePath(name); }
 
 private slots:

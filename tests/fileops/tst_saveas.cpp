@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fileopsharness.h"
 #include "saveasharness.h"
@@ -19,7 +20,6 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QSlider>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -189,7 +189,7 @@ class TestSaveAs : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString folder(const QString &name) const { return dir.filePath(name); }
 
 private slots:

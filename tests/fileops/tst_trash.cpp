@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fileopsharness.h"
 #include "promptlog.h"
@@ -8,7 +9,6 @@
 #include "prefs/settingskeys.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <unistd.h>
@@ -99,7 +99,7 @@ class TestTrash : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     QString folder(const QString &name) const { return dir.filePath(name); }
 

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "browser/baseview.h"
@@ -17,7 +18,6 @@
 #include <QApplication>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <memory>
@@ -37,6 +37,17 @@ bool showsCropCursor(const QWidget *port)
     return cursor.shape() == Qt::BitmapCursor
            && cursor.pixmap().toImage() == QPixmap(":/images/cropcrosscsr.png").toImage();
 }
+
+// One step of a drag: the scene point the pointer moves to, and the crop
+// rectangle, the edges dragged (Cropper::Edge bits; 0 where they are not
+// looked at) and the cursor then.
+struct DragStep
+{
+    QPointF to;
+    QRectF crop;
+    int edges;
+    Qt::CursorShape cursor;
+};
 
 bool isBlack(QRgb pixel)
 {
@@ -74,23 +85,23 @@ QString firstWrongPixel(const QImage &image, const QRect &window, int margin)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(QVector<DragStep>)
+
 class TestCropper : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
     QList<QPoint> pointerMoves; // global positions the view sent the pointer to
-
-    QString file(const QString &name) const { return dir->filePath(name); }
 
     // A 400 x 300 picture at 100 % in a 600 x 500 view (no scroll bars, the
     // picture in the middle), with the Crop tool.
     bool open(MainWindow &window, const QString &name = QStringLiteral("p.png"))
     {
-        if (!Fixtures::writePicture(file(name), QSize(400, 300), "png") || !start(window)
+        if (!Fixtures::writePicture(dir.filePath(name), QSize(400, 300), "png") || !start(window)
             || !sizeView(window, QSize(600, 500)))
             return false;
-        window.openFile(file(name));
+        window.openFile(dir.filePath(name));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         scene(window)->setTool(ToolId::Crop);
@@ -133,8 +144,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
         pointerMoves.clear();
         PicView::movePointer = [this](const QPoint &global) { pointerMoves.append(global); };
     }
@@ -443,55 +453,46 @@ private slots:
                  qPrintable(describe(scene(window)->cropRect())));
     }
 
+    // The top-left corner of (100, 80, 200 x 140) pressed and dragged along
+    // a path: the rectangle, the edges dragged and the cursor after each
+    // step. A corner dragged past the anchor's edges becomes the corner on
+    // that side, and the pointer goes on dragging it.
+    void dragACornerPastItsAnchor_data()
+    {
+        QTest::addColumn<QVector<DragStep>>("path");
+        QTest::newRow("past the right edge, then past the bottom too")
+                << QVector<DragStep> {{QPointF(200, 150), QRectF(200, 150, 100, 70),
+                                       Cropper::Top | Cropper::Left, Qt::SizeFDiagCursor},
+                                      {QPointF(350, 150), QRectF(300, 150, 50, 70),
+                                       Cropper::Top | Cropper::Right, Qt::SizeBDiagCursor},
+                                      {QPointF(360, 270), QRectF(300, 220, 60, 50),
+                                       Cropper::Bottom | Cropper::Right, Qt::SizeFDiagCursor}};
+        QTest::newRow("straight past the bottom-right corner keeps the diagonal")
+                << QVector<DragStep> {
+                           {QPointF(380, 290), QRectF(300, 220, 80, 70), 0, Qt::SizeFDiagCursor},
+                           {QPointF(350, 260), QRectF(300, 220, 50, 40), 0, Qt::SizeFDiagCursor}};
+    }
     void dragACornerPastItsAnchor()
     {
+        QFETCH(QVector<DragStep>, path);
         MainWindow window;
         QVERIFY(open(window));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         Cropper *cropper = scene(window)->crop();
         draw(picView, QPointF(100, 80), QPointF(300, 220));
-
-        Input::move(port, at(picView, QPointF(100, 80)));
-        Input::press(port, at(picView, QPointF(100, 80)));
-        Input::move(port, at(picView, QPointF(200, 150)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(200, 150, 100, 70));
-        QCOMPARE(cropper->hoverFlags(), Cropper::Top | Cropper::Left);
-        // Past the right edge only: the corner is now the top-right one.
-        Input::move(port, at(picView, QPointF(350, 150)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 150, 50, 70));
-        QCOMPARE(cropper->hoverFlags(), Cropper::Top | Cropper::Right);
-        QCOMPARE(port->cursor().shape(), Qt::SizeBDiagCursor);
-        // Past the bottom too: the dragged corner is the bottom-right one.
-        Input::move(port, at(picView, QPointF(360, 270)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 60, 50));
-        QCOMPARE(cropper->hoverFlags(), Cropper::Bottom | Cropper::Right);
-        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
-        Input::release(port, at(picView, QPointF(360, 270)));
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 60, 50));
-    }
-
-    void straightPastTheAnchorKeepsTheDiagonal()
-    {
-        // The top-left corner dragged straight past the bottom-right one:
-        // it becomes the bottom-right corner, and the cursor stays.
-        MainWindow window;
-        QVERIFY(open(window));
-        PicView *picView = view(window);
-        QWidget *port = picView->viewport();
-        draw(picView, QPointF(100, 80), QPointF(300, 220));
         Input::move(port, at(picView, QPointF(100, 80)));
         QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
         Input::press(port, at(picView, QPointF(100, 80)));
-        Input::move(port, at(picView, QPointF(380, 290)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 80, 70));
-        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
-        // The pointer goes on dragging that corner.
-        Input::move(port, at(picView, QPointF(350, 260)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 50, 40));
-        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
-        Input::release(port, at(picView, QPointF(350, 260)));
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 50, 40));
+        for (const DragStep &step : path) {
+            Input::move(port, at(picView, step.to), Qt::LeftButton);
+            QCOMPARE(scene(window)->cropRect(), step.crop);
+            if (step.edges)
+                QCOMPARE(cropper->hoverFlags(), step.edges);
+            QCOMPARE(port->cursor().shape(), step.cursor);
+        }
+        Input::release(port, at(picView, path.last().to));
+        QCOMPARE(scene(window)->cropRect(), path.last().crop);
     }
 
     void pressOutsideThePictureIsPulledToItsEdge_data()
@@ -790,7 +791,7 @@ private slots:
     {
         Keys::HintCropTool.write(false);
         MainWindow window;
-        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(400, 300), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("a.png"), QSize(400, 300), "png"));
         QVERIFY(open(window, QStringLiteral("b.png")));
         PicScene *picScene = scene(window);
         QCOMPARE(shownState(picScene)->name, QStringLiteral("b.png"));

@@ -2,6 +2,7 @@
 // each case runs a child of this program with QT_SCALE_FACTOR set, which
 // reads the screen back from the X root window in device pixels.
 
+#include "testfolder.h"
 #include "testhome.h"
 
 #include "app/fstoolbar.h"
@@ -21,7 +22,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QWindow>
 #include <QtTest>
@@ -484,7 +484,7 @@ class TestHiDpi : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // Runs a child and returns the line of JSON it printed.
     static QJsonObject runChild(const QProcessEnvironment &environment,

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "browser/folderlist.h"
@@ -9,7 +10,6 @@
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 using HostileFiles::Outcome;
 
@@ -49,7 +49,7 @@ class TestHostileFiles : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QVector<HostileFiles::Row> rows = HostileFiles::table();
 
 private slots:

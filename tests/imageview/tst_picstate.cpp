@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
@@ -7,7 +8,6 @@
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 namespace {
 const char schemaPics[] =
@@ -36,7 +36,7 @@ class TestPicState : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dbDir;
+    TestFolder dbDir;
     QSqlDatabase db;
 
     bool exec(const QString &sql)

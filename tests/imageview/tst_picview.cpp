@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "app/viewids.h"
@@ -16,7 +17,6 @@
 
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cmath>
@@ -35,12 +35,11 @@ class TestPicView : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
 
-    QString file(const QString &name) const { return dir->filePath(name); }
     bool picture(const QString &name, const QSize &size)
     {
-        return Fixtures::writePicture(file(name), size, "png");
+        return Fixtures::writePicture(dir.filePath(name), size, "png");
     }
 
     // Enters or leaves full screen as the window does it, the views told
@@ -66,8 +65,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
     }
 
     void wheelZoomLimits_data()
@@ -93,7 +91,7 @@ private slots:
         QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         picView->setTransform(QTransform::fromScale(from, from));
         Input::wheel(picView->viewport(), picView->viewport()->rect().center(), delta);
@@ -111,7 +109,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(500, 400)));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         const QPointF fitted = picView->zoomRatios();
         Input::wheel(picView->viewport(), QPoint(100, 100), 120);
@@ -152,7 +150,7 @@ private slots:
         QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         picView->setTransform(QTransform::fromScale(from, from));
         scene(window)->zoomBy(kind);
@@ -182,7 +180,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, viewSize));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *bar = view(window)->verticalScrollBar();
@@ -245,7 +243,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(file("b.png"));
+        window.openFile(dir.filePath("b.png"));
         PicScene *picScene = scene(window);
         PicView *picView = view(window);
         picScene->zoomBy(ZoomKind::ActualSize);
@@ -295,7 +293,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         QVERIFY2(near(scaleOf(picView), 0.5), qPrintable(scaleText(picView)));
         QVERIFY(sizeView(window, QSize(506, 406)));
@@ -310,7 +308,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         scene(window)->zoomBy(ZoomKind::In);
         scene(window)->zoomBy(ZoomKind::In);
@@ -326,7 +324,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(604, 404)));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         scene(window)->zoomBy(ZoomKind::In);
         scene(window)->zoomBy(ZoomKind::In);
@@ -356,7 +354,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         window.setView(ViewId::Browser);
         window.resize(window.size() - QSize(498, 398));
         settle();
@@ -415,7 +413,7 @@ private slots:
         QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         QVERIFY(!(picView->flags() & PicView::AutoHide));
@@ -459,7 +457,7 @@ private slots:
         QVERIFY(picture("b.png", QSize(400, 300)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         PointerLog pointer;
@@ -484,7 +482,7 @@ private slots:
         QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         QCOMPARE(ToolId::current, ToolId::Move);
@@ -518,10 +516,10 @@ private slots:
 
     void pressPausesAnAnimation()
     {
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(40, 30), 4)));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(40, 30), 4)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("anim.gif"));
+        window.openFile(dir.filePath("anim.gif"));
         Pic *pic = scene(window)->picture();
         QVERIFY(pic->isAnimated());
         QCOMPARE(pic->movieState(), QMovie::Running);

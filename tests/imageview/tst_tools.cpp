@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "browser/baseview.h"
@@ -12,7 +13,6 @@
 #include "viewharness.h"
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cmath>
@@ -40,12 +40,11 @@ class TestTools : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
 
-    QString file(const QString &name) const { return dir->filePath(name); }
     bool picture(const QString &name, const QSize &size)
     {
-        return Fixtures::writePicture(file(name), size, "png");
+        return Fixtures::writePicture(dir.filePath(name), size, "png");
     }
 
     // A window showing a 400 x 300 picture in a 700 x 600 view (fitted at
@@ -55,7 +54,7 @@ class TestTools : public QObject
         if (!picture("p.png", QSize(400, 300)) || !start(window)
             || !sizeView(window, QSize(700, 600)))
             return false;
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         settle();
         scene(window)->setTool(tool);
         return ToolId::current == tool && AppGlobals::undoStack;
@@ -65,8 +64,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
     }
 
     void zoomDrag_data()
@@ -272,7 +270,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(file("big.png"));
+        window.openFile(dir.filePath("big.png"));
         PicScene *picScene = scene(window);
         picScene->zoomBy(ZoomKind::ActualSize);
         settle();
@@ -317,7 +315,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(file("big.png"));
+        window.openFile(dir.filePath("big.png"));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *hbar = view(window)->horizontalScrollBar();

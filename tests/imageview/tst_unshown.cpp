@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "../app/commandharness.h"
 #include "decode/picturedecoder.h"
@@ -13,7 +14,6 @@
 #include "promptlog.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <sys/fsuid.h>
@@ -75,7 +75,7 @@ class TestUnshown : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     int runs = 0;
     QString pics;
 

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "app/shutdownsignals.h"
@@ -18,7 +19,6 @@
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <csignal>
@@ -225,7 +225,7 @@ class TestViewPersist : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // The view's part of what a run saw, short enough for a failure message.
     static QString viewSummary(const QJsonObject &seen)

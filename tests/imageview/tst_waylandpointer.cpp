@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fixtures.h"
 #include "imageview/cropper.h"
@@ -8,7 +9,6 @@
 #include "viewharness.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 using namespace ViewHarness;
 
@@ -30,7 +30,7 @@ class TestWaylandPointer : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void initTestCase()

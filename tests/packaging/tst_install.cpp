@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "app/translations.h"
 #include "decode/guardedreader.h"
@@ -14,7 +15,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 namespace {
@@ -52,7 +52,7 @@ class TestInstall : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString prefix;
 
     QString installed(const QString &relative) const { return prefix + QLatin1Char('/') + relative; }

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fixtures.h"
 #include "giooracle.h"
@@ -8,7 +9,6 @@
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 using Fixtures::readBytes;
@@ -43,7 +43,7 @@ class TestDesktopEntry : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void init() { TestHome::reset(); }

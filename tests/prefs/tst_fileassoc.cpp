@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fixtures.h"
 #include "registrystandin.h"
@@ -9,7 +10,6 @@
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 namespace {
 const QString jpgDefault = RegistryStore::extDefaultKey(QStringLiteral(".jpg"));
@@ -37,7 +37,7 @@ class TestFileAssoc : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString registryPath;
 
     std::unique_ptr<QSettings> registry()

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "fakeupdater.h"
 #include "promptlog.h"
@@ -21,7 +22,6 @@
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
 
 #include <functional>
 
@@ -115,7 +115,7 @@ class TestPrefDialog : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     void storeRaw(const QVariantMap &values)
     {

@@ -1,4 +1,5 @@
 #include "testmain.h"
+#include "testfolder.h"
 
 #include "../app/commandharness.h"
 #include "prefs/settingskeys.h"
@@ -110,7 +111,7 @@ public:
     QStringList runs() const { return lines(QStringLiteral("run")); }
 
 private:
-    QTemporaryDir dir;
+    TestFolder dir;
 };
 
 QString argumentsText(const QStringList &arguments, const QString &label = "beside")
