@@ -98,14 +98,21 @@ class TestCropper : public QObject
     // picture in the middle), with the Crop tool.
     bool open(MainWindow &window, const QString &name = QStringLiteral("p.png"))
     {
-        if (!Fixtures::writePicture(dir.filePath(name), QSize(400, 300), "png") || !start(window)
-            || !sizeView(window, QSize(600, 500)))
+        if (!showPicture(window, dir.filePath(name), QSize(400, 300), QSize(600, 500)))
             return false;
-        window.openFile(dir.filePath(name));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         scene(window)->setTool(ToolId::Crop);
         return ToolId::current == ToolId::Crop && scaleOf(view(window)) == 1;
+    }
+
+    // The same with a rectangle drawn from one scene point to another.
+    bool openWithCrop(MainWindow &window, const QPointF &from, const QPointF &to)
+    {
+        if (!open(window))
+            return false;
+        draw(view(window), from, to);
+        return true;
     }
 
     // The view position of a scene point; at 100 % both are whole.
@@ -298,10 +305,9 @@ private slots:
         QFETCH(QString, gesture);
         QFETCH(bool, kept);
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(50, 40), QPointF(250, 190)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
-        draw(picView, QPointF(50, 40), QPointF(250, 190));
         const QRectF crop(50, 40, 200, 150);
         QCOMPARE(scene(window)->cropRect(), crop);
 
@@ -360,10 +366,9 @@ private slots:
     void moveAgainstTheEdge()
     {
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(50, 40), QPointF(250, 190)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
-        draw(picView, QPointF(50, 40), QPointF(250, 190));
 
         Input::move(port, at(picView, QPointF(100, 100)));
         QCOMPARE(scene(window)->crop()->hoverFlags(), int(Cropper::Inside));
@@ -431,11 +436,10 @@ private slots:
         QFETCH(QPointF, by);
         QFETCH(QRectF, resized);
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(100, 80), QPointF(300, 220)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         Cropper *cropper = scene(window)->crop();
-        draw(picView, QPointF(100, 80), QPointF(300, 220));
         QCOMPARE(scene(window)->cropRect(), QRectF(100, 80, 200, 140));
         QCOMPARE(cropper->handleSide(), 8.0);
         QVERIFY2(cropper->handleRect(handle).contains(point),
@@ -476,11 +480,10 @@ private slots:
     {
         QFETCH(QVector<DragStep>, path);
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(100, 80), QPointF(300, 220)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         Cropper *cropper = scene(window)->crop();
-        draw(picView, QPointF(100, 80), QPointF(300, 220));
         Input::move(port, at(picView, QPointF(100, 80)));
         QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
         Input::press(port, at(picView, QPointF(100, 80)));

@@ -276,10 +276,8 @@ private slots:
     {
         QFETCH(double, degrees);
         QFETCH(bool, absolute);
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicScene *picScene = scene(window);
         picScene->setRotation(degrees, absolute);
 
@@ -296,11 +294,8 @@ private slots:
 
     void rotationKeepsTheViewCentre()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(200, 200)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300), QSize(200, 200)));
         PicScene *picScene = scene(window);
         picScene->zoomBy(ZoomKind::ActualSize);
         settle();
@@ -319,10 +314,8 @@ private slots:
 
     void flipsAreKeptInTheViewAndState()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicScene *picScene = scene(window);
         const double scale = scaleOf(view(window));
         picScene->flipView(true);
@@ -539,11 +532,8 @@ private slots:
 
     void keysNeverScrollTheView()
     {
-        QVERIFY(picture("p.png", QSize(2000, 2000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(300, 300)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 2000), QSize(300, 300)));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *bar = view(window)->verticalScrollBar();
@@ -687,10 +677,8 @@ private slots:
     void removingTheOnlyPictureBlanksTheView()
     {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
-        QVERIFY(picture("only.png", QSize(120, 80)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("only.png"));
+        QVERIFY(showPicture(window, dir.filePath("only.png"), QSize(120, 80)));
         PicScene *picScene = scene(window);
         QSignalSpy views(&window, &MainWindow::viewChanged);
         const QString shown = picScene->currentFilePath();
@@ -834,10 +822,8 @@ private slots:
 
     void doubleClickShowsTheBrowser()
     {
-        QVERIFY(picture("p.png", QSize(200, 150)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(200, 150)));
         QWidget *port = view(window)->viewport();
         Input::doubleClick(port, port->rect().center());
         QCOMPARE(window.view(), int(ViewId::Browser));
@@ -845,10 +831,8 @@ private slots:
 
     void refreshReadsTheFileAgain()
     {
-        QVERIFY(picture("p.png", QSize(200, 150)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(200, 150)));
         QVERIFY(picture("p.png", QSize(120, 90)));
         QVERIFY(scene(window)->refresh());
         QCOMPARE(scene(window)->contentRect(), QRectF(0, 0, 120, 90));
@@ -936,10 +920,8 @@ private slots:
 
     void turningUnderACropWindowOwesTheShift()
     {
-        QVERIFY(picture("a.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("a.png"));
+        QVERIFY(showPicture(window, dir.filePath("a.png"), QSize(400, 300)));
         PicScene *picScene = scene(window);
         const QRectF crop(100, 50, 200, 100);
         picScene->setCrop(crop);

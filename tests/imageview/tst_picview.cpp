@@ -88,10 +88,8 @@ private slots:
         QFETCH(int, delta);
         QFETCH(double, to);
         Keys::WheelAction.write(WheelAction::Zoom);
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         picView->setTransform(QTransform::fromScale(from, from));
         Input::wheel(picView->viewport(), picView->viewport()->rect().center(), delta);
@@ -105,11 +103,9 @@ private slots:
     void wheelZoomIsRecorded()
     {
         Keys::WheelAction.write(WheelAction::Zoom);
-        QVERIFY(picture("p.png", QSize(400, 300)) && picture("q.png", QSize(400, 300)));
+        QVERIFY(picture("q.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(500, 400)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300), QSize(500, 400)));
         PicView *picView = view(window);
         const QPointF fitted = picView->zoomRatios();
         Input::wheel(picView->viewport(), QPoint(100, 100), 120);
@@ -147,10 +143,8 @@ private slots:
         QFETCH(double, from);
         QFETCH(int, kind);
         QFETCH(double, to);
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         picView->setTransform(QTransform::fromScale(from, from));
         scene(window)->zoomBy(kind);
@@ -176,11 +170,9 @@ private slots:
         QFETCH(int, step);
         const QSize viewSize(400, 300);
         // At actual size the vertical range is the picture's height minus the viewport's.
-        QVERIFY(picture("p.png", QSize(200, viewSize.height() + maximum)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, viewSize));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(
+                window, dir.filePath("p.png"), QSize(200, viewSize.height() + maximum), viewSize));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *bar = view(window)->verticalScrollBar();
@@ -238,12 +230,9 @@ private slots:
         if (shiftWheelSetting)
             Keys::ShiftWheelAction.write(shiftWheelSetting);
         QVERIFY(picture("a.png", QSize(64, 48)));
-        QVERIFY(picture("b.png", QSize(1200, 1000)));
         QVERIFY(picture("c.png", QSize(64, 48)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(dir.filePath("b.png"));
+        QVERIFY(showPicture(window, dir.filePath("b.png"), QSize(1200, 1000), QSize(400, 300)));
         PicScene *picScene = scene(window);
         PicView *picView = view(window);
         picScene->zoomBy(ZoomKind::ActualSize);
@@ -289,11 +278,8 @@ private slots:
 
     void resizeFitsTheSamePartOfThePicture()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(1004, 804)));
         PicView *picView = view(window);
         QVERIFY2(near(scaleOf(picView), 0.5), qPrintable(scaleText(picView)));
         QVERIFY(sizeView(window, QSize(506, 406)));
@@ -304,11 +290,8 @@ private slots:
 
     void scrollBarsComingDoNotRescale()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(1004, 804)));
         PicView *picView = view(window);
         scene(window)->zoomBy(ZoomKind::In);
         scene(window)->zoomBy(ZoomKind::In);
@@ -320,11 +303,8 @@ private slots:
 
     void fullScreenPolicyAndReturn()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(604, 404)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(604, 404)));
         PicView *picView = view(window);
         scene(window)->zoomBy(ZoomKind::In);
         scene(window)->zoomBy(ZoomKind::In);
@@ -350,11 +330,8 @@ private slots:
 
     void shownAgainAfterAResize()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(1004, 804)));
         window.setView(ViewId::Browser);
         window.resize(window.size() - QSize(498, 398));
         settle();
@@ -410,10 +387,8 @@ private slots:
 
     void pointerHidesInFullScreen()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         QVERIFY(!(picView->flags() & PicView::AutoHide));
@@ -453,11 +428,9 @@ private slots:
 
     void pointerHidesSoonerDuringASlideshow()
     {
-        QVERIFY(picture("a.png", QSize(400, 300)));
         QVERIFY(picture("b.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("a.png"));
+        QVERIFY(showPicture(window, dir.filePath("a.png"), QSize(400, 300)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         PointerLog pointer;
@@ -479,10 +452,8 @@ private slots:
 
     void mouseRouting()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         QCOMPARE(ToolId::current, ToolId::Move);

@@ -266,11 +266,8 @@ private slots:
         QFETCH(QPoint, bars);
         QFETCH(QPoint, pointer);
         QFETCH(QPoint, scrolled);
-        QVERIFY(picture("big.png", QSize(1200, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(dir.filePath("big.png"));
+        QVERIFY(showPicture(window, dir.filePath("big.png"), QSize(1200, 1000), QSize(400, 300)));
         PicScene *picScene = scene(window);
         picScene->zoomBy(ZoomKind::ActualSize);
         settle();
@@ -311,11 +308,8 @@ private slots:
     void refusedMoveStepIsNotOwed()
     {
         // The next step is measured from where the pointer went, refused or not.
-        QVERIFY(picture("big.png", QSize(1200, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(dir.filePath("big.png"));
+        QVERIFY(showPicture(window, dir.filePath("big.png"), QSize(1200, 1000), QSize(400, 300)));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *hbar = view(window)->horizontalScrollBar();

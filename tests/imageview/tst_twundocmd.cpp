@@ -125,10 +125,8 @@ class TestTwundoCmd : public QObject
     // at the scales used here, so the viewport keeps its size.
     bool open(MainWindow &window)
     {
-        if (!Fixtures::writePicture(dir.filePath("p.png"), QSize(300, 200), "png") || !start(window)
-            || !sizeView(window, QSize(600, 500)))
+        if (!showPicture(window, dir.filePath("p.png"), QSize(300, 200), QSize(600, 500)))
             return false;
-        window.openFile(dir.filePath("p.png"));
         settle();
         return AppGlobals::undoStack && AppGlobals::undoStack->count() == 0;
     }
@@ -353,11 +351,8 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(int, param);
-        QVERIFY(Fixtures::writePicture(dir.filePath("big.png"), QSize(900, 700), "png"));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
-        window.openFile(dir.filePath("big.png"));
+        QVERIFY(showPicture(window, dir.filePath("big.png"), QSize(900, 700), QSize(600, 400)));
         settle();
         PicScene *picScene = scene(window);
         PicView *picView = view(window);

@@ -3,6 +3,7 @@
 // What the image-view tests share: a real main window shown offscreen, its
 // image scene and view, and a viewport of an exact size.
 
+#include "fixtures.h"
 #include "app/mainwindow.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
@@ -48,6 +49,22 @@ inline bool sizeView(MainWindow &window, const QSize &size)
         QCoreApplication::processEvents();
     }
     return picView->size() == size;
+}
+
+// The shown picture most image-view tests start from: a gradient PNG of
+// pictureSize written at path, the window shown, its image view sized to
+// viewSize (when one is given) and the picture opened in it.
+inline bool showPicture(MainWindow &window,
+                        const QString &path,
+                        const QSize &pictureSize,
+                        const QSize &viewSize = QSize())
+{
+    if (!Fixtures::writePicture(path, pictureSize, "png") || !start(window))
+        return false;
+    if (viewSize.isValid() && !sizeView(window, viewSize))
+        return false;
+    window.openFile(path);
+    return window.view() == ViewId::Image;
 }
 
 // Lets queued work run, such as the scroll bars showing or hiding after a
