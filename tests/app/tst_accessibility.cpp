@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "app/mainwindow.h"
@@ -18,6 +17,7 @@
 #include "imageview/twundocmd.h"
 #include "prefs/prefdialog.h"
 #include "promptlog.h"
+#include "testfolder.h"
 
 #include <QAccessible>
 #include <QAction>

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/mainwindow.h"
 #include "app/viewids.h"
@@ -12,6 +11,7 @@
 #include "fileops/savedialog.h"
 #include "imageview/toolids.h"
 #include "prefs/prefdialog.h"
+#include "testfolder.h"
 
 #include <QAccessible>
 #include <QDir>

@@ -1,9 +1,9 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/commandline.h"
 #include "fixtures.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QProcess>
@@ -45,8 +45,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(dir.clear());
     }
 
     void argumentNamingAFileIsOpened_data()

@@ -1,7 +1,7 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "commandharness.h"
+#include "testfolder.h"
 
 #include <QSet>
 

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "../fileops/fileopsharness.h"
 #include "../fileops/saveasharness.h"
@@ -12,6 +11,7 @@
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
 #include "store/picstore.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QLineEdit>

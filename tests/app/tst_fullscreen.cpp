@@ -1,15 +1,15 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "commandharness.h"
-#include "input.h"
-#include "pointerlog.h"
 #include "app/fstoolbar.h"
 #include "app/proxytoolbar.h"
 #include "browser/baseview.h"
+#include "commandharness.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
+#include "input.h"
+#include "pointerlog.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QMenuBar>
 
@@ -120,10 +120,7 @@ class TestFullScreen : public QObject
     }
 
     // A shown window with a picture in full screen, the bar slid in and still.
-    bool openInFullScreen(MainWindow &window)
-    {
-        return open(window) && enterFullScreen(window);
-    }
+    bool openInFullScreen(MainWindow &window) { return open(window) && enterFullScreen(window); }
 
     // Rows for a pointer that stays where it is (where programs cannot move
     // it) and for one that goes where it is sent (X11).

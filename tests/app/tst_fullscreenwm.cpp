@@ -1,9 +1,9 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "commandharness.h"
 #include "app/proxytoolbar.h"
 #include "browser/baseview.h"
+#include "commandharness.h"
+#include "testfolder.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>

@@ -1,27 +1,27 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "fixtures.h"
-#include "promptlog.h"
 #include "app/actionfactory.h"
 #include "app/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/shutdownsignals.h"
 #include "app/startupidle.h"
 #include "app/viewids.h"
-#include "app/shutdownsignals.h"
 #include "browser/folderlist.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QMimeData>
-#include <QToolBar>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QToolBar>
 #include <QUrl>
 
 class TestMainWindow : public QObject
@@ -228,7 +228,8 @@ private slots:
         window.openFile(dir.filePath("photo.jpg"));
         QCOMPARE(window.windowTitle(), QStringLiteral("photo.jpg - Varnel"));
         QCOMPARE(window.view(), 2);
-        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(dir.filePath("photo.jpg")).canonicalFilePath());
+        QCOMPARE(Keys::RecentFileList.read().value(0),
+                 QFileInfo(dir.filePath("photo.jpg")).canonicalFilePath());
         QCOMPARE(Keys::RecentDirectory.read(), dir.path());
         QCOMPARE(window.directory(), dir.path());
     }
@@ -529,8 +530,10 @@ private slots:
 
         // Later opens write at once.
         window.openFile(dir.filePath("other.png"));
-        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(dir.filePath("other.png")).canonicalFilePath());
-        QCOMPARE(Keys::RecentDirectory.read(), QFileInfo(dir.filePath("other.png")).canonicalPath());
+        QCOMPARE(Keys::RecentFileList.read().value(0),
+                 QFileInfo(dir.filePath("other.png")).canonicalFilePath());
+        QCOMPARE(Keys::RecentDirectory.read(),
+                 QFileInfo(dir.filePath("other.png")).canonicalPath());
     }
 
     void idleWorkWaitsForTheEndOfStartUp()
@@ -587,7 +590,8 @@ private slots:
         window.openFile(dir.filePath("a.png"));
         Keys::RecentFileList.write({dir.filePath("b.png")});
         window.close();
-        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(dir.filePath("a.png")).canonicalFilePath());
+        QCOMPARE(Keys::RecentFileList.read().value(0),
+                 QFileInfo(dir.filePath("a.png")).canonicalFilePath());
     }
 };
 

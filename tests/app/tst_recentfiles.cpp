@@ -1,10 +1,10 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "commandharness.h"
-#include "promptlog.h"
 #include "app/recentfiles.h"
+#include "commandharness.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QMenu>
 

@@ -1,12 +1,12 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "commandharness.h"
-#include "input.h"
-#include "promptlog.h"
 #include "app/viewstack.h"
 #include "browser/baseview.h"
+#include "commandharness.h"
 #include "imageview/picview.h"
+#include "input.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QContextMenuEvent>
 #include <QMenuBar>

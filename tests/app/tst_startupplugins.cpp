@@ -1,10 +1,11 @@
-#include "testmain.h"
-#include "testfolder.h"
-#include "fixtures.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
+#include "fixtures.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
+#include "testmain.h"
+
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,5 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "fixtures.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/viewstack.h"
@@ -9,8 +7,10 @@
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
 #include "browser/thumbscene.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QGraphicsRectItem>
 #include <QSignalSpy>

@@ -1,12 +1,12 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "commandharness.h"
-#include "input.h"
-#include "promptlog.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
+#include "input.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QGuiApplication>
 

@@ -1,7 +1,7 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "browser/entrysorter.h"
+#include "testfolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>

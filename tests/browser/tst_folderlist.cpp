@@ -1,14 +1,14 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "fixtures.h"
-#include "promptlog.h"
 #include "app/appglobals.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
+#include "fixtures.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
 #include "store/picstore.h"
+#include "testfolder.h"
 
 #include <QDateTime>
 #include <QSqlQuery>

@@ -1,10 +1,10 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "fixtures.h"
 #include "imageview/picstate.h"
+#include "testfolder.h"
 
 #include <QFontMetrics>
 #include <QPainter>
@@ -105,8 +105,12 @@ private slots:
         QVERIFY(Fixtures::writePicture(dir.filePath("wide.bmp"), QSize(400, 300), "bmp"));
         QVERIFY(Fixtures::writePicture(dir.filePath("tall.gif"), QSize(300, 400), "gif"));
         QVERIFY(Fixtures::writePicture(dir.filePath("square.tiff"), QSize(256, 256), "tiff"));
-        QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("turned6.jpg"), QSize(4000, 3000), 6));
-        QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("turned3.jpg"), QSize(400, 300), 3));
+        QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("turned6.jpg"),
+                                                   QSize(4000, 3000),
+                                                   6));
+        QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("turned3.jpg"),
+                                                   QSize(400, 300),
+                                                   3));
         QVERIFY(Fixtures::writePicture(dir.filePath("thin.png"), QSize(2, 3000), "png"));
     }
 

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "app/mainwindow.h"
@@ -13,6 +12,7 @@
 #include "imageview/picstate.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QScrollBar>
 

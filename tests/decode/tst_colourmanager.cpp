@@ -1,6 +1,7 @@
 #include "testmain.h"
-#include "testfolder.h"
 
+#include "app/mainactions.h"
+#include "app/mainwindow.h"
 #include "colourfixtures.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
@@ -8,10 +9,9 @@
 #include "decode/picturedecoder.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
-#include "app/mainactions.h"
-#include "app/mainwindow.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
+#include "testfolder.h"
 
 #include <QPainter>
 #include <QProcess>

@@ -1,8 +1,8 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "fixtures.h"
 #include "decode/guardedreader.h"
+#include "fixtures.h"
+#include "testfolder.h"
 
 #include <QColorSpace>
 #include <QElapsedTimer>
@@ -168,7 +168,8 @@ private slots:
 
     void deviceHandedOverAtStart()
     {
-        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(8, 8), 3)));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(8, 8), 3)));
         GuardedReader reader(dir.filePath("anim.gif"));
         QVERIFY(reader.open());
         std::unique_ptr<QFile> device = reader.takeDevice();

@@ -1,8 +1,8 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "decode/picturedecoder.h"
 #include "fixtures.h"
+#include "testfolder.h"
 
 #include <QSignalSpy>
 
@@ -139,7 +139,8 @@ private slots:
     void earlyDecodesOneWholeCopy()
     {
         QFETCH(QByteArray, format);
-        const QString path = dir.filePath(QStringLiteral("early-once.") + QString::fromLatin1(format));
+        const QString path
+                = dir.filePath(QStringLiteral("early-once.") + QString::fromLatin1(format));
         QFile::remove(path);
         QVERIFY(Fixtures::writePicture(path, QSize(2400, 1600), format));
         PictureDecoder &decoder = PictureDecoder::instance();

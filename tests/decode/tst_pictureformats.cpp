@@ -1,12 +1,12 @@
 #include "testmain.h"
-#include "testfolder.h"
 
-#include "fixtures.h"
 #include "decode/guardedreader.h"
-#include "decode/pictureheaders.h"
 #include "decode/picturedecoder.h"
+#include "decode/pictureheaders.h"
 #include "decode/thumbnailreader.h"
+#include "fixtures.h"
 #include "imageview/pic.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QProcess>
@@ -160,9 +160,11 @@ private slots:
         if (name.endsWith(QLatin1String(".tif")))
             return;
         const QSize stored(128, 96);
-        QVERIFY(Fixtures::writeBytes(dir.filePath(QStringLiteral("thumb-") + name), make(kind, stored, orientation)));
+        QVERIFY(Fixtures::writeBytes(dir.filePath(QStringLiteral("thumb-") + name),
+                                     make(kind, stored, orientation)));
         ThumbnailReader::setCacheUsed(false);
-        const ThumbnailReader::Result result = ThumbnailReader::read(dir.filePath(QStringLiteral("thumb-") + name), 32, 75);
+        const ThumbnailReader::Result result
+                = ThumbnailReader::read(dir.filePath(QStringLiteral("thumb-") + name), 32, 75);
         ThumbnailReader::setCacheUsed(true);
         const QSize box = orientation >= 5 ? QSize(24, 32) : QSize(32, 24);
         QCOMPARE(result.image.size(), box);
@@ -244,16 +246,21 @@ private slots:
         const QString png = dir.filePath("coded.png");
         QVERIFY(quarters(QSize(64, 48)).save(png, "png"));
         QProcess encoder;
-        encoder.start(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"),
-                                                  QStringLiteral("--crop"), QStringLiteral("0,0,32,48"),
-                                                  png, dir.filePath("clap.avif")});
+        encoder.start(QStringLiteral("avifenc"),
+                      {QStringLiteral("-s"),
+                       QStringLiteral("10"),
+                       QStringLiteral("--crop"),
+                       QStringLiteral("0,0,32,48"),
+                       png,
+                       dir.filePath("clap.avif")});
         QVERIFY(encoder.waitForFinished(30000));
         QCOMPARE(encoder.exitCode(), 0);
         GuardedReader reader(dir.filePath("clap.avif"));
         QVERIFY(reader.open());
         QCOMPARE(reader.size(), QSize(32, 48)); // the thumbnail's box is laid out by it
-        const DecodedPicture decoded = PictureDecoder::instance().take(
-                dir.filePath("clap.avif"), [](const QSize &) { return 1.0; });
+        const DecodedPicture decoded
+                = PictureDecoder::instance().take(dir.filePath("clap.avif"),
+                                                  [](const QSize &) { return 1.0; });
         QCOMPARE(decoded.image.size(), QSize(32, 48));
         QCOMPARE(decoded.shownSize, QSize(32, 48));
         QVERIFY(decoded.isWhole());
@@ -277,7 +284,8 @@ private slots:
         QCOMPARE(pic.movieState(), QMovie::Running);
 
         // A still WebP does not.
-        QVERIFY(Fixtures::writeBytes(dir.filePath("still.webp"), Fixtures::encodeWithTool("webp", quarters(QSize(16, 12)))));
+        QVERIFY(Fixtures::writeBytes(dir.filePath("still.webp"),
+                                     Fixtures::encodeWithTool("webp", quarters(QSize(16, 12)))));
         Pic still;
         still.load(dir.filePath("still.webp"));
         QCOMPARE(still.pictureSize(), QSize(16, 12));

@@ -1,9 +1,9 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "decode/progressivedc.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QImageReader>

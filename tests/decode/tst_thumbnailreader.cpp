@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "decode/exifthumbnail.h"
 #include "decode/guardedreader.h"
@@ -7,6 +6,7 @@
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
 #include "giooracle.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -178,7 +178,8 @@ private slots:
     {
         QFETCH(QByteArray, format);
         QFETCH(int, orientation);
-        const QString path = dir.filePath(QStringLiteral("picture with space é.") + QString::fromLatin1(format));
+        const QString path = dir.filePath(QStringLiteral("picture with space é.")
+                                          + QString::fromLatin1(format));
         if (orientation)
             QVERIFY(Fixtures::writeJpegWithOrientation(path, QSize(1600, 1000), orientation));
         else

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "browser/baseview.h"
@@ -12,6 +11,7 @@
 #include "input.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QAction>
@@ -465,15 +465,20 @@ private slots:
     {
         QTest::addColumn<QVector<DragStep>>("path");
         QTest::newRow("past the right edge, then past the bottom too")
-                << QVector<DragStep> {{QPointF(200, 150), QRectF(200, 150, 100, 70),
-                                       Cropper::Top | Cropper::Left, Qt::SizeFDiagCursor},
-                                      {QPointF(350, 150), QRectF(300, 150, 50, 70),
-                                       Cropper::Top | Cropper::Right, Qt::SizeBDiagCursor},
-                                      {QPointF(360, 270), QRectF(300, 220, 60, 50),
-                                       Cropper::Bottom | Cropper::Right, Qt::SizeFDiagCursor}};
-        QTest::newRow("straight past the bottom-right corner keeps the diagonal")
-                << QVector<DragStep> {
-                           {QPointF(380, 290), QRectF(300, 220, 80, 70), 0, Qt::SizeFDiagCursor},
+                << QVector<DragStep> {{QPointF(200, 150),
+                                       QRectF(200, 150, 100, 70),
+                                       Cropper::Top | Cropper::Left,
+                                       Qt::SizeFDiagCursor},
+                                      {QPointF(350, 150),
+                                       QRectF(300, 150, 50, 70),
+                                       Cropper::Top | Cropper::Right,
+                                       Qt::SizeBDiagCursor},
+                                      {QPointF(360, 270),
+                                       QRectF(300, 220, 60, 50),
+                                       Cropper::Bottom | Cropper::Right,
+                                       Qt::SizeFDiagCursor}};
+        QTest::newRow("straight past the bottom-right corner keeps the diagonal") << QVector<
+                DragStep> {{QPointF(380, 290), QRectF(300, 220, 80, 70), 0, Qt::SizeFDiagCursor},
                            {QPointF(350, 260), QRectF(300, 220, 50, 40), 0, Qt::SizeFDiagCursor}};
     }
     void dragACornerPastItsAnchor()

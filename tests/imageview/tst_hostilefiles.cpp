@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "browser/folderlist.h"
@@ -7,6 +6,7 @@
 #include "browser/thumbscene.h"
 #include "decodepaths.h"
 #include "hostilefiles.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFileInfo>

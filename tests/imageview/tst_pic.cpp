@@ -1,10 +1,10 @@
 #include "testmain.h"
-#include "testfolder.h"
 
+#include "decode/guardedreader.h"
 #include "fixtures.h"
 #include "hostilefiles.h"
-#include "decode/guardedreader.h"
 #include "imageview/pic.h"
+#include "testfolder.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
@@ -84,7 +84,9 @@ private slots:
     void animatedGifPresentsFramesInTurn()
     {
         // Frames of 250 ms, long enough that polling sees each one.
-        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 25));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   25));
         Pic pic;
         pic.load(dir.filePath("anim.gif"));
         QVERIFY(pic.isAnimated());
@@ -121,7 +123,9 @@ private slots:
 
     void repaintBetweenFramesKeepsLastFrame()
     {
-        QVERIFY(Fixtures::writeGif(dir.filePath("slow.gif"), Fixtures::colourFrames(QSize(10, 10), 2), 100));
+        QVERIFY(Fixtures::writeGif(dir.filePath("slow.gif"),
+                                   Fixtures::colourFrames(QSize(10, 10), 2),
+                                   100));
         Pic pic;
         pic.load(dir.filePath("slow.gif"));
         render(pic);
@@ -131,7 +135,9 @@ private slots:
 
     void dragPausesAndResumes()
     {
-        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
         Pic pic;
         pic.load(dir.filePath("anim.gif"));
         pic.setAnimationRunning(false);
@@ -158,7 +164,9 @@ private slots:
 
     void stillAfterAnimationStopsMovieAndSurface()
     {
-        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
         QVERIFY(Fixtures::writePicture(dir.filePath("after.jpg"), QSize(30, 20), "jpeg"));
         Pic pic;
         pic.load(dir.filePath("anim.gif"));
@@ -185,7 +193,9 @@ private slots:
     void pausedAnimationGoesWithItsPicture()
     {
         QFETCH(QString, next);
-        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
         QVERIFY(Fixtures::writePicture(dir.filePath("after.jpg"), QSize(30, 20), "jpeg"));
         QVector<QImage> grey(3, QImage(QSize(30, 20), QImage::Format_RGB32));
         for (int i = 0; i < grey.size(); ++i)
@@ -225,7 +235,9 @@ private slots:
     // Blanking an animation stops it: the item is black, not its frames.
     void emptyPathAfterAnimationIsBlack()
     {
-        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
         Pic pic;
         pic.load(dir.filePath("anim.gif"));
         QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/mainactions.h"
 #include "app/viewids.h"
@@ -15,6 +14,7 @@
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QScrollBar>
@@ -53,8 +53,8 @@ class TestPicScene : public QObject
     // a.png, b.png and c.png beside a sub-folder, which stepping skips.
     bool threePictures()
     {
-        return QDir(dir.path()).mkdir(QStringLiteral("sub")) && picture("a.png")
-               && picture("b.png") && picture("c.png");
+        return QDir(dir.path()).mkdir(QStringLiteral("sub")) && picture("a.png") && picture("b.png")
+               && picture("c.png");
     }
 
     // a.png (900 x 700) shown in a 600 x 400 view, zoomed in twice so that

@@ -1,9 +1,9 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "imageview/picstate.h"
+#include "testfolder.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>

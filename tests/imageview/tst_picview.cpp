@@ -1,18 +1,18 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
 #include "browser/baseview.h"
 #include "fixtures.h"
-#include "pointerlog.h"
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "input.h"
+#include "pointerlog.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QElapsedTimer>
@@ -171,8 +171,10 @@ private slots:
         const QSize viewSize(400, 300);
         // At actual size the vertical range is the picture's height minus the viewport's.
         MainWindow window;
-        QVERIFY(showPicture(
-                window, dir.filePath("p.png"), QSize(200, viewSize.height() + maximum), viewSize));
+        QVERIFY(showPicture(window,
+                            dir.filePath("p.png"),
+                            QSize(200, viewSize.height() + maximum),
+                            viewSize));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *bar = view(window)->verticalScrollBar();
@@ -487,7 +489,8 @@ private slots:
 
     void pressPausesAnAnimation()
     {
-        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"), Fixtures::colourFrames(QSize(40, 30), 4)));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(40, 30), 4)));
         MainWindow window;
         QVERIFY(start(window));
         window.openFile(dir.filePath("anim.gif"));

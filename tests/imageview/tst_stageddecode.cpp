@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "browser/folderlist.h"
 #include "decode/picturedecoder.h"
@@ -7,6 +6,7 @@
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
 #include "imageview/toolids.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QScrollBar>

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "browser/baseview.h"
@@ -11,6 +10,7 @@
 #include "imageview/twundocmd.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QScrollBar>

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "../app/commandharness.h"
 #include "decode/picturedecoder.h"
@@ -12,6 +11,7 @@
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 

@@ -1,5 +1,4 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/appglobals.h"
 #include "app/shutdownsignals.h"
@@ -9,8 +8,9 @@
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
-#include "prefs/settingskeys.h"
 #include "input.h"
+#include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QJsonDocument>

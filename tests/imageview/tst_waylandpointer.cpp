@@ -1,11 +1,11 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "fixtures.h"
 #include "imageview/cropper.h"
 #include "imageview/toolids.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QGuiApplication>

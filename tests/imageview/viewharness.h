@@ -3,10 +3,10 @@
 // What the image-view tests share: a real main window shown offscreen, its
 // image scene and view, and a viewport of an exact size.
 
-#include "fixtures.h"
 #include "app/mainwindow.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/picview.h"

@@ -1,10 +1,10 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "app/translations.h"
 #include "decode/guardedreader.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,4 +1,5 @@
 #include "testmain.h"
+
 #include "testfolder.h"
 
 #include <QDir>

@@ -1,10 +1,10 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "fixtures.h"
 #include "giooracle.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,11 +1,11 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "fixtures.h"
-#include "registrystandin.h"
-#include "unwritable.h"
 #include "prefs/fileassoc.h"
 #include "prefs/settingskeys.h"
+#include "registrystandin.h"
+#include "testfolder.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,8 +67,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(dir.clear());
         registryPath = dir.filePath(QStringLiteral("registry/HKCU-Software.ini"));
         QDir().mkpath(QFileInfo(registryPath).absolutePath());
     }

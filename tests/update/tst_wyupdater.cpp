@@ -1,8 +1,8 @@
 #include "testmain.h"
-#include "testfolder.h"
 
 #include "../app/commandharness.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "update/wyupdater.h"
 
 #include <QDir>
