@@ -327,16 +327,7 @@ void MainActions::saveAs()
         // file is in it and a replaced picture gets a fresh record: the
         // browser's when it shows that folder, else the one the image view
         // or the cache holds.
-        const QString target = PathSpelling::folderOf(outPath);
-        ThumbScene *browser = window->browserScene();
-        FolderList *shown = browser->listing();
-        const bool browserShowsTarget = shown && PathSpelling::same(shown->path, target);
-        if (shown)
-            shown->release();
-        if (browserShowsTarget)
-            browser->refresh();
-        else if (FolderList *listing = FolderList::listingOf(target))
-            listing->reload();
+        window->readFolderAgain(PathSpelling::folderOf(outPath));
         window->openFile(outPath);
         // A written file that is no picture of a listing (another suffix)
         // leaves the picture on show, whose record is in the listing again.

@@ -190,13 +190,23 @@ bool MainWindow::listFolderAgainFor(const QString &path)
     // listing that may be out of date is read again.
     const QFileInfo info(path);
     const QString folder = PathSpelling::folderOf(path);
-    FolderList *listing = FolderList::listingOf(folder);
-    if (!listing || !info.isFile() || info.isHidden() || !AppGlobals::nameFilters
+    if (!FolderList::listingOf(folder) || !info.isFile() || info.isHidden()
+        || !AppGlobals::nameFilters
         || !QDir::match(*AppGlobals::nameFilters, PathSpelling::matchable(info.fileName())))
         return false;
     // What was done to the picture on show is stored before its listing's
     // records are read again.
     FolderList::commitCurrent();
+    return readFolderAgain(folder);
+}
+
+bool MainWindow::readFolderAgain(const QString &folder)
+{
+    // One listing is alive per folder, so the browser shows the folder
+    // exactly when its listing is this one.
+    FolderList *listing = FolderList::listingOf(folder);
+    if (!listing)
+        return false;
     FolderList *shown = thumbScene->listing();
     const bool browserShowsIt = shown == listing;
     if (shown)

@@ -26,6 +26,12 @@ public:
 
     void openFile(const QString &path);
     bool openFileChecked(const QString &path);
+    // Reads the listing of folder (spelled canonically) again when one is
+    // alive: through the browser's refresh when the browser shows it, else
+    // the listing itself (the image view's, or a cached one). False when no
+    // listing holds the folder. Callers commit the current batch first, so
+    // that no change is read back over.
+    bool readFolderAgain(const QString &folder);
     void openFolder(const QString &path);
     // What start-up opens: the first argument after the program (a folder in
     // the browser, else a picture), or else the most recent picture, or else

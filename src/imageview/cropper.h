@@ -13,6 +13,13 @@ class PicScene;
 // everything visible outside it is painted black (cropped mode). Created and
 // owned by the image scene. Every rectangle and point here is in scene units,
 // the pixel coordinates of the turned picture.
+//
+// A press outside the rectangle starts a new one only once the pointer moves
+// beyond the drag threshold (the view decides), so a click or a double click
+// leaves the crop as it was. From the keyboard (PicView::cropStartKey) a
+// rectangle starts in the middle of the view; while it is edited the view
+// takes the arrows, Return and Escape before the window's commands (a
+// ShortcutOverride), and the mouse or another picture ends the keyboard edit.
 class Cropper : public QGraphicsItem
 {
 public:

@@ -17,6 +17,13 @@ class QSqlDatabase;
 // Folders. One process-wide object on the GUI thread; the folder listing reads
 // and commits through it, renames and removals update it directly, and the main
 // window closes it at shutdown. All statements run on the default connection.
+//
+// Names, paths and view fields are bound as parameters. The folder id, an
+// integer the store itself handed out and never text from outside, is
+// formatted into the text of the two reads of a folder's rows (the count and
+// the select). A new folder's id is looked up and added under
+// one immediate write transaction, so viewers started together on the same
+// file never hand out one id twice.
 class PicStore
 {
     Q_DECLARE_TR_FUNCTIONS(PicStore)

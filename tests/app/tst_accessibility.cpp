@@ -17,12 +17,12 @@
 #include "imageview/twundocmd.h"
 #include "prefs/prefdialog.h"
 #include "promptlog.h"
+#include "testfolder.h"
 
 #include <QAccessible>
 #include <QAction>
 #include <QDir>
 #include <QPixmap>
-#include <QTemporaryDir>
 #include <QUndoStack>
 #include <QWidget>
 
@@ -115,9 +115,7 @@ class TestAccessibility : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString file(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     void init() { TestHome::reset(); }
@@ -127,8 +125,8 @@ private slots:
     // offscreen, Qt passes no accessibility events on.)
     void pictureViewSaysWhatItShows()
     {
-        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(64, 48), "png"));
-        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(64, 48), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("a.png"), QSize(64, 48), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("b.png"), QSize(64, 48), "png"));
         MainWindow window;
         QVERIFY(ViewHarness::start(window));
         PicView *view = ViewHarness::view(window);
@@ -136,7 +134,7 @@ private slots:
         QVERIFY(iface);
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("No picture"));
 
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         window.imageScene()->zoomBy(ZoomKind::ActualSize);
         ViewHarness::settle();
         QCOMPARE(iface->role(), QAccessible::Graphic);
@@ -149,7 +147,7 @@ private slots:
         AppGlobals::undoStack->push(new TwundoCmd(window.imageScene(), TwundoCmd::Rotation, 90));
         QCOMPARE(iface->text(QAccessible::Description), QStringLiteral("Zoom 200 %, turned 90°"));
 
-        window.openFile(file("b.png"));
+        window.openFile(dir.filePath("b.png"));
         QCOMPARE(iface->text(QAccessible::Name), QStringLiteral("b.png"));
     }
 
@@ -157,7 +155,7 @@ private slots:
     // selected as the grid shows it; a cell of a folder left reads as gone.
     void thumbnailGridIsAListOfCells()
     {
-        const QString folder = file("pics");
+        const QString folder = dir.filePath("pics");
         QVERIFY(CommandHarness::writePictures(folder, {"a.png", "b.png", "c.png"}));
         QVERIFY(QDir().mkpath(folder + "/sub"));
         MainWindow window;
@@ -206,7 +204,7 @@ private slots:
 
         // Another folder: the old cells are gone, the new ones read.
         QAccessibleInterface *old = iface->child(4);
-        const QString other = file("other");
+        const QString other = dir.filePath("other");
         QVERIFY(CommandHarness::writePictures(other, {"x.png"}));
         window.openFile(other + "/x.png");
         window.showSyncedThumb();
@@ -230,13 +228,13 @@ private slots:
     void everyControlHasAName()
     {
         QFETCH(QString, surface);
-        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(64, 48), "png"));
-        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(64, 48), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("a.png"), QSize(64, 48), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("b.png"), QSize(64, 48), "png"));
         MainWindow window;
         window.show();
         QVERIFY(QTest::qWaitForWindowExposed(&window));
         QCoreApplication::processEvents();
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
 
         std::unique_ptr<QWidget> dialog;
         FakeUpdater updater;
@@ -256,7 +254,7 @@ private slots:
                                                   1,
                                                   &window);
         else if (surface == QLatin1String("rename"))
-            dialog = std::make_unique<RenameDialog>(file("a.png"), &window);
+            dialog = std::make_unique<RenameDialog>(dir.filePath("a.png"), &window);
         else if (surface == QLatin1String("help"))
             dialog = std::make_unique<HelpBrowser>(&window);
         QWidget *top = dialog ? dialog.get() : &window;

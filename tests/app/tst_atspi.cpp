@@ -11,6 +11,7 @@
 #include "fileops/savedialog.h"
 #include "imageview/toolids.h"
 #include "prefs/prefdialog.h"
+#include "testfolder.h"
 
 #include <QAccessible>
 #include <QDir>
@@ -19,7 +20,6 @@
 #include <QJsonObject>
 #include <QProcess>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <functional>
 #include <memory>
@@ -139,9 +139,7 @@ class TestAtspi : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString file(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     void init() { TestHome::reset(); }
@@ -151,11 +149,11 @@ private slots:
     // and a combo box is read by its label, not by its value.
     void everyControlIsNamed()
     {
-        QVERIFY(CommandHarness::writePictures(file("pics"), {"a.png"}));
+        QVERIFY(CommandHarness::writePictures(dir.filePath("pics"), {"a.png"}));
         MainWindow window;
         QVERIFY(ViewHarness::start(window));
         QApplication::setActiveWindow(&window);
-        window.openFile(file("pics/a.png"));
+        window.openFile(dir.filePath("pics/a.png"));
         FakeUpdater updater;
         PrefDialog prefs(&window, window.views()->view(ViewId::Image), &updater);
         prefs.show();
@@ -195,10 +193,10 @@ private slots:
     // The picture view names the picture and describes the zoom, as they are now.
     void pictureViewIsRead()
     {
-        QVERIFY(CommandHarness::writePictures(file("pics"), {"a.png", "b.png"}));
+        QVERIFY(CommandHarness::writePictures(dir.filePath("pics"), {"a.png", "b.png"}));
         MainWindow window;
         QVERIFY(ViewHarness::start(window));
-        window.openFile(file("pics/a.png"));
+        window.openFile(dir.filePath("pics/a.png"));
         window.imageScene()->zoomBy(ZoomKind::ActualSize);
         ViewHarness::settle();
         QList<QJsonObject> views = find(readTree(), "image", "a.png");
@@ -206,7 +204,7 @@ private slots:
         QCOMPARE(views.first().value("description").toString(), QStringLiteral("Zoom 100 %"));
 
         ViewHarness::view(window)->scaleBy(3, true);
-        window.openFile(file("pics/b.png"));
+        window.openFile(dir.filePath("pics/b.png"));
         window.imageScene()->zoomBy(ZoomKind::ActualSize);
         ViewHarness::view(window)->scaleBy(2, true);
         ViewHarness::settle();
@@ -220,10 +218,10 @@ private slots:
     // The thumbnail grid is a list of its cells, the selected one marked.
     void thumbnailGridIsRead()
     {
-        QVERIFY(CommandHarness::writePictures(file("grid"), {"a.png", "b.png", "c.png"}));
+        QVERIFY(CommandHarness::writePictures(dir.filePath("grid"), {"a.png", "b.png", "c.png"}));
         MainWindow window;
         QVERIFY(ViewHarness::start(window));
-        window.openFile(file("grid/b.png"));
+        window.openFile(dir.filePath("grid/b.png"));
         window.showSyncedThumb();
         QTRY_COMPARE(window.browserScene()->thumbnails().size(), 4); // with the parent entry
         const QList<QJsonObject> lists = find(readTree(), "list", "Thumbnails of grid");
@@ -246,11 +244,11 @@ private slots:
     void changesAreAnnounced()
     {
         QVERIFY(QAccessible::isActive());
-        QVERIFY(CommandHarness::writePictures(file("announce"), {"a.png", "b.png"}));
+        QVERIFY(CommandHarness::writePictures(dir.filePath("announce"), {"a.png", "b.png"}));
         MainWindow window;
         QVERIFY(ViewHarness::start(window));
         QApplication::setActiveWindow(&window);
-        window.openFile(file("announce/a.png"));
+        window.openFile(dir.filePath("announce/a.png"));
         window.imageScene()->zoomBy(ZoomKind::ActualSize);
         ViewHarness::settle();
         QVERIFY(!readTree().isEmpty()); // the view's interface is made
@@ -260,7 +258,7 @@ private slots:
         ViewHarness::view(window)->scaleBy(2, true);
         QTRY_VERIFY(EventLog::has(QAccessible::DescriptionChanged, "a.png"));
         QVERIFY(!EventLog::has(QAccessible::NameChanged, "a.png"));
-        window.openFile(file("announce/b.png"));
+        window.openFile(dir.filePath("announce/b.png"));
         QTRY_VERIFY(EventLog::has(QAccessible::NameChanged, "b.png"));
 
         window.showSyncedThumb();

@@ -3,10 +3,10 @@
 #include "app/commandline.h"
 #include "fixtures.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QProcess>
-#include <QTemporaryDir>
 
 #include <csignal>
 
@@ -17,7 +17,7 @@ class TestCommandLine : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // The program on the arguments, in folder; the first of the recent files
     // once it has one (it records the picture it opened once that is on
@@ -45,8 +45,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(dir.clear());
     }
 
     void argumentNamingAFileIsOpened_data()

@@ -1,14 +1,15 @@
 #include "testmain.h"
 
+#include "app/viewstack.h"
 #include "commandharness.h"
 #include "fakeupdater.h"
-#include "input.h"
-#include "promptlog.h"
-#include "app/viewstack.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
+#include "input.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QMetaMethod>
 #include <QProcess>
@@ -110,9 +111,7 @@ class TestCommands : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString folder(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
     // The slots that must change nothing outside the views where their
     // commands are enabled; the others are open in every view by design.
@@ -152,7 +151,7 @@ private slots:
     // 16; the browser's grid follows each step.
     void sortOrderChain()
     {
-        const QString sorted = folder("sorted");
+        const QString sorted = dir.filePath("sorted");
         QVERIFY(writePictures(sorted, {"a.png", "b.png", "c.png"}));
         const QPair<const char *, int> years[] = {{"a.png", 2020}, {"b.png", 2001}, {"c.png", 2010}};
         for (const auto &entry : years) {
@@ -191,7 +190,7 @@ private slots:
     // Without a browser listing the image scene's own listing is re-sorted.
     void sortWithoutBrowserListing()
     {
-        const QString sorted = folder("imageonly");
+        const QString sorted = dir.filePath("imageonly");
         QVERIFY(writePictures(sorted, {"a.png", "b.png", "c.png"}));
         MainWindow window;
         QVERIFY(start(window));
@@ -204,11 +203,11 @@ private slots:
 
     void zoomToolHintOnceAcrossProcesses()
     {
-        QVERIFY(writePictures(folder("hint"), {"h.png"}));
+        QVERIFY(writePictures(dir.filePath("hint"), {"h.png"}));
         const auto run = [this]() -> QString {
             QProcess child;
             child.start(QCoreApplication::applicationFilePath(),
-                        {QString::fromLatin1(hintChildOption), folder("hint/h.png")});
+                        {QString::fromLatin1(hintChildOption), dir.filePath("hint/h.png")});
             if (!child.waitForFinished(30000) || child.exitCode() != 0)
                 return QStringLiteral("child failed: ")
                        + QString::fromLocal8Bit(child.readAllStandardError());
@@ -221,10 +220,10 @@ private slots:
 
     void zoomToolHintText()
     {
-        QVERIFY(writePictures(folder("hinttext"), {"h.png"}));
+        QVERIFY(writePictures(dir.filePath("hinttext"), {"h.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("hinttext/h.png"));
+        window.openFile(dir.filePath("hinttext/h.png"));
         PromptLog::instance().clear();
         action("Zoom Tool")->trigger();
         QCOMPARE(PromptLog::instance().count(), 1);
@@ -261,10 +260,10 @@ private slots:
     {
         QFETCH(QString, command);
         QFETCH(bool, turnedFirst);
-        QVERIFY(writePictures(folder("edits"), {"e.png"}, QSize(300, 200)));
+        QVERIFY(writePictures(dir.filePath("edits"), {"e.png"}, QSize(300, 200)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("edits/e.png"));
+        window.openFile(dir.filePath("edits/e.png"));
         if (turnedFirst) {
             action("Rotate Right")->trigger();
             action("Zoom In")->trigger();
@@ -296,11 +295,11 @@ private slots:
     // Ctrl+Z after a rotation undoes it, and the stored row follows.
     void undoneRotationIsStored()
     {
-        QVERIFY(writePictures(folder("stored"), {"s.png", "t.png"}));
+        QVERIFY(writePictures(dir.filePath("stored"), {"s.png", "t.png"}));
         {
             MainWindow window;
             QVERIFY(start(window));
-            window.openFile(folder("stored/s.png"));
+            window.openFile(dir.filePath("stored/s.png"));
             QTest::keyClick(&window, Qt::Key_R);
             QCOMPARE(shownState(window)->rotation, 90.0);
             QTest::keySequence(&window, QKeySequence::Undo);
@@ -315,10 +314,10 @@ private slots:
 
     void nextClearsUndo()
     {
-        QVERIFY(writePictures(folder("next"), {"a.png", "b.png"}));
+        QVERIFY(writePictures(dir.filePath("next"), {"a.png", "b.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("next/a.png"));
+        window.openFile(dir.filePath("next/a.png"));
         action("Rotate Right")->trigger();
         QVERIFY(action("Undo")->isEnabled());
         action("Next Image")->trigger();
@@ -343,10 +342,10 @@ private slots:
     {
         QFETCH(bool, shift);
         Keys::SlideInterval.write(1); // seconds
-        QVERIFY(writePictures(folder("slides"), {"a.png", "b.png", "c.png"}));
+        QVERIFY(writePictures(dir.filePath("slides"), {"a.png", "b.png", "c.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("slides/a.png"));
+        window.openFile(dir.filePath("slides/a.png"));
         QAction *slideshow = action("Slideshow");
         slideshow->trigger();
         QCOMPARE(window.view(), int(ViewId::Slideshow));
@@ -451,10 +450,10 @@ private slots:
     {
         QFETCH(int, from);
         QFETCH(bool, forward);
-        QVERIFY(writePictures(folder("tools"), {"t.png"}));
+        QVERIFY(writePictures(dir.filePath("tools"), {"t.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("tools/t.png"));
+        window.openFile(dir.filePath("tools/t.png"));
         if (from == ToolId::Move || from == ToolId::Zoom || from == ToolId::Rotate
             || from == ToolId::Crop) {
             if (ToolId::current != from)
@@ -473,10 +472,10 @@ private slots:
 
     void swapToolsOnlyInImageView()
     {
-        QVERIFY(writePictures(folder("swapview"), {"t.png"}));
+        QVERIFY(writePictures(dir.filePath("swapview"), {"t.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("swapview/t.png"));
+        window.openFile(dir.filePath("swapview/t.png"));
         window.setView(ViewId::Browser);
         const int tool = ToolId::current;
         QVERIFY(QMetaObject::invokeMethod(&window, "swapToolF"));
@@ -486,7 +485,7 @@ private slots:
     // Refresh reads the picture or the folder again.
     void refreshReadsAgain()
     {
-        const QString fresh = folder("fresh");
+        const QString fresh = dir.filePath("fresh");
         QVERIFY(writePictures(fresh, {"r.png"}, QSize(40, 30)));
         MainWindow window;
         QVERIFY(start(window));
@@ -537,7 +536,7 @@ private slots:
     {
         QFETCH(QString, argument);
         QFETCH(QString, recentDirectory);
-        const QString base = folder("cmd");
+        const QString base = dir.filePath("cmd");
         QVERIFY(writePictures(QDir(base).filePath("pics"), {"p.png"}));
         QVERIFY(writePictures(base, {"q.png"}));
         const QString cwd = QDir::currentPath();
@@ -559,9 +558,9 @@ private slots:
         Keys::RecentDirectory.write(QStringLiteral("."));
         MainWindow window;
         QVERIFY(!QDir::isRelativePath(window.directory()));
-        Keys::RecentDirectory.write(folder(""));
+        Keys::RecentDirectory.write(dir.filePath(""));
         MainWindow again;
-        QCOMPARE(again.directory(), QDir::cleanPath(folder("")));
+        QCOMPARE(again.directory(), QDir::cleanPath(dir.filePath("")));
     }
 
     // Outside the views their commands are enabled in, the slots change
@@ -576,11 +575,11 @@ private slots:
     void slotsOutsideTheirViews()
     {
         QFETCH(bool, emptied);
-        QVERIFY(writePictures(folder("lone"), {"only.png"}));
+        QVERIFY(writePictures(dir.filePath("lone"), {"only.png"}));
         MainWindow window;
         QVERIFY(start(window));
         if (emptied) {
-            window.openFile(folder("lone/only.png"));
+            window.openFile(dir.filePath("lone/only.png"));
             window.imageScene()->removeFiles({window.imageScene()->currentFilePath()}, true);
             QCOMPARE(window.view(), int(ViewId::Empty));
         } else {

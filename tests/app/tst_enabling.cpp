@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "commandharness.h"
+#include "testfolder.h"
 
 #include <QSet>
 
@@ -12,7 +13,7 @@ class TestEnabling : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // The actions that do not depend on the view (view mask 15).
     static QSet<QString> always()

@@ -11,11 +11,11 @@
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
 #include "store/picstore.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QLineEdit>
 #include <QMimeData>
-#include <QTemporaryDir>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -79,7 +79,7 @@ class TestFileNames : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QByteArray folder;
     int runs = 0;
 

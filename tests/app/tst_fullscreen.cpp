@@ -1,14 +1,15 @@
 #include "testmain.h"
 
-#include "commandharness.h"
-#include "input.h"
-#include "pointerlog.h"
 #include "app/fstoolbar.h"
 #include "app/proxytoolbar.h"
 #include "browser/baseview.h"
+#include "commandharness.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
+#include "input.h"
+#include "pointerlog.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QMenuBar>
 
@@ -82,17 +83,15 @@ class TestFullScreen : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // A shown window with a picture, its pointer parked low on the screen,
     // away from where the bar comes in.
     bool open(MainWindow &window)
     {
-        if (!writePictures(dir.filePath("pics"), {"a.png", "b.png"}, QSize(400, 300)))
+        if (!writePictures(dir.filePath("pics"), {"b.png"}, QSize(400, 300))
+            || !ViewHarness::showPicture(window, dir.filePath("pics/a.png"), QSize(400, 300)))
             return false;
-        if (!start(window))
-            return false;
-        window.openFile(dir.filePath("pics/a.png"));
         const QRect screen = window.screen()->geometry();
         QCursor::setPos(screen.center().x(), screen.bottom() - 5);
         QCoreApplication::processEvents();
@@ -119,6 +118,9 @@ class TestFullScreen : public QObject
                    return proxy->slidingBar()->y() == 0 && !proxy->isSliding();
                });
     }
+
+    // A shown window with a picture in full screen, the bar slid in and still.
+    bool openInFullScreen(MainWindow &window) { return open(window) && enterFullScreen(window); }
 
     // Rows for a pointer that stays where it is (where programs cannot move
     // it) and for one that goes where it is sent (X11).
@@ -360,10 +362,9 @@ private slots:
     {
         PointerLog pointer;
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openInFullScreen(window));
         ProxyToolBar *proxy = proxyOf(window);
         FSToolBar *bar = proxy->slidingBar();
-        QVERIFY(enterFullScreen(window));
         QWidget *port = window.views()->view(ViewId::Image)->viewport();
         const int h = bar->height();
 
@@ -428,10 +429,9 @@ private slots:
     {
         PointerLog pointer;
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openInFullScreen(window));
         ProxyToolBar *proxy = proxyOf(window);
         FSToolBar *bar = proxy->slidingBar();
-        QVERIFY(enterFullScreen(window));
 
         action("Browser View")->trigger();
         QCOMPARE(window.view(), ViewId::Browser);
@@ -508,10 +508,9 @@ private slots:
     {
         PointerLog pointer;
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openInFullScreen(window));
         ProxyToolBar *proxy = proxyOf(window);
         FSToolBar *bar = proxy->slidingBar();
-        QVERIFY(enterFullScreen(window));
         action("Full Screen")->trigger();
         QVERIFY(fullScreenReached(window, false));
         QCOMPARE(bar->y(), 0); // left where it was, hidden

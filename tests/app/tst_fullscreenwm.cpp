@@ -1,8 +1,9 @@
 #include "testmain.h"
 
-#include "commandharness.h"
 #include "app/proxytoolbar.h"
 #include "browser/baseview.h"
+#include "commandharness.h"
+#include "testfolder.h"
 
 #include <QGuiApplication>
 #include <QMenuBar>
@@ -106,7 +107,7 @@ class TestFullScreenWm : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     X11 x11;
 
     bool open(MainWindow &window)

@@ -1,36 +1,34 @@
 #include "testmain.h"
 
-#include "fixtures.h"
-#include "promptlog.h"
 #include "app/actionfactory.h"
 #include "app/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "app/shutdownsignals.h"
 #include "app/startupidle.h"
 #include "app/viewids.h"
-#include "app/shutdownsignals.h"
 #include "browser/folderlist.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QAction>
 #include <QDateTime>
 #include <QMimeData>
-#include <QToolBar>
 #include <QScreen>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
+#include <QToolBar>
 #include <QUrl>
 
 class TestMainWindow : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString file(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
     // Lets the zero-delay start-up step run.
     static void started(MainWindow &window)
@@ -74,8 +72,8 @@ private slots:
     // The program's icon reaches the window once the first picture is shown.
     void windowGetsTheProgramsIcon()
     {
-        QVERIFY(Fixtures::writePicture(file("p.png"), QSize(30, 30), "png"));
-        Keys::RecentFileList.write({file("p.png")});
+        QVERIFY(Fixtures::writePicture(dir.filePath("p.png"), QSize(30, 30), "png"));
+        Keys::RecentFileList.write({dir.filePath("p.png")});
         QGuiApplication::setWindowIcon(QIcon());
         MainWindow window;
         started(window);
@@ -208,11 +206,11 @@ private slots:
 
     void dropOpensPicture()
     {
-        QVERIFY(Fixtures::writePicture(file("dropped.png"), QSize(40, 30), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("dropped.png"), QSize(40, 30), "png"));
         MainWindow window;
         started(window);
         QMimeData data;
-        data.setUrls({QUrl::fromLocalFile(file("dropped.png"))});
+        data.setUrls({QUrl::fromLocalFile(dir.filePath("dropped.png"))});
         // A drop follows the drag's entry, which makes this window Qt's drop
         // target (an earlier test's window may still be named there).
         QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
@@ -224,13 +222,14 @@ private slots:
 
     void openFileSetsTitleRecentAndDirectory()
     {
-        QVERIFY(Fixtures::writePicture(file("photo.jpg"), QSize(64, 48), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("photo.jpg"), QSize(64, 48), "jpeg"));
         MainWindow window;
         started(window);
-        window.openFile(file("photo.jpg"));
+        window.openFile(dir.filePath("photo.jpg"));
         QCOMPARE(window.windowTitle(), QStringLiteral("photo.jpg - Varnel"));
         QCOMPARE(window.view(), 2);
-        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(file("photo.jpg")).canonicalFilePath());
+        QCOMPARE(Keys::RecentFileList.read().value(0),
+                 QFileInfo(dir.filePath("photo.jpg")).canonicalFilePath());
         QCOMPARE(Keys::RecentDirectory.read(), dir.path());
         QCOMPARE(window.directory(), dir.path());
     }
@@ -240,8 +239,8 @@ private slots:
     // remembered under its absolute spelling.
     void relativeStartsInTwoFoldersKeepTwoRecords()
     {
-        const QString a = file("folderA");
-        const QString b = file("folderB");
+        const QString a = dir.filePath("folderA");
+        const QString b = dir.filePath("folderB");
         QVERIFY(QDir().mkpath(a) && QDir().mkpath(b));
         QVERIFY(Fixtures::writePicture(a + "/p.jpg", QSize(64, 48), "jpeg"));
         QVERIFY(Fixtures::writePicture(b + "/p.jpg", QSize(64, 48), "jpeg"));
@@ -312,7 +311,7 @@ private slots:
     void pictureAddedAfterListingOpens()
     {
         QFETCH(bool, browserShowsFolder);
-        const QString folder = file(browserShowsFolder ? "addedB" : "addedA");
+        const QString folder = dir.filePath(browserShowsFolder ? "addedB" : "addedA");
         QVERIFY(QDir().mkpath(folder));
         const QString first = folder + "/a.jpg";
         const QString added = folder + "/b.jpg";
@@ -351,8 +350,8 @@ private slots:
     void fileThatIsNoEntryChangesNothing()
     {
         QFETCH(bool, dropped);
-        const QString shownFolder = file("noentryA");
-        const QString otherFolder = file("noentryB");
+        const QString shownFolder = dir.filePath("noentryA");
+        const QString otherFolder = dir.filePath("noentryB");
         QVERIFY(QDir().mkpath(shownFolder) && QDir().mkpath(otherFolder));
         const QString shown = shownFolder + "/shown.jpg";
         const QString hidden = otherFolder + "/.x.jpg";
@@ -414,10 +413,10 @@ private slots:
     // window stays open.
     void commitDataWritesTheViewsAtOnce()
     {
-        QVERIFY(Fixtures::writePicture(file("kept.jpg"), QSize(640, 480), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("kept.jpg"), QSize(640, 480), "jpeg"));
         MainWindow window;
         started(window);
-        window.openFile(file("kept.jpg"));
+        window.openFile(dir.filePath("kept.jpg"));
         PicScene *scene = window.imageScene();
         scene->setRotation(90, false);
         scene->zoomBy(1); // zoom in
@@ -450,12 +449,12 @@ private slots:
 
     void pictureThatCannotBeListedLeavesTitleAndRecent()
     {
-        QVERIFY(Fixtures::writePicture(file("fine.png"), QSize(20, 20), "png"));
-        Keys::DatabasePath.write(file("missing-folder/varnel.db"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("fine.png"), QSize(20, 20), "png"));
+        Keys::DatabasePath.write(dir.filePath("missing-folder/varnel.db"));
         MainWindow window;
         started(window);
         const QString before = window.windowTitle();
-        window.openFile(file("fine.png"));
+        window.openFile(dir.filePath("fine.png"));
         QCOMPARE(window.view(), 2);
         QCOMPARE(window.windowTitle(), before);
         QVERIFY(Keys::RecentFileList.read().isEmpty());
@@ -464,10 +463,10 @@ private slots:
 
     void unreadablePictureStillShowsItsName()
     {
-        QVERIFY(Fixtures::writeEmpty(file("broken.jpg")));
+        QVERIFY(Fixtures::writeEmpty(dir.filePath("broken.jpg")));
         MainWindow window;
         started(window);
-        window.openFile(file("broken.jpg"));
+        window.openFile(dir.filePath("broken.jpg"));
         QCOMPARE(window.windowTitle(), QStringLiteral("broken.jpg - Varnel"));
     }
 
@@ -489,8 +488,8 @@ private slots:
 
     void startWithMissingRecentFile()
     {
-        const QString missing = file("gone.jpg");
-        Keys::RecentFileList.write({missing, file("other.jpg")});
+        const QString missing = dir.filePath("gone.jpg");
+        Keys::RecentFileList.write({missing, dir.filePath("other.jpg")});
         MainWindow window;
         started(window);
         const QList<PromptLog::Entry> shown = PromptLog::instance().entries();
@@ -501,13 +500,13 @@ private slots:
                  QStringLiteral("<span style='font-weight: normal'>File could not be found: %1</span>")
                          .arg(missing));
         QCOMPARE(shown.at(1).kind, Prompts::OpenFile);
-        QCOMPARE(Keys::RecentFileList.read(), QStringList({file("other.jpg")}));
+        QCOMPARE(Keys::RecentFileList.read(), QStringList({dir.filePath("other.jpg")}));
     }
 
     void startOpensMostRecent()
     {
-        QVERIFY(Fixtures::writePicture(file("last.png"), QSize(30, 30), "png"));
-        Keys::RecentFileList.write({file("last.png")});
+        QVERIFY(Fixtures::writePicture(dir.filePath("last.png"), QSize(30, 30), "png"));
+        Keys::RecentFileList.write({dir.filePath("last.png")});
         MainWindow window;
         started(window);
         QCOMPARE(PromptLog::instance().count(), 0);
@@ -519,10 +518,10 @@ private slots:
     void startWritesRecentFilesOnceIdle()
     {
         QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("folder")));
-        QVERIFY(Fixtures::writePicture(file("folder/last.jpg"), QSize(30, 30), "jpeg"));
-        QVERIFY(Fixtures::writePicture(file("other.png"), QSize(30, 30), "png"));
-        const QString last = QFileInfo(file("folder/last.jpg")).canonicalFilePath();
-        Keys::RecentFileList.write({last, file("other.png")});
+        QVERIFY(Fixtures::writePicture(dir.filePath("folder/last.jpg"), QSize(30, 30), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("other.png"), QSize(30, 30), "png"));
+        const QString last = QFileInfo(dir.filePath("folder/last.jpg")).canonicalFilePath();
+        Keys::RecentFileList.write({last, dir.filePath("other.png")});
         MainWindow window;
         started(window);
         QCOMPARE(window.windowTitle(), QStringLiteral("last.jpg - Varnel"));
@@ -530,9 +529,11 @@ private slots:
         QCOMPARE(Keys::RecentFileList.read().value(0), last);
 
         // Later opens write at once.
-        window.openFile(file("other.png"));
-        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(file("other.png")).canonicalFilePath());
-        QCOMPARE(Keys::RecentDirectory.read(), QFileInfo(file("other.png")).canonicalPath());
+        window.openFile(dir.filePath("other.png"));
+        QCOMPARE(Keys::RecentFileList.read().value(0),
+                 QFileInfo(dir.filePath("other.png")).canonicalFilePath());
+        QCOMPARE(Keys::RecentDirectory.read(),
+                 QFileInfo(dir.filePath("other.png")).canonicalPath());
     }
 
     void idleWorkWaitsForTheEndOfStartUp()
@@ -550,8 +551,8 @@ private slots:
 
     void startWithMostRecentOffShowsOpenDialog()
     {
-        QVERIFY(Fixtures::writePicture(file("last.png"), QSize(30, 30), "png"));
-        Keys::RecentFileList.write({file("last.png")});
+        QVERIFY(Fixtures::writePicture(dir.filePath("last.png"), QSize(30, 30), "png"));
+        Keys::RecentFileList.write({dir.filePath("last.png")});
         Keys::OpenMostRecent.write(false);
         MainWindow window;
         started(window);
@@ -560,8 +561,8 @@ private slots:
 
     void openDialogAnswerIsOpened()
     {
-        QVERIFY(Fixtures::writePicture(file("chosen.bmp"), QSize(30, 20), "bmp"));
-        PromptLog::instance().answer(file("chosen.bmp"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("chosen.bmp"), QSize(30, 20), "bmp"));
+        PromptLog::instance().answer(dir.filePath("chosen.bmp"));
         MainWindow window;
         started(window);
         QCOMPARE(window.windowTitle(), QStringLiteral("chosen.bmp - Varnel"));
@@ -569,27 +570,28 @@ private slots:
 
     void fileOpenEventOnlyForPictures()
     {
-        QVERIFY(Fixtures::writePicture(file("sys.png"), QSize(30, 20), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("sys.png"), QSize(30, 20), "png"));
         MainWindow window;
         started(window);
-        QFileOpenEvent text(file("notes.txt"));
+        QFileOpenEvent text(dir.filePath("notes.txt"));
         QCoreApplication::sendEvent(qApp, &text);
         QCOMPARE(window.view(), 1);
-        QFileOpenEvent picture(file("sys.png"));
+        QFileOpenEvent picture(dir.filePath("sys.png"));
         QCoreApplication::sendEvent(qApp, &picture);
         QCOMPARE(window.windowTitle(), QStringLiteral("sys.png - Varnel"));
     }
 
     void closingInImageViewMakesShownPictureMostRecent()
     {
-        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(30, 20), "png"));
-        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(30, 20), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("a.png"), QSize(30, 20), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("b.png"), QSize(30, 20), "png"));
         MainWindow window;
         started(window);
-        window.openFile(file("a.png"));
-        Keys::RecentFileList.write({file("b.png")});
+        window.openFile(dir.filePath("a.png"));
+        Keys::RecentFileList.write({dir.filePath("b.png")});
         window.close();
-        QCOMPARE(Keys::RecentFileList.read().value(0), QFileInfo(file("a.png")).canonicalFilePath());
+        QCOMPARE(Keys::RecentFileList.read().value(0),
+                 QFileInfo(dir.filePath("a.png")).canonicalFilePath());
     }
 };
 

@@ -1,9 +1,10 @@
 #include "testmain.h"
 
-#include "commandharness.h"
-#include "promptlog.h"
 #include "app/recentfiles.h"
+#include "commandharness.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QMenu>
 
@@ -27,7 +28,7 @@ class TestRecentFiles : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     QString picture(const QString &name) const { return dir.filePath(name); }
     // The canonical path, as the image scene reports it.

@@ -1,11 +1,12 @@
 #include "testmain.h"
 
-#include "commandharness.h"
-#include "input.h"
-#include "promptlog.h"
 #include "app/viewstack.h"
 #include "browser/baseview.h"
+#include "commandharness.h"
 #include "imageview/picview.h"
+#include "input.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QContextMenuEvent>
 #include <QMenuBar>
@@ -52,7 +53,7 @@ class TestShortcuts : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void init() { TestHome::reset(); }

@@ -1,15 +1,16 @@
-#include "testmain.h"
-#include "fixtures.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
+#include "fixtures.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
+#include "testmain.h"
+
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -65,7 +66,7 @@ class TestStartupPlugins : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void onlyThePicturesPluginIsLoaded_data()

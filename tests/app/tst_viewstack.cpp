@@ -1,6 +1,5 @@
 #include "testmain.h"
 
-#include "fixtures.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/viewstack.h"
@@ -8,12 +7,13 @@
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
 #include "browser/thumbscene.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QGraphicsRectItem>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 namespace {
@@ -60,7 +60,7 @@ class TestViewStack : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     static void started(MainWindow &window)
     {

@@ -1,11 +1,12 @@
 #include "testmain.h"
 
 #include "commandharness.h"
-#include "input.h"
-#include "promptlog.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
+#include "input.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QGuiApplication>
 
@@ -18,7 +19,7 @@ class TestXShortcuts : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // Without a window manager a window never becomes active by itself, and
     // shortcuts wait for an active window.

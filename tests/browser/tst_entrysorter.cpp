@@ -1,8 +1,7 @@
 #include "testmain.h"
 
 #include "browser/entrysorter.h"
-
-#include <QTemporaryDir>
+#include "testfolder.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -86,7 +85,7 @@ class TestEntrySorter : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir root;
+    TestFolder root;
     QByteArray savedZone;
     bool zoneWasSet = false;
 

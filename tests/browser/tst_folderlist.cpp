@@ -1,17 +1,17 @@
 #include "testmain.h"
 
-#include "fixtures.h"
-#include "promptlog.h"
 #include "app/appglobals.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
+#include "fixtures.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
 #include "store/picstore.h"
+#include "testfolder.h"
 
 #include <QDateTime>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 namespace {
 const QStringList pictureFilters = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
@@ -50,7 +50,7 @@ class TestFolderList : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir root;
+    TestFolder root;
     QString example; // a.jpg, B.png, e.gif and the sub-folder x
 
     QString makeFolder(const QString &name, const QStringList &files, const QStringList &folders = {})

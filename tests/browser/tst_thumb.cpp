@@ -4,10 +4,10 @@
 #include "browser/thumbscene.h"
 #include "fixtures.h"
 #include "imageview/picstate.h"
+#include "testfolder.h"
 
 #include <QFontMetrics>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 namespace {
@@ -82,11 +82,9 @@ class TestThumb : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     // Receives the results of load() on this thread.
     ThumbScene *scene = nullptr;
-
-    QString file(const QString &name) const { return dir.filePath(name); }
 
     // Loads the cell's picture as a run does, on this thread, and hands the
     // result over as the browser scene does.
@@ -101,15 +99,19 @@ private slots:
     void initTestCase()
     {
         QVERIFY(dir.isValid());
-        QVERIFY(Fixtures::writePicture(file("landscape.jpg"), QSize(4000, 3000), "jpeg"));
-        QVERIFY(Fixtures::writePicture(file("portrait.jpg"), QSize(3000, 4000), "jpeg"));
-        QVERIFY(Fixtures::writePicture(file("square.png"), QSize(500, 500), "png"));
-        QVERIFY(Fixtures::writePicture(file("wide.bmp"), QSize(400, 300), "bmp"));
-        QVERIFY(Fixtures::writePicture(file("tall.gif"), QSize(300, 400), "gif"));
-        QVERIFY(Fixtures::writePicture(file("square.tiff"), QSize(256, 256), "tiff"));
-        QVERIFY(Fixtures::writeJpegWithOrientation(file("turned6.jpg"), QSize(4000, 3000), 6));
-        QVERIFY(Fixtures::writeJpegWithOrientation(file("turned3.jpg"), QSize(400, 300), 3));
-        QVERIFY(Fixtures::writePicture(file("thin.png"), QSize(2, 3000), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("landscape.jpg"), QSize(4000, 3000), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("portrait.jpg"), QSize(3000, 4000), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("square.png"), QSize(500, 500), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("wide.bmp"), QSize(400, 300), "bmp"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("tall.gif"), QSize(300, 400), "gif"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("square.tiff"), QSize(256, 256), "tiff"));
+        QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("turned6.jpg"),
+                                                   QSize(4000, 3000),
+                                                   6));
+        QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("turned3.jpg"),
+                                                   QSize(400, 300),
+                                                   3));
+        QVERIFY(Fixtures::writePicture(dir.filePath("thin.png"), QSize(2, 3000), "png"));
     }
 
     void init()
@@ -285,7 +287,7 @@ private slots:
     void undecodableGivesEmptyCell()
     {
         QFETCH(QString, name);
-        const QString path = file(name);
+        const QString path = dir.filePath(name);
         QFile::remove(path);
         if (name == "notes.jpg") {
             QFile text(path);
@@ -383,7 +385,7 @@ private slots:
 
     void renameUpdatesCaptionWithoutReloading()
     {
-        QVERIFY(QFile::copy(file("landscape.jpg"), file("before.jpg")));
+        QVERIFY(QFile::copy(dir.filePath("landscape.jpg"), dir.filePath("before.jpg")));
         Cell cell("before.jpg", false, dir.path());
         scene->addItem(cell.thumb);
         QVERIFY(loaded(cell.thumb));
@@ -391,12 +393,12 @@ private slots:
         const int arrival = cell.thumb->arrival();
         const int refs = cell.thumb->refCount();
 
-        QVERIFY(QFile::rename(file("before.jpg"), file("after.jpg")));
+        QVERIFY(QFile::rename(dir.filePath("before.jpg"), dir.filePath("after.jpg")));
         cell.record->rename("after.jpg");
         QCOMPARE(cell.thumb->captionString(), QStringLiteral("after.jpg"));
         QCOMPARE(cell.thumb->shownCaption(), QStringLiteral("after.jpg"));
         QCOMPARE(cell.thumb->data(Thumb::PictureNameKey).toString(), QStringLiteral("after.jpg"));
-        QCOMPARE(cell.thumb->entryPath(), file("after.jpg"));
+        QCOMPARE(cell.thumb->entryPath(), dir.filePath("after.jpg"));
         QCOMPARE(cell.thumb->thumbImage(), image);
         QCOMPARE(cell.thumb->arrival(), arrival);
         QCOMPARE(cell.thumb->refCount(), refs);
@@ -406,7 +408,7 @@ private slots:
 
     void renamedUndecodableStaysWithoutCaption()
     {
-        QFile text(file("plain.jpg"));
+        QFile text(dir.filePath("plain.jpg"));
         QVERIFY(text.open(QIODevice::WriteOnly));
         text.write("text");
         text.close();
@@ -419,10 +421,10 @@ private slots:
 
     void resultOfRenamedFileWaitsForAnotherTry()
     {
-        QVERIFY(QFile::copy(file("portrait.jpg"), file("old.jpg")));
+        QVERIFY(QFile::copy(dir.filePath("portrait.jpg"), dir.filePath("old.jpg")));
         Cell cell("old.jpg", false, dir.path());
         // Renamed on disk after the run fixed its input, before it was read.
-        QVERIFY(QFile::rename(file("old.jpg"), file("new.jpg")));
+        QVERIFY(QFile::rename(dir.filePath("old.jpg"), dir.filePath("new.jpg")));
         cell.record->rename("new.jpg");
         QVERIFY(!loaded(cell.thumb));
         cell.thumb->prepareLoad();
@@ -456,7 +458,7 @@ private slots:
     // its box, so a grid that is filling never looks empty.
     void waitingCellShowsCaptionAndFrame()
     {
-        QVERIFY(Fixtures::writePicture(file("waiting.jpg"), QSize(400, 300), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("waiting.jpg"), QSize(400, 300), "jpeg"));
         Cell cell("waiting.jpg", false, dir.path());
         scene->addItem(cell.thumb);
         const QImage waiting = rendered(*scene, cell.thumb);

@@ -12,9 +12,9 @@
 #include "imageview/picstate.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 
 #include <unistd.h>
 
@@ -209,7 +209,7 @@ class TestThumbScene : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir root;
+    TestFolder root;
     QString jpeg;  // a 1600 x 1200 JPEG to copy
     QString small; // a 64 x 48 JPEG to copy
 

@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "app/mainactions.h"
+#include "app/mainwindow.h"
 #include "colourfixtures.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
@@ -7,15 +9,13 @@
 #include "decode/picturedecoder.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
-#include "app/mainactions.h"
-#include "app/mainwindow.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
+#include "testfolder.h"
 
 #include <QPainter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 #include <QtEndian>
 
 #include <lcms2.h>
@@ -257,7 +257,7 @@ private:
     // them) through icc to sRGB.
     QImage tificcOf(const QImage &raw, const QByteArray &icc);
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QByteArray wide;
 };
 

@@ -1,11 +1,11 @@
 #include "testmain.h"
 
-#include "fixtures.h"
 #include "decode/guardedreader.h"
+#include "fixtures.h"
+#include "testfolder.h"
 
 #include <QColorSpace>
 #include <QElapsedTimer>
-#include <QTemporaryDir>
 
 // Every picture the program reads passes the guarded reader; files that would
 // block, exhaust memory or reach a decoder the program does not mean to use
@@ -14,9 +14,7 @@ class TestGuardedReader : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString file(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     // Turning a picture upright keeps the colour space it was decoded in,
@@ -59,8 +57,8 @@ private slots:
     {
         QFETCH(QByteArray, format);
         QFETCH(QString, name);
-        QVERIFY(Fixtures::writePicture(file(name), QSize(64, 40), format));
-        GuardedReader reader(file(name));
+        QVERIFY(Fixtures::writePicture(dir.filePath(name), QSize(64, 40), format));
+        GuardedReader reader(dir.filePath(name));
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         QTEST(int(reader.format()), "expected");
         QCOMPARE(reader.size(), QSize(64, 40));
@@ -70,8 +68,8 @@ private slots:
 
     void scaledReadOfJpeg()
     {
-        QVERIFY(Fixtures::writePicture(file("big.jpg"), QSize(800, 600), "jpeg"));
-        GuardedReader reader(file("big.jpg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("big.jpg"), QSize(800, 600), "jpeg"));
+        GuardedReader reader(dir.filePath("big.jpg"));
         QVERIFY(reader.open());
         QCOMPARE(reader.readScaled(QSize(120, 90), 55).size(), QSize(120, 90));
     }
@@ -88,7 +86,7 @@ private slots:
     void exifOrientationShownUpright()
     {
         QFETCH(int, orientation);
-        const QString path = file(QStringLiteral("exif%1.jpg").arg(orientation));
+        const QString path = dir.filePath(QStringLiteral("exif%1.jpg").arg(orientation));
         QVERIFY(Fixtures::writeJpegWithOrientation(path, QSize(60, 40), orientation));
         GuardedReader reader(path);
         QVERIFY(reader.open());
@@ -123,7 +121,7 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);
-        const QString path = file(name);
+        const QString path = dir.filePath(name);
         QVERIFY(Fixtures::writeHostile(path, kind));
 
         QElapsedTimer clock;
@@ -139,8 +137,8 @@ private slots:
 
     void fewScansStillRead()
     {
-        QVERIFY(Fixtures::writeManyScanJpeg(file("some.jpg"), 20));
-        GuardedReader reader(file("some.jpg"));
+        QVERIFY(Fixtures::writeManyScanJpeg(dir.filePath("some.jpg"), 20));
+        GuardedReader reader(dir.filePath("some.jpg"));
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
     }
 
@@ -152,26 +150,27 @@ private slots:
         gif[7] = char(0xFF);
         gif[8] = char(0xFF);
         gif[9] = char(0xFF);
-        QFile out(file("screen.gif"));
+        QFile out(dir.filePath("screen.gif"));
         QVERIFY(out.open(QIODevice::WriteOnly));
         out.write(gif);
         out.close();
-        GuardedReader reader(file("screen.gif"));
+        GuardedReader reader(dir.filePath("screen.gif"));
         QVERIFY(!reader.open());
     }
 
     void tiffNamedGifIsTiff()
     {
-        QVERIFY(Fixtures::writePicture(file("really-tiff.gif"), QSize(30, 20), "tiff"));
-        GuardedReader reader(file("really-tiff.gif"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("really-tiff.gif"), QSize(30, 20), "tiff"));
+        GuardedReader reader(dir.filePath("really-tiff.gif"));
         QVERIFY(reader.open());
         QCOMPARE(reader.format(), GuardedReader::Tiff);
     }
 
     void deviceHandedOverAtStart()
     {
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(8, 8), 3)));
-        GuardedReader reader(file("anim.gif"));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(8, 8), 3)));
+        GuardedReader reader(dir.filePath("anim.gif"));
         QVERIFY(reader.open());
         std::unique_ptr<QFile> device = reader.takeDevice();
         QVERIFY(device);
@@ -183,14 +182,14 @@ private slots:
     // The file opened is known by its stamp, whatever the path's spelling.
     void stampNamesTheFileOpened()
     {
-        QVERIFY(Fixtures::writePicture(file("stamped.jpg"), QSize(40, 30), "jpeg"));
-        QVERIFY(QFile::link(file("stamped.jpg"), file("link.jpg")));
-        GuardedReader reader(file("link.jpg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("stamped.jpg"), QSize(40, 30), "jpeg"));
+        QVERIFY(QFile::link(dir.filePath("stamped.jpg"), dir.filePath("link.jpg")));
+        GuardedReader reader(dir.filePath("link.jpg"));
         QVERIFY(!reader.stamp().isValid());
         QVERIFY(reader.open());
         QVERIFY(reader.stamp().isValid());
-        QCOMPARE(reader.stamp(), FileStamp::of(file("stamped.jpg")));
-        QVERIFY(!(FileStamp::of(file("nothing.jpg")).isValid()));
+        QCOMPARE(reader.stamp(), FileStamp::of(dir.filePath("stamped.jpg")));
+        QVERIFY(!(FileStamp::of(dir.filePath("nothing.jpg")).isValid()));
         QVERIFY(!(FileStamp::of(dir.path()).isValid()));
     }
 
@@ -198,16 +197,16 @@ private slots:
     // clear reads as before.
     void cancelledDecodeStops()
     {
-        QVERIFY(Fixtures::writePicture(file("long.jpg"), QSize(3000, 2000), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("long.jpg"), QSize(3000, 2000), "jpeg"));
         std::atomic<bool> cancel {false};
         {
-            GuardedReader reader(file("long.jpg"));
+            GuardedReader reader(dir.filePath("long.jpg"));
             reader.setCancelFlag(&cancel);
             QCOMPARE(reader.read().size(), QSize(3000, 2000));
             QCOMPARE(reader.readScaled(QSize(750, 500), 75).size(), QSize(750, 500));
         }
         cancel = true;
-        GuardedReader reader(file("long.jpg"));
+        GuardedReader reader(dir.filePath("long.jpg"));
         reader.setCancelFlag(&cancel);
         QVERIFY(reader.open());
         QVERIFY(reader.read().isNull());

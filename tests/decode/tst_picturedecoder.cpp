@@ -2,9 +2,9 @@
 
 #include "decode/picturedecoder.h"
 #include "fixtures.h"
+#include "testfolder.h"
 
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 // The image view's decoder: reduced first decodes where they pay, decodes
 // started early or ahead used only for the file as it is, nothing kept for
@@ -13,9 +13,8 @@ class TestPictureDecoder : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
-    QString file(const QString &name) const { return dir.filePath(name); }
     static std::function<double(const QSize &)> at(double scale)
     {
         return [scale](const QSize &) { return scale; };
@@ -75,7 +74,7 @@ private slots:
         QFETCH(double, scale);
         QFETCH(QSize, shown);
         QFETCH(QSize, decoded);
-        const QString path = file(QStringLiteral("first.") + QString::fromLatin1(format));
+        const QString path = dir.filePath(QStringLiteral("first.") + QString::fromLatin1(format));
         QFile::remove(path);
         if (orientation)
             QVERIFY(Fixtures::writeJpegWithOrientation(path, QSize(1600, 1200), orientation));
@@ -99,7 +98,7 @@ private slots:
 
     void staysWholeWhenNotStaged()
     {
-        const QString path = file("plain.jpg");
+        const QString path = dir.filePath("plain.jpg");
         QVERIFY(Fixtures::writePicture(path, QSize(1600, 1200), "jpeg"));
         PictureDecoder::setStaged(false);
         const DecodedPicture picture = PictureDecoder::instance().take(path, at(0.2));
@@ -110,7 +109,7 @@ private slots:
     // whole one goes on and becomes the whole decode of the picture shown.
     void earlyDecodesAreTaken()
     {
-        const QString path = file("early.jpg");
+        const QString path = dir.filePath("early.jpg");
         QVERIFY(Fixtures::writePicture(path, QSize(2400, 1600), "jpeg"));
         PictureDecoder &decoder = PictureDecoder::instance();
         decoder.startEarly(path, QSize(600, 400));
@@ -140,7 +139,8 @@ private slots:
     void earlyDecodesOneWholeCopy()
     {
         QFETCH(QByteArray, format);
-        const QString path = file(QStringLiteral("early-once.") + QString::fromLatin1(format));
+        const QString path
+                = dir.filePath(QStringLiteral("early-once.") + QString::fromLatin1(format));
         QFile::remove(path);
         QVERIFY(Fixtures::writePicture(path, QSize(2400, 1600), format));
         PictureDecoder &decoder = PictureDecoder::instance();
@@ -164,7 +164,7 @@ private slots:
     // An early decode of a picture that is not opened after all is dropped.
     void unusedEarlyDecodesGo()
     {
-        const QString path = file("unused.jpg");
+        const QString path = dir.filePath("unused.jpg");
         QVERIFY(Fixtures::writePicture(path, QSize(800, 600), "jpeg"));
         PictureDecoder::instance().startEarly(path, QSize(600, 400));
         QVERIFY(PictureDecoder::instance().jobCount() > 0);
@@ -175,7 +175,7 @@ private slots:
     // A file rewritten after its decode was started is decoded again.
     void rewrittenFileIsDecodedAgain()
     {
-        const QString path = file("rewritten.jpg");
+        const QString path = dir.filePath("rewritten.jpg");
         QVERIFY(Fixtures::writePicture(path, QSize(2400, 1600), "jpeg"));
         PictureDecoder &decoder = PictureDecoder::instance();
         decoder.prefetch(path);
@@ -191,19 +191,19 @@ private slots:
     // One picture read ahead at a time; taking another drops it.
     void oneNeighbourAtATime()
     {
-        QVERIFY(Fixtures::writePicture(file("n1.jpg"), QSize(1600, 1200), "jpeg"));
-        QVERIFY(Fixtures::writePicture(file("n2.jpg"), QSize(1600, 1200), "jpeg"));
-        QVERIFY(Fixtures::writePicture(file("n3.jpg"), QSize(1600, 1200), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("n1.jpg"), QSize(1600, 1200), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("n2.jpg"), QSize(1600, 1200), "jpeg"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("n3.jpg"), QSize(1600, 1200), "jpeg"));
         PictureDecoder &decoder = PictureDecoder::instance();
-        decoder.prefetch(file("n1.jpg"));
-        decoder.prefetch(file("n2.jpg"));
-        QVERIFY(!decoder.isPrefetched(file("n1.jpg")));
-        QVERIFY(decoder.isPrefetched(file("n2.jpg")));
+        decoder.prefetch(dir.filePath("n1.jpg"));
+        decoder.prefetch(dir.filePath("n2.jpg"));
+        QVERIFY(!decoder.isPrefetched(dir.filePath("n1.jpg")));
+        QVERIFY(decoder.isPrefetched(dir.filePath("n2.jpg")));
         QCOMPARE(decoder.jobCount(), 1);
-        decoder.take(file("n3.jpg"), at(1));
+        decoder.take(dir.filePath("n3.jpg"), at(1));
         QCOMPARE(decoder.jobCount(), 0);
         PictureDecoder::setPrefetching(false);
-        decoder.prefetch(file("n1.jpg"));
+        decoder.prefetch(dir.filePath("n1.jpg"));
         QCOMPARE(decoder.jobCount(), 0);
     }
 
@@ -218,7 +218,7 @@ private slots:
     void unreadableGivesNothing()
     {
         QFETCH(QString, kind);
-        const QString path = file(kind + QStringLiteral(".jpg"));
+        const QString path = dir.filePath(kind + QStringLiteral(".jpg"));
         QVERIFY(Fixtures::writeHostile(path, kind));
         PictureDecoder &decoder = PictureDecoder::instance();
         decoder.prefetch(path);

@@ -1,16 +1,16 @@
 #include "testmain.h"
 
-#include "fixtures.h"
 #include "decode/guardedreader.h"
-#include "decode/pictureheaders.h"
 #include "decode/picturedecoder.h"
+#include "decode/pictureheaders.h"
 #include "decode/thumbnailreader.h"
+#include "fixtures.h"
 #include "imageview/pic.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 // WebP, AVIF, HEIF, JPEG XL and camera raw files: the guarded reader sniffs
 // them, checks their declared size before a decoder runs, and hands out the
@@ -19,9 +19,7 @@ class TestPictureFormats : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString file(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
     // A picture whose stored top-left quarter is red and the rest blue.
     static QImage quarters(const QSize &size)
@@ -129,9 +127,9 @@ private slots:
         const QSize stored(64, 48);
         const QByteArray bytes = make(kind, stored, orientation);
         QVERIFY2(!bytes.isEmpty(), "the fixture could not be made");
-        QVERIFY(Fixtures::writeBytes(file(name), bytes));
+        QVERIFY(Fixtures::writeBytes(dir.filePath(name), bytes));
 
-        GuardedReader reader(file(name));
+        GuardedReader reader(dir.filePath(name));
         QVERIFY2(reader.open(), qPrintable(reader.errorString()));
         QTEST(int(reader.format()), "format");
         if (reader.format() == GuardedReader::Tiff)
@@ -162,9 +160,11 @@ private slots:
         if (name.endsWith(QLatin1String(".tif")))
             return;
         const QSize stored(128, 96);
-        QVERIFY(Fixtures::writeBytes(file(QStringLiteral("thumb-") + name), make(kind, stored, orientation)));
+        QVERIFY(Fixtures::writeBytes(dir.filePath(QStringLiteral("thumb-") + name),
+                                     make(kind, stored, orientation)));
         ThumbnailReader::setCacheUsed(false);
-        const ThumbnailReader::Result result = ThumbnailReader::read(file(QStringLiteral("thumb-") + name), 32, 75);
+        const ThumbnailReader::Result result
+                = ThumbnailReader::read(dir.filePath(QStringLiteral("thumb-") + name), 32, 75);
         ThumbnailReader::setCacheUsed(true);
         const QSize box = orientation >= 5 ? QSize(24, 32) : QSize(32, 24);
         QCOMPARE(result.image.size(), box);
@@ -197,8 +197,8 @@ private slots:
         skipWithoutTool(kind == "webp-canvas" ? QByteArray("webp") : kind);
         QByteArray bytes = bomb(kind);
         QVERIFY2(!bytes.isEmpty(), "the fixture could not be made");
-        QVERIFY(Fixtures::writeBytes(file(name), bytes));
-        GuardedReader reader(file(name));
+        QVERIFY(Fixtures::writeBytes(dir.filePath(name), bytes));
+        GuardedReader reader(dir.filePath(name));
         QVERIFY(!reader.open());
         QVERIFY(reader.failedOnContent());
         QVERIFY2(reader.errorString() == QLatin1String("picture too large"),
@@ -243,19 +243,24 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("avifenc")).isEmpty())
             QSKIP("avifenc is missing (scripts/setup.sh installs it)");
-        const QString png = file("coded.png");
+        const QString png = dir.filePath("coded.png");
         QVERIFY(quarters(QSize(64, 48)).save(png, "png"));
         QProcess encoder;
-        encoder.start(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"),
-                                                  QStringLiteral("--crop"), QStringLiteral("0,0,32,48"),
-                                                  png, file("clap.avif")});
+        encoder.start(QStringLiteral("avifenc"),
+                      {QStringLiteral("-s"),
+                       QStringLiteral("10"),
+                       QStringLiteral("--crop"),
+                       QStringLiteral("0,0,32,48"),
+                       png,
+                       dir.filePath("clap.avif")});
         QVERIFY(encoder.waitForFinished(30000));
         QCOMPARE(encoder.exitCode(), 0);
-        GuardedReader reader(file("clap.avif"));
+        GuardedReader reader(dir.filePath("clap.avif"));
         QVERIFY(reader.open());
         QCOMPARE(reader.size(), QSize(32, 48)); // the thumbnail's box is laid out by it
-        const DecodedPicture decoded = PictureDecoder::instance().take(
-                file("clap.avif"), [](const QSize &) { return 1.0; });
+        const DecodedPicture decoded
+                = PictureDecoder::instance().take(dir.filePath("clap.avif"),
+                                                  [](const QSize &) { return 1.0; });
         QCOMPARE(decoded.image.size(), QSize(32, 48));
         QCOMPARE(decoded.shownSize, QSize(32, 48));
         QVERIFY(decoded.isWhole());
@@ -267,21 +272,22 @@ private slots:
             QSKIP("img2webp is missing (scripts/setup.sh installs it)");
         const QByteArray bytes = Fixtures::animatedWebpData(Fixtures::colourFrames(QSize(16, 12), 3), 40);
         QVERIFY(!bytes.isEmpty());
-        QVERIFY(Fixtures::writeBytes(file("anim.webp"), bytes));
-        GuardedReader reader(file("anim.webp"));
+        QVERIFY(Fixtures::writeBytes(dir.filePath("anim.webp"), bytes));
+        GuardedReader reader(dir.filePath("anim.webp"));
         QVERIFY(reader.open());
         QVERIFY(reader.isAnimated());
         QCOMPARE(reader.size(), QSize(16, 12));
         Pic pic;
-        pic.load(file("anim.webp"));
+        pic.load(dir.filePath("anim.webp"));
         QCOMPARE(pic.pictureSize(), QSize(16, 12));
         QVERIFY(pic.isAnimated());
         QCOMPARE(pic.movieState(), QMovie::Running);
 
         // A still WebP does not.
-        QVERIFY(Fixtures::writeBytes(file("still.webp"), Fixtures::encodeWithTool("webp", quarters(QSize(16, 12)))));
+        QVERIFY(Fixtures::writeBytes(dir.filePath("still.webp"),
+                                     Fixtures::encodeWithTool("webp", quarters(QSize(16, 12)))));
         Pic still;
-        still.load(file("still.webp"));
+        still.load(dir.filePath("still.webp"));
         QCOMPARE(still.pictureSize(), QSize(16, 12));
         QVERIFY(!still.isAnimated());
     }

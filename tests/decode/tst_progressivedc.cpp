@@ -3,11 +3,11 @@
 #include "decode/progressivedc.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QImageReader>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -73,7 +73,7 @@ class TestProgressiveDc : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     // Brightness is the decoder's to the unit; colour, which the decoder

@@ -6,13 +6,13 @@
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
 #include "giooracle.h"
+#include "testfolder.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
 #include <QDirIterator>
 #include <QImageWriter>
 #include <QRandomGenerator>
-#include <QTemporaryDir>
 #include <QUrl>
 #include <QtEndian>
 
@@ -118,9 +118,8 @@ class TestThumbnailReader : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
 
-    QString file(const QString &name) const { return dir->filePath(name); }
     static QString entryOf(const QString &path, const char *size = "normal")
     {
         return ThumbCache::root() + QLatin1Char('/') + QLatin1String(size) + QLatin1Char('/')
@@ -140,8 +139,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
         ThumbnailReader::setCacheUsed(true);
     }
 
@@ -180,7 +178,8 @@ private slots:
     {
         QFETCH(QByteArray, format);
         QFETCH(int, orientation);
-        const QString path = file(QStringLiteral("picture with space é.") + QString::fromLatin1(format));
+        const QString path = dir.filePath(QStringLiteral("picture with space é.")
+                                          + QString::fromLatin1(format));
         if (orientation)
             QVERIFY(Fixtures::writeJpegWithOrientation(path, QSize(1600, 1000), orientation));
         else
@@ -210,8 +209,8 @@ private slots:
     // The entry is where and what the standard says.
     void entryFollowsTheStandard()
     {
-        const QString path = file("a b/ü.jpg");
-        QVERIFY(QDir().mkpath(file("a b")));
+        const QString path = dir.filePath("a b/ü.jpg");
+        QVERIFY(QDir().mkpath(dir.filePath("a b")));
         QVERIFY(Fixtures::writePicture(path, QSize(800, 600), "jpeg"));
         QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Decoded);
 
@@ -273,7 +272,7 @@ private slots:
         QFETCH(QString, folder);
         QFETCH(QSize, entry);
         QFETCH(QSize, box);
-        const QString path = file("sized.png");
+        const QString path = dir.filePath("sized.png");
         QVERIFY(Fixtures::writePicture(path, picture, "png"));
         const ThumbnailReader::Result cold = ThumbnailReader::read(path, cell, quality);
         QCOMPARE(int(cold.source), int(ThumbnailReader::Decoded));
@@ -299,7 +298,7 @@ private slots:
     void glibAcceptsTheEntries()
     {
         QFETCH(QString, name);
-        const QString path = file(QStringLiteral("pictures of a long folder name/") + name);
+        const QString path = dir.filePath(QStringLiteral("pictures of a long folder name/") + name);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QVERIFY(Fixtures::writePicture(path, QSize(400, 300), "jpeg"));
         QCOMPARE(int(ThumbnailReader::read(path, side, quality).source),
@@ -319,7 +318,7 @@ private slots:
     void entriesOfGlibProgramsAreFound()
     {
         QFETCH(QString, name);
-        const QString path = file(QStringLiteral("pictures of a long folder name/") + name);
+        const QString path = dir.filePath(QStringLiteral("pictures of a long folder name/") + name);
         QVERIFY(QDir().mkpath(QFileInfo(path).path()));
         QVERIFY(Fixtures::write(path, solid(QSize(800, 600), Qt::red), "jpeg"));
         const QByteArray uri = GioOracle::info(path, QStringLiteral("standard::name"))
@@ -353,7 +352,7 @@ private slots:
     // among them: the entry names this picture alone.
     void picturesOwnTextsStayOut()
     {
-        const QString path = file("tagged.png");
+        const QString path = dir.filePath("tagged.png");
         QImage picture = solid(QSize(400, 300), Qt::red);
         picture.setText(QStringLiteral("Thumb::URI"), QStringLiteral("file:///x.png"));
         picture.setText(QStringLiteral("Thumb::MTime"), QStringLiteral("1"));
@@ -372,7 +371,7 @@ private slots:
     // A picture changed since its thumbnail was made is read again.
     void changedPictureIsReadAgain()
     {
-        const QString path = file("p.jpg");
+        const QString path = dir.filePath("p.jpg");
         QVERIFY(Fixtures::write(path, solid(QSize(800, 600), Qt::red), "jpeg"));
         QVERIFY(setMTime(path, 1600000000));
         QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Decoded);
@@ -408,7 +407,7 @@ private slots:
         QFETCH(QSize, thumbnail);
         QFETCH(QString, change);
         QFETCH(bool, used);
-        const QString path = file("seen.jpg");
+        const QString path = dir.filePath("seen.jpg");
         QVERIFY(Fixtures::write(path, solid(QSize(800, 600), Qt::red), "jpeg"));
         const QString entry = entryOf(path, size.toLatin1().constData());
         const QByteArray uri = change == "uri" ? QByteArray("file:///elsewhere.jpg")
@@ -436,7 +435,7 @@ private slots:
     // until it changes; a file that is merely missing is not marked.
     void failuresAreMarked()
     {
-        const QString path = file("notes.jpg");
+        const QString path = dir.filePath("notes.jpg");
         QVERIFY(Fixtures::writeHostile(path, QStringLiteral("text")));
         QVERIFY(setMTime(path, 1600000000));
         QVERIFY(ThumbnailReader::read(path, side, quality).image.isNull());
@@ -452,13 +451,13 @@ private slots:
         QVERIFY(setMTime(path, 1600000100));
         QCOMPARE(ThumbnailReader::read(path, side, quality).image.size(), QSize(120, 90));
 
-        const QString gone = file("gone.jpg");
+        const QString gone = dir.filePath("gone.jpg");
         QVERIFY(ThumbnailReader::read(gone, side, quality).image.isNull());
         QVERIFY(!ThumbCache::isFailed(ThumbCache::uriOf(gone), FileStamp::of(gone)));
         QVERIFY(!QFile::exists(ThumbCache::root() + QStringLiteral("/fail/varnel-")
                                + QStringLiteral(VARNEL_VERSION) + QLatin1Char('/')
                                + ThumbCache::fileNameOf(ThumbCache::uriOf(gone))));
-        const QString fifo = file("pipe.jpg");
+        const QString fifo = dir.filePath("pipe.jpg");
         QVERIFY(Fixtures::makeFifo(fifo));
         QVERIFY(ThumbnailReader::read(fifo, side, quality).image.isNull());
     }
@@ -473,7 +472,7 @@ private slots:
         QVERIFY(ThumbnailReader::read(inside, side, quality).source == ThumbnailReader::Decoded);
         QVERIFY(!QFile::exists(entryOf(inside)));
 
-        const QString path = file("p.jpg");
+        const QString path = dir.filePath("p.jpg");
         QVERIFY(Fixtures::writePicture(path, QSize(400, 300), "jpeg"));
         ThumbnailReader::setCacheUsed(false);
         QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Decoded);
@@ -506,7 +505,7 @@ private slots:
         QFETCH(bool, used);
         QFETCH(QSize, box);
         ThumbnailReader::setCacheUsed(false);
-        const QString path = file("camera.jpg");
+        const QString path = dir.filePath("camera.jpg");
         // The thumbnail's own mark in its top-left corner tells the turn.
         QImage small = Fixtures::gradient(thumbnail, Qt::green, Qt::green);
         QVERIFY(Fixtures::writeJpegWithThumbnail(path, Fixtures::gradient(picture), small, orientation));

@@ -1,17 +1,17 @@
 #include "testmain.h"
 
+#include "../app/commandharness.h"
+#include "fileops/savedialog.h"
 #include "fileopsharness.h"
 #include "jpegprobe.h"
 #include "promptlog.h"
 #include "saveasharness.h"
-#include "../app/commandharness.h"
-#include "fileops/savedialog.h"
+#include "testfolder.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QImageReader>
 #include <QLabel>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <functional>
@@ -146,8 +146,7 @@ class TestLossless : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    QString folder(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
     // Opens path, makes the edits and saves as out; what the dialog said.
     Said saveEdited(const QString &path, const QSize &turned, const Edits &e, const QString &out,
@@ -177,8 +176,8 @@ private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(folder("pics"));
+        QVERIFY(dir.clear());
+        QVERIFY(QDir().mkpath(dir.filePath("pics")));
     }
 
     void blocksMoveExactly_data()
@@ -268,8 +267,8 @@ private slots:
         // Flat blocks show every pixel; texture shows every coefficient.
         for (const bool flat : {true, false}) {
             const QString kind = flat ? QStringLiteral("flat") : QStringLiteral("textured");
-            const QString source = folder("pics/") + kind + QStringLiteral(".jpg");
-            const QString out = folder("pics/") + kind + QStringLiteral("-saved.jpg");
+            const QString source = dir.filePath("pics/") + kind + QStringLiteral(".jpg");
+            const QString out = dir.filePath("pics/") + kind + QStringLiteral("-saved.jpg");
             QByteArray jpeg = JpegProbe::makeJpeg(stored, subsamp, flat);
             QVERIFY(!jpeg.isEmpty());
             if (orientation != 1)
@@ -323,17 +322,17 @@ private slots:
     // once, and nothing of what follows the end of the picture.
     void untouchedKeepsItsScans()
     {
-        const QString plain = folder("pics/plain.jpg");
+        const QString plain = dir.filePath("pics/plain.jpg");
         QVERIFY(writeBytes(plain, JpegProbe::makeJpeg(QSize(96, 64), TJSAMP_420, false)));
         QString error;
         const QByteArray progressive = JpegProbe::run(
                 QStringLiteral("jpegtran"), {QStringLiteral("-progressive"), plain}, &error);
         QVERIFY2(!progressive.isEmpty(), qPrintable(error));
         const QByteArray scans = progressive.mid(progressive.indexOf("\xFF\xDA"));
-        const QString source = folder("pics/p.jpg");
+        const QString source = dir.filePath("pics/p.jpg");
         QVERIFY(writeBytes(source, QByteArray("\xFF\xD8\xFF\xFE\x00\x0B" "a comment", 15)
                                            + progressive.mid(2) + QByteArray("trailing")));
-        const QString out = folder("pics/out.jpg");
+        const QString out = dir.filePath("pics/out.jpg");
         const Said said = saveEdited(source, QSize(96, 64), Edits(), out);
         QVERIFY2(said.note.startsWith(QLatin1String("Saved without loss")), qPrintable(said.note));
         const QByteArray written = bytesOf(out);
@@ -347,9 +346,9 @@ private slots:
     // The line under the options follows every choice that decides it.
     void noteFollowsTheChoices()
     {
-        const QString source = folder("pics/p.jpg");
+        const QString source = dir.filePath("pics/p.jpg");
         QVERIFY(writeBytes(source, JpegProbe::makeJpeg(QSize(96, 64), TJSAMP_420, true)));
-        QVERIFY(Fixtures::writePicture(folder("pics/q.png"), QSize(96, 64), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("pics/q.png"), QSize(96, 64), "png"));
 
         MainWindow window;
         QVERIFY(start(window));
@@ -377,7 +376,7 @@ private slots:
             box(dialog, "chkCrop")->setChecked(false);
             note();
         });
-        answerFile(folder("pics/out.jpg"), 0);
+        answerFile(dir.filePath("pics/out.jpg"), 0);
         action("Save &As...")->trigger();
         QCOMPARE(seen, QStringList({
                 "Image Size: 45 x 25 | Saved without loss | exact?",
@@ -388,10 +387,10 @@ private slots:
         }));
 
         // A picture that is no JPEG says nothing of blocks.
-        window.openFile(folder("pics/q.png"));
+        window.openFile(dir.filePath("pics/q.png"));
         bool shown = true;
         answerSaveOptions([&](SaveDialog *dialog) { shown = readDialog(dialog).noteShown; });
-        answerFile(folder("pics/q-out.jpg"), 0);
+        answerFile(dir.filePath("pics/q-out.jpg"), 0);
         action("Save &As...")->trigger();
         QVERIFY(!shown);
     }
@@ -400,12 +399,12 @@ private slots:
     // showed are rendered after all.
     void anotherSuffixRendersAfterAll()
     {
-        const QString source = folder("pics/p.jpg");
+        const QString source = dir.filePath("pics/p.jpg");
         QVERIFY(writeBytes(source, JpegProbe::makeJpeg(QSize(96, 64), TJSAMP_420, true)));
         const Edits e = edits(90);
-        const Said said = saveEdited(source, QSize(64, 96), e, folder("pics/p.png"));
+        const Said said = saveEdited(source, QSize(64, 96), e, dir.filePath("pics/p.png"));
         QVERIFY2(said.note.startsWith(QLatin1String("Saved without loss")), qPrintable(said.note));
-        const QImage back = decodeUpright(folder("pics/p.png"));
+        const QImage back = decodeUpright(dir.filePath("pics/p.png"));
         const QImage expected = turnedInMemory(decodeUpright(source), e);
         const QString difference = firstDifference(back, expected, 0);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -415,10 +414,10 @@ private slots:
     // what the screen showed instead.
     void damagedSourceIsRendered()
     {
-        const QString source = folder("pics/cut.jpg");
+        const QString source = dir.filePath("pics/cut.jpg");
         const QByteArray jpeg = JpegProbe::makeJpeg(QSize(96, 64), TJSAMP_420, false);
         QVERIFY(writeBytes(source, jpeg.left(jpeg.size() * 3 / 4)));
-        const QString out = folder("pics/cut-saved.jpg");
+        const QString out = dir.filePath("pics/cut-saved.jpg");
         saveEdited(source, QSize(64, 96), edits(90), out);
         QVERIFY2(PromptLog::instance().count(Prompts::Information) == 0, "no error shown");
         const QImage back = decodeUpright(out);
@@ -435,7 +434,7 @@ private slots:
     void overTheSourceWholeOrNotAtAll()
     {
         QFETCH(bool, roomForIt);
-        const QString source = folder("pics/p.jpg");
+        const QString source = dir.filePath("pics/p.jpg");
         const QByteArray jpeg = JpegProbe::makeJpeg(QSize(256, 192), TJSAMP_420, true);
         QVERIFY(writeBytes(source, jpeg));
         const QImage before = decodeUpright(source);

@@ -1,12 +1,13 @@
 #include "testmain.h"
 
-#include "fileopsharness.h"
-#include "jpegprobe.h"
-#include "promptlog.h"
-#include "saveasharness.h"
 #include "../app/commandharness.h"
 #include "fileops/savedialog.h"
+#include "fileopsharness.h"
+#include "jpegprobe.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "saveasharness.h"
+#include "testfolder.h"
 
 #include <QColorSpace>
 #include <QComboBox>
@@ -15,7 +16,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLabel>
-#include <QTemporaryDir>
 
 using namespace CommandHarness;
 using namespace FileOpsHarness;
@@ -76,15 +76,14 @@ class TestMetadata : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    QString folder(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(folder("pics"));
+        QVERIFY(dir.clear());
+        QVERIFY(QDir().mkpath(dir.filePath("pics")));
     }
 
     void keptAndCorrected_data()
@@ -116,8 +115,8 @@ private slots:
         QFETCH(bool, lossless);
 
         const QByteArray icc = QColorSpace(QColorSpace::DisplayP3).iccProfile();
-        const QString source = folder("pics/phone.jpg");
-        QVERIFY(makePhonePhoto(source, folder("."), icc, orientation));
+        const QString source = dir.filePath("pics/phone.jpg");
+        QVERIFY(makePhonePhoto(source, dir.filePath("."), icc, orientation));
         QString error;
         const QJsonObject before = exiftool(source, &error);
         QVERIFY2(error.isEmpty(), qPrintable(error));
@@ -126,7 +125,7 @@ private slots:
         if (!dropGps)
             Keys::DropGpsOnSave.write(false);
 
-        const QString out = folder("pics/saved.") + suffix;
+        const QString out = dir.filePath("pics/saved.") + suffix;
         QString sizeLabel;
         {
             MainWindow window;
@@ -185,8 +184,10 @@ private slots:
     // BMP has nowhere to put it: the picture is saved all the same.
     void formatWithoutRoomSavesThePicture()
     {
-        const QString source = folder("pics/phone.jpg");
-        QVERIFY(makePhonePhoto(source, folder("."), QColorSpace(QColorSpace::SRgb).iccProfile()));
+        const QString source = dir.filePath("pics/phone.jpg");
+        QVERIFY(makePhonePhoto(source,
+                               dir.filePath("."),
+                               QColorSpace(QColorSpace::SRgb).iccProfile()));
         MainWindow window;
         QVERIFY(start(window));
         window.openFile(source);
@@ -194,10 +195,10 @@ private slots:
             QComboBox *formats = dialog->findChild<QComboBox *>(QStringLiteral("comboFormat"));
             formats->setCurrentIndex(formats->findText(QStringLiteral("BMP")));
         });
-        answerFile(folder("pics/saved.bmp"), 3);
+        answerFile(dir.filePath("pics/saved.bmp"), 3);
         action("Save &As...")->trigger();
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
-        QCOMPARE(QImage(folder("pics/saved.bmp")).size(), QSize(64, 96));
+        QCOMPARE(QImage(dir.filePath("pics/saved.bmp")).size(), QSize(64, 96));
     }
 
     // Metadata that cannot be understood is left behind, never the picture.
@@ -244,7 +245,7 @@ private slots:
         QByteArray app1("\xFF\xE1", 2);
         app1.append(char((segment.size() + 2) >> 8)).append(char((segment.size() + 2) & 0xFF));
         jpeg.insert(2, app1 + segment);
-        const QString source = folder("pics/broken.jpg");
+        const QString source = dir.filePath("pics/broken.jpg");
         QVERIFY(writeBytes(source, jpeg));
         MainWindow window;
         QVERIFY(start(window));
@@ -252,10 +253,10 @@ private slots:
         QVERIFY(!window.imageScene()->isPictureEmpty());
         window.imageScene()->setRotation(90, true);
         answerSaveOptions({});
-        answerFile(folder("pics/saved.jpg"), 0);
+        answerFile(dir.filePath("pics/saved.jpg"), 0);
         action("Save &As...")->trigger();
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
-        QCOMPARE(QImage(folder("pics/saved.jpg")).size(), QSize(64, 96));
+        QCOMPARE(QImage(dir.filePath("pics/saved.jpg")).size(), QSize(64, 96));
     }
 };
 

@@ -1,18 +1,18 @@
 #include "testmain.h"
 
-#include "fixtures.h"
-#include "promptlog.h"
 #include "../app/commandharness.h"
+#include "fixtures.h"
 #include "imageview/pic.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
-#include <QPainter>
 #include <QPageLayout>
+#include <QPainter>
 #include <QPrintDialog>
 #include <QPrintPreviewDialog>
 #include <QPrinter>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QTemporaryDir>
 
 using namespace CommandHarness;
 
@@ -74,8 +74,7 @@ class TestPrint : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    QString folder(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     void init() { TestHome::reset(); }
@@ -104,12 +103,12 @@ private slots:
         QFETCH(QRectF, crop);
         QFETCH(QSize, page);
         QFETCH(QRect, printed);
-        QDir().mkpath(folder("pics"));
+        QDir().mkpath(dir.filePath("pics"));
         const QImage source = Fixtures::gradient(picture, Qt::red, Qt::darkBlue);
-        QVERIFY(source.save(folder("pics/p.png")));
+        QVERIFY(source.save(dir.filePath("pics/p.png")));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/p.png"));
+        window.openFile(dir.filePath("pics/p.png"));
         if (rotation != 0)
             window.imageScene()->setRotation(rotation, true);
         if (!crop.isEmpty())
@@ -143,12 +142,12 @@ private slots:
     // after opening it prints the whole picture's pixels under the crop.
     void printsTheWholePictureRightAfterOpening()
     {
-        QDir().mkpath(folder("pics"));
+        QDir().mkpath(dir.filePath("pics"));
         const QImage source = Fixtures::gradient(QSize(3200, 2400), Qt::red, Qt::darkBlue);
-        QVERIFY(source.save(folder("pics/big.jpg"), "jpeg", 95));
+        QVERIFY(source.save(dir.filePath("pics/big.jpg"), "jpeg", 95));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/big.jpg"));
+        window.openFile(dir.filePath("pics/big.jpg"));
         QVERIFY2(window.imageScene()->picture()->isReduced(),
                  "the picture should still be shown from its reduced decode");
         const QRect crop(2400, 1800, 800, 600);
@@ -182,12 +181,13 @@ private slots:
     void nothingToPrintDrawsNothing()
     {
         QFETCH(QString, what);
-        QDir().mkpath(folder("pics"));
-        QVERIFY(Fixtures::gradient(QSize(50, 40)).save(folder("pics/good.png")));
-        QVERIFY(Fixtures::writeHostile(folder("pics/broken.png"), QStringLiteral("empty")));
+        QDir().mkpath(dir.filePath("pics"));
+        QVERIFY(Fixtures::gradient(QSize(50, 40)).save(dir.filePath("pics/good.png")));
+        QVERIFY(Fixtures::writeHostile(dir.filePath("pics/broken.png"), QStringLiteral("empty")));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder(what == QLatin1String("empty") ? "pics/broken.png" : "pics/good.png"));
+        window.openFile(
+                dir.filePath(what == QLatin1String("empty") ? "pics/broken.png" : "pics/good.png"));
         QImage sheet(QSize(300, 300), QImage::Format_RGB32);
         sheet.fill(Qt::white);
         if (what == QLatin1String("painter")) {
@@ -212,12 +212,13 @@ private slots:
     void staysInThePrintableArea()
     {
         QFETCH(QString, how);
-        QDir().mkpath(folder("pics"));
-        QVERIFY(Fixtures::gradient(QSize(300, 200), Qt::red, Qt::darkBlue).save(folder("pics/p.png")));
+        QDir().mkpath(dir.filePath("pics"));
+        QVERIFY(Fixtures::gradient(QSize(300, 200), Qt::red, Qt::darkBlue)
+                        .save(dir.filePath("pics/p.png")));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/p.png"));
-        const QString pdf = folder(how + ".pdf");
+        window.openFile(dir.filePath("pics/p.png"));
+        const QString pdf = dir.filePath(how + ".pdf");
         PromptLog::instance().answerWith([&](const Prompts::Request &request) {
             if (QPrintDialog *dialog = qobject_cast<QPrintDialog *>(request.dialog)) {
                 preparePdf(*dialog->printer(), pdf);
@@ -249,12 +250,12 @@ private slots:
 
     void cancelledPrintPrintsNothing()
     {
-        QDir().mkpath(folder("pics"));
-        QVERIFY(Fixtures::gradient(QSize(30, 20)).save(folder("pics/p.png")));
+        QDir().mkpath(dir.filePath("pics"));
+        QVERIFY(Fixtures::gradient(QSize(30, 20)).save(dir.filePath("pics/p.png")));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/p.png"));
-        const QString pdf = folder("cancelled.pdf");
+        window.openFile(dir.filePath("pics/p.png"));
+        const QString pdf = dir.filePath("cancelled.pdf");
         PromptLog::instance().answerWith([&](const Prompts::Request &request) {
             if (QPrintDialog *dialog = qobject_cast<QPrintDialog *>(request.dialog))
                 preparePdf(*dialog->printer(), pdf);

@@ -1,14 +1,14 @@
 #include "testmain.h"
 
-#include "fileopsharness.h"
-#include "promptlog.h"
 #include "../app/commandharness.h"
 #include "browser/folderlist.h"
 #include "fileops/renamedialog.h"
+#include "fileopsharness.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 using namespace CommandHarness;
 using namespace FileOpsHarness;
@@ -47,15 +47,13 @@ class TestRename : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    QString folder(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(dir.clear());
     }
 
     void dialogNames_data()
@@ -84,12 +82,12 @@ private slots:
         QFETCH(QString, typed);
         QFETCH(QString, renamedTo);
         QFETCH(QString, message);
-        QDir().mkpath(folder("pics/sub"));
-        QVERIFY(writeBytes(folder("pics/a.jpg"), "the picture"));
-        QVERIFY(writeBytes(folder("pics/taken.jpg"), "another"));
-        const QStringList before = fileNames(folder("pics"));
+        QDir().mkpath(dir.filePath("pics/sub"));
+        QVERIFY(writeBytes(dir.filePath("pics/a.jpg"), "the picture"));
+        QVERIFY(writeBytes(dir.filePath("pics/taken.jpg"), "another"));
+        const QStringList before = fileNames(dir.filePath("pics"));
 
-        RenameDialog dialog(folder("pics/a.jpg"));
+        RenameDialog dialog(dir.filePath("pics/a.jpg"));
         dialog.findChild<QLineEdit *>(QStringLiteral("editName"))->setText(typed);
         dialog.accept();
         if (renamedTo.isEmpty()) {
@@ -98,7 +96,7 @@ private slots:
             QCOMPARE(PromptLog::instance().last().title, QStringLiteral("Error"));
             QVERIFY2(PromptLog::instance().last().text.contains(message),
                      qPrintable(PromptLog::instance().last().text));
-            QCOMPARE(fileNames(folder("pics")), before);
+            QCOMPARE(fileNames(dir.filePath("pics")), before);
             QCOMPARE(fileNames(dir.path()), QStringList{"pics"});
             // The dialog stays open: a good name is taken next.
             dialog.findChild<QLineEdit *>(QStringLiteral("editName"))->setText(QStringLiteral("fine"));
@@ -106,17 +104,17 @@ private slots:
             renamedTo = QStringLiteral("fine.jpg");
         }
         QCOMPARE(dialog.result(), int(QDialog::Accepted));
-        QCOMPARE(dialog.resultPath(), folder("pics/") + renamedTo);
-        QCOMPARE(bytesOf(folder("pics/") + renamedTo), QByteArray("the picture"));
-        QVERIFY(!QFileInfo::exists(folder("pics/a.jpg")));
+        QCOMPARE(dialog.resultPath(), dir.filePath("pics/") + renamedTo);
+        QCOMPARE(bytesOf(dir.filePath("pics/") + renamedTo), QByteArray("the picture"));
+        QVERIFY(!QFileInfo::exists(dir.filePath("pics/a.jpg")));
     }
 
     void baseNameIsSelected()
     {
-        RenameDialog dotted(folder("photo.2010.jpg"));
+        RenameDialog dotted(dir.filePath("photo.2010.jpg"));
         QCOMPARE(dotted.findChild<QLineEdit *>(QStringLiteral("editName"))->selectedText(),
                  QStringLiteral("photo"));
-        RenameDialog plain(folder("folder"));
+        RenameDialog plain(dir.filePath("folder"));
         QCOMPARE(plain.findChild<QLineEdit *>(QStringLiteral("editName"))->selectedText(),
                  QStringLiteral("folder"));
     }
@@ -136,17 +134,19 @@ private slots:
     {
         QFETCH(bool, inBrowser);
         QFETCH(QString, spelling);
-        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png", "c.png"}));
-        QVERIFY(QFile::link(folder("pics"), folder("link")));
-        const QString real = QDir(folder("pics")).canonicalPath();
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png", "b.png", "c.png"}));
+        QVERIFY(QFile::link(dir.filePath("pics"), dir.filePath("link")));
+        const QString real = QDir(dir.filePath("pics")).canonicalPath();
         InFolder inDir(dir.path());
         {
             MainWindow window;
             QVERIFY(start(window));
-            window.openFile(spelling.startsWith(QLatin1Char('.')) ? spelling : folder(spelling));
+            window.openFile(spelling.startsWith(QLatin1Char('.')) ? spelling
+                                                                  : dir.filePath(spelling));
             action("Rotate Right")->trigger();
-            window.openFile(folder("pics/a.png"));
-            window.openFile(spelling.startsWith(QLatin1Char('.')) ? spelling : folder(spelling));
+            window.openFile(dir.filePath("pics/a.png"));
+            window.openFile(spelling.startsWith(QLatin1Char('.')) ? spelling
+                                                                  : dir.filePath(spelling));
             QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")), qPrintable(storedRotations()));
             if (inBrowser) {
                 window.showSyncedThumb();
@@ -172,7 +172,7 @@ private slots:
         }
         MainWindow again;
         QVERIFY(start(again));
-        again.openFile(folder("pics/z.png"));
+        again.openFile(dir.filePath("pics/z.png"));
         QCOMPARE(again.imageScene()->rotation(), 90.0);
     }
 
@@ -180,16 +180,16 @@ private slots:
     // whose name only begins like it is left alone.
     void renamedFolderTouchesOnlyItsOwn()
     {
-        QVERIFY(writePictures(folder("p/Trip"), {"x.png"}));
-        QVERIFY(writePictures(folder("p/Trip2"), {"y.png"}));
-        const QString p = QDir(folder("p")).canonicalPath();
+        QVERIFY(writePictures(dir.filePath("p/Trip"), {"x.png"}));
+        QVERIFY(writePictures(dir.filePath("p/Trip2"), {"y.png"}));
+        const QString p = QDir(dir.filePath("p")).canonicalPath();
         {
             MainWindow window;
             QVERIFY(start(window));
-            window.openFile(folder("p/Trip/x.png"));
+            window.openFile(dir.filePath("p/Trip/x.png"));
             action("Rotate Right")->trigger();
-            window.openFile(folder("p/Trip2/y.png"));
-            window.openFolder(folder("p"));
+            window.openFile(dir.filePath("p/Trip2/y.png"));
+            window.openFolder(dir.filePath("p"));
             QCOMPARE(Keys::RecentFileList.read(), (QStringList{p + "/Trip2/y.png", p + "/Trip/x.png"}));
             Thumb *trip = nullptr;
             for (Thumb *cell : window.browserScene()->thumbnails()) {
@@ -206,7 +206,7 @@ private slots:
         }
         MainWindow again;
         QVERIFY(start(again));
-        again.openFile(folder("p/New/x.png"));
+        again.openFile(dir.filePath("p/New/x.png"));
         QCOMPARE(again.imageScene()->rotation(), 90.0);
     }
 
@@ -214,10 +214,10 @@ private slots:
     // command; nothing is renamed.
     void cancelledRenameHandsBackItsText()
     {
-        QVERIFY(writePictures(folder("pics"), {"a.png"}));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/a.png"));
+        window.openFile(dir.filePath("pics/a.png"));
         PromptLog::instance().answerWith([](const Prompts::Request &request) {
             RenameDialog *dialog = qobject_cast<RenameDialog *>(request.dialog);
             dialog->findChild<QLineEdit *>(QStringLiteral("editName"))->setText(" left  over ");
@@ -227,10 +227,10 @@ private slots:
         QString leftover;
         QVERIFY(window.renameSelected(leftover));
         QCOMPARE(leftover, QStringLiteral("leftover"));
-        QCOMPARE(fileNames(folder("pics")), QStringList{"a.png"});
+        QCOMPARE(fileNames(dir.filePath("pics")), QStringList {"a.png"});
 
         // A file gone before the command gets no dialog.
-        QFile::remove(folder("pics/a.png"));
+        QFile::remove(dir.filePath("pics/a.png"));
         const int shown = PromptLog::instance().count();
         QVERIFY(!window.renameSelected(leftover) || leftover.isEmpty());
         QCOMPARE(PromptLog::instance().count(), shown);
@@ -239,14 +239,14 @@ private slots:
     // A refused name in the Image View renames nothing and keeps everything.
     void refusedNameFromTheWindow()
     {
-        QVERIFY(writePictures(folder("pics"), {"a.png"}));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/a.png"));
+        window.openFile(dir.filePath("pics/a.png"));
         answerRename({QStringLiteral("../x")}, true);
         action("Rename...")->trigger();
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
-        QCOMPARE(fileNames(folder("pics")), QStringList{"a.png"});
+        QCOMPARE(fileNames(dir.filePath("pics")), QStringList {"a.png"});
         QCOMPARE(fileNames(dir.path()), QStringList{"pics"});
         QCOMPARE(shownName(window), QStringLiteral("a.png"));
     }

@@ -1,25 +1,25 @@
 #include "testmain.h"
 
-#include "fileopsharness.h"
-#include "saveasharness.h"
-#include "fixtures.h"
-#include "colourfixtures.h"
-#include "decode/colourmanager.h"
-#include "promptlog.h"
 #include "../app/commandharness.h"
 #include "browser/folderlist.h"
-#include "fileops/savedialog.h"
-#include "imageview/pic.h"
+#include "colourfixtures.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
+#include "fileops/savedialog.h"
+#include "fileopsharness.h"
+#include "fixtures.h"
+#include "imageview/pic.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "saveasharness.h"
+#include "testfolder.h"
 
 #include <QCheckBox>
-#include <QPainter>
-#include <QProcess>
 #include <QComboBox>
 #include <QLabel>
+#include <QPainter>
+#include <QProcess>
 #include <QSlider>
-#include <QTemporaryDir>
 
 #include <csignal>
 #include <cstdio>
@@ -189,15 +189,13 @@ class TestSaveAs : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-    QString folder(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(dir.clear());
     }
 
     // The cases of the options dialog, each written and read back.
@@ -294,8 +292,8 @@ private slots:
         QFETCH(Expect, expect);
         QFETCH(QSize, writtenSize);
 
-        QDir().mkpath(folder("pics"));
-        const QString source = folder("pics/") + name;
+        QDir().mkpath(dir.filePath("pics"));
+        const QString source = dir.filePath("pics/") + name;
         const QImage picture = Fixtures::gradient(size);
         if (name.endsWith(QLatin1String(".gif")))
             QVERIFY(Fixtures::writeGif(source, Fixtures::colourFrames(size, 3)));
@@ -323,7 +321,9 @@ private slots:
         });
         QString proposed;
         QString selected;
-        answerFile(chosen.isEmpty() ? QString() : folder("pics/") + chosen, filter, &proposed,
+        answerFile(chosen.isEmpty() ? QString() : dir.filePath("pics/") + chosen,
+                   filter,
+                   &proposed,
                    &selected);
         saveAsAction()->trigger();
 
@@ -331,15 +331,17 @@ private slots:
         QCOMPARE(atEnd.label, label);
         if (name == QLatin1String("Photo.PNG")) {
             QVERIFY2(!atStart.qualityRow && atEnd.qualityRow, "the quality row follows JPEG");
-            QCOMPARE(proposed, QDir(folder("pics")).canonicalPath() + QStringLiteral("/Photo"));
+            QCOMPARE(proposed,
+                     QDir(dir.filePath("pics")).canonicalPath() + QStringLiteral("/Photo"));
             QCOMPARE(selected, SaveDialog::filterText(SaveDialog::Jpeg));
         }
         if (name == QLatin1String("anim.gif")) {
-            QCOMPARE(proposed, QDir(folder("pics")).canonicalPath() + QStringLiteral("/anim.gif"));
+            QCOMPARE(proposed,
+                     QDir(dir.filePath("pics")).canonicalPath() + QStringLiteral("/anim.gif"));
             QCOMPARE(selected, SaveDialog::filterText(SaveDialog::Jpeg));
         }
 
-        const QString out = folder("pics/") + written;
+        const QString out = dir.filePath("pics/") + written;
         if (expect == Expect::Fails) {
             QCOMPARE(PromptLog::instance().last().text, QStringLiteral("Unable to write file"));
             QCOMPARE(bytesOf(source), sourceBytes);
@@ -394,12 +396,12 @@ private slots:
     void webpQualityHonoured()
     {
         const QImage picture = Fixtures::gradient(QSize(160, 120));
-        QVERIFY(SaveDialog::writeImage(folder("low.webp"), picture, 5));
-        QVERIFY(SaveDialog::writeImage(folder("high.webp"), picture, 100));
-        const qint64 low = QFileInfo(folder("low.webp")).size();
-        const qint64 high = QFileInfo(folder("high.webp")).size();
+        QVERIFY(SaveDialog::writeImage(dir.filePath("low.webp"), picture, 5));
+        QVERIFY(SaveDialog::writeImage(dir.filePath("high.webp"), picture, 100));
+        const qint64 low = QFileInfo(dir.filePath("low.webp")).size();
+        const qint64 high = QFileInfo(dir.filePath("high.webp")).size();
         QVERIFY2(low > 0 && low * 2 < high, qPrintable(QStringLiteral("%1 and %2 bytes").arg(low).arg(high)));
-        GuardedReader reader(folder("high.webp"));
+        GuardedReader reader(dir.filePath("high.webp"));
         QVERIFY(reader.open());
         QCOMPARE(reader.read().size(), QSize(160, 120));
     }
@@ -418,17 +420,19 @@ private slots:
     {
         QFETCH(bool, earlierRun);
         QFETCH(bool, throughLink);
-        QVERIFY(writePictures(folder("pics"), {"a.png", "p.png"}, QSize(80, 40)));
-        QVERIFY(QFile::link(folder("pics"), folder("link")));
-        const QString shown = throughLink ? folder("link/p.png") : folder("pics/p.png");
-        const QString target = throughLink ? folder("pics/p.png") : folder("link/p.png");
-        QFile::setPermissions(folder("pics/p.png"), QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png", "p.png"}, QSize(80, 40)));
+        QVERIFY(QFile::link(dir.filePath("pics"), dir.filePath("link")));
+        const QString shown = throughLink ? dir.filePath("link/p.png") : dir.filePath("pics/p.png");
+        const QString target
+                = throughLink ? dir.filePath("pics/p.png") : dir.filePath("link/p.png");
+        QFile::setPermissions(dir.filePath("pics/p.png"),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
         {
             MainWindow window;
             QVERIFY(start(window));
             window.openFile(shown);
             action("Rotate Right")->trigger();
-            window.openFile(folder("pics/a.png"));
+            window.openFile(dir.filePath("pics/a.png"));
             window.openFile(shown);
             QVERIFY2(storedRotations().contains(QLatin1String("p.png|90")),
                      qPrintable(storedRotations()));
@@ -458,7 +462,7 @@ private slots:
         const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                             | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
                                             | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
-        QCOMPARE(QFileInfo(folder("pics/p.png")).permissions() & modeBits,
+        QCOMPARE(QFileInfo(dir.filePath("pics/p.png")).permissions() & modeBits,
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
 
@@ -476,22 +480,23 @@ private slots:
     {
         QFETCH(QString, browserAt);
         QFETCH(QString, targetFolder);
-        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png"}));
-        QVERIFY(writePictures(folder("other"), {"o.png"}));
-        QVERIFY(writePictures(folder("cached"), {"c.png"}));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png", "b.png"}));
+        QVERIFY(writePictures(dir.filePath("other"), {"o.png"}));
+        QVERIFY(writePictures(dir.filePath("cached"), {"c.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("cached/c.png"));
-        window.openFolder(folder(browserAt));
-        window.openFile(folder("pics/a.png"));
+        window.openFile(dir.filePath("cached/c.png"));
+        window.openFolder(dir.filePath(browserAt));
+        window.openFile(dir.filePath("pics/a.png"));
         QCOMPARE(window.view(), int(ViewId::Image));
 
         answerOptions(nullptr);
-        answerFile(folder(targetFolder + "/new.png"), 1);
+        answerFile(dir.filePath(targetFolder + "/new.png"), 1);
         saveAsAction()->trigger();
         QCOMPARE(window.imageScene()->currentFilePath(),
-                 QDir(folder(targetFolder)).canonicalPath() + QStringLiteral("/new.png"));
-        FolderList *listing = FolderList::listingOf(QDir(folder(targetFolder)).canonicalPath());
+                 QDir(dir.filePath(targetFolder)).canonicalPath() + QStringLiteral("/new.png"));
+        FolderList *listing
+                = FolderList::listingOf(QDir(dir.filePath(targetFolder)).canonicalPath());
         QVERIFY(listing);
         QVERIFY(listing->nameIndex.contains(QStringLiteral("new.png")));
         if (browserAt == targetFolder) {
@@ -504,21 +509,21 @@ private slots:
     // opening it writes the whole picture, every pixel.
     void savesTheWholePictureRightAfterOpening()
     {
-        QDir().mkpath(folder("pics"));
+        QDir().mkpath(dir.filePath("pics"));
         const QImage picture = Fixtures::gradient(QSize(3200, 2400));
-        QVERIFY(picture.save(folder("pics/big.jpg"), "jpeg", 95));
+        QVERIFY(picture.save(dir.filePath("pics/big.jpg"), "jpeg", 95));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/big.jpg"));
+        window.openFile(dir.filePath("pics/big.jpg"));
         QVERIFY2(window.imageScene()->picture()->isReduced(),
                  "the picture should still be shown from its reduced decode");
 
         answerOptions(nullptr);
-        answerFile(folder("pics/whole.png"), 1);
+        answerFile(dir.filePath("pics/whole.png"), 1);
         saveAsAction()->trigger();
         QVERIFY2(PromptLog::instance().count(Prompts::Information) == 0, qPrintable(promptsSeen()));
-        const QImage back(folder("pics/whole.png"));
-        const QString difference = firstDifference(back, QImage(folder("pics/big.jpg")), 0);
+        const QImage back(dir.filePath("pics/whole.png"));
+        const QString difference = firstDifference(back, QImage(dir.filePath("pics/big.jpg")), 0);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -526,14 +531,14 @@ private slots:
     // file, which the file dialog never saw.
     void completedNameAsksBeforeReplacing()
     {
-        QVERIFY(writePictures(folder("pics"), {"a.png"}));
-        QVERIFY(writeBytes(folder("pics/shot.png"), "keep me"));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png"}));
+        QVERIFY(writeBytes(dir.filePath("pics/shot.png"), "keep me"));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/a.png"));
+        window.openFile(dir.filePath("pics/a.png"));
 
         answerOptions(nullptr);
-        answerFile(folder("pics/shot"), 1);
+        answerFile(dir.filePath("pics/shot"), 1);
         PromptLog::instance().answer(int(QMessageBox::No));
         QString proposedAgain;
         PromptLog::instance().answerWith([&](const Prompts::Request &request) {
@@ -542,14 +547,14 @@ private slots:
         });
         saveAsAction()->trigger();
         QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
-        QCOMPARE(proposedAgain, folder("pics/shot.png"));
-        QCOMPARE(bytesOf(folder("pics/shot.png")), QByteArray("keep me"));
+        QCOMPARE(proposedAgain, dir.filePath("pics/shot.png"));
+        QCOMPARE(bytesOf(dir.filePath("pics/shot.png")), QByteArray("keep me"));
 
         answerOptions(nullptr);
-        answerFile(folder("pics/shot"), 1);
+        answerFile(dir.filePath("pics/shot"), 1);
         PromptLog::instance().answer(int(QMessageBox::Yes));
         saveAsAction()->trigger();
-        QCOMPARE(QImage(folder("pics/shot.png")).size(), QSize(64, 48));
+        QCOMPARE(QImage(dir.filePath("pics/shot.png")).size(), QSize(64, 48));
         QCOMPARE(shownName(window), QStringLiteral("shot.png"));
     }
 
@@ -557,10 +562,10 @@ private slots:
     // rendered; the dialog stays open.
     void renderPastTheBudgetIsRefused()
     {
-        QVERIFY(writePictures(folder("pics"), {"a.png"}, QSize(2000, 1500)));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png"}, QSize(2000, 1500)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/a.png"));
+        window.openFile(dir.filePath("pics/a.png"));
         window.imageScene()->setZoom(QPointF(), 100.0); // 10 000 %
         int result = -1;
         PromptLog::instance().answerWith([&](const Prompts::Request &request) {
@@ -575,7 +580,7 @@ private slots:
         QCOMPARE(PromptLog::instance().count(Prompts::SaveFile), 0);
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
         QCOMPARE(PromptLog::instance().last().text, QStringLiteral("Unable to write file"));
-        QCOMPARE(QDir(folder("pics")).entryList(QDir::Files), QStringList{"a.png"});
+        QCOMPARE(QDir(dir.filePath("pics")).entryList(QDir::Files), QStringList {"a.png"});
     }
 
     // A write that cannot finish leaves the picture as it was, byte for byte.
@@ -588,12 +593,12 @@ private slots:
     void failedWritesLeaveTheOriginal()
     {
         QFETCH(QString, how);
-        QDir().mkpath(folder("pics"));
-        QVERIFY(Fixtures::gradient(QSize(300, 200)).save(folder("pics/p.jpg"), "jpeg", 95));
-        const QByteArray before = bytesOf(folder("pics/p.jpg"));
+        QDir().mkpath(dir.filePath("pics"));
+        QVERIFY(Fixtures::gradient(QSize(300, 200)).save(dir.filePath("pics/p.jpg"), "jpeg", 95));
+        const QByteArray before = bytesOf(dir.filePath("pics/p.jpg"));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/p.jpg"));
+        window.openFile(dir.filePath("pics/p.jpg"));
         action("Rotate Right")->trigger();
 
         FileSizeLimit limit;
@@ -606,15 +611,16 @@ private slots:
         {
             std::unique_ptr<Immutable> locked;
             if (how == QLatin1String("locked")) {
-                locked.reset(new Immutable(folder("pics")));
+                locked.reset(new Immutable(dir.filePath("pics")));
                 QVERIFY(locked->ok);
             }
             saveAsAction()->trigger();
             limit.lift();
         }
         QCOMPARE(PromptLog::instance().last().text, QStringLiteral("Unable to write file"));
-        QCOMPARE(bytesOf(folder("pics/p.jpg")), before);
-        QCOMPARE(QDir(folder("pics")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"});
+        QCOMPARE(bytesOf(dir.filePath("pics/p.jpg")), before);
+        QCOMPARE(QDir(dir.filePath("pics")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {"p.jpg"});
         QCOMPARE(window.imageScene()->rotation(), 90.0);
     }
 
@@ -637,15 +643,18 @@ private slots:
     {
         QFETCH(QString, target);
         QFETCH(int, filter);
-        QDir().mkpath(folder("pics"));
-        QVERIFY(noise(QSize(1000, 750)).save(folder("pics/p.jpg"), "jpeg", 95));
-        QVERIFY(QFileInfo(folder("pics/p.jpg")).size() > qint64(childLimit));
+        QDir().mkpath(dir.filePath("pics"));
+        QVERIFY(noise(QSize(1000, 750)).save(dir.filePath("pics/p.jpg"), "jpeg", 95));
+        QVERIFY(QFileInfo(dir.filePath("pics/p.jpg")).size() > qint64(childLimit));
         QProcess child;
         // The signal's default action, whatever this process does with it.
         child.start(QStringLiteral("env"),
-                    {QStringLiteral("--default-signal=XFSZ"), QCoreApplication::applicationFilePath(),
-                     QString::fromLatin1(limitChildOption), folder("pics/p.jpg"),
-                     folder("pics/") + target, QString::number(filter)});
+                    {QStringLiteral("--default-signal=XFSZ"),
+                     QCoreApplication::applicationFilePath(),
+                     QString::fromLatin1(limitChildOption),
+                     dir.filePath("pics/p.jpg"),
+                     dir.filePath("pics/") + target,
+                     QString::number(filter)});
         QVERIFY(child.waitForFinished(30000));
         const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
@@ -656,7 +665,8 @@ private slots:
                                     .arg(output, QString::fromLocal8Bit(
                                                          child.readAllStandardError()))));
         QCOMPARE(output, QStringLiteral("shown: Unable to write file\nrotation: 90\n"));
-        QCOMPARE(QDir(folder("pics")).entryList(QDir::Files | QDir::Hidden), QStringList{"p.jpg"});
+        QCOMPARE(QDir(dir.filePath("pics")).entryList(QDir::Files | QDir::Hidden),
+                 QStringList {"p.jpg"});
         QCOMPARE(storedRotations(), QStringLiteral("p.jpg|90"));
     }
 
@@ -692,8 +702,8 @@ private slots:
         QFETCH(QString, written);
         QFETCH(bool, cmyk);
         QFETCH(bool, managed);
-        QDir().mkpath(folder("pics"));
-        const QString source = folder("pics/") + name;
+        QDir().mkpath(dir.filePath("pics"));
+        const QString source = dir.filePath("pics/") + name;
         QVERIFY(Fixtures::writeBytes(source, file));
         Keys::ColourManaged.write(managed);
         MainWindow window;
@@ -702,9 +712,10 @@ private slots:
         window.openFile(source);
         QVERIFY(window.imageScene()->isPictureEmpty() == false);
         answerOptions(nullptr);
-        answerFile(folder("pics/") + written, written.endsWith(QLatin1String(".png")) ? 1 : 2);
+        answerFile(dir.filePath("pics/") + written,
+                   written.endsWith(QLatin1String(".png")) ? 1 : 2);
         saveAsAction()->trigger();
-        const QString out = folder("pics/") + written;
+        const QString out = dir.filePath("pics/") + written;
         QVERIFY2(QFileInfo::exists(out), qPrintable(promptsSeen()));
 
         GuardedReader back(out);
@@ -733,8 +744,8 @@ private slots:
     // Printing takes the colours shown.
     void printedInTheShownColours()
     {
-        QDir().mkpath(folder("pics"));
-        const QString source = folder("pics/print.png");
+        QDir().mkpath(dir.filePath("pics"));
+        const QString source = dir.filePath("pics/print.png");
         const QImage picture = Fixtures::patches(Fixtures::testColours());
         QVERIFY(Fixtures::writeBytes(source, Fixtures::withPngProfile(Fixtures::pngData(picture),
                                                                       Fixtures::wideGamutProfile())));

@@ -1,14 +1,14 @@
 #include "testmain.h"
 
-#include "fileopsharness.h"
-#include "promptlog.h"
 #include "../app/commandharness.h"
 #include "browser/folderlist.h"
 #include "fileops/recyclebin.h"
+#include "fileopsharness.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "testfolder.h"
 
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 #include <memory>
 #include <unistd.h>
@@ -99,17 +99,14 @@ class TestTrash : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString folder(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
 private slots:
     void init()
     {
         TestHome::reset();
         Keys::ConfirmDelete.write(false);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(dir.clear());
     }
 
     void fileLandsInTheTrashWithValidInfo_data()
@@ -124,8 +121,8 @@ private slots:
     void fileLandsInTheTrashWithValidInfo()
     {
         QFETCH(QString, name);
-        QVERIFY(makeFiles(folder("pics"), {name}));
-        const QString path = QDir(folder("pics")).canonicalPath() + QLatin1Char('/') + name;
+        QVERIFY(makeFiles(dir.filePath("pics"), {name}));
+        const QString path = QDir(dir.filePath("pics")).canonicalPath() + QLatin1Char('/') + name;
         const QByteArray before = bytesOf(path);
         const QDateTime start = QDateTime::currentDateTime().addSecs(-1);
 
@@ -165,10 +162,10 @@ private slots:
     {
         QFETCH(QStringList, names);
         QFETCH(QString, what);
-        QVERIFY(makeFiles(folder("pics"), names));
+        QVERIFY(makeFiles(dir.filePath("pics"), names));
         QStringList paths;
         for (const QString &name : names)
-            paths << folder("pics/") + name;
+            paths << dir.filePath("pics/") + name;
         Keys::ConfirmDelete.write(true);
 
         PromptLog::instance().answer(int(QMessageBox::No));
@@ -187,21 +184,22 @@ private slots:
 
         // Without confirmation nothing is asked.
         Keys::ConfirmDelete.write(false);
-        QVERIFY(makeFiles(folder("more"), {"d.jpg"}));
-        QVERIFY(moveToRecycleBin({folder("more/d.jpg")}));
+        QVERIFY(makeFiles(dir.filePath("more"), {"d.jpg"}));
+        QVERIFY(moveToRecycleBin({dir.filePath("more/d.jpg")}));
         QCOMPARE(PromptLog::instance().count(), 2);
     }
 
     // The data folder is made first: nothing lands in the current folder.
     void missingDataFolderIsMade()
     {
-        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
-        QVERIFY(makeFiles(folder("cwd"), {}));
+        QVERIFY(makeFiles(dir.filePath("pics"), {"a.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("cwd"), {}));
         QVERIFY(QDir(TestHome::instance()->dataHome()).removeRecursively());
-        InFolder inCwd(folder("cwd"));
-        QVERIFY(moveToRecycleBin({folder("pics/a.jpg")}));
+        InFolder inCwd(dir.filePath("cwd"));
+        QVERIFY(moveToRecycleBin({dir.filePath("pics/a.jpg")}));
         QCOMPARE(trashed(), QStringList{"a.jpg"});
-        QCOMPARE(QDir(folder("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), QStringList());
+        QCOMPARE(QDir(dir.filePath("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+                 QStringList());
     }
 
     void unusableDataFolderMovesNothing_data()
@@ -222,39 +220,39 @@ private slots:
         QFETCH(QString, dataHome);
         QFETCH(bool, moved);
         QFETCH(QString, trashAt);
-        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
-        QVERIFY(makeFiles(folder("cwd"), {}));
-        QVERIFY(QDir().mkpath(folder("locked")));
-        Immutable locked(folder("locked"));
+        QVERIFY(makeFiles(dir.filePath("pics"), {"a.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("cwd"), {}));
+        QVERIFY(QDir().mkpath(dir.filePath("locked")));
+        Immutable locked(dir.filePath("locked"));
         QVERIFY(locked.ok);
-        const QString value = dataHome.startsWith(QLatin1String("locked"))
-                                      ? folder(dataHome)
-                                      : dataHome;
+        const QString value
+                = dataHome.startsWith(QLatin1String("locked")) ? dir.filePath(dataHome) : dataHome;
         EnvSet xdg("XDG_DATA_HOME", QFile::encodeName(value));
-        InFolder inCwd(folder("cwd"));
-        const QByteArray before = bytesOf(folder("pics/a.jpg"));
+        InFolder inCwd(dir.filePath("cwd"));
+        const QByteArray before = bytesOf(dir.filePath("pics/a.jpg"));
 
-        QCOMPARE(moveToRecycleBin({folder("pics/a.jpg")}), moved);
-        QCOMPARE(QDir(folder("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+        QCOMPARE(moveToRecycleBin({dir.filePath("pics/a.jpg")}), moved);
+        QCOMPARE(QDir(dir.filePath("cwd"))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
         if (moved) {
             QCOMPARE(trashed(), QStringList{"a.jpg"});
         } else {
-            QCOMPARE(bytesOf(folder("pics/a.jpg")), before);
+            QCOMPARE(bytesOf(dir.filePath("pics/a.jpg")), before);
             QCOMPARE(trashed(), QStringList());
         }
     }
 
     void refusedMoveLeavesEverything()
     {
-        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
-        const QByteArray before = bytesOf(folder("pics/a.jpg"));
+        QVERIFY(makeFiles(dir.filePath("pics"), {"a.jpg"}));
+        const QByteArray before = bytesOf(dir.filePath("pics/a.jpg"));
         {
-            Immutable locked(folder("pics"));
+            Immutable locked(dir.filePath("pics"));
             QVERIFY(locked.ok);
-            QVERIFY(!moveToRecycleBin({folder("pics/a.jpg")}));
+            QVERIFY(!moveToRecycleBin({dir.filePath("pics/a.jpg")}));
         }
-        QCOMPARE(bytesOf(folder("pics/a.jpg")), before);
+        QCOMPARE(bytesOf(dir.filePath("pics/a.jpg")), before);
         QVERIFY2(trashed().isEmpty() && trashed(QStringLiteral("info")).isEmpty(),
                  qPrintable(describeTrash()));
     }
@@ -273,18 +271,19 @@ private slots:
     void partialFailureRollsBack()
     {
         QFETCH(QStringList, paths);
-        QVERIFY(makeFiles(folder("pics"), {"a.jpg", "b.jpg"}));
-        QVERIFY(makeFiles(folder("pics/sub"), {"s.jpg"}));
-        QVERIFY(makeFiles(folder("locked"), {"c.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("pics"), {"a.jpg", "b.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("pics/sub"), {"s.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("locked"), {"c.jpg"}));
         QStringList full;
         QHash<QString, QByteArray> before;
         for (const QString &path : qAsConst(paths)) {
-            full << folder(path);
-            before.insert(folder(path), QFileInfo(folder(path)).isDir()
-                                                ? bytesOf(folder(path) + QStringLiteral("/s.jpg"))
-                                                : bytesOf(folder(path)));
+            full << dir.filePath(path);
+            before.insert(dir.filePath(path),
+                          QFileInfo(dir.filePath(path)).isDir()
+                                  ? bytesOf(dir.filePath(path) + QStringLiteral("/s.jpg"))
+                                  : bytesOf(dir.filePath(path)));
         }
-        Immutable locked(folder("locked"));
+        Immutable locked(dir.filePath("locked"));
         QVERIFY(locked.ok);
 
         QVERIFY(!moveToRecycleBin(full));
@@ -341,18 +340,18 @@ private slots:
         const bool onMount = situation.startsWith(QLatin1String("mount"));
         std::unique_ptr<SmallMount> mount;
         if (onMount) {
-            mount.reset(new SmallMount(folder("mnt"), QStringLiteral("256k")));
+            mount.reset(new SmallMount(dir.filePath("mnt"), QStringLiteral("256k")));
             if (!mount->ok)
                 QSKIP("no tmpfs can be mounted here");
         }
-        const QString pics = onMount ? folder("mnt/pics") : folder("pics");
+        const QString pics = onMount ? dir.filePath("mnt/pics") : dir.filePath("pics");
         const QString name = situation == QLatin1String("long name")
                                      ? QString(251, QLatin1Char('n')) + QStringLiteral(".jpg")
                                      : QStringLiteral("a.jpg");
         QVERIFY(makeFiles(pics, {name}));
         const QString path = pics + QLatin1Char('/') + name;
         const QString trash
-                = onMount ? folder("mnt/.Trash-") + QString::number(::getuid()) : homeTrash();
+                = onMount ? dir.filePath("mnt/.Trash-") + QString::number(::getuid()) : homeTrash();
         const QString data = TestHome::instance()->dataHome();
         std::unique_ptr<Immutable> locked;
         if (situation == QLatin1String("locked folder")) {
@@ -360,13 +359,14 @@ private slots:
         } else if (situation == QLatin1String("gone")) {
             QVERIFY(QFile::remove(path));
         } else if (situation.endsWith(QLatin1String("link"))) {
-            QVERIFY(QDir().mkpath(folder("elsewhere/files")));
-            QVERIFY(QDir().mkpath(folder("elsewhere/info")));
+            QVERIFY(QDir().mkpath(dir.filePath("elsewhere/files")));
+            QVERIFY(QDir().mkpath(dir.filePath("elsewhere/info")));
             if (situation == QLatin1String("files link")) {
                 QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
-                QVERIFY(QFile::link(folder("elsewhere/files"), trash + QStringLiteral("/files")));
+                QVERIFY(QFile::link(dir.filePath("elsewhere/files"),
+                                    trash + QStringLiteral("/files")));
             } else {
-                QVERIFY(QFile::link(folder("elsewhere"), trash));
+                QVERIFY(QFile::link(dir.filePath("elsewhere"), trash));
             }
         } else if (situation.endsWith(QLatin1String("foreign"))) {
             QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
@@ -384,9 +384,9 @@ private slots:
         } else if (situation == QLatin1String("mount full")) {
             QVERIFY(QDir().mkpath(trash + QStringLiteral("/files")));
             QVERIFY(QDir().mkpath(trash + QStringLiteral("/info")));
-            QVERIFY(fill(folder("mnt/filler")));
+            QVERIFY(fill(dir.filePath("mnt/filler")));
         } else if (situation == QLatin1String("mount top locked")) {
-            locked.reset(new Immutable(folder("mnt")));
+            locked.reset(new Immutable(dir.filePath("mnt")));
         }
         if (locked)
             QVERIFY(locked->ok);
@@ -407,9 +407,11 @@ private slots:
         QCOMPARE(QDir(trash + QStringLiteral("/files"))
                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  trashBefore);
-        QCOMPARE(QDir(folder("elsewhere/files")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(dir.filePath("elsewhere/files"))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
-        QCOMPARE(QDir(folder("elsewhere/info")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+        QCOMPARE(QDir(dir.filePath("elsewhere/info"))
+                         .entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
     }
 
@@ -417,51 +419,53 @@ private slots:
     // before it are back.
     void failureNamesTheFileThatStayed()
     {
-        QVERIFY(makeFiles(folder("pics"), {"a.jpg", "b.jpg"}));
-        QVERIFY(makeFiles(folder("locked"), {"c.jpg"}));
-        Immutable locked(folder("locked"));
+        QVERIFY(makeFiles(dir.filePath("pics"), {"a.jpg", "b.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("locked"), {"c.jpg"}));
+        Immutable locked(dir.filePath("locked"));
         QVERIFY(locked.ok);
-        QVERIFY(!moveToRecycleBin(
-                {folder("pics/a.jpg"), folder("pics/b.jpg"), folder("locked/c.jpg")}));
+        QVERIFY(!moveToRecycleBin({dir.filePath("pics/a.jpg"),
+                                   dir.filePath("pics/b.jpg"),
+                                   dir.filePath("locked/c.jpg")}));
         QCOMPARE(PromptLog::instance().count(Prompts::Warning), 1);
         QVERIFY2(PromptLog::instance().last().text.contains(QLatin1String("\"c.jpg\"")),
                  qPrintable(PromptLog::instance().last().text));
-        QVERIFY(QFileInfo::exists(folder("pics/a.jpg")) && QFileInfo::exists(folder("pics/b.jpg")));
+        QVERIFY(QFileInfo::exists(dir.filePath("pics/a.jpg"))
+                && QFileInfo::exists(dir.filePath("pics/b.jpg")));
         QCOMPARE(trashed(), QStringList());
     }
 
     // The user's No is not a failure.
     void declinedDeleteSaysNothingMore()
     {
-        QVERIFY(makeFiles(folder("pics"), {"a.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("pics"), {"a.jpg"}));
         Keys::ConfirmDelete.write(true);
         PromptLog::instance().answer(int(QMessageBox::No));
-        QVERIFY(!moveToRecycleBin({folder("pics/a.jpg")}));
+        QVERIFY(!moveToRecycleBin({dir.filePath("pics/a.jpg")}));
         QCOMPARE(PromptLog::instance().count(), 1);
         QCOMPARE(PromptLog::instance().last().kind, Prompts::Question);
     }
 
     void sameNameFromTwoFolders()
     {
-        QVERIFY(makeFiles(folder("one"), {"same.jpg"}));
-        QVERIFY(makeFiles(folder("two"), {"same.jpg"}));
-        writeBytes(folder("two/same.jpg"), "the second");
-        QVERIFY(moveToRecycleBin({folder("one/same.jpg"), folder("two/same.jpg")}));
+        QVERIFY(makeFiles(dir.filePath("one"), {"same.jpg"}));
+        QVERIFY(makeFiles(dir.filePath("two"), {"same.jpg"}));
+        writeBytes(dir.filePath("two/same.jpg"), "the second");
+        QVERIFY(moveToRecycleBin({dir.filePath("one/same.jpg"), dir.filePath("two/same.jpg")}));
         QCOMPARE(trashed(), (QStringList{"same.2.jpg", "same.jpg"}));
         const TrashInfo first = readTrashInfo(homeTrash() + "/info/same.jpg.trashinfo");
         const TrashInfo second = readTrashInfo(homeTrash() + "/info/same.2.jpg.trashinfo");
-        QCOMPARE(first.path, QDir(folder("one")).canonicalPath() + "/same.jpg");
-        QCOMPARE(second.path, QDir(folder("two")).canonicalPath() + "/same.jpg");
+        QCOMPARE(first.path, QDir(dir.filePath("one")).canonicalPath() + "/same.jpg");
+        QCOMPARE(second.path, QDir(dir.filePath("two")).canonicalPath() + "/same.jpg");
         QCOMPARE(bytesOf(homeTrash() + "/files/same.2.jpg"), QByteArray("the second"));
     }
 
     void linkGoesAsTheLink()
     {
-        QVERIFY(makeFiles(folder("pics"), {"real.jpg"}));
-        QVERIFY(QFile::link(folder("pics/real.jpg"), folder("pics/link.jpg")));
-        QVERIFY(moveToRecycleBin({folder("pics/link.jpg")}));
+        QVERIFY(makeFiles(dir.filePath("pics"), {"real.jpg"}));
+        QVERIFY(QFile::link(dir.filePath("pics/real.jpg"), dir.filePath("pics/link.jpg")));
+        QVERIFY(moveToRecycleBin({dir.filePath("pics/link.jpg")}));
         QVERIFY(QFileInfo(homeTrash() + "/files/link.jpg").isSymLink());
-        QVERIFY(QFileInfo::exists(folder("pics/real.jpg")));
+        QVERIFY(QFileInfo::exists(dir.filePath("pics/real.jpg")));
     }
 
     // --- the Delete command ---
@@ -470,14 +474,14 @@ private slots:
     // the recent files follow.
     void deleteShowsTheNextPicture()
     {
-        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png", "c.png"}));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png", "b.png", "c.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/a.png"));
-        window.openFile(folder("pics/b.png"));
+        window.openFile(dir.filePath("pics/a.png"));
+        window.openFile(dir.filePath("pics/b.png"));
         action("Rotate Right")->trigger();
-        window.openFile(folder("pics/c.png"));
-        window.openFile(folder("pics/b.png")); // commits b's turn
+        window.openFile(dir.filePath("pics/c.png"));
+        window.openFile(dir.filePath("pics/b.png")); // commits b's turn
         QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")), qPrintable(storedRotations()));
         const QString b = window.imageScene()->currentFilePath();
 
@@ -514,10 +518,10 @@ private slots:
     {
         QFETCH(QStringList, selected);
         QFETCH(QString, next);
-        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png", "c.png"}));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png", "b.png", "c.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/b.png"));
+        window.openFile(dir.filePath("pics/b.png"));
         QMetaObject::invokeMethod(&window, "showSyncedThumb");
         QCOMPARE(window.view(), int(ViewId::Browser));
         QCOMPARE(window.windowTitle(), QStringLiteral("pics - Varnel"));
@@ -538,13 +542,13 @@ private slots:
     // A refused move changes nothing in the program either.
     void failedDeleteChangesNothing()
     {
-        QVERIFY(writePictures(folder("pics"), {"a.png", "b.png"}));
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png", "b.png"}));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(folder("pics/a.png"));
+        window.openFile(dir.filePath("pics/a.png"));
         const QStringList recent = Keys::RecentFileList.read();
         {
-            Immutable locked(folder("pics"));
+            Immutable locked(dir.filePath("pics"));
             QVERIFY(locked.ok);
             action("Delete")->trigger();
         }
@@ -553,18 +557,18 @@ private slots:
         QCOMPARE(listing->entryCount(false), 2);
         listing->release();
         QCOMPARE(Keys::RecentFileList.read(), recent);
-        QVERIFY(QFileInfo::exists(folder("pics/a.png")));
+        QVERIFY(QFileInfo::exists(dir.filePath("pics/a.png")));
     }
 
     // ".." and a picture selected: only the picture goes, and the question
     // counts only it.
     void parentEntryNeverGoes()
     {
-        QVERIFY(writePictures(folder("top/sub"), {"a.png", "b.png"}));
+        QVERIFY(writePictures(dir.filePath("top/sub"), {"a.png", "b.png"}));
         Keys::ConfirmDelete.write(true);
         MainWindow window;
         QVERIFY(start(window));
-        window.openFolder(folder("top/sub"));
+        window.openFolder(dir.filePath("top/sub"));
         const QList<Thumb *> cells = window.browserScene()->thumbnails();
         QCOMPARE(cells.size(), 3);
         QCOMPARE(cells.at(0)->data(Thumb::FolderNameKey).toString(), QStringLiteral(".."));
@@ -578,7 +582,7 @@ private slots:
         QVERIFY2(PromptLog::instance().last().text.contains(QLatin1String("\"a.png\"")),
                  qPrintable(PromptLog::instance().last().text));
         QCOMPARE(trashed(), QStringList{"a.png"});
-        QVERIFY(QFileInfo(folder("top/sub")).isDir());
+        QVERIFY(QFileInfo(dir.filePath("top/sub")).isDir());
         QCOMPARE(browserNames(window), (QStringList{"", "b.png"}));
 
         // Only the parent entry selected: nothing is asked, nothing goes.
@@ -600,10 +604,11 @@ private slots:
     void entriesOfLinkedAndRelativeFolders()
     {
         QFETCH(bool, relative);
-        QVERIFY(writePictures(folder("real"), {"a.png", "b.png", "c.png"}));
-        QVERIFY(QFile::link(folder("real"), folder("link")));
+        QVERIFY(writePictures(dir.filePath("real"), {"a.png", "b.png", "c.png"}));
+        QVERIFY(QFile::link(dir.filePath("real"), dir.filePath("link")));
         InFolder inDir(dir.path());
-        const QString spelled = relative ? QStringLiteral("real/./b.png") : folder("link/b.png");
+        const QString spelled
+                = relative ? QStringLiteral("real/./b.png") : dir.filePath("link/b.png");
         MainWindow window;
         QVERIFY(start(window));
         window.openFile(spelled);
@@ -618,7 +623,7 @@ private slots:
         action("Delete")->trigger();
         QCOMPARE(trashed(), QStringList{"b.png"});
         const TrashInfo info = readTrashInfo(homeTrash() + "/info/b.png.trashinfo");
-        QCOMPARE(info.path, QDir(folder("real")).canonicalPath() + "/b.png");
+        QCOMPARE(info.path, QDir(dir.filePath("real")).canonicalPath() + "/b.png");
         QCOMPARE(shownName(window), QStringLiteral("c.png"));
         QVERIFY2(!storedRotations().contains(QLatin1String("b.png")), qPrintable(storedRotations()));
         for (const QString &entry : Keys::RecentFileList.read())

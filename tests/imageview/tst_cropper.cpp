@@ -11,13 +11,13 @@
 #include "input.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QScrollBar>
 #include <QShortcut>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <memory>
@@ -37,6 +37,17 @@ bool showsCropCursor(const QWidget *port)
     return cursor.shape() == Qt::BitmapCursor
            && cursor.pixmap().toImage() == QPixmap(":/images/cropcrosscsr.png").toImage();
 }
+
+// One step of a drag: the scene point the pointer moves to, and the crop
+// rectangle, the edges dragged (Cropper::Edge bits; 0 where they are not
+// looked at) and the cursor then.
+struct DragStep
+{
+    QPointF to;
+    QRectF crop;
+    int edges;
+    Qt::CursorShape cursor;
+};
 
 bool isBlack(QRgb pixel)
 {
@@ -74,27 +85,34 @@ QString firstWrongPixel(const QImage &image, const QRect &window, int margin)
 }
 } // namespace
 
+Q_DECLARE_METATYPE(QVector<DragStep>)
+
 class TestCropper : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
     QList<QPoint> pointerMoves; // global positions the view sent the pointer to
-
-    QString file(const QString &name) const { return dir->filePath(name); }
 
     // A 400 x 300 picture at 100 % in a 600 x 500 view (no scroll bars, the
     // picture in the middle), with the Crop tool.
     bool open(MainWindow &window, const QString &name = QStringLiteral("p.png"))
     {
-        if (!Fixtures::writePicture(file(name), QSize(400, 300), "png") || !start(window)
-            || !sizeView(window, QSize(600, 500)))
+        if (!showPicture(window, dir.filePath(name), QSize(400, 300), QSize(600, 500)))
             return false;
-        window.openFile(file(name));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         scene(window)->setTool(ToolId::Crop);
         return ToolId::current == ToolId::Crop && scaleOf(view(window)) == 1;
+    }
+
+    // The same with a rectangle drawn from one scene point to another.
+    bool openWithCrop(MainWindow &window, const QPointF &from, const QPointF &to)
+    {
+        if (!open(window))
+            return false;
+        draw(view(window), from, to);
+        return true;
     }
 
     // The view position of a scene point; at 100 % both are whole.
@@ -133,8 +151,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
         pointerMoves.clear();
         PicView::movePointer = [this](const QPoint &global) { pointerMoves.append(global); };
     }
@@ -288,10 +305,9 @@ private slots:
         QFETCH(QString, gesture);
         QFETCH(bool, kept);
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(50, 40), QPointF(250, 190)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
-        draw(picView, QPointF(50, 40), QPointF(250, 190));
         const QRectF crop(50, 40, 200, 150);
         QCOMPARE(scene(window)->cropRect(), crop);
 
@@ -350,10 +366,9 @@ private slots:
     void moveAgainstTheEdge()
     {
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(50, 40), QPointF(250, 190)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
-        draw(picView, QPointF(50, 40), QPointF(250, 190));
 
         Input::move(port, at(picView, QPointF(100, 100)));
         QCOMPARE(scene(window)->crop()->hoverFlags(), int(Cropper::Inside));
@@ -421,11 +436,10 @@ private slots:
         QFETCH(QPointF, by);
         QFETCH(QRectF, resized);
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(100, 80), QPointF(300, 220)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         Cropper *cropper = scene(window)->crop();
-        draw(picView, QPointF(100, 80), QPointF(300, 220));
         QCOMPARE(scene(window)->cropRect(), QRectF(100, 80, 200, 140));
         QCOMPARE(cropper->handleSide(), 8.0);
         QVERIFY2(cropper->handleRect(handle).contains(point),
@@ -443,55 +457,50 @@ private slots:
                  qPrintable(describe(scene(window)->cropRect())));
     }
 
+    // The top-left corner of (100, 80, 200 x 140) pressed and dragged along
+    // a path: the rectangle, the edges dragged and the cursor after each
+    // step. A corner dragged past the anchor's edges becomes the corner on
+    // that side, and the pointer goes on dragging it.
+    void dragACornerPastItsAnchor_data()
+    {
+        QTest::addColumn<QVector<DragStep>>("path");
+        QTest::newRow("past the right edge, then past the bottom too")
+                << QVector<DragStep> {{QPointF(200, 150),
+                                       QRectF(200, 150, 100, 70),
+                                       Cropper::Top | Cropper::Left,
+                                       Qt::SizeFDiagCursor},
+                                      {QPointF(350, 150),
+                                       QRectF(300, 150, 50, 70),
+                                       Cropper::Top | Cropper::Right,
+                                       Qt::SizeBDiagCursor},
+                                      {QPointF(360, 270),
+                                       QRectF(300, 220, 60, 50),
+                                       Cropper::Bottom | Cropper::Right,
+                                       Qt::SizeFDiagCursor}};
+        QTest::newRow("straight past the bottom-right corner keeps the diagonal") << QVector<
+                DragStep> {{QPointF(380, 290), QRectF(300, 220, 80, 70), 0, Qt::SizeFDiagCursor},
+                           {QPointF(350, 260), QRectF(300, 220, 50, 40), 0, Qt::SizeFDiagCursor}};
+    }
     void dragACornerPastItsAnchor()
     {
+        QFETCH(QVector<DragStep>, path);
         MainWindow window;
-        QVERIFY(open(window));
+        QVERIFY(openWithCrop(window, QPointF(100, 80), QPointF(300, 220)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         Cropper *cropper = scene(window)->crop();
-        draw(picView, QPointF(100, 80), QPointF(300, 220));
-
-        Input::move(port, at(picView, QPointF(100, 80)));
-        Input::press(port, at(picView, QPointF(100, 80)));
-        Input::move(port, at(picView, QPointF(200, 150)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(200, 150, 100, 70));
-        QCOMPARE(cropper->hoverFlags(), Cropper::Top | Cropper::Left);
-        // Past the right edge only: the corner is now the top-right one.
-        Input::move(port, at(picView, QPointF(350, 150)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 150, 50, 70));
-        QCOMPARE(cropper->hoverFlags(), Cropper::Top | Cropper::Right);
-        QCOMPARE(port->cursor().shape(), Qt::SizeBDiagCursor);
-        // Past the bottom too: the dragged corner is the bottom-right one.
-        Input::move(port, at(picView, QPointF(360, 270)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 60, 50));
-        QCOMPARE(cropper->hoverFlags(), Cropper::Bottom | Cropper::Right);
-        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
-        Input::release(port, at(picView, QPointF(360, 270)));
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 60, 50));
-    }
-
-    void straightPastTheAnchorKeepsTheDiagonal()
-    {
-        // The top-left corner dragged straight past the bottom-right one:
-        // it becomes the bottom-right corner, and the cursor stays.
-        MainWindow window;
-        QVERIFY(open(window));
-        PicView *picView = view(window);
-        QWidget *port = picView->viewport();
-        draw(picView, QPointF(100, 80), QPointF(300, 220));
         Input::move(port, at(picView, QPointF(100, 80)));
         QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
         Input::press(port, at(picView, QPointF(100, 80)));
-        Input::move(port, at(picView, QPointF(380, 290)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 80, 70));
-        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
-        // The pointer goes on dragging that corner.
-        Input::move(port, at(picView, QPointF(350, 260)), Qt::LeftButton);
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 50, 40));
-        QCOMPARE(port->cursor().shape(), Qt::SizeFDiagCursor);
-        Input::release(port, at(picView, QPointF(350, 260)));
-        QCOMPARE(scene(window)->cropRect(), QRectF(300, 220, 50, 40));
+        for (const DragStep &step : path) {
+            Input::move(port, at(picView, step.to), Qt::LeftButton);
+            QCOMPARE(scene(window)->cropRect(), step.crop);
+            if (step.edges)
+                QCOMPARE(cropper->hoverFlags(), step.edges);
+            QCOMPARE(port->cursor().shape(), step.cursor);
+        }
+        Input::release(port, at(picView, path.last().to));
+        QCOMPARE(scene(window)->cropRect(), path.last().crop);
     }
 
     void pressOutsideThePictureIsPulledToItsEdge_data()
@@ -790,7 +799,7 @@ private slots:
     {
         Keys::HintCropTool.write(false);
         MainWindow window;
-        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(400, 300), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("a.png"), QSize(400, 300), "png"));
         QVERIFY(open(window, QStringLiteral("b.png")));
         PicScene *picScene = scene(window);
         QCOMPARE(shownState(picScene)->name, QStringLiteral("b.png"));

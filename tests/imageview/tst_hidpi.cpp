@@ -2,6 +2,8 @@
 // each case runs a child of this program with QT_SCALE_FACTOR set, which
 // reads the screen back from the X root window in device pixels.
 
+#include "childrun.h"
+#include "testfolder.h"
 #include "testhome.h"
 
 #include "app/fstoolbar.h"
@@ -21,7 +23,6 @@
 #include <QProcess>
 #include <QScreen>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QToolBar>
 #include <QWindow>
 #include <QtTest>
@@ -484,36 +485,14 @@ class TestHiDpi : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // Runs a child and returns the line of JSON it printed.
     static QJsonObject runChild(const QProcessEnvironment &environment,
                                 const QString &phase,
                                 const QString &path)
     {
-        QProcess child;
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    {QString::fromLatin1(childOption), phase, path});
-        if (!child.waitForFinished(30000)) {
-            child.kill();
-            child.waitForFinished(5000);
-            qWarning("child %s did not finish", qPrintable(phase));
-            return QJsonObject();
-        }
-        const QByteArray out = child.readAllStandardOutput();
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-            qWarning("child %s ended with %d: %s %s",
-                     qPrintable(phase),
-                     child.exitCode(),
-                     out.constData(),
-                     child.readAllStandardError().constData());
-            return QJsonObject();
-        }
-        for (const QByteArray &line : out.split('\n'))
-            if (line.startsWith('{'))
-                return QJsonDocument::fromJson(line).object();
-        return QJsonObject();
+        return runChildForJson(environment, {QString::fromLatin1(childOption), phase, path}, phase);
     }
 
     // Runs a child on a screen of the scale factor and returns what it

@@ -6,10 +6,10 @@
 #include "browser/thumbscene.h"
 #include "decodepaths.h"
 #include "hostilefiles.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFileInfo>
-#include <QTemporaryDir>
 
 using HostileFiles::Outcome;
 
@@ -49,7 +49,7 @@ class TestHostileFiles : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QVector<HostileFiles::Row> rows = HostileFiles::table();
 
 private slots:

@@ -1,13 +1,13 @@
 #include "testmain.h"
 
+#include "decode/guardedreader.h"
 #include "fixtures.h"
 #include "hostilefiles.h"
-#include "decode/guardedreader.h"
 #include "imageview/pic.h"
+#include "testfolder.h"
 
 #include <QGraphicsScene>
 #include <QPainter>
-#include <QTemporaryDir>
 #include <QVideoSurfaceFormat>
 
 #include <cmath>
@@ -16,9 +16,7 @@ class TestPic : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
-
-    QString file(const QString &name) const { return dir.filePath(name); }
+    TestFolder dir;
 
     // Paints the item the way the scene does, into an image of its size.
     static QImage render(Pic &pic)
@@ -40,9 +38,9 @@ private slots:
 
     void stillPicture()
     {
-        QVERIFY(Fixtures::writePicture(file("odd.png"), QSize(101, 51), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("odd.png"), QSize(101, 51), "png"));
         Pic pic;
-        pic.load(file("odd.png"));
+        pic.load(dir.filePath("odd.png"));
         QCOMPARE(pic.pictureSize(), QSize(101, 51));
         QCOMPARE(pic.boundingRect(), QRectF(0, 0, 101, 51));
         QCOMPARE(pic.transformOriginPoint(), QPointF(50, 25));
@@ -67,9 +65,9 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QByteArray, format);
-        QVERIFY(Fixtures::writePicture(file(name), QSize(40, 30), format));
+        QVERIFY(Fixtures::writePicture(dir.filePath(name), QSize(40, 30), format));
         Pic pic;
-        pic.load(file(name));
+        pic.load(dir.filePath(name));
         QCOMPARE(pic.pictureSize(), QSize(40, 30));
         QVERIFY(!pic.isAnimated());
         QCOMPARE(pic.movieState(), QMovie::NotRunning);
@@ -77,18 +75,20 @@ private slots:
 
     void exifOrientedPhotoShownUpright()
     {
-        QVERIFY(Fixtures::writeJpegWithOrientation(file("phone.jpg"), QSize(80, 60), 6));
+        QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("phone.jpg"), QSize(80, 60), 6));
         Pic pic;
-        pic.load(file("phone.jpg"));
+        pic.load(dir.filePath("phone.jpg"));
         QCOMPARE(pic.pictureSize(), QSize(60, 80));
     }
 
     void animatedGifPresentsFramesInTurn()
     {
         // Frames of 250 ms, long enough that polling sees each one.
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 25));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   25));
         Pic pic;
-        pic.load(file("anim.gif"));
+        pic.load(dir.filePath("anim.gif"));
         QVERIFY(pic.isAnimated());
         QCOMPARE(pic.movieState(), QMovie::Running);
         // The movie's first frame started the surface with its format and was presented.
@@ -123,9 +123,11 @@ private slots:
 
     void repaintBetweenFramesKeepsLastFrame()
     {
-        QVERIFY(Fixtures::writeGif(file("slow.gif"), Fixtures::colourFrames(QSize(10, 10), 2), 100));
+        QVERIFY(Fixtures::writeGif(dir.filePath("slow.gif"),
+                                   Fixtures::colourFrames(QSize(10, 10), 2),
+                                   100));
         Pic pic;
-        pic.load(file("slow.gif"));
+        pic.load(dir.filePath("slow.gif"));
         render(pic);
         const QImage again = render(pic);
         QVERIFY2(qRed(again.pixel(4, 4)) > 200, qPrintable(describe(again.pixel(4, 4))));
@@ -133,9 +135,11 @@ private slots:
 
     void dragPausesAndResumes()
     {
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
         Pic pic;
-        pic.load(file("anim.gif"));
+        pic.load(dir.filePath("anim.gif"));
         pic.setAnimationRunning(false);
         QVERIFY(!pic.isAnimated());
         QCOMPARE(pic.movieState(), QMovie::Paused);
@@ -149,9 +153,9 @@ private slots:
 
     void pauseOnStillDoesNothing()
     {
-        QVERIFY(Fixtures::writePicture(file("s.png"), QSize(20, 20), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("s.png"), QSize(20, 20), "png"));
         Pic pic;
-        pic.load(file("s.png"));
+        pic.load(dir.filePath("s.png"));
         pic.setAnimationRunning(true);
         QVERIFY(!pic.isAnimated());
         pic.setAnimationRunning(false);
@@ -160,12 +164,14 @@ private slots:
 
     void stillAfterAnimationStopsMovieAndSurface()
     {
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
-        QVERIFY(Fixtures::writePicture(file("after.jpg"), QSize(30, 20), "jpeg"));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
+        QVERIFY(Fixtures::writePicture(dir.filePath("after.jpg"), QSize(30, 20), "jpeg"));
         Pic pic;
-        pic.load(file("anim.gif"));
+        pic.load(dir.filePath("anim.gif"));
         QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);
-        pic.load(file("after.jpg"));
+        pic.load(dir.filePath("after.jpg"));
         QVERIFY(!pic.isAnimated());
         QCOMPARE(pic.movieState(), QMovie::NotRunning);
         QVERIFY(!pic.isSurfaceActive());
@@ -187,18 +193,20 @@ private slots:
     void pausedAnimationGoesWithItsPicture()
     {
         QFETCH(QString, next);
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
-        QVERIFY(Fixtures::writePicture(file("after.jpg"), QSize(30, 20), "jpeg"));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
+        QVERIFY(Fixtures::writePicture(dir.filePath("after.jpg"), QSize(30, 20), "jpeg"));
         QVector<QImage> grey(3, QImage(QSize(30, 20), QImage::Format_RGB32));
         for (int i = 0; i < grey.size(); ++i)
             grey[i].fill(QColor(90 + i, 90 + i, 90 + i));
-        QVERIFY(Fixtures::writeGif(file("other.gif"), grey, 3));
+        QVERIFY(Fixtures::writeGif(dir.filePath("other.gif"), grey, 3));
 
         Pic pic;
-        pic.load(file("anim.gif"));
+        pic.load(dir.filePath("anim.gif"));
         QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);
         pic.setAnimationRunning(false); // the press
-        pic.load(next.isEmpty() ? QString() : file(next));
+        pic.load(next.isEmpty() ? QString() : dir.filePath(next));
         pic.setAnimationRunning(true); // the release
         QTest::qWait(200);             // several frame delays of either GIF
 
@@ -210,7 +218,7 @@ private slots:
         const QImage shown = render(pic);
         if (next == QLatin1String("after.jpg")) {
             Pic alone;
-            alone.load(file(next));
+            alone.load(dir.filePath(next));
             QVERIFY2(shown == render(alone), "the still is not painted as it is on its own");
             return;
         }
@@ -227,9 +235,11 @@ private slots:
     // Blanking an animation stops it: the item is black, not its frames.
     void emptyPathAfterAnimationIsBlack()
     {
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(16, 12), 3), 3));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(16, 12), 3),
+                                   3));
         Pic pic;
-        pic.load(file("anim.gif"));
+        pic.load(dir.filePath("anim.gif"));
         QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), 1, 3000);
         pic.load(QString());
         QTest::qWait(100);
@@ -243,9 +253,9 @@ private slots:
 
     void presentOnStoppedSurfaceFails()
     {
-        QVERIFY(Fixtures::writePicture(file("s.png"), QSize(20, 20), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("s.png"), QSize(20, 20), "png"));
         Pic pic;
-        pic.load(file("s.png"));
+        pic.load(dir.filePath("s.png"));
         QImage frame(8, 8, QImage::Format_RGB32);
         frame.fill(Qt::red);
         QVERIFY(!pic.present(QVideoFrame(frame)));
@@ -255,9 +265,9 @@ private slots:
 
     void emptyPathBlanksAndKeepsSize()
     {
-        QVERIFY(Fixtures::writePicture(file("s.png"), QSize(33, 22), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("s.png"), QSize(33, 22), "png"));
         Pic pic;
-        pic.load(file("s.png"));
+        pic.load(dir.filePath("s.png"));
         pic.load(QString());
         QCOMPARE(pic.pictureSize(), QSize(33, 22));
         const QImage shown = render(pic);
@@ -280,13 +290,13 @@ private slots:
     {
         QFETCH(QString, name);
         QFETCH(QString, kind);
-        const QString path = file(name);
+        const QString path = dir.filePath(name);
         QFile::remove(path);
         QVERIFY(Fixtures::writeHostile(path, kind));
 
-        QVERIFY(Fixtures::writePicture(file("before.png"), QSize(20, 10), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("before.png"), QSize(20, 10), "png"));
         Pic pic;
-        pic.load(file("before.png"));
+        pic.load(dir.filePath("before.png"));
         pic.load(path);
         QVERIFY(pic.picture().isNull());
         QCOMPARE(pic.pictureSize(), QSize(0, 0));
@@ -323,7 +333,7 @@ private slots:
         const QByteArray webp = HostileFiles::webpAnimationOnCanvas(quint32(side), 40);
         if (webp.isEmpty())
             QSKIP("img2webp is missing (scripts/setup.sh installs it)");
-        const QString path = file(QStringLiteral("canvas%1.webp").arg(side));
+        const QString path = dir.filePath(QStringLiteral("canvas%1.webp").arg(side));
         QVERIFY(Fixtures::writeBytes(path, webp));
         Pic pic;
         pic.load(path);

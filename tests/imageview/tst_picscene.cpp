@@ -14,11 +14,11 @@
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cmath>
@@ -40,22 +40,21 @@ class TestPicScene : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
 
-    QString file(const QString &name) const { return dir->filePath(name); }
     QString canonical(const QString &name) const
     {
-        return QFileInfo(file(name)).canonicalFilePath();
+        return QFileInfo(dir.filePath(name)).canonicalFilePath();
     }
     bool picture(const QString &name, const QSize &size = QSize(64, 48))
     {
-        return Fixtures::writePicture(file(name), size, "png");
+        return Fixtures::writePicture(dir.filePath(name), size, "png");
     }
     // a.png, b.png and c.png beside a sub-folder, which stepping skips.
     bool threePictures()
     {
-        return QDir(dir->path()).mkdir(QStringLiteral("sub")) && picture("a.png")
-               && picture("b.png") && picture("c.png");
+        return QDir(dir.path()).mkdir(QStringLiteral("sub")) && picture("a.png") && picture("b.png")
+               && picture("c.png");
     }
 
     // a.png (900 x 700) shown in a 600 x 400 view, zoomed in twice so that
@@ -65,7 +64,7 @@ class TestPicScene : public QObject
         if (!picture("a.png", QSize(900, 700)) || !picture("b.png") || !start(window)
             || !sizeView(window, QSize(600, 400)))
             return false;
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         scene(window)->zoomBy(ZoomKind::In);
         scene(window)->zoomBy(ZoomKind::In);
         settle();
@@ -76,8 +75,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
     }
 
     void neverShownPictureIsFitted_data()
@@ -117,7 +115,7 @@ private slots:
                  qPrintable(QStringLiteral("view %1x%2")
                                     .arg(view(window)->width())
                                     .arg(view(window)->height())));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         settle();
 
         PicView *picView = view(window);
@@ -143,7 +141,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicScene *picScene = scene(window);
         picScene->zoomBy(ZoomKind::In);
         picScene->zoomBy(ZoomKind::In);
@@ -239,7 +237,7 @@ private slots:
             QCOMPARE(window.view(), 8);
             window.browserScene()->openSelected();
         } else {
-            window.openFile(file("a.png"));
+            window.openFile(dir.filePath("a.png"));
         }
         QCOMPARE(window.view(), 2);
         settle();
@@ -278,10 +276,8 @@ private slots:
     {
         QFETCH(double, degrees);
         QFETCH(bool, absolute);
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicScene *picScene = scene(window);
         picScene->setRotation(degrees, absolute);
 
@@ -298,11 +294,8 @@ private slots:
 
     void rotationKeepsTheViewCentre()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(200, 200)));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300), QSize(200, 200)));
         PicScene *picScene = scene(window);
         picScene->zoomBy(ZoomKind::ActualSize);
         settle();
@@ -321,10 +314,8 @@ private slots:
 
     void flipsAreKeptInTheViewAndState()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicScene *picScene = scene(window);
         const double scale = scaleOf(view(window));
         picScene->flipView(true);
@@ -371,7 +362,7 @@ private slots:
         QVERIFY(picture("p.png"));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         QCOMPARE(ToolId::current, defaultTool ? defaultTool : ToolId::Move);
         QCOMPARE(ToolId::previous, ToolId::None);
         for (int id : chosen)
@@ -400,7 +391,7 @@ private slots:
         QVERIFY(picture("p.png"));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         PicScene *picScene = scene(window);
         picScene->setTool(ToolId::Rotate); // from another tool, whatever the row
         picScene->setTool(ToolId::Zoom);
@@ -431,7 +422,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         QCOMPARE(ToolId::current, ToolId::Rotate);
         scene(window)->setTool(ToolId::Crop);
         QCOMPARE(ToolId::current, ToolId::Crop);
@@ -459,7 +450,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         QTEST(ToolId::current, "tool");
         // Only the first picture: the tool chosen then stays on the next.
         scene(window)->setTool(ToolId::Rotate);
@@ -490,7 +481,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file(from));
+        window.openFile(dir.filePath(from));
         scene(window)->navigate(code);
         QCOMPARE(scene(window)->currentFilePath(), canonical(to));
     }
@@ -514,7 +505,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("b.png"));
+        window.openFile(dir.filePath("b.png"));
         QTest::keyClick(view(window), Qt::Key(key), Qt::KeyboardModifiers(modifiers));
         QFETCH(QString, to);
         QCOMPARE(scene(window)->currentFilePath(), canonical(to));
@@ -526,7 +517,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         QUndoStack *undo = window.mainActions()->undo();
         undo->push(new QUndoCommand(QStringLiteral("an edit of a.png")));
         QCOMPARE(undo->count(), 1);
@@ -541,11 +532,8 @@ private slots:
 
     void keysNeverScrollTheView()
     {
-        QVERIFY(picture("p.png", QSize(2000, 2000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(300, 300)));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 2000), QSize(300, 300)));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *bar = view(window)->verticalScrollBar();
@@ -561,7 +549,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicScene *picScene = scene(window);
         for (int code : {NavCode::Next,
                          NavCode::Next,
@@ -589,7 +577,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("b.png"));
+        window.openFile(dir.filePath("b.png"));
         PicScene *picScene = scene(window);
         picScene->setPlaying(true);
         QVERIFY(picScene->isSlideTimerRunning());
@@ -616,7 +604,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicScene *picScene = scene(window);
         picScene->setTool(ToolId::Crop);
         picScene->setPlaying(true);
@@ -647,7 +635,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         QSignalSpy views(&window, &MainWindow::viewChanged);
         PicScene *picScene = scene(window);
         picScene->setPlaying(true);
@@ -669,7 +657,7 @@ private slots:
         QVERIFY(threePictures());
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("b.png"));
+        window.openFile(dir.filePath("b.png"));
         PicScene *picScene = scene(window);
         const QString shown = picScene->currentFilePath();
         QStringList selected;
@@ -681,18 +669,16 @@ private slots:
         QCOMPARE(window.view(), int(ViewId::Image));
 
         // Another file (not the shown one) leaves the picture where it is.
-        QVERIFY(QFile::remove(file("a.png")));
-        picScene->removeFiles({QFileInfo(file("a.png")).filePath()}, true);
+        QVERIFY(QFile::remove(dir.filePath("a.png")));
+        picScene->removeFiles({QFileInfo(dir.filePath("a.png")).filePath()}, true);
         QCOMPARE(picScene->currentFilePath(), canonical("c.png"));
     }
 
     void removingTheOnlyPictureBlanksTheView()
     {
-        QVERIFY(QDir(dir->path()).mkdir(QStringLiteral("sub")));
-        QVERIFY(picture("only.png", QSize(120, 80)));
+        QVERIFY(QDir(dir.path()).mkdir(QStringLiteral("sub")));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("only.png"));
+        QVERIFY(showPicture(window, dir.filePath("only.png"), QSize(120, 80)));
         PicScene *picScene = scene(window);
         QSignalSpy views(&window, &MainWindow::viewChanged);
         const QString shown = picScene->currentFilePath();
@@ -757,7 +743,7 @@ private slots:
         QFETCH(QString, next);
         QVERIFY(picture("a.png", QSize(300, 200)));
         QVERIFY(picture("c.png", QSize(300, 200)));
-        const QString bad = file("b.jpg");
+        const QString bad = dir.filePath("b.jpg");
         if (kind == "empty") {
             QVERIFY(Fixtures::writeEmpty(bad));
         } else if (kind == "garbage") {
@@ -778,7 +764,7 @@ private slots:
         PicScene *picScene = scene(window);
         PicView *picView = view(window);
         if (kind == "gone") {
-            window.openFile(file("a.png"));
+            window.openFile(dir.filePath("a.png"));
             QVERIFY(QFile::remove(bad));
             picScene->navigate(NavCode::Next);
         } else {
@@ -836,10 +822,8 @@ private slots:
 
     void doubleClickShowsTheBrowser()
     {
-        QVERIFY(picture("p.png", QSize(200, 150)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(200, 150)));
         QWidget *port = view(window)->viewport();
         Input::doubleClick(port, port->rect().center());
         QCOMPARE(window.view(), int(ViewId::Browser));
@@ -847,10 +831,8 @@ private slots:
 
     void refreshReadsTheFileAgain()
     {
-        QVERIFY(picture("p.png", QSize(200, 150)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(200, 150)));
         QVERIFY(picture("p.png", QSize(120, 90)));
         QVERIFY(scene(window)->refresh());
         QCOMPARE(scene(window)->contentRect(), QRectF(0, 0, 120, 90));
@@ -862,7 +844,7 @@ private slots:
         QVERIFY(picture("a.png", QSize(400, 300)) && picture("b.png"));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicScene *picScene = scene(window);
         const QRectF crop(100, 50, 200, 100);
         picScene->setCrop(crop);
@@ -914,7 +896,7 @@ private slots:
         MainWindow window;
         QVERIFY(start(window));
         QVERIFY(sizeView(window, QSize(500, 400)));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicScene *picScene = scene(window);
         picScene->setRotation(rotation, true);
         picScene->setCrop(stored);
@@ -938,10 +920,8 @@ private slots:
 
     void turningUnderACropWindowOwesTheShift()
     {
-        QVERIFY(picture("a.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        QVERIFY(showPicture(window, dir.filePath("a.png"), QSize(400, 300)));
         PicScene *picScene = scene(window);
         const QRectF crop(100, 50, 200, 100);
         picScene->setCrop(crop);

@@ -3,11 +3,11 @@
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "imageview/picstate.h"
+#include "testfolder.h"
 
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 
 namespace {
 const char schemaPics[] =
@@ -36,7 +36,7 @@ class TestPicState : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dbDir;
+    TestFolder dbDir;
     QSqlDatabase db;
 
     bool exec(const QString &sql)

@@ -5,18 +5,18 @@
 #include "app/viewstack.h"
 #include "browser/baseview.h"
 #include "fixtures.h"
-#include "pointerlog.h"
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "input.h"
+#include "pointerlog.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QElapsedTimer>
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cmath>
@@ -35,12 +35,11 @@ class TestPicView : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
 
-    QString file(const QString &name) const { return dir->filePath(name); }
     bool picture(const QString &name, const QSize &size)
     {
-        return Fixtures::writePicture(file(name), size, "png");
+        return Fixtures::writePicture(dir.filePath(name), size, "png");
     }
 
     // Enters or leaves full screen as the window does it, the views told
@@ -66,8 +65,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
     }
 
     void wheelZoomLimits_data()
@@ -90,10 +88,8 @@ private slots:
         QFETCH(int, delta);
         QFETCH(double, to);
         Keys::WheelAction.write(WheelAction::Zoom);
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         picView->setTransform(QTransform::fromScale(from, from));
         Input::wheel(picView->viewport(), picView->viewport()->rect().center(), delta);
@@ -107,11 +103,9 @@ private slots:
     void wheelZoomIsRecorded()
     {
         Keys::WheelAction.write(WheelAction::Zoom);
-        QVERIFY(picture("p.png", QSize(400, 300)) && picture("q.png", QSize(400, 300)));
+        QVERIFY(picture("q.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(500, 400)));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300), QSize(500, 400)));
         PicView *picView = view(window);
         const QPointF fitted = picView->zoomRatios();
         Input::wheel(picView->viewport(), QPoint(100, 100), 120);
@@ -149,10 +143,8 @@ private slots:
         QFETCH(double, from);
         QFETCH(int, kind);
         QFETCH(double, to);
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         picView->setTransform(QTransform::fromScale(from, from));
         scene(window)->zoomBy(kind);
@@ -178,11 +170,11 @@ private slots:
         QFETCH(int, step);
         const QSize viewSize(400, 300);
         // At actual size the vertical range is the picture's height minus the viewport's.
-        QVERIFY(picture("p.png", QSize(200, viewSize.height() + maximum)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, viewSize));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window,
+                            dir.filePath("p.png"),
+                            QSize(200, viewSize.height() + maximum),
+                            viewSize));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *bar = view(window)->verticalScrollBar();
@@ -240,12 +232,9 @@ private slots:
         if (shiftWheelSetting)
             Keys::ShiftWheelAction.write(shiftWheelSetting);
         QVERIFY(picture("a.png", QSize(64, 48)));
-        QVERIFY(picture("b.png", QSize(1200, 1000)));
         QVERIFY(picture("c.png", QSize(64, 48)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(file("b.png"));
+        QVERIFY(showPicture(window, dir.filePath("b.png"), QSize(1200, 1000), QSize(400, 300)));
         PicScene *picScene = scene(window);
         PicView *picView = view(window);
         picScene->zoomBy(ZoomKind::ActualSize);
@@ -291,11 +280,8 @@ private slots:
 
     void resizeFitsTheSamePartOfThePicture()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(1004, 804)));
         PicView *picView = view(window);
         QVERIFY2(near(scaleOf(picView), 0.5), qPrintable(scaleText(picView)));
         QVERIFY(sizeView(window, QSize(506, 406)));
@@ -306,11 +292,8 @@ private slots:
 
     void scrollBarsComingDoNotRescale()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(1004, 804)));
         PicView *picView = view(window);
         scene(window)->zoomBy(ZoomKind::In);
         scene(window)->zoomBy(ZoomKind::In);
@@ -322,11 +305,8 @@ private slots:
 
     void fullScreenPolicyAndReturn()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(604, 404)));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(604, 404)));
         PicView *picView = view(window);
         scene(window)->zoomBy(ZoomKind::In);
         scene(window)->zoomBy(ZoomKind::In);
@@ -352,11 +332,8 @@ private slots:
 
     void shownAgainAfterAResize()
     {
-        QVERIFY(picture("p.png", QSize(2000, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(1004, 804)));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(2000, 1000), QSize(1004, 804)));
         window.setView(ViewId::Browser);
         window.resize(window.size() - QSize(498, 398));
         settle();
@@ -412,10 +389,8 @@ private slots:
 
     void pointerHidesInFullScreen()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         QVERIFY(!(picView->flags() & PicView::AutoHide));
@@ -455,11 +430,9 @@ private slots:
 
     void pointerHidesSoonerDuringASlideshow()
     {
-        QVERIFY(picture("a.png", QSize(400, 300)));
         QVERIFY(picture("b.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("a.png"));
+        QVERIFY(showPicture(window, dir.filePath("a.png"), QSize(400, 300)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         PointerLog pointer;
@@ -481,10 +454,8 @@ private slots:
 
     void mouseRouting()
     {
-        QVERIFY(picture("p.png", QSize(400, 300)));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(file("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300)));
         PicView *picView = view(window);
         QWidget *port = picView->viewport();
         QCOMPARE(ToolId::current, ToolId::Move);
@@ -518,10 +489,11 @@ private slots:
 
     void pressPausesAnAnimation()
     {
-        QVERIFY(Fixtures::writeGif(file("anim.gif"), Fixtures::colourFrames(QSize(40, 30), 4)));
+        QVERIFY(Fixtures::writeGif(dir.filePath("anim.gif"),
+                                   Fixtures::colourFrames(QSize(40, 30), 4)));
         MainWindow window;
         QVERIFY(start(window));
-        window.openFile(file("anim.gif"));
+        window.openFile(dir.filePath("anim.gif"));
         Pic *pic = scene(window)->picture();
         QVERIFY(pic->isAnimated());
         QCOMPARE(pic->movieState(), QMovie::Running);

@@ -6,11 +6,11 @@
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
 #include "imageview/toolids.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QScrollBar>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 
 #include <cmath>
 #include <memory>
@@ -116,14 +116,12 @@ class TestStagedDecode : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString file(const QString &name) const { return dir->filePath(name); }
+    TestFolder dir;
 
     bool jpeg(const QString &name, const QSize &size, const QColor &from = Qt::red,
               const QColor &to = Qt::blue)
     {
-        return Fixtures::write(file(name), Fixtures::gradient(size, from, to), "jpeg");
+        return Fixtures::write(dir.filePath(name), Fixtures::gradient(size, from, to), "jpeg");
     }
 
     // The window shown with a 600 x 400 view, as every case here wants it.
@@ -141,8 +139,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
         PictureDecoder::setStaged(true);
         PictureDecoder::setPrefetching(false);
     }
@@ -177,7 +174,7 @@ private slots:
         QFETCH(QRectF, crop);
         const QSize stored(2400, 1600);
         if (orientation)
-            QVERIFY(Fixtures::writeJpegWithOrientation(file("a.jpg"), stored, orientation));
+            QVERIFY(Fixtures::writeJpegWithOrientation(dir.filePath("a.jpg"), stored, orientation));
         else
             QVERIFY(jpeg("a.jpg", stored));
         QVERIFY(jpeg("b.jpg", QSize(64, 48)));
@@ -188,7 +185,7 @@ private slots:
         Pic *pic = picScene->picture();
 
         // The view is set up on the picture, then left and come back to.
-        window.openFile(file("a.jpg"));
+        window.openFile(dir.filePath("a.jpg"));
         QVERIFY(waitComplete(pic));
         for (int i = 0; i < zoomIns; ++i)
             picScene->zoomBy(ZoomKind::In);
@@ -242,7 +239,7 @@ private slots:
         MainWindow window;
         QVERIFY(shown(window));
         PicScene *picScene = scene(window);
-        window.openFile(file("a.jpg"));
+        window.openFile(dir.filePath("a.jpg"));
         // No event has run since: the whole decode cannot have been taken.
         QVERIFY(picScene->picture()->isReduced());
         const double fitted = scaleOf(view(window));
@@ -266,7 +263,7 @@ private slots:
         QVERIFY(jpeg("a.jpg", QSize(900, 600)));
         MainWindow window;
         QVERIFY(shown(window));
-        window.openFile(file("a.jpg"));
+        window.openFile(dir.filePath("a.jpg"));
         QVERIFY(!scene(window)->picture()->isReduced());
         QCOMPARE(scene(window)->picture()->picture().size(), QSize(900, 600));
     }
@@ -282,7 +279,7 @@ private slots:
         for (int i = 0; i < 4; ++i)
             QVERIFY(jpeg(QStringLiteral("p%1.jpg").arg(i), QSize(2400, 1600), colours[i],
                          Qt::black));
-        QDir(dir->path()).mkdir(QStringLiteral("other"));
+        QDir(dir.path()).mkdir(QStringLiteral("other"));
         QVERIFY(jpeg("other/q.jpg", QSize(2400, 1600)));
 
         MainWindow window;
@@ -293,7 +290,7 @@ private slots:
             return FolderList::currentFolderList()->entryPath(QStringLiteral("p%1.jpg").arg(i));
         };
 
-        window.openFile(file("p0.jpg"));
+        window.openFile(dir.filePath("p0.jpg"));
         QVERIFY(pic->isReduced());
         QVERIFY(!decoder.isPrefetched(entry(1))); // only once the picture on show is whole
         QVERIFY(waitComplete(pic));
@@ -320,7 +317,7 @@ private slots:
 
         // Another folder: nothing of this one is kept.
         const QString first = entry(0);
-        window.openFile(file("other/q.jpg"));
+        window.openFile(dir.filePath("other/q.jpg"));
         QVERIFY(!decoder.isPrefetched(first));
         QVERIFY(waitComplete(pic));
         QCOMPARE(decoder.jobCount(), 0); // q.jpg has no neighbour
@@ -335,12 +332,12 @@ private slots:
         MainWindow window;
         QVERIFY(shown(window));
         PicScene *picScene = scene(window);
-        window.openFile(file("p0.jpg"));
+        window.openFile(dir.filePath("p0.jpg"));
         QVERIFY(waitComplete(picScene->picture()));
         const QString next = FolderList::currentFolderList()->entryPath(QStringLiteral("p1.jpg"));
         QTRY_VERIFY(PictureDecoder::instance().isPrefetched(next));
         // Rewritten with another size and colour (and, for the stamp, time).
-        QVERIFY(QFile::remove(file("p1.jpg")));
+        QVERIFY(QFile::remove(dir.filePath("p1.jpg")));
         QVERIFY(jpeg("p1.jpg", QSize(1800, 1500), Qt::green, Qt::green));
 
         picScene->navigate(NavCode::Next);
@@ -358,7 +355,7 @@ private slots:
         QVERIFY(jpeg("a.jpg", QSize(2400, 1600)));
         MainWindow window;
         QVERIFY(shown(window));
-        window.openFile(file("a.jpg"));
+        window.openFile(dir.filePath("a.jpg"));
         Pic *pic = scene(window)->picture();
         QVERIFY(pic->isReduced());
         pic->completeNow();

@@ -9,10 +9,10 @@
 #include "imageview/twundocmd.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <cmath>
@@ -40,12 +40,11 @@ class TestTools : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
+    TestFolder dir;
 
-    QString file(const QString &name) const { return dir->filePath(name); }
     bool picture(const QString &name, const QSize &size)
     {
-        return Fixtures::writePicture(file(name), size, "png");
+        return Fixtures::writePicture(dir.filePath(name), size, "png");
     }
 
     // A window showing a 400 x 300 picture in a 700 x 600 view (fitted at
@@ -55,7 +54,7 @@ class TestTools : public QObject
         if (!picture("p.png", QSize(400, 300)) || !start(window)
             || !sizeView(window, QSize(700, 600)))
             return false;
-        window.openFile(file("p.png"));
+        window.openFile(dir.filePath("p.png"));
         settle();
         scene(window)->setTool(tool);
         return ToolId::current == tool && AppGlobals::undoStack;
@@ -65,8 +64,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
     }
 
     void zoomDrag_data()
@@ -268,11 +266,8 @@ private slots:
         QFETCH(QPoint, bars);
         QFETCH(QPoint, pointer);
         QFETCH(QPoint, scrolled);
-        QVERIFY(picture("big.png", QSize(1200, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(file("big.png"));
+        QVERIFY(showPicture(window, dir.filePath("big.png"), QSize(1200, 1000), QSize(400, 300)));
         PicScene *picScene = scene(window);
         picScene->zoomBy(ZoomKind::ActualSize);
         settle();
@@ -313,11 +308,8 @@ private slots:
     void refusedMoveStepIsNotOwed()
     {
         // The next step is measured from where the pointer went, refused or not.
-        QVERIFY(picture("big.png", QSize(1200, 1000)));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(400, 300)));
-        window.openFile(file("big.png"));
+        QVERIFY(showPicture(window, dir.filePath("big.png"), QSize(1200, 1000), QSize(400, 300)));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         QScrollBar *hbar = view(window)->horizontalScrollBar();

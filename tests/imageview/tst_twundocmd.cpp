@@ -10,10 +10,10 @@
 #include "imageview/twundocmd.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QScrollBar>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <memory>
@@ -103,24 +103,30 @@ QString both(const Seen &seen, const Seen &expected)
 {
     return QStringLiteral("seen     %1\nexpected %2").arg(seen.text(), expected.text());
 }
+
+// Takes one step on the undo stack (&QUndoStack::undo or &QUndoStack::redo)
+// and says how the scene then differs from expected: empty when it shows
+// just that.
+QString differsAfter(void (QUndoStack::*step)(), PicScene *scene, const Seen &expected)
+{
+    (AppGlobals::undoStack->*step)();
+    const Seen seen = Seen::of(scene);
+    return seen.sameAs(expected) ? QString() : both(seen, expected);
+}
 } // namespace
 
 class TestTwundoCmd : public QObject
 {
     Q_OBJECT
 
-    std::unique_ptr<QTemporaryDir> dir;
-
-    QString file(const QString &name) const { return dir->filePath(name); }
+    TestFolder dir;
 
     // A 300 x 200 picture in a 600 x 500 view: it never needs scroll bars
     // at the scales used here, so the viewport keeps its size.
     bool open(MainWindow &window)
     {
-        if (!Fixtures::writePicture(file("p.png"), QSize(300, 200), "png") || !start(window)
-            || !sizeView(window, QSize(600, 500)))
+        if (!showPicture(window, dir.filePath("p.png"), QSize(300, 200), QSize(600, 500)))
             return false;
-        window.openFile(file("p.png"));
         settle();
         return AppGlobals::undoStack && AppGlobals::undoStack->count() == 0;
     }
@@ -134,8 +140,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        dir = std::make_unique<QTemporaryDir>();
-        QVERIFY(dir->isValid());
+        QVERIFY(dir.renew());
     }
 
     void eachKindUndoneAndRedone_data()
@@ -242,15 +247,12 @@ private slots:
         // The zoom reached is the picture's remembered zoom.
         QVERIFY2(after.stateRatios == after.ratios, qPrintable(after.text()));
 
-        undo->undo();
-        Seen seen = Seen::of(picScene);
-        QVERIFY2(seen.sameAs(before), qPrintable(both(seen, before)));
-        undo->redo();
-        seen = Seen::of(picScene);
-        QVERIFY2(seen.sameAs(after), qPrintable(both(seen, after)));
-        undo->undo();
-        seen = Seen::of(picScene);
-        QVERIFY2(seen.sameAs(before), qPrintable(both(seen, before)));
+        QString wrong = differsAfter(&QUndoStack::undo, picScene, before);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        wrong = differsAfter(&QUndoStack::redo, picScene, after);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
+        wrong = differsAfter(&QUndoStack::undo, picScene, before);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void rotateRightStoresTheSumAsItsTarget()
@@ -303,14 +305,12 @@ private slots:
 
         // Undo gives back zoom, flip, rotation and then the crop: the
         // rectangle in the turned picture's frame, nothing owed.
-        undo->undo();
-        Seen seen = Seen::of(picScene);
-        QVERIFY2(seen.sameAs(before), qPrintable(both(seen, before)));
+        QString wrong = differsAfter(&QUndoStack::undo, picScene, before);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
         QCOMPARE(picScene->crop()->owedShift(), QPointF(0, 0));
         QVERIFY(near(picView->transform().m11(), -before.scale, 1e-12));
-        undo->redo();
-        seen = Seen::of(picScene);
-        QVERIFY2(seen.sameAs(after), qPrintable(both(seen, after)));
+        wrong = differsAfter(&QUndoStack::redo, picScene, after);
+        QVERIFY2(wrong.isEmpty(), qPrintable(wrong));
     }
 
     void stepsNeverMerge()
@@ -351,11 +351,8 @@ private slots:
     {
         QFETCH(int, kind);
         QFETCH(int, param);
-        QVERIFY(Fixtures::writePicture(file("big.png"), QSize(900, 700), "png"));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 400)));
-        window.openFile(file("big.png"));
+        QVERIFY(showPicture(window, dir.filePath("big.png"), QSize(900, 700), QSize(600, 400)));
         settle();
         PicScene *picScene = scene(window);
         PicView *picView = view(window);
@@ -489,12 +486,12 @@ private slots:
 
     void anotherPictureForgetsTheSteps()
     {
-        QVERIFY(Fixtures::writePicture(file("q.png"), QSize(300, 200), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("q.png"), QSize(300, 200), "png"));
         MainWindow window;
         QVERIFY(open(window));
         push(scene(window), TwundoCmd::Rotation, 90);
         QCOMPARE(AppGlobals::undoStack->count(), 1);
-        window.openFile(file("q.png"));
+        window.openFile(dir.filePath("q.png"));
         QCOMPARE(AppGlobals::undoStack->count(), 0);
         QCOMPARE(scene(window)->rotation(), 0.0);
     }
@@ -504,11 +501,11 @@ private slots:
         // With the Crop tool kept across pictures, leaving it on the next
         // picture makes a step whose undo gives that picture's own crop,
         // never the last one's.
-        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(300, 200), "png"));
-        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(300, 200), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("a.png"), QSize(300, 200), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("b.png"), QSize(300, 200), "png"));
         MainWindow window;
         QVERIFY(start(window) && sizeView(window, QSize(600, 500)));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicScene *picScene = scene(window);
         picScene->setCrop(QRectF(10, 20, 100, 80));
         picScene->setTool(ToolId::Crop);
@@ -529,11 +526,11 @@ private slots:
     void dragAcrossAPictureChangeIsNoStep()
     {
         Keys::WheelAction.write(WheelAction::NextPrevious);
-        QVERIFY(Fixtures::writePicture(file("a.png"), QSize(300, 200), "png"));
-        QVERIFY(Fixtures::writePicture(file("b.png"), QSize(300, 200), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("a.png"), QSize(300, 200), "png"));
+        QVERIFY(Fixtures::writePicture(dir.filePath("b.png"), QSize(300, 200), "png"));
         MainWindow window;
         QVERIFY(start(window) && sizeView(window, QSize(600, 500)));
-        window.openFile(file("a.png"));
+        window.openFile(dir.filePath("a.png"));
         PicScene *picScene = scene(window);
         picScene->setTool(ToolId::Rotate);
         PicView *picView = view(window);

@@ -11,9 +11,9 @@
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
 #include "promptlog.h"
+#include "testfolder.h"
 
 #include <QBuffer>
-#include <QTemporaryDir>
 
 #include <cerrno>
 #include <sys/fsuid.h>
@@ -75,7 +75,7 @@ class TestUnshown : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     int runs = 0;
     QString pics;
 

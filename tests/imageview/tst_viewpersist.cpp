@@ -2,14 +2,16 @@
 
 #include "app/appglobals.h"
 #include "app/shutdownsignals.h"
+#include "childrun.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
 #include "imageview/pic.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
-#include "prefs/settingskeys.h"
 #include "input.h"
+#include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QJsonDocument>
@@ -18,7 +20,6 @@
 #include <QScrollBar>
 #include <QSqlDatabase>
 #include <QSqlQuery>
-#include <QTemporaryDir>
 #include <QUndoStack>
 
 #include <csignal>
@@ -225,7 +226,7 @@ class TestViewPersist : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     // The view's part of what a run saw, short enough for a failure message.
     static QString viewSummary(const QJsonObject &seen)
@@ -242,32 +243,11 @@ class TestViewPersist : public QObject
     static QJsonObject run(const QString &phase, const QString &path,
                            const QStringList &more = QStringList())
     {
-        QProcess child;
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
         environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-        child.setProcessEnvironment(environment);
-        child.start(QCoreApplication::applicationFilePath(),
-                    QStringList({QString::fromLatin1(childOption), phase, path}) + more);
-        if (!child.waitForFinished(30000)) {
-            child.kill();
-            child.waitForFinished(5000);
-            qWarning("child %s did not finish", qPrintable(phase));
-            return QJsonObject();
-        }
-        const QByteArray out = child.readAllStandardOutput();
-        if (child.exitStatus() != QProcess::NormalExit || child.exitCode() != 0) {
-            qWarning("child %s ended with %d: %s %s",
-                     qPrintable(phase),
-                     child.exitCode(),
-                     out.constData(),
-                     child.readAllStandardError().constData());
-            return QJsonObject();
-        }
-        for (const QByteArray &line : out.split('\n')) {
-            if (line.startsWith('{'))
-                return QJsonDocument::fromJson(line).object();
-        }
-        return QJsonObject();
+        return runChildForJson(environment,
+                               QStringList({QString::fromLatin1(childOption), phase, path}) + more,
+                               phase);
     }
 
 private slots:

@@ -5,10 +5,10 @@
 #include "imageview/toolids.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "viewharness.h"
 
 #include <QGuiApplication>
-#include <QTemporaryDir>
 
 using namespace ViewHarness;
 
@@ -30,7 +30,7 @@ class TestWaylandPointer : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void initTestCase()
@@ -54,11 +54,8 @@ private slots:
         QFETCH(QPointF, press);
         QFETCH(QRectF, drawn);
         Keys::HintCropTool.write(false);
-        QVERIFY(Fixtures::writePicture(dir.filePath("p.png"), QSize(400, 300), "png"));
         MainWindow window;
-        QVERIFY(start(window));
-        QVERIFY(sizeView(window, QSize(600, 500)));
-        window.openFile(dir.filePath("p.png"));
+        QVERIFY(showPicture(window, dir.filePath("p.png"), QSize(400, 300), QSize(600, 500)));
         scene(window)->zoomBy(ZoomKind::ActualSize);
         settle();
         scene(window)->setTool(ToolId::Crop);

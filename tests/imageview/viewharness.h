@@ -6,6 +6,7 @@
 #include "app/mainwindow.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/picview.h"
@@ -48,6 +49,22 @@ inline bool sizeView(MainWindow &window, const QSize &size)
         QCoreApplication::processEvents();
     }
     return picView->size() == size;
+}
+
+// The shown picture most image-view tests start from: a gradient PNG of
+// pictureSize written at path, the window shown, its image view sized to
+// viewSize (when one is given) and the picture opened in it.
+inline bool showPicture(MainWindow &window,
+                        const QString &path,
+                        const QSize &pictureSize,
+                        const QSize &viewSize = QSize())
+{
+    if (!Fixtures::writePicture(path, pictureSize, "png") || !start(window))
+        return false;
+    if (viewSize.isValid() && !sizeView(window, viewSize))
+        return false;
+    window.openFile(path);
+    return window.view() == ViewId::Image;
 }
 
 // Lets queued work run, such as the scroll bars showing or hiding after a

@@ -5,6 +5,7 @@
 #include "decode/pictureformats.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,6 @@
 #include <QSettings>
 #include <QStandardPaths>
 #include <QSvgRenderer>
-#include <QTemporaryDir>
 #include <QTranslator>
 
 namespace {
@@ -53,7 +53,7 @@ class TestInstall : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString prefix;
 
     QString installed(const QString &relative) const { return prefix + QLatin1Char('/') + relative; }

@@ -1,10 +1,11 @@
 #include "testmain.h"
 
+#include "testfolder.h"
+
 #include <QDir>
 #include <QFileInfo>
 #include <QProcess>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 
 // The Debian package that `cpack` makes of this build tree, checked as
 // Debian checks a package: lintian finds no error and no warning, and the
@@ -41,7 +42,7 @@ class TestPackage : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString deb;
 
 private slots:

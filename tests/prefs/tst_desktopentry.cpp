@@ -4,11 +4,11 @@
 #include "giooracle.h"
 #include "prefs/desktopentry.h"
 #include "prefs/keyfile.h"
+#include "testfolder.h"
 
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTemporaryDir>
 
 namespace {
 using Fixtures::readBytes;
@@ -43,7 +43,7 @@ class TestDesktopEntry : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
 private slots:
     void init() { TestHome::reset(); }

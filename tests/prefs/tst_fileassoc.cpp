@@ -1,15 +1,15 @@
 #include "testmain.h"
 
 #include "fixtures.h"
-#include "registrystandin.h"
-#include "unwritable.h"
 #include "prefs/fileassoc.h"
 #include "prefs/settingskeys.h"
+#include "registrystandin.h"
+#include "testfolder.h"
+#include "unwritable.h"
 
 #include <QDir>
 #include <QFile>
 #include <QSettings>
-#include <QTemporaryDir>
 
 namespace {
 const QString jpgDefault = RegistryStore::extDefaultKey(QStringLiteral(".jpg"));
@@ -37,7 +37,7 @@ class TestFileAssoc : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     QString registryPath;
 
     std::unique_ptr<QSettings> registry()
@@ -67,8 +67,7 @@ private slots:
     void init()
     {
         TestHome::reset();
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
+        QVERIFY(dir.clear());
         registryPath = dir.filePath(QStringLiteral("registry/HKCU-Software.ini"));
         QDir().mkpath(QFileInfo(registryPath).absolutePath());
     }

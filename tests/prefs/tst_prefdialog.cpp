@@ -1,27 +1,27 @@
 #include "testmain.h"
 
-#include "fakeupdater.h"
-#include "promptlog.h"
-#include "registrystandin.h"
-#include "unwritable.h"
 #include "../imageview/viewharness.h"
 #include "app/actionfactory.h"
 #include "app/mainwindow.h"
 #include "browser/baseview.h"
 #include "decode/colourmanager.h"
+#include "fakeupdater.h"
 #include "prefs/prefdialog.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
+#include "registrystandin.h"
+#include "testfolder.h"
+#include "unwritable.h"
 
 #include <QAction>
 #include <QCheckBox>
-#include <QSignalSpy>
-#include <QLabel>
-#include <QTabWidget>
 #include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <QSettings>
-#include <QTemporaryDir>
+#include <QSignalSpy>
+#include <QTabWidget>
 
 #include <functional>
 
@@ -115,7 +115,7 @@ class TestPrefDialog : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
 
     void storeRaw(const QVariantMap &values)
     {

@@ -2,6 +2,7 @@
 
 #include "../app/commandharness.h"
 #include "prefs/settingskeys.h"
+#include "testfolder.h"
 #include "update/wyupdater.h"
 
 #include <QDir>
@@ -110,7 +111,7 @@ public:
     QStringList runs() const { return lines(QStringLiteral("run")); }
 
 private:
-    QTemporaryDir dir;
+    TestFolder dir;
 };
 
 QString argumentsText(const QStringList &arguments, const QString &label = "beside")
