@@ -3,6 +3,7 @@
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
+#include "app/startuptrace.h"
 #include "app/translations.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
@@ -12,6 +13,7 @@
 
 int main(int argc, char *argv[])
 {
+    StartupTrace::mark("main");
     // Before any file name or argument is turned into text: names that are
     // not valid UTF-8 keep their bytes.
     FileNameCodec::install();
@@ -23,6 +25,8 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     QApplication application(argc, argv);
+    StartupTrace::mark("application");
+    StartupTrace::watchEvents();
     initResources();
     // Before the first text is made: the user's language for the program's
     // texts and Qt's own.
@@ -35,10 +39,13 @@ int main(int argc, char *argv[])
     ShutdownSignals::install();
     // The update checker the window makes once it has opened.
     AutoUpdater::setMaker([] { return new WyUpdater; });
+    StartupTrace::mark("set up");
     int result;
     {
         MainWindow window;
+        StartupTrace::mark("window built");
         window.show();
+        StartupTrace::mark("shown");
         result = application.exec();
     }
     return result;

@@ -6,6 +6,7 @@
 #include "recentfiles.h"
 #include "resources.h"
 #include "startupidle.h"
+#include "startuptrace.h"
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/folderlist.h"
@@ -58,6 +59,7 @@ MainWindow::MainWindow()
         nameFilters << QStringLiteral("*.") + suffix;
     AppGlobals::nameFilters = &nameFilters;
     startReadingFirstPicture();
+    StartupTrace::mark("first picture read ahead");
 
     viewStack = new ViewStack(this);
     thumbScene = new ThumbScene(this);
@@ -69,9 +71,11 @@ MainWindow::MainWindow()
 
     appName = QStringLiteral("Varnel");
 
+    StartupTrace::mark("views built");
     actions = new MainActions(this);
     QString startFolder;
     actions->setup(startFolder);
+    StartupTrace::mark("commands built");
     currentDirectory = PathSpelling::canonical(startFolder);
 
     setAcceptDrops(true);
@@ -116,11 +120,13 @@ void MainWindow::restoreWindowState()
 
 void MainWindow::mainWindowOpened()
 {
+    StartupTrace::mark("opening");
     StartupIdle::begin();
     restoreWindowState();
     viewStack->attachScenes();
 
     openArguments(QCoreApplication::arguments());
+    StartupTrace::mark("opened");
     emitViewAndState();
     // A picture read ahead for an open that did not happen is let go.
     PictureDecoder::instance().endEarly();
@@ -132,6 +138,7 @@ void MainWindow::mainWindowOpened()
             return;
         QGuiApplication::setWindowIcon(applicationIcon());
         window->actions->startUpdater();
+        StartupTrace::mark("held work done");
     });
     StartupIdle::end();
 }
