@@ -66,6 +66,7 @@
 #include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "procstatus.h"
+#include "xwatch.h"
 #include "app/prompts.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -85,6 +86,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QWidget>
@@ -664,6 +666,186 @@ int measureFirstPixels(const QString &root, const QString &big, int rounds)
     return 0;
 }
 
+// Real window, from outside ------------------------------------------------
+
+// An X server of the benchmark's own (no window manager), started on the
+// first free display; stopped when the object goes.
+class OwnXServer
+{
+public:
+    bool start()
+    {
+        for (int number = 90; number < 140; ++number) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            display = QStringLiteral(":%1").arg(number);
+            server.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            server.setStandardErrorFile(QProcess::nullDevice());
+            server.start(QStringLiteral("Xvfb"),
+                         {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+            if (!server.waitForStarted(5000))
+                return false;
+            QElapsedTimer limit;
+            limit.start();
+            while (!QFile::exists(socket) && limit.elapsed() < 10000
+                   && server.state() == QProcess::Running)
+                server.waitForFinished(20);
+            if (QFile::exists(socket) && server.state() == QProcess::Running)
+                return true;
+            server.kill();
+            server.waitForFinished(5000);
+        }
+        return false;
+    }
+    ~OwnXServer()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(5000))
+                server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+    QString display;
+
+private:
+    QProcess server;
+};
+
+// The environment of a watched program: the benchmark's private home, the
+// X server, the X11 platform without OpenGL (as the program sets it).
+QList<QByteArray> watchedEnvironment(const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    QList<QByteArray> list;
+    for (const QString &entry : environment.toStringList())
+        list.append(QFile::encodeName(entry));
+    return list;
+}
+
+struct Watched
+{
+    const char *name;
+    QString program;
+    std::vector<double> mapped, painted, rssMiB, ratioToProgram;
+};
+
+// Each round starts the program, the floor and feh in turn on each picture;
+// every process is watched from outside until its window shows the picture,
+// then given settleMs (the neighbour's prefetch, the work held until after
+// the first paint) before its resident size is read.
+int measureRealWindow(const QString &root, int rounds)
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    const QString program = QDir(here).absoluteFilePath(QStringLiteral("../bin/varnel"));
+    const QString floor = QDir(here).absoluteFilePath(QStringLiteral("floorview"));
+    const QString feh = QStandardPaths::findExecutable(QStringLiteral("feh"));
+    if (!QFile::exists(program) || !QFile::exists(floor)) {
+        std::printf("\nReal window: %s or %s is missing; skipped\n", qPrintable(program),
+                    qPrintable(floor));
+        return 0;
+    }
+    OwnXServer server;
+    if (!server.start()) {
+        std::printf("\nReal window: no X server (Xvfb) could be started; skipped\n");
+        return 0;
+    }
+    qputenv("DISPLAY", server.display.toLocal8Bit());
+    const QList<QByteArray> environment = watchedEnvironment(server.display);
+
+    // Pictures: a 1200 x 800 JPEG alone in its folder, the same with a
+    // neighbour of its size (which the program reads ahead), and the 24 MP
+    // photo alone.
+    QDir dir(root);
+    dir.mkpath(QStringLiteral("x-alone"));
+    dir.mkpath(QStringLiteral("x-pair"));
+    dir.mkpath(QStringLiteral("x-big"));
+    const QString alone = dir.filePath(QStringLiteral("x-alone/photo-1200x800.jpg"));
+    const QString pair = dir.filePath(QStringLiteral("x-pair/a-1200x800.jpg"));
+    const QString big = dir.filePath(QStringLiteral("x-big/photo-24mp.jpg"));
+    if (!writeJpeg(alone, photoLike(smallSize, 3)) || !writeJpeg(pair, photoLike(smallSize, 3))
+        || !writeJpeg(dir.filePath(QStringLiteral("x-pair/b-1200x800.jpg")), photoLike(smallSize, 4))
+        || !writeJpeg(big, photoLike(bigSize, 1)))
+        return 1;
+
+    // The program's window as a user's settings hold it (1200 x 900), the
+    // store created: the runs start as a second start does.
+    QProcess prepare;
+    QProcessEnvironment prepared = QProcessEnvironment::systemEnvironment();
+    prepared.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    prepare.setProcessEnvironment(prepared);
+    prepare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    prepare.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(firstOption), QStringLiteral("prepare")});
+    prepare.waitForFinished(60000);
+
+    const struct
+    {
+        const char *label;
+        QString file;
+        int settleMs;
+    } cases[] = {{"1200x800 JPEG alone", alone, 1500},
+                 {"1200x800 JPEG and a neighbour", pair, 1500},
+                 {"24 MP JPEG alone", big, 2500}};
+    std::printf("\nReal window under Xvfb (1920x1080, no window manager), watched from "
+                "outside: from fork+exec until the window shows the picture; resident size "
+                "(VmRSS) after it settled; medians of %d rounds, the programs alternating\n",
+                rounds);
+    for (const auto &c : cases) {
+        Watched runs[] = {{"program", program, {}, {}, {}, {}},
+                          {"floor (bare Qt)", floor, {}, {}, {}, {}},
+                          {"feh", feh, {}, {}, {}, {}}};
+        for (int round = 0; round < rounds; ++round) {
+            double programMs = -1;
+            for (Watched &run : runs) {
+                if (run.program.isEmpty())
+                    continue;
+                const XWatch::Result result = XWatch::watch(
+                        {QFile::encodeName(run.program), QFile::encodeName(c.file)}, environment,
+                        c.settleMs);
+                if (!result.ok()) {
+                    std::fprintf(stderr, "%s showed nothing of %s (mapped at %.1f ms, "
+                                 "ended with status %d)\n",
+                                 run.name, qPrintable(c.file), result.mappedMs,
+                                 result.exitStatus);
+                    continue;
+                }
+                run.mapped.push_back(result.mappedMs);
+                run.painted.push_back(result.paintedMs);
+                run.rssMiB.push_back(result.rssKb / 1024.0);
+                if (&run == &runs[0])
+                    programMs = result.paintedMs;
+                else if (programMs > 0)
+                    run.ratioToProgram.push_back(programMs / result.paintedMs);
+            }
+        }
+        std::printf("  %s\n", c.label);
+        for (const Watched &run : runs) {
+            if (run.painted.empty()) {
+                std::printf("    %-18s not measured%s\n", run.name,
+                            run.program.isEmpty() ? " (not installed)" : "");
+                continue;
+            }
+            std::printf("    %-18s shown %7.1f ms (mapped %6.1f)   RSS %7.1f MiB", run.name,
+                        median(run.painted), median(run.mapped), median(run.rssMiB));
+            if (!run.ratioToProgram.empty())
+                std::printf("   program/this: time %.2f, RSS %.2f", median(run.ratioToProgram),
+                            median(runs[0].rssMiB) / median(run.rssMiB));
+            std::printf("\n");
+        }
+    }
+    std::printf("  (aims: 1200x800 shown at most 1.1x the floor and 1.2x feh; RSS at most 1.5x "
+                "feh's for 1200x800, 1.1x for 24 MP)\n");
+    return 0;
+}
+
 } // namespace
 
 // One start-up child per run; the medians of its figures, or empty on failure.
@@ -760,6 +942,8 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QDir root(path);
+    if (argc >= 2 && qstrcmp(argv[1], "x") == 0)
+        return measureRealWindow(path, argc >= 3 ? qMax(1, QByteArray(argv[2]).toInt()) : 7);
     if (argc >= 2 && qstrcmp(argv[1], "startup") == 0)
         return reportStartup(root, argc >= 3 ? qMax(1, QByteArray(argv[2]).toInt()) : 15) ? 0 : 1;
     const int rounds = argc >= 2 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
@@ -851,5 +1035,7 @@ int main(int argc, char *argv[])
                 (step.value(QStringLiteral("peakKb")) - step.value(QStringLiteral("baselineKb")))
                         / stepDecodedKb);
     const int first = measureFirstPixels(path, big, rounds);
-    return reportStartup(root, qMax(15, rounds * 5)) && first == 0 ? 0 : 1;
+    const bool startup = reportStartup(root, qMax(15, rounds * 5));
+    const int real = measureRealWindow(path, qMax(7, rounds));
+    return startup && first == 0 && real == 0 ? 0 : 1;
 }
