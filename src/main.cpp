@@ -1,4 +1,5 @@
 #include "app/filenamecodec.h"
+#include "app/fontwarmup.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -24,6 +25,10 @@ int main(int argc, char *argv[])
     // paint). A value set by the user stands.
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
+    // The fonts' configuration is read while the application and the window
+    // are made. After the last change to the environment: fontconfig reads
+    // it on that thread.
+    FontWarmUp fonts;
     QApplication application(argc, argv);
     StartupTrace::mark("application");
     StartupTrace::watchEvents();
