@@ -170,16 +170,32 @@ inline Result watch(const QList<QByteArray> &argv, const QList<QByteArray> &envi
         result.peakKb = statusKbOf(pid, "VmHWM");
     }
     kill(pid, SIGTERM);
-    for (int i = 0; i < 200; ++i) {
+    bool ended = false;
+    for (int i = 0; i < 200 && !ended; ++i) {
         int status = 0;
-        if (waitpid(pid, &status, WNOHANG) == pid) {
-            xcb_disconnect(connection);
-            return result;
-        }
-        usleep(10000);
+        ended = waitpid(pid, &status, WNOHANG) == pid;
+        if (!ended)
+            usleep(10000);
     }
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
+    if (!ended) {
+        kill(pid, SIGKILL);
+        waitpid(pid, nullptr, 0);
+    }
+    // The server drops a window of a program that ended in its own time;
+    // until it has, clearing the screen for the next program would clear
+    // under that window, and its picture would stay on the screen.
+    const qint64 destroyLimit = nowNs() + 2000000000LL;
+    bool destroyed = !window;
+    while (!destroyed && nowNs() < destroyLimit) {
+        while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
+            if ((event->response_type & 0x7f) == XCB_DESTROY_NOTIFY
+                && reinterpret_cast<xcb_destroy_notify_event_t *>(event)->window == window)
+                destroyed = true;
+            free(event);
+        }
+        if (!destroyed)
+            usleep(1000);
+    }
     xcb_disconnect(connection);
     return result;
 }
