@@ -56,12 +56,76 @@
 //    next file. Every run is a process of its own; ratios are the medians of
 //    the rounds' ratios.
 //
+// 4. Real window, from outside (bench_open x [rounds]; also at the end of a
+//    full run): the benchmark starts an Xvfb of its own (1920x1080, no window
+//    manager) and, round by round, the program (build/bin/varnel), the floor
+//    (bench/floorview: a bare Qt program, QApplication + QImageReader +
+//    drawImage in a 1200x900 widget, QT_XCB_GL_INTEGRATION=none as the
+//    program sets it) and feh, each on the same picture. Each is watched
+//    from outside (xwatch.h): the clock runs from just before fork+exec until
+//    the middle of its window shows the picture on the server; then, after
+//    1.5 s (2.5 s for 24 MP) for the neighbour's prefetch and the held work,
+//    its VmRSS is read from /proc/<pid>/status, as for feh. The program's
+//    settings hold a 1200x900 window and its store exists (a second start).
+//    Figures printed by the first run of this mode (9 rounds, the machine
+//    shared with other builds, load 15-25, no D-Bus session bus):
+//      1200x800 JPEG alone:    program 41.7 ms (mapped 29.0), floor 30.0 ms
+//                              (22.7), feh 19.6 ms: 1.41x the floor, 2.14x feh
+//                              (aims 1.1x and 1.2x: not met)
+//      RSS:                    program 49.4 MiB, floor 31.9, feh 14.3:
+//                              3.46x feh (aim 1.5x: not met; the floor alone
+//                              is 2.2x feh)
+//      with a 1200x800 neighbour: 53.1 MiB (+3.7, the neighbour decoded)
+//      24 MP JPEG alone:       program 96.5 ms, floor 149.5, feh 139.7
+//                              (0.70x feh); RSS 137.4 MiB, floor 120.0, feh
+//                              102.2: 1.34x feh (aim 1.1x: not met)
+//    Where the 1200x800 picture's milliseconds go (VARNEL_STARTUP_TRACE marks
+//    against the watcher's clock, typical run before the change below):
+//       0   -  9.0  exec until main: loading ~100 shared libraries (the floor
+//                   takes 5.0 with 71); the Multimedia stack alone brings
+//                   PulseAudio, its codecs, QtNetwork and Kerberos
+//       9.0 - 17.9  QApplication (X connection, xcb plugin, input context);
+//                   the floor takes the same
+//      17.9 - 18.8  the picture read ahead on a thread, the views
+//      18.8 - 21.5  the menu bar: Qt's platform theme connects to the D-Bus
+//                   session bus and asks for a global menu (1.7 ms with a
+//                   bus, 2.7 without: libdbus tries to autolaunch one)
+//      21.5 - 26.3  the status bar's first font metrics (fontconfig's
+//                   configuration, about 3 ms, then Qt's font database), the
+//                   tool bar and the catalogue; the first button text
+//                   creates the accessibility bridge, another D-Bus query
+//      26.3 - 28.2  show: polish, layout, the X window
+//      28.2 - 31.1  the start-up step: geometry restored and scenes attached
+//                   (1.4), the store (QSQLITE plugin 1.0, open and schema
+//                   0.4), the listing (0.2), the picture set (0.2)
+//      31.1 - 35.7  the first frame: background 0.4, the picture 2.2 (drawn
+//                   smoothly into a view a few pixels smaller than it), the
+//                   menu bar's text 1.1 (the first glyphs), the tool bar 0.6
+//      35.7 - ~40   the frame reaches the screen
+//    After reading the fonts' configuration on a thread from main on, the
+//    commands take 4.5-5.4 ms instead of 7.5-8.4 by the marks; from outside,
+//    11 alternated pairs gave 38.6 ms against 39.2 (the gain is within the
+//    machine's noise).
+//    Where the 49.4 MiB go (smaps, 1200x800 alone): file pages of shared
+//    libraries 35 MiB (Qt Core/Gui/Widgets 12.6, C/C++ runtime 3.7,
+//    Multimedia with PulseAudio, codecs, QtNetwork, Kerberos 3.6, xcb
+//    platform and X libraries 3.3, ICU 2.4, fonts 2.3, glib and D-Bus 2.0,
+//    LibRaw, lcms, JPEG, PNG and zlib 1.8, exiv2 1.8, SQLite and QtSql 1.5,
+//    GL dispatch 1.0, the program 0.9, PrintSupport, Svg, Concurrent 0.5);
+//    the X backing store shared with the server 4.1 (1200x900x4); anonymous
+//    memory 6.8 (the picture 3.7, malloc's heap 1.5, thread stacks and
+//    arenas 1.6). Private dirty memory is 9 MiB in all: what is left beyond
+//    the picture is the libraries' pages, most of which any Qt program
+//    shares (the floor's 31.9 MiB are 21.5 of libraries, 4.1 of backing
+//    store and 6 of anonymous memory, its picture included).
+//
 // Runs in a private temporary home made before any application object;
 // the children inherit it. Prints the figures; checks nothing.
 //
 // Usage: bench_open [rounds] [first]   (default 3; the medians of the rounds
 //        are shown; with "first", only the first-pixel figures)
 //        bench_open startup [runs]   (only measurement 3; default 15 runs)
+//        bench_open x [rounds]       (only measurement 4; default 7 rounds)
 
 #include "benchsupport.h"
 #include "app/mainwindow.h"

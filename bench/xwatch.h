@@ -35,7 +35,9 @@ struct Result
     qint64 rssKb = -1;
     qint64 peakKb = -1; // VmHWM
     qint64 startNs = 0; // CLOCK_MONOTONIC just before the fork
-    int exitStatus = -1; // of a program that ended before it showed a picture
+    // Of a program that ended before it showed a picture; -2 when the X
+    // server could not be reached.
+    int exitStatus = -1;
     bool ok() const { return paintedMs >= 0; }
 };
 
@@ -78,9 +80,18 @@ inline Result watch(const QList<QByteArray> &argv, const QList<QByteArray> &envi
                     int settleMs = 1500, int limitMs = 20000)
 {
     Result result;
-    xcb_connection_t *connection = xcb_connect(nullptr, nullptr);
-    if (xcb_connection_has_error(connection)) {
+    // A server busy with the last program's goodbye may refuse a moment.
+    xcb_connection_t *connection = nullptr;
+    for (int attempt = 0; attempt < 50; ++attempt) {
+        connection = xcb_connect(nullptr, nullptr);
+        if (!xcb_connection_has_error(connection))
+            break;
         xcb_disconnect(connection);
+        connection = nullptr;
+        usleep(20000);
+    }
+    if (!connection) {
+        result.exitStatus = -2;
         return result;
     }
     xcb_screen_t *screen = xcb_setup_roots_iterator(xcb_get_setup(connection)).data;
