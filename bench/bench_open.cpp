@@ -130,7 +130,9 @@
 #include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "procstatus.h"
+#ifdef VARNEL_BENCH_HAVE_XCB
 #include "xwatch.h"
+#endif
 #include "app/prompts.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -732,6 +734,8 @@ int measureFirstPixels(const QString &root, const QString &big, int rounds)
 
 // Real window, from outside ------------------------------------------------
 
+#ifdef VARNEL_BENCH_HAVE_XCB
+
 // An X server of the benchmark's own (no window manager), started on the
 // first free display; stopped when the object goes.
 class OwnXServer
@@ -909,6 +913,14 @@ int measureRealWindow(const QString &root, int rounds)
                 "feh's for 1200x800, 1.1x for 24 MP)\n");
     return 0;
 }
+
+#else
+int measureRealWindow(const QString &, int)
+{
+    std::printf("\nReal window: built without XCB; skipped\n");
+    return 0;
+}
+#endif
 
 } // namespace
 
