@@ -59,6 +59,7 @@ MainWindow::MainWindow()
         nameFilters << QStringLiteral("*.") + suffix;
     AppGlobals::nameFilters = &nameFilters;
     startReadingFirstPicture();
+    PicStore::prepareDriver();
     StartupTrace::mark("first picture read ahead");
 
     viewStack = new ViewStack(this);
