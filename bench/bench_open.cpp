@@ -102,10 +102,16 @@
 //                   smoothly into a view a few pixels smaller than it), the
 //                   menu bar's text 1.1 (the first glyphs), the tool bar 0.6
 //      35.7 - ~40   the frame reaches the screen
-//    After reading the fonts' configuration on a thread from main on, the
-//    commands take 4.5-5.4 ms instead of 7.5-8.4 by the marks; from outside,
-//    11 alternated pairs gave 38.6 ms against 39.2 (the gain is within the
-//    machine's noise).
+//    Now the fonts' configuration is read on a thread from just before
+//    QApplication (the commands take 4.7-6.5 ms instead of 7.5-8.4 by the
+//    marks, though QApplication itself, sharing the process's memory map
+//    with that thread, takes 11.5 instead of 9), and the SQLite driver's
+//    library is mapped on a pool thread while the window is built (the
+//    store's open went from 1.3-1.8 ms to 0.5). From outside, 11 rounds
+//    alternating the program before these changes, now, the floor and feh
+//    (load 8-12): before 38.9 ms, now 35.5 ms, floor 27.5, feh 18.0; that
+//    is 1.29x the floor (was 1.41x) and 1.97x feh (was 2.16x). RSS did not
+//    move (48.5 MiB).
 //    Where the 49.4 MiB go (smaps, 1200x800 alone): file pages of shared
 //    libraries 35 MiB (Qt Core/Gui/Widgets 12.6, C/C++ runtime 3.7,
 //    Multimedia with PulseAudio, codecs, QtNetwork, Kerberos 3.6, xcb
