@@ -56,16 +56,89 @@
 //    next file. Every run is a process of its own; ratios are the medians of
 //    the rounds' ratios.
 //
+// 4. Real window, from outside (bench_open x [rounds]; also at the end of a
+//    full run): the benchmark starts an Xvfb of its own (1920x1080, no window
+//    manager) and, round by round, the program (build/bin/varnel), the floor
+//    (bench/floorview: a bare Qt program, QApplication + QImageReader +
+//    drawImage in a 1200x900 widget, QT_XCB_GL_INTEGRATION=none as the
+//    program sets it) and feh, each on the same picture. Each is watched
+//    from outside (xwatch.h): the clock runs from just before fork+exec until
+//    the middle of its window shows the picture on the server; then, after
+//    1.5 s (2.5 s for 24 MP) for the neighbour's prefetch and the held work,
+//    its VmRSS is read from /proc/<pid>/status, as for feh. The program's
+//    settings hold a 1200x900 window and its store exists (a second start).
+//    Figures printed by the first run of this mode (9 rounds, the machine
+//    shared with other builds, load 15-25, no D-Bus session bus):
+//      1200x800 JPEG alone:    program 41.7 ms (mapped 29.0), floor 30.0 ms
+//                              (22.7), feh 19.6 ms: 1.41x the floor, 2.14x feh
+//                              (aims 1.1x and 1.2x: not met)
+//      RSS:                    program 49.4 MiB, floor 31.9, feh 14.3:
+//                              3.46x feh (aim 1.5x: not met; the floor alone
+//                              is 2.2x feh)
+//      with a 1200x800 neighbour: 53.1 MiB (+3.7, the neighbour decoded)
+//      24 MP JPEG alone:       program 96.5 ms, floor 149.5, feh 139.7
+//                              (0.70x feh); RSS 137.4 MiB, floor 120.0, feh
+//                              102.2: 1.34x feh (aim 1.1x: not met)
+//    Where the 1200x800 picture's milliseconds go (VARNEL_STARTUP_TRACE marks
+//    against the watcher's clock, typical run before the change below):
+//       0   -  9.0  exec until main: loading ~100 shared libraries (the floor
+//                   takes 5.0 with 71); the Multimedia stack alone brings
+//                   PulseAudio, its codecs, QtNetwork and Kerberos
+//       9.0 - 17.9  QApplication (X connection, xcb plugin, input context);
+//                   the floor takes the same
+//      17.9 - 18.8  the picture read ahead on a thread, the views
+//      18.8 - 21.5  the menu bar: Qt's platform theme connects to the D-Bus
+//                   session bus and asks for a global menu (1.7 ms with a
+//                   bus, 2.7 without: libdbus tries to autolaunch one)
+//      21.5 - 26.3  the status bar's first font metrics (fontconfig's
+//                   configuration, about 3 ms, then Qt's font database), the
+//                   tool bar and the catalogue; the first button text
+//                   creates the accessibility bridge, another D-Bus query
+//      26.3 - 28.2  show: polish, layout, the X window
+//      28.2 - 31.1  the start-up step: geometry restored and scenes attached
+//                   (1.4), the store (QSQLITE plugin 1.0, open and schema
+//                   0.4), the listing (0.2), the picture set (0.2)
+//      31.1 - 35.7  the first frame: background 0.4, the picture 2.2 (drawn
+//                   smoothly into a view a few pixels smaller than it), the
+//                   menu bar's text 1.1 (the first glyphs), the tool bar 0.6
+//      35.7 - ~40   the frame reaches the screen
+//    Now the fonts' configuration is read on a thread from just before
+//    QApplication (the commands take 4.7-6.5 ms instead of 7.5-8.4 by the
+//    marks, though QApplication itself, sharing the process's memory map
+//    with that thread, takes 11.5 instead of 9), and the SQLite driver's
+//    library is mapped on a pool thread while the window is built (the
+//    store's open went from 1.3-1.8 ms to 0.5). From outside, 11 rounds
+//    alternating the program before these changes, now, the floor and feh
+//    (load 8-12): before 38.9 ms, now 35.5 ms, floor 27.5, feh 18.0; that
+//    is 1.29x the floor (was 1.41x) and 1.97x feh (was 2.16x). RSS did not
+//    move (48.5 MiB).
+//    Where the 49.4 MiB go (smaps, 1200x800 alone): file pages of shared
+//    libraries 35 MiB (Qt Core/Gui/Widgets 12.6, C/C++ runtime 3.7,
+//    Multimedia with PulseAudio, codecs, QtNetwork, Kerberos 3.6, xcb
+//    platform and X libraries 3.3, ICU 2.4, fonts 2.3, glib and D-Bus 2.0,
+//    LibRaw, lcms, JPEG, PNG and zlib 1.8, exiv2 1.8, SQLite and QtSql 1.5,
+//    GL dispatch 1.0, the program 0.9, PrintSupport, Svg, Concurrent 0.5);
+//    the X backing store shared with the server 4.1 (1200x900x4); anonymous
+//    memory 6.8 (the picture 3.7, malloc's heap 1.5, thread stacks and
+//    arenas 1.6). Private dirty memory is 9 MiB in all: what is left beyond
+//    the picture is the libraries' pages, most of which any Qt program
+//    shares (the floor's 31.9 MiB are 21.5 of libraries, 4.1 of backing
+//    store and 6 of anonymous memory, its picture included).
+//
 // Runs in a private temporary home made before any application object;
 // the children inherit it. Prints the figures; checks nothing.
 //
 // Usage: bench_open [rounds] [first]   (default 3; the medians of the rounds
 //        are shown; with "first", only the first-pixel figures)
 //        bench_open startup [runs]   (only measurement 3; default 15 runs)
+//        bench_open x [rounds]       (only measurement 4; default 7 rounds)
 
 #include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "procstatus.h"
+#ifdef VARNEL_BENCH_HAVE_XCB
+#include "xwatch.h"
+#endif
 #include "app/prompts.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -86,6 +159,7 @@
 #include <QImageWriter>
 #include <QPainter>
 #include <QProcess>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 #include <QKeyEvent>
 #include <QSet>
@@ -800,6 +874,196 @@ int measureFirstPixels(const QString &root, const QString &big, int rounds)
     return 0;
 }
 
+// Real window, from outside ------------------------------------------------
+
+#ifdef VARNEL_BENCH_HAVE_XCB
+
+// An X server of the benchmark's own (no window manager), started on the
+// first free display; stopped when the object goes.
+class OwnXServer
+{
+public:
+    bool start()
+    {
+        for (int number = 90; number < 140; ++number) {
+            const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
+            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+                continue;
+            display = QStringLiteral(":%1").arg(number);
+            server.setProcessChannelMode(QProcess::ForwardedOutputChannel);
+            server.setStandardErrorFile(QProcess::nullDevice());
+            server.start(QStringLiteral("Xvfb"),
+                         {display, QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp")});
+            if (!server.waitForStarted(5000))
+                return false;
+            QElapsedTimer limit;
+            limit.start();
+            while (!QFile::exists(socket) && limit.elapsed() < 10000
+                   && server.state() == QProcess::Running)
+                server.waitForFinished(20);
+            if (QFile::exists(socket) && server.state() == QProcess::Running)
+                return true;
+            server.kill();
+            server.waitForFinished(5000);
+        }
+        return false;
+    }
+    ~OwnXServer()
+    {
+        if (server.state() != QProcess::NotRunning) {
+            server.terminate();
+            if (!server.waitForFinished(5000))
+                server.kill();
+            server.waitForFinished(5000);
+        }
+    }
+    QString display;
+
+private:
+    QProcess server;
+};
+
+// The environment of a watched program: the benchmark's private home, the
+// X server, the X11 platform without OpenGL (as the program sets it).
+QList<QByteArray> watchedEnvironment(const QString &display)
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("DISPLAY"), display);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("QT_XCB_GL_INTEGRATION"), QStringLiteral("none"));
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.*=false"));
+    QList<QByteArray> list;
+    for (const QString &entry : environment.toStringList())
+        list.append(QFile::encodeName(entry));
+    return list;
+}
+
+struct Watched
+{
+    const char *name;
+    QString program;
+    std::vector<double> mapped, painted, rssMiB, ratioToProgram;
+};
+
+// Each round starts the program, the floor and feh in turn on each picture;
+// every process is watched from outside until its window shows the picture,
+// then given settleMs (the neighbour's prefetch, the work held until after
+// the first paint) before its resident size is read.
+int measureRealWindow(const QString &root, int rounds)
+{
+    const QString here = QCoreApplication::applicationDirPath();
+    const QString program = QDir(here).absoluteFilePath(QStringLiteral("../bin/varnel"));
+    const QString floor = QDir(here).absoluteFilePath(QStringLiteral("floorview"));
+    const QString feh = QStandardPaths::findExecutable(QStringLiteral("feh"));
+    if (!QFile::exists(program) || !QFile::exists(floor)) {
+        std::printf("\nReal window: %s or %s is missing; skipped\n", qPrintable(program),
+                    qPrintable(floor));
+        return 0;
+    }
+    OwnXServer server;
+    if (!server.start()) {
+        std::printf("\nReal window: no X server (Xvfb) could be started; skipped\n");
+        return 0;
+    }
+    qputenv("DISPLAY", server.display.toLocal8Bit());
+    const QList<QByteArray> environment = watchedEnvironment(server.display);
+
+    // Pictures: a 1200 x 800 JPEG alone in its folder, the same with a
+    // neighbour of its size (which the program reads ahead), and the 24 MP
+    // photo alone.
+    QDir dir(root);
+    dir.mkpath(QStringLiteral("x-alone"));
+    dir.mkpath(QStringLiteral("x-pair"));
+    dir.mkpath(QStringLiteral("x-big"));
+    const QString alone = dir.filePath(QStringLiteral("x-alone/photo-1200x800.jpg"));
+    const QString pair = dir.filePath(QStringLiteral("x-pair/a-1200x800.jpg"));
+    const QString big = dir.filePath(QStringLiteral("x-big/photo-24mp.jpg"));
+    if (!writeJpeg(alone, photoLike(smallSize, 3)) || !writeJpeg(pair, photoLike(smallSize, 3))
+        || !writeJpeg(dir.filePath(QStringLiteral("x-pair/b-1200x800.jpg")), photoLike(smallSize, 4))
+        || !writeJpeg(big, photoLike(bigSize, 1)))
+        return 1;
+
+    // The program's window as a user's settings hold it (1200 x 900), the
+    // store created: the runs start as a second start does.
+    QProcess prepare;
+    QProcessEnvironment prepared = QProcessEnvironment::systemEnvironment();
+    prepared.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    prepare.setProcessEnvironment(prepared);
+    prepare.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    prepare.start(QCoreApplication::applicationFilePath(),
+                  {QString::fromLatin1(firstOption), QStringLiteral("prepare")});
+    prepare.waitForFinished(60000);
+
+    const struct
+    {
+        const char *label;
+        QString file;
+        int settleMs;
+    } cases[] = {{"1200x800 JPEG alone", alone, 1500},
+                 {"1200x800 JPEG and a neighbour", pair, 1500},
+                 {"24 MP JPEG alone", big, 2500}};
+    std::printf("\nReal window under Xvfb (1920x1080, no window manager), watched from "
+                "outside: from fork+exec until the window shows the picture; resident size "
+                "(VmRSS) after it settled; medians of %d rounds, the programs alternating\n",
+                rounds);
+    for (const auto &c : cases) {
+        Watched runs[] = {{"program", program, {}, {}, {}, {}},
+                          {"floor (bare Qt)", floor, {}, {}, {}, {}},
+                          {"feh", feh, {}, {}, {}, {}}};
+        for (int round = 0; round < rounds; ++round) {
+            double programMs = -1;
+            for (Watched &run : runs) {
+                if (run.program.isEmpty())
+                    continue;
+                const XWatch::Result result = XWatch::watch(
+                        {QFile::encodeName(run.program), QFile::encodeName(c.file)}, environment,
+                        c.settleMs);
+                if (!result.ok()) {
+                    std::fprintf(stderr, "%s showed nothing of %s (mapped at %.1f ms, "
+                                 "ended with status %d)\n",
+                                 run.name, qPrintable(c.file), result.mappedMs,
+                                 result.exitStatus);
+                    continue;
+                }
+                run.mapped.push_back(result.mappedMs);
+                run.painted.push_back(result.paintedMs);
+                run.rssMiB.push_back(result.rssKb / 1024.0);
+                if (&run == &runs[0])
+                    programMs = result.paintedMs;
+                else if (programMs > 0)
+                    run.ratioToProgram.push_back(programMs / result.paintedMs);
+            }
+        }
+        std::printf("  %s\n", c.label);
+        for (const Watched &run : runs) {
+            if (run.painted.empty()) {
+                std::printf("    %-18s not measured%s\n", run.name,
+                            run.program.isEmpty() ? " (not installed)" : "");
+                continue;
+            }
+            std::printf("    %-18s shown %7.1f ms (mapped %6.1f)   RSS %7.1f MiB", run.name,
+                        median(run.painted), median(run.mapped), median(run.rssMiB));
+            if (!run.ratioToProgram.empty())
+                std::printf("   program/this: time %.2f, RSS %.2f", median(run.ratioToProgram),
+                            median(runs[0].rssMiB) / median(run.rssMiB));
+            std::printf("\n");
+        }
+    }
+    std::printf("  (aims: 1200x800 shown at most 1.1x the floor and 1.2x feh; RSS at most 1.5x "
+                "feh's for 1200x800, 1.1x for 24 MP)\n");
+    return 0;
+}
+
+#else
+int measureRealWindow(const QString &, int)
+{
+    std::printf("\nReal window: built without XCB; skipped\n");
+    return 0;
+}
+#endif
+
 } // namespace
 
 // One start-up child per run; the medians of its figures, or empty on failure.
@@ -925,6 +1189,8 @@ int main(int argc, char *argv[])
 
     QCoreApplication app(argc, argv);
     QDir root(path);
+    if (argc >= 2 && qstrcmp(argv[1], "x") == 0)
+        return measureRealWindow(path, argc >= 3 ? qMax(1, QByteArray(argv[2]).toInt()) : 7);
     if (argc >= 2 && qstrcmp(argv[1], "startup") == 0)
         return reportStartup(root, argc >= 3 ? qMax(1, QByteArray(argv[2]).toInt()) : 15) ? 0 : 1;
     const int rounds = argc >= 2 ? qMax(1, QByteArray(argv[1]).toInt()) : 3;
@@ -1020,5 +1286,7 @@ int main(int argc, char *argv[])
     if (!reportHeld(steps, warmUp))
         return 1;
     const int first = measureFirstPixels(path, big, rounds);
-    return reportStartup(root, qMax(15, rounds * 5)) && first == 0 ? 0 : 1;
+    const bool startup = reportStartup(root, qMax(15, rounds * 5));
+    const int real = measureRealWindow(path, qMax(7, rounds));
+    return startup && first == 0 && real == 0 ? 0 : 1;
 }

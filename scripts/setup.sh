@@ -32,6 +32,9 @@ packages=(
   openbox libxcb1-dev
   # the screen test reads the X server's own cursor image through XFixes
   libx11-dev libxfixes-dev
+  # the fonts' configuration read ahead at start-up; feh, which bench_open
+  # compares the first picture with
+  libfontconfig-dev feh
   desktop-file-utils appstream libglib2.0-bin
   # xdg-mime and xdg-open as desktops other than GNOME and KDE use them, and
   # file, which xdg-mime names a file's type with there

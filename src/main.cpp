@@ -1,11 +1,13 @@
 #include "app/commandline.h"
 #include "app/filenamecodec.h"
+#include "app/fontwarmup.h"
 #include "app/highdpi.h"
 #include "app/mainwindow.h"
 #include "app/processstart.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
+#include "app/startuptrace.h"
 #include "app/translations.h"
 #include "decode/colourmanager.h"
 #include "update/wyupdater.h"
@@ -14,6 +16,7 @@
 
 int main(int argc, char *argv[])
 {
+    StartupTrace::mark("main");
     // Before any file name or argument is turned into text: names that are
     // not valid UTF-8 keep their bytes.
     FileNameCodec::install();
@@ -26,10 +29,16 @@ int main(int argc, char *argv[])
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
         qputenv("QT_XCB_GL_INTEGRATION", "none");
     HighDpi::enable();
+    // The fonts' configuration is read while the application and the window
+    // are made. After the last change to the environment: fontconfig reads
+    // it on that thread.
+    FontWarmUp fonts;
     // File names that look like Qt's options are kept from it.
     CommandLine commandLine(argc, argv);
     QApplication application(commandLine.qtArgc(), commandLine.qtArgv());
     commandLine.publish();
+    StartupTrace::mark("application");
+    StartupTrace::watchEvents();
     initResources();
     // Before the first text is made: the user's language for the program's
     // texts and Qt's own.
@@ -42,10 +51,13 @@ int main(int argc, char *argv[])
     ShutdownSignals::install();
     // The update checker the window makes once it has opened.
     AutoUpdater::setMaker([] { return new WyUpdater; });
+    StartupTrace::mark("set up");
     int result;
     {
         MainWindow window;
+        StartupTrace::mark("window built");
         window.show();
+        StartupTrace::mark("shown");
         result = application.exec();
     }
     return result;

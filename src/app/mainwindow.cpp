@@ -9,6 +9,7 @@
 #include "recentfiles.h"
 #include "resources.h"
 #include "startupidle.h"
+#include "startuptrace.h"
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/folderlist.h"
@@ -60,6 +61,8 @@ MainWindow::MainWindow()
     nameFilters = PictureFormats::namePatterns();
     AppGlobals::nameFilters = &nameFilters;
     startReadingFirstPicture();
+    PicStore::prepareDriver();
+    StartupTrace::mark("first picture read ahead");
 
     viewStack = new ViewStack(this);
     thumbScene = new ThumbScene(this);
@@ -71,9 +74,11 @@ MainWindow::MainWindow()
 
     appName = QStringLiteral("Varnel");
 
+    StartupTrace::mark("views built");
     actions = new MainActions(this);
     QString startFolder;
     actions->setup(startFolder);
+    StartupTrace::mark("commands built");
     currentDirectory = PathSpelling::canonical(startFolder);
 
     setAcceptDrops(true);
@@ -119,11 +124,13 @@ void MainWindow::restoreWindowState()
 
 void MainWindow::mainWindowOpened()
 {
+    StartupTrace::mark("opening");
     StartupIdle::begin();
     restoreWindowState();
     viewStack->attachScenes();
 
     openArguments(CommandLine::arguments());
+    StartupTrace::mark("opened");
     emitViewAndState();
     // A picture read ahead for an open that did not happen is let go.
     PictureDecoder::instance().endEarly();
@@ -135,6 +142,7 @@ void MainWindow::mainWindowOpened()
             return;
         QGuiApplication::setWindowIcon(applicationIcon());
         window->actions->startUpdater();
+        StartupTrace::mark("held work done");
     });
     StartupIdle::end();
 }

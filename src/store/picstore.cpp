@@ -7,11 +7,13 @@
 
 #include <QDir>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QMap>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QStandardPaths>
+#include <QThreadPool>
 #include <QVariant>
 
 namespace {
@@ -99,6 +101,29 @@ QSqlDatabase connection()
 }
 
 } // namespace
+
+void PicStore::prepareDriver()
+{
+    // The plugin folders are read here, on the GUI thread; the pool thread
+    // only reads the driver list and maps the library, both of which Qt
+    // guards for threads.
+    QStringList candidates;
+    for (const QString &folder : QCoreApplication::libraryPaths())
+        candidates.append(folder + QStringLiteral("/sqldrivers/libqsqlite.so"));
+    QThreadPool::globalInstance()->start([candidates] {
+        if (!QSqlDatabase::isDriverAvailable(QStringLiteral("QSQLITE")))
+            return;
+        for (const QString &file : candidates) {
+            if (!QFileInfo::exists(file))
+                continue;
+            // Left loaded when the object goes: the driver's loader maps
+            // the same file again at no cost.
+            QLibrary library(file);
+            if (library.load())
+                return;
+        }
+    });
+}
 
 PicStore &PicStore::instance()
 {

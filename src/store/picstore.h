@@ -55,6 +55,10 @@ public:
     void close();
     // Tests: close and forget everything, as at process start.
     static void resetInstance();
+    // Loads the SQLite driver's plugin (and SQLite with it) on a pool thread,
+    // so that the first open, on the GUI thread, finds the library linked in.
+    // Only the library is loaded there; the driver itself is made by open().
+    static void prepareDriver();
 
     // A file name or path as the store binds it: text, except for a name
     // holding bytes that are not UTF-8 (lone surrogates, see FileNameCodec),

@@ -11,6 +11,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QThreadPool>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -269,6 +270,27 @@ private slots:
 
         // A second open is answered at once.
         QVERIFY(PicStore::instance().open());
+        QCOMPARE(PromptLog::instance().count(), 0);
+    }
+
+    // The driver's library is loaded on a pool thread while the window is
+    // built; an open that comes at the same moment still opens the store.
+    void opensWhileTheDriverIsPrepared()
+    {
+        PicStore::prepareDriver();
+        QVERIFY2(PicStore::instance().open(), qPrintable(promptTexts()));
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        int folderId = 0;
+        QVERIFY(storeNames(QStringLiteral("/x/p"), {QStringLiteral("p.jpg")}, 180, folderId));
+        PicStore::instance().close();
+        PicStore::prepareDriver();
+        QVERIFY(QThreadPool::globalInstance()->waitForDone(10000));
+        Loaded loaded;
+        int again = 0;
+        QVERIFY2(PicStore::instance().loadFolder(QStringLiteral("/x/p"), loaded.map, again),
+                 qPrintable(promptTexts()));
+        QCOMPARE(again, folderId);
+        QCOMPARE(loaded.map.value(QStringLiteral("p.jpg"))->rotation, 180.0);
         QCOMPARE(PromptLog::instance().count(), 0);
     }
 
