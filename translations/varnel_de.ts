@@ -961,5 +961,9 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
         <source>%1: %2</source>
         <translation>%1: %2</translation>
     </message>
+    <message>
+        <source>too large to show</source>
+        <translation>zu groß zum Anzeigen</translation>
+    </message>
 </context>
 </TS>

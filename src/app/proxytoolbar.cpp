@@ -3,6 +3,7 @@
 #include "fstoolbar.h"
 #include "imageview/picview.h"
 
+#include <QAbstractScrollArea>
 #include <QCursor>
 #include <QEvent>
 #include <QTimerEvent>
@@ -149,12 +150,34 @@ void ProxyToolBar::timerEvent(QTimerEvent *event)
     const int y = bar->y();
     if ((slideDir > 0 && y >= shownY) || (slideDir < 0 && y <= hiddenY) || slideDir == 0) {
         stopSlide();
+        repaintUncovered(QRect());
         return;
     }
     // Never past the end: a bar of odd height still ends flush with the edge.
     const int next = slideDir > 0 ? qMin(y + slideStepPixels, shownY)
                                   : qMax(y - slideStepPixels, hiddenY);
+    const QRect before = bar->geometry();
     bar->move(barX, next);
+    repaintUncovered(before);
+}
+
+// At a fractional scale factor (1.25, 1.75, or Xvfb's 100 dpi) a step of the
+// slide ends between device pixels, and the move's own repaint missed the
+// row of the bar's edge it uncovered: the bar left stripes of itself behind.
+// The view under the bar's old place, a pixel wider each way, is painted
+// after each step, and the whole view once the slide ends (before null).
+void ProxyToolBar::repaintUncovered(const QRect &before)
+{
+    auto *area = qobject_cast<QAbstractScrollArea *>(view.data());
+    QWidget *port = area ? area->viewport() : nullptr;
+    if (!port)
+        return;
+    if (before.isNull()) {
+        port->update();
+        return;
+    }
+    const QRect old(port->mapFrom(view, before.topLeft()), before.size());
+    port->update(old.adjusted(-1, -1, 1, 1));
 }
 
 bool ProxyToolBar::eventFilter(QObject *watched, QEvent *event)

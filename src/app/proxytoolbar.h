@@ -53,6 +53,7 @@ private:
     void layoutBar();
     void startSlide();
     void stopSlide();
+    void repaintUncovered(const QRect &before);
 
     static constexpr int slideStepMs = 10;
     static constexpr int slideStepPixels = 2;

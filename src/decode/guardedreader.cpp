@@ -177,10 +177,18 @@ bool GuardedReader::failContent(const QString &why)
     return false;
 }
 
+bool GuardedReader::failSize(const QString &why)
+{
+    failContent(why);
+    sizeRefused = true;
+    return false;
+}
+
 bool GuardedReader::fail(const QString &why)
 {
     error = why;
     contentRefused = false;
+    sizeRefused = false;
     reader.reset();
     dropRaw();
     file.reset();
@@ -239,7 +247,7 @@ bool GuardedReader::open()
     if (length <= 0)
         return fail(QStringLiteral("empty file"));
     if (length > maxFileBytes)
-        return failContent(QStringLiteral("file too large"));
+        return failSize(QStringLiteral("file too large"));
 
     const QByteArray head = file->peek(64);
     fmt = sniff(head, filePath);
@@ -281,7 +289,7 @@ bool GuardedReader::open()
         return failContent(QStringLiteral("unreadable header"));
     const int canvases = animated || fmt == Avif || fmt == Heif ? canvasesTwoCopyDecoders : 1;
     if (qint64(stored.width()) * stored.height() * canvases > maxPixels)
-        return failContent(QStringLiteral("picture too large"));
+        return failSize(QStringLiteral("picture too large"));
     opened = true;
     return true;
 }

@@ -79,6 +79,9 @@ public:
     // (not a format shown, a broken or too large header, too many scans, a
     // decode that failed); false when the file could not be opened at all.
     bool failedOnContent() const { return contentRefused; }
+    // True when the content was refused for its size alone: more pixels than
+    // the budget, or a file past the largest accepted.
+    bool refusedForSize() const { return sizeRefused; }
     // A JPEG of more than one scan (known once open() succeeded).
     bool isProgressive() const { return progressive; }
     // A WebP whose header says it is animated.
@@ -126,6 +129,8 @@ public:
 private:
     bool fail(const QString &why);
     bool failContent(const QString &why);
+    // failContent, for a picture or file refused only for its size.
+    bool failSize(const QString &why);
     bool openDescriptor();
     bool checkJpeg();
     void setUpReader(QIODevice *device);
@@ -149,6 +154,7 @@ private:
     QString error;
     bool opened = false;
     bool contentRefused = false;
+    bool sizeRefused = false;
     bool progressive = false;
     bool animated = false;
     // The EXIF orientation of a WebP, which its decoder leaves alone.

@@ -42,8 +42,13 @@ Kind of(const QString &path, bool unlisted)
     if (!file.open(QIODevice::ReadOnly))
         return file.error() == QFileDevice::PermissionsError ? NoPermission : Unreadable;
 #endif
+    GuardedReader reader(path);
+    const bool opens = reader.open();
+    // A sound picture the budget refuses is not "damaged".
+    if (!opens && reader.refusedForSize())
+        return TooLarge;
     // A hidden picture, or one under a suffix the folder does not list.
-    if (unlisted && GuardedReader(path).open())
+    if (unlisted && opens)
         return NotListed;
     return NotAPicture;
 }
@@ -60,6 +65,8 @@ QString text(Kind kind)
     case NotListed:
         return QCoreApplication::translate("UnshownReason",
                                            "not listed with the folder's pictures");
+    case TooLarge:
+        return QCoreApplication::translate("UnshownReason", "too large to show");
     case Unreadable:
     default:
         return QCoreApplication::translate("UnshownReason", "cannot be read");

@@ -8,11 +8,12 @@
 // words come whichever decode path failed.
 namespace UnshownReason {
 
-enum Kind { NotFound, NoPermission, NotAPicture, Unreadable, NotListed };
+enum Kind { NotFound, NoPermission, NotAPicture, Unreadable, NotListed, TooLarge };
 
 // Opens the file as the reader would (without blocking) and tells what
-// stands in the way; when it opens, NotAPicture, or for a file that is not
-// an entry of its folder (unlisted) and reads as a picture, NotListed.
+// stands in the way; when it opens, TooLarge for a picture past the pixel
+// budget, NotListed for a file that is not an entry of its folder (unlisted)
+// and reads as a picture, else NotAPicture.
 Kind of(const QString &path, bool unlisted = false);
 // What the error of a failed open means here.
 Kind fromError(int error);

@@ -8,6 +8,7 @@
 
 #include "app/fstoolbar.h"
 #include "app/highdpi.h"
+#include "app/proxytoolbar.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "decode/guardedreader.h"
@@ -286,6 +287,49 @@ QJsonObject handleRun(MainWindow &window, const QString &path)
                         {"handleScene", scene->crop()->handleSide()}};
 }
 
+// Slides the full-screen bar in and out again over a black picture, then
+// reads back from the screen the viewport's rows the bar slid over: the
+// pixels there that are not the view's black are what the bar left behind.
+QJsonObject barRun(MainWindow &window, const QString &path)
+{
+    window.openFile(path);
+    settle();
+    PicScene *scene = window.imageScene();
+    PicView *view = scene->picView();
+    ProxyToolBar *proxy = scene->toolBarProxy();
+    const auto slid = [proxy](int direction) {
+        return QTest::qWaitFor(
+                [=] { return proxy->slideDirection() == direction && !proxy->isSliding(); }, 10000);
+    };
+    proxy->setViewCurrent(true);
+    proxy->setWindowFullScreen(true); // in use: it slides in
+    if (!slid(1))
+        return QJsonObject {{"slidIn", false}};
+    const int barHeight = proxy->slidingBar()->height();
+    // The pointer leaves it, well below its strip.
+    proxy->mouseMoved(QPoint(1, view->viewport()->height() - 1));
+    if (!slid(-1))
+        return QJsonObject {{"slidOut", false}};
+    const double ratio = view->deviceRatio();
+    QRect band = deviceArea(view->viewport(), ratio);
+    band.setHeight(qRound((barHeight + 2) * ratio));
+    int left = 0;
+    for (int attempt = 0; attempt < 25; ++attempt) {
+        QTest::qWait(40);
+        const QImage shot = grabScreen();
+        left = 0;
+        for (int y = band.top(); y <= band.bottom(); ++y)
+            for (int x = band.left(); x <= band.right(); ++x)
+                if (shot.rect().contains(x, y) && qGray(shot.pixel(x, y)) > 8)
+                    ++left;
+        if (left == 0)
+            break;
+    }
+    return QJsonObject {{"left", left},
+                        {"barHeight", barHeight},
+                        {"band", QJsonArray {band.x(), band.y(), band.width(), band.height()}}};
+}
+
 // A picture of 2 x 2-pixel black and white squares, white at the top-left.
 QImage squares(int side)
 {
@@ -465,6 +509,8 @@ int hidpiChild(int argc, char *argv[])
             seen = moveRun(window, path);
         else if (phase == QLatin1String("icons"))
             seen = iconRun(window);
+        else if (phase == QLatin1String("bar"))
+            seen = barRun(window, path);
         else
             seen = viewRun(window, path, phase == QLatin1String("change"));
         seen["ratio"] = window.devicePixelRatioF();
@@ -689,6 +735,30 @@ private slots:
         QVERIFY2(std::abs(seen["handleWidth"].toInt() - expected) <= 2
                          && std::abs(seen["handleHeight"].toInt() - expected) <= 2,
                  qPrintable(text(seen)));
+    }
+
+    // The full-screen bar leaves nothing of itself behind when it slides
+    // away, also where its steps of two pixels end between device pixels
+    // (at 1.25 every other step, at 1.75 every step).
+    void fullScreenBarLeavesNoTrail_data()
+    {
+        QTest::addColumn<QString>("factor");
+        QTest::newRow("factor 1") << "1";
+        QTest::newRow("factor 1.25") << "1.25";
+        QTest::newRow("factor 1.5") << "1.5";
+        QTest::newRow("factor 1.75") << "1.75";
+    }
+
+    void fullScreenBarLeavesNoTrail()
+    {
+        QFETCH(QString, factor);
+        const QString path = dir.filePath(QStringLiteral("black.png"));
+        QImage black(40, 20, QImage::Format_RGB32);
+        black.fill(Qt::black);
+        QVERIFY(black.save(path));
+        const QJsonObject seen = run(factor, QStringLiteral("bar"), path);
+        QVERIFY2(seen.contains("left"), qPrintable(text(seen)));
+        QVERIFY2(seen["left"].toInt() == 0, qPrintable(text(seen)));
     }
 
     // A window moved from a screen of factor 1 to one of factor 2 redraws at

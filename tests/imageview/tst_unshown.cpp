@@ -127,6 +127,9 @@ private slots:
         QTest::newRow("folder without search permission") << "closed folder"
                                                           << "b.png"
                                                           << "no permission";
+        QTest::newRow("picture past the pixel budget") << "huge"
+                                                       << "huge.png"
+                                                       << "too large to show";
         QTest::newRow("hidden picture") << "hidden"
                                         << ".b.png"
                                         << "not listed with the folder's pictures";
@@ -149,6 +152,8 @@ private slots:
             QVERIFY(write(path, encoded("PNG").left(33)));
         else if (situation == QLatin1String("bare tiff"))
             QVERIFY(write(path, QByteArray("II*\0\x08\0\0\0", 8) + QByteArray(56, '\0')));
+        else if (situation == QLatin1String("huge"))
+            QVERIFY(Fixtures::writePngHeaderBomb(path, 20000, 20000));
         else if (situation == QLatin1String("hidden"))
             QVERIFY(write(path, encoded("PNG")));
         if (situation == QLatin1String("unreadable")) {
