@@ -66,7 +66,7 @@
 #include "benchsupport.h"
 #include "app/mainwindow.h"
 #include "procstatus.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/viewids.h"

@@ -6,7 +6,7 @@
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
-#include "app/translations.h"
+#include "base/translations.h"
 #include "decode/colourmanager.h"
 #include "update/wyupdater.h"
 

@@ -2,15 +2,15 @@
 
 #include "fileops/backgroundwrite.h"
 #include "actionfactory.h"
-#include "appglobals.h"
+#include "base/appglobals.h"
 #include "mainwindow.h"
-#include "prompts.h"
+#include "base/prompts.h"
 #include "recentfiles.h"
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
-#include "browser/pathspelling.h"
+#include "base/pathspelling.h"
 #include "browser/thumbscene.h"
 #include "decode/pictureformats.h"
 #include "decode/picturedecoder.h"
@@ -20,7 +20,7 @@
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "update/autoupdater.h"
 
 #include <QAction>

@@ -1,14 +1,14 @@
 #include "folderlist.h"
 
 #include "entrysorter.h"
-#include "pathspelling.h"
+#include "base/pathspelling.h"
 #include "thumb.h"
 #include "thumbscene.h"
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "decode/guardedreader.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QDir>

@@ -6,7 +6,7 @@
 #include "thumbrun.h"
 #include "decode/guardedreader.h"
 #include "folderlist.h"
-#include "pathspelling.h"
+#include "base/pathspelling.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"

@@ -8,7 +8,7 @@
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QMetaMethod>
 #include <QProcess>

@@ -8,7 +8,7 @@
 #include "browser/baseview.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QMenuBar>
 

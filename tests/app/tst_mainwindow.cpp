@@ -3,7 +3,7 @@
 #include "fixtures.h"
 #include "promptlog.h"
 #include "app/actionfactory.h"
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/startupidle.h"
@@ -12,7 +12,7 @@
 #include "browser/folderlist.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QAction>
 #include <QDateTime>

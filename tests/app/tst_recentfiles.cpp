@@ -3,7 +3,7 @@
 #include "commandharness.h"
 #include "promptlog.h"
 #include "app/recentfiles.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QMenu>
 

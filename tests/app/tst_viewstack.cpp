@@ -9,7 +9,7 @@
 #include "browser/folderlist.h"
 #include "browser/thumbscene.h"
 #include "imageview/picscene.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QGraphicsRectItem>
 #include <QSignalSpy>

@@ -5,7 +5,7 @@
 #include "promptlog.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QGuiApplication>
 

@@ -2,11 +2,11 @@
 
 #include "fixtures.h"
 #include "promptlog.h"
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QDateTime>

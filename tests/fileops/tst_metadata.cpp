@@ -6,7 +6,7 @@
 #include "saveasharness.h"
 #include "../app/commandharness.h"
 #include "fileops/savedialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QColorSpace>
 #include <QComboBox>

@@ -5,7 +5,7 @@
 #include "../app/commandharness.h"
 #include "browser/folderlist.h"
 #include "fileops/renamedialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QLineEdit>
 #include <QTemporaryDir>

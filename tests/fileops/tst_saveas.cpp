@@ -11,7 +11,7 @@
 #include "fileops/savedialog.h"
 #include "imageview/pic.h"
 #include "decode/guardedreader.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QCheckBox>
 #include <QPainter>

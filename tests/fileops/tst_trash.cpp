@@ -5,7 +5,7 @@
 #include "../app/commandharness.h"
 #include "browser/folderlist.h"
 #include "fileops/recyclebin.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QRegularExpression>
 #include <QTemporaryDir>

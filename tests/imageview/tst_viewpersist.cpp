@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/shutdownsignals.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
@@ -8,7 +8,7 @@
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "input.h"
 #include "viewharness.h"
 

@@ -4,7 +4,7 @@
 #include "registrystandin.h"
 #include "unwritable.h"
 #include "prefs/fileassoc.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QDir>
 #include <QFile>

@@ -10,7 +10,7 @@
 #include "browser/baseview.h"
 #include "decode/colourmanager.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QAction>
 #include <QCheckBox>
