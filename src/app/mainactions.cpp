@@ -1,9 +1,9 @@
 #include "mainactions.h"
 
-#include "fileops/backgroundwrite.h"
 #include "actionfactory.h"
 #include "base/appglobals.h"
 #include "mainwindow.h"
+#include "printing.h"
 #include "base/prompts.h"
 #include "recentfiles.h"
 #include "viewids.h"
@@ -27,17 +27,12 @@
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
@@ -607,61 +602,12 @@ void MainActions::reverseOrder()
 
 void MainActions::print()
 {
-    if (!shownPicture())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, mainWindow());
-    dialog.setWindowTitle(tr("Print Image"));
-    if (Prompts::exec(&dialog) != QDialog::Accepted)
-        return;
-    PicScene *scene = shownPicture();
-    if (!scene)
-        return;
-    // The picture is made here; the page, which a printer may take long to
-    // encode and spool, is drawn on the writing thread while the window
-    // answers. The printer stays untouched here until that is over.
-    const QImage picture = scene->printImage();
-    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
-    QPrinter *target = &printer;
-    BackgroundWrite::run(
-            [target, picture, area] {
-                QPainter painter;
-                if (!painter.begin(target))
-                    return 0;
-                PicScene::drawForPrint(painter, QRect(QPoint(0, 0), area.size()), picture);
-                return painter.end() ? 1 : 0;
-            },
-            tr("Printing %1").arg(QFileInfo(scene->currentFilePath()).fileName()));
+    Printing::print([this] { return shownPicture(); }, mainWindow());
 }
 
 void MainActions::printPreview()
 {
-    if (!shownPicture())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, mainWindow());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &MainActions::printFromPreview);
-    Prompts::exec(&preview);
-}
-
-void MainActions::printFromPreview(QPrinter *printer)
-{
-    printOn(printer);
-}
-
-void MainActions::printOn(QPrinter *printer)
-{
-    PicScene *scene = shownPicture();
-    if (!scene || !printer)
-        return;
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    // The painter starts at the printable area's corner: the picture goes at
-    // its origin, as large as that area.
-    const QRect area = printer->pageLayout().paintRectPixels(printer->resolution());
-    scene->printPicture(painter, QRect(QPoint(0, 0), area.size()));
-    painter.end();
+    Printing::preview([this] { return shownPicture(); }, mainWindow());
 }
 
 HelpBrowser *MainActions::helpWindow() const
