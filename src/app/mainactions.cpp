@@ -1,5 +1,6 @@
 #include "mainactions.h"
 
+#include "base/ref.h"
 #include "actionfactory.h"
 #include "base/appglobals.h"
 #include "mainwindow.h"
@@ -506,10 +507,8 @@ void MainActions::slideShow()
         undoStack.clear();
     } else {
         QString folder;
-        PicState *state = window->view() == ViewId::Image ? scene->currentState(folder) : nullptr;
-        if (!state)
+        if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
             return; // nothing to step through
-        state->release();
         scene->setPlaying(true);
         if (slideShowAction) {
             slideShowAction->setText(tr("Stop Slideshow"));

@@ -1,5 +1,6 @@
 #include "mainwindow.h"
 
+#include "base/ref.h"
 #include "accessiblefactory.h"
 
 #include "base/appglobals.h"
@@ -414,11 +415,13 @@ void MainWindow::trashSelected()
     const bool inBrowser = currentView == ViewId::Browser;
     BaseScene *scene = inBrowser ? static_cast<BaseScene *>(thumbScene) : picScene;
     BaseScene *other = inBrowser ? static_cast<BaseScene *>(picScene) : thumbScene;
-    FolderList *shown = scene->listing();
-    if (!shown)
-        return;
-    const QString folder = shown->path;
-    shown->release();
+    QString folder;
+    {
+        const Ref<FolderList> shown(scene->listing());
+        if (!shown)
+            return;
+        folder = shown->path;
+    }
 
     // Only entries of the folder on show go: the browser's ".." names the
     // folder above, the one being looked at, which is never trashed.

@@ -1,5 +1,6 @@
 #include "picscene.h"
 
+#include "base/ref.h"
 #include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
@@ -179,10 +180,9 @@ ProxyToolBar *PicScene::toolBarProxy()
 void PicScene::setPicture(FolderList *folder, PicState *newState)
 {
     if (!folder || !newState) {
-        if (folder)
-            folder->release();
-        if (newState)
-            newState->release();
+        // Both references came for the scene, which shows nothing without both.
+        const Ref<PicState> unusedState(newState);
+        const Ref<FolderList> unusedFolder(folder);
         return;
     }
     const bool sameListing = !setListing(folder);
@@ -823,6 +823,7 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     // picture meanwhile: what follows the save is for the picture saved.
     PicState *saved = state;
     saved->addRef();
+    const Ref<PicState> savedHeld(saved); // given back however the save ends
     const QString savedPath = currentFilePath();
     {
         SaveDialog dialog(&shown, state->name, c, zoom, state->rotation, state->hflip,
@@ -836,7 +837,6 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
         saved->markDeleted();
     else if (saved == state)
         recordState();
-    saved->release();
     return result;
 }
 
