@@ -17,7 +17,7 @@
 #include "benchsupport.h"
 #include "fixtures.h"
 #include "app/mainwindow.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
 #include "browser/baseview.h"

@@ -9,10 +9,10 @@
 //
 // Usage: bench_listing [parent folder]   (default: the system temporary folder)
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "browser/entrysorter.h"
 #include "browser/folderlist.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QCoreApplication>

@@ -38,7 +38,7 @@
 #include "benchsupport.h"
 #include "fixtures.h"
 #include "app/mainwindow.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "app/resources.h"
 #include "fileops/savedialog.h"
 #include "decode/guardedreader.h"

@@ -139,7 +139,7 @@
 #ifdef VARNEL_BENCH_HAVE_XCB
 #include "xwatch.h"
 #endif
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/viewids.h"

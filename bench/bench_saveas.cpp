@@ -26,7 +26,7 @@
 #include "benchsupport.h"
 #include "app/actionfactory.h"
 #include "app/mainwindow.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "app/resources.h"
 #include "app/viewstack.h"
 #include "fileops/savedialog.h"

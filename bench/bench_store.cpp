@@ -6,7 +6,7 @@
 // database file of its own. Runs in a private temporary home; prints
 // milliseconds, asserts nothing.
 
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "imageview/picstate.h"
 #include "store/picstore.h"
 

@@ -74,7 +74,7 @@
 // - never all of a huge folder: 2,666 pictures decoded (the budget's worth)
 //   of 20,000 or 100,000, against all of them before.
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
@@ -88,7 +88,7 @@
 #include "procstatus.h"
 #include "fixtures.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QApplication>

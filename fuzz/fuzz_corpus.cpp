@@ -12,7 +12,7 @@
 #include "hostilefiles.h"
 #include "imageview/picstate.h"
 #include "prefs/desktopentry.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QCryptographicHash>

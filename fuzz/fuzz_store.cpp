@@ -7,7 +7,7 @@
 
 #include "fuzzsupport.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "store/picstore.h"
 

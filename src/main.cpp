@@ -8,7 +8,7 @@
 #include "app/resources.h"
 #include "app/shutdownsignals.h"
 #include "app/startuptrace.h"
-#include "app/translations.h"
+#include "base/translations.h"
 #include "decode/colourmanager.h"
 #include "update/wyupdater.h"
 

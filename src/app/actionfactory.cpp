@@ -4,11 +4,11 @@
 #include "enmenu.h"
 #include "enshortcut.h"
 #include "mainwindow.h"
-#include "prompts.h"
+#include "base/prompts.h"
 #include "recentfiles.h"
 #include "twiniconengine.h"
 #include "viewids.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>

@@ -1,16 +1,17 @@
 #include "mainactions.h"
 
-#include "fileops/backgroundwrite.h"
+#include "base/ref.h"
 #include "actionfactory.h"
-#include "appglobals.h"
+#include "base/appglobals.h"
 #include "mainwindow.h"
-#include "prompts.h"
+#include "printing.h"
+#include "base/prompts.h"
 #include "recentfiles.h"
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
-#include "browser/pathspelling.h"
+#include "base/pathspelling.h"
 #include "browser/thumbscene.h"
 #include "decode/pictureformats.h"
 #include "decode/picturedecoder.h"
@@ -20,24 +21,19 @@
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "update/autoupdater.h"
 
 #include <QAction>
 #include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
-#include <QFileInfo>
 #include <QFileOpenEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QMenuBar>
 #include <QScopedValueRollback>
 #include <QMouseEvent>
-#include <QPainter>
-#include <QPrintDialog>
-#include <QPrintPreviewDialog>
-#include <QPrinter>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
@@ -502,10 +498,8 @@ void MainActions::slideShow()
         undoStack.clear();
     } else {
         QString folder;
-        PicState *state = window->view() == ViewId::Image ? scene->currentState(folder) : nullptr;
-        if (!state)
+        if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
             return; // nothing to step through
-        state->release();
         scene->setPlaying(true);
         if (slideShowAction) {
             slideShowAction->setText(tr("Stop Slideshow"));
@@ -598,61 +592,12 @@ void MainActions::reverseOrder()
 
 void MainActions::print()
 {
-    if (!shownPicture())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintDialog dialog(&printer, mainWindow());
-    dialog.setWindowTitle(tr("Print Image"));
-    if (Prompts::exec(&dialog) != QDialog::Accepted)
-        return;
-    PicScene *scene = shownPicture();
-    if (!scene)
-        return;
-    // The picture is made here; the page, which a printer may take long to
-    // encode and spool, is drawn on the writing thread while the window
-    // answers. The printer stays untouched here until that is over.
-    const QImage picture = scene->printImage();
-    const QRect area = printer.pageLayout().paintRectPixels(printer.resolution());
-    QPrinter *target = &printer;
-    BackgroundWrite::run(
-            [target, picture, area] {
-                QPainter painter;
-                if (!painter.begin(target))
-                    return 0;
-                PicScene::drawForPrint(painter, QRect(QPoint(0, 0), area.size()), picture);
-                return painter.end() ? 1 : 0;
-            },
-            tr("Printing %1").arg(QFileInfo(scene->currentFilePath()).fileName()));
+    Printing::print([this] { return shownPicture(); }, mainWindow());
 }
 
 void MainActions::printPreview()
 {
-    if (!shownPicture())
-        return;
-    QPrinter printer(QPrinter::HighResolution);
-    QPrintPreviewDialog preview(&printer, mainWindow());
-    connect(&preview, &QPrintPreviewDialog::paintRequested, this, &MainActions::printFromPreview);
-    Prompts::exec(&preview);
-}
-
-void MainActions::printFromPreview(QPrinter *printer)
-{
-    printOn(printer);
-}
-
-void MainActions::printOn(QPrinter *printer)
-{
-    PicScene *scene = shownPicture();
-    if (!scene || !printer)
-        return;
-    QPainter painter;
-    if (!painter.begin(printer))
-        return;
-    // The painter starts at the printable area's corner: the picture goes at
-    // its origin, as large as that area.
-    const QRect area = printer->pageLayout().paintRectPixels(printer->resolution());
-    scene->printPicture(painter, QRect(QPoint(0, 0), area.size()));
-    painter.end();
+    Printing::preview([this] { return shownPicture(); }, mainWindow());
 }
 
 HelpBrowser *MainActions::helpWindow() const

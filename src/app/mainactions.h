@@ -14,7 +14,6 @@ class MainWindow;
 class PicScene;
 class QAction;
 class QPoint;
-class QPrinter;
 class QStatusBar;
 class QToolBar;
 class QWidget;
@@ -107,7 +106,6 @@ private slots:
     void reverseOrder();
     void print();
     void printPreview();
-    void printFromPreview(QPrinter *printer);
     void help();
     void about();
     void close();
@@ -129,8 +127,6 @@ private:
     void setTool(int tool);
     void navigate(int code);
     void sort(int request);
-    // Prints the picture on show on printer, fitted into its printable area.
-    void printOn(QPrinter *printer);
     // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
     // for full screen (entering) or the window.
     void showFullScreenSurface(bool entering);

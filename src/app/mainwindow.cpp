@@ -1,11 +1,12 @@
 #include "mainwindow.h"
 
+#include "base/ref.h"
 #include "accessiblefactory.h"
 
-#include "appglobals.h"
+#include "base/appglobals.h"
 #include "commandline.h"
 #include "mainactions.h"
-#include "prompts.h"
+#include "base/prompts.h"
 #include "recentfiles.h"
 #include "resources.h"
 #include "startupidle.h"
@@ -13,7 +14,7 @@
 #include "viewids.h"
 #include "viewstack.h"
 #include "browser/folderlist.h"
-#include "browser/pathspelling.h"
+#include "base/pathspelling.h"
 #include "decode/pictureformats.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
@@ -25,7 +26,7 @@
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "prefs/settingslock.h"
 #include "store/picstore.h"
 
@@ -432,11 +433,13 @@ void MainWindow::trashSelected()
     const bool inBrowser = currentView == ViewId::Browser;
     BaseScene *scene = inBrowser ? static_cast<BaseScene *>(thumbScene) : picScene;
     BaseScene *other = inBrowser ? static_cast<BaseScene *>(picScene) : thumbScene;
-    FolderList *shown = scene->listing();
-    if (!shown)
-        return;
-    const QString folder = shown->path;
-    shown->release();
+    QString folder;
+    {
+        const Ref<FolderList> shown(scene->listing());
+        if (!shown)
+            return;
+        folder = shown->path;
+    }
 
     // Only entries of the folder on show go: the browser's ".." names the
     // folder above, the one being looked at, which is never trashed.

@@ -1,9 +1,9 @@
 #include "recentfiles.h"
 
-#include "browser/pathspelling.h"
+#include "base/pathspelling.h"
 
 #include "actionfactory.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QAction>
 #include <QCoreApplication>

@@ -1,6 +1,6 @@
 #include "shutdownsignals.h"
 
-#include "appglobals.h"
+#include "base/appglobals.h"
 #include "mainwindow.h"
 #include "browser/folderlist.h"
 #include "imageview/picscene.h"

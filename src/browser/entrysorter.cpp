@@ -1,6 +1,6 @@
 #include "entrysorter.h"
 
-#include "pathspelling.h"
+#include "base/pathspelling.h"
 
 #include <QDateTime>
 #include <QDirIterator>

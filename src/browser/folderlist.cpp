@@ -1,14 +1,15 @@
 #include "folderlist.h"
 
+#include "base/ref.h"
 #include "entrysorter.h"
-#include "pathspelling.h"
+#include "base/pathspelling.h"
 #include "thumb.h"
 #include "thumbscene.h"
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "decode/guardedreader.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QDir>
@@ -208,38 +209,30 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
     const QFileInfo info(filePath);
     // The folder as given: acquire keys it canonically and still looks up
     // the spelling it was given under, as earlier runs stored it.
-    FolderList *listing = acquire(info.path());
+    Ref<FolderList> listing(acquire(info.path()));
     if (!listing)
         return false;
-    PicState *state = listing->find(info.fileName());
-    if (!state) {
-        // Not an entry (a hidden file, a name the patterns do not match):
-        // the picture on show keeps its listing, and its edits go on being
-        // counted against it.
-        listing->release();
+    Ref<PicState> state(listing->find(info.fileName()));
+    // Not an entry (a hidden file, a name the patterns do not match): the
+    // picture on show keeps its listing, and its edits go on being counted
+    // against it.
+    if (!state)
         return false;
-    }
     if (currentListing)
         currentListing->commit();
-    currentListing = listing;
-    if (scene) {
-        scene->setPicture(listing, state);
-    } else {
-        state->release();
-        listing->release();
-    }
+    currentListing = listing.get();
+    if (scene)
+        scene->setPicture(listing.take(), state.take());
     return true;
 }
 
 bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene, QFileInfoList *listed)
 {
-    FolderList *listing = acquire(folderPath, listed);
+    Ref<FolderList> listing(acquire(folderPath, listed));
     if (!listing)
         return false;
     if (scene)
-        scene->setFolder(listing);
-    else
-        listing->release();
+        scene->setFolder(listing.take());
     return true;
 }
 

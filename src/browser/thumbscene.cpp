@@ -1,12 +1,13 @@
 #include "thumbscene.h"
 
+#include "base/ref.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "decode/decodequeue.h"
 #include "thumbrun.h"
 #include "decode/guardedreader.h"
 #include "folderlist.h"
-#include "pathspelling.h"
+#include "base/pathspelling.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
@@ -318,7 +319,7 @@ void ThumbScene::setFolder(FolderList *listing)
         reuse = folderList->entries.at(i)->thumb != nullptr;
 
     const int saved = folderList->current;
-    PicState *state = folderList->first(true);
+    Ref<PicState> state(folderList->first(true));
     for (int i = 0; i < n && state; ++i) {
         Thumb *thumb;
         if (reuse) {
@@ -330,13 +331,11 @@ void ThumbScene::setFolder(FolderList *listing)
             thumb = new Thumb;
             thumbs.append(thumb);
             addItem(thumb);
-            thumb->setup(state, folderList->path);
+            thumb->setup(state.get(), folderList->path);
         }
-        state = folderList->step(state, +1, true);
+        state.reset(folderList->step(state.take(), +1, true));
     }
     folderList->current = saved;
-    if (state)
-        state->release();
 
     layoutItems();
     if (reuse)
@@ -372,11 +371,13 @@ QList<Thumb *> ThumbScene::buildLoadOrder(int *firstScreen)
     if (!mainWindow || !mainWindow->imageScene() || !folderList)
         return gridOrder(firstScreen);
     QString folderPath;
-    PicState *state = mainWindow->imageScene()->currentState(folderPath);
-    if (!state)
-        return gridOrder(firstScreen);
-    Thumb *current = state->thumb;
-    state->release();
+    Thumb *current = nullptr;
+    {
+        const Ref<PicState> state(mainWindow->imageScene()->currentState(folderPath));
+        if (!state)
+            return gridOrder(firstScreen);
+        current = state->thumb;
+    }
     if (!current || !PathSpelling::same(folderPath, folderList->path))
         return gridOrder(firstScreen);
 
@@ -603,14 +604,13 @@ void ThumbScene::syncToImage()
     if (!folderList || !mainWindow || !mainWindow->imageScene())
         return;
     QString folderPath;
-    PicState *state = mainWindow->imageScene()->currentState(folderPath);
+    const Ref<PicState> state(mainWindow->imageScene()->currentState(folderPath));
     if (!state)
         return;
     if (!PathSpelling::same(folderPath, folderList->path))
         mainWindow->openFolder(folderPath);
     if (state->thumb && state->thumb->scene() == this)
         selectThumb(state->thumb, true);
-    state->release();
 }
 
 void ThumbScene::setViewCursor(int code)
@@ -655,12 +655,11 @@ void ThumbScene::selectByName(const QString &name)
 {
     if (!folderList || name.isEmpty())
         return;
-    PicState *state = folderList->find(name);
+    const Ref<PicState> state(folderList->find(name));
     if (!state)
         return;
     if (state->thumb && state->thumb->scene() == this)
         selectThumb(state->thumb, false);
-    state->release();
 }
 
 void ThumbScene::thumbPath(QGraphicsItem *item, QString &path, bool &isFolder) const

@@ -1,5 +1,6 @@
 #include "thumbviewaccessible.h"
 
+#include "base/ref.h"
 #include "folderlist.h"
 #include "thumb.h"
 #include "thumbscene.h"
@@ -72,11 +73,10 @@ QString ThumbViewAccessible::text(QAccessible::Text t) const
 {
     if (t == QAccessible::Name && view()->accessibleName().isEmpty()) {
         ThumbScene *scene = sceneOf(view());
-        FolderList *listing = scene ? scene->listing() : nullptr; // a reference for us
+        const Ref<FolderList> listing(scene ? scene->listing() : nullptr);
         if (!listing)
             return QCoreApplication::translate("ThumbViewAccessible", "Thumbnails");
         const QString path = listing->path;
-        listing->release();
         const QString folder = QFileInfo(path).fileName();
         return QCoreApplication::translate("ThumbViewAccessible", "Thumbnails of %1")
                 .arg(folder.isEmpty() ? QDir::toNativeSeparators(path) : folder);

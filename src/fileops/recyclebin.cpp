@@ -1,6 +1,6 @@
 #include "recyclebin.h"
 
-#include "app/prompts.h"
+#include "base/prompts.h"
 
 #include <QApplication>
 #include <QFileInfo>

@@ -1,6 +1,6 @@
 #include "recyclebin.h"
 
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QCoreApplication>
 #include <QDateTime>

@@ -1,6 +1,6 @@
 #include "renamedialog.h"
 
-#include "app/prompts.h"
+#include "base/prompts.h"
 
 #include <QCoreApplication>
 #include <QDialogButtonBox>

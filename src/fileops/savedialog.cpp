@@ -1,12 +1,12 @@
 #include "savedialog.h"
 
 #include "backgroundwrite.h"
-#include "app/prompts.h"
-#include "browser/pathspelling.h"
+#include "base/prompts.h"
+#include "base/pathspelling.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "decode/pictureformats.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QBuffer>
 #include <QCoreApplication>

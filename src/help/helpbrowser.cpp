@@ -1,8 +1,8 @@
 #include "helpbrowser.h"
 
 #include "helptext.h"
-#include "app/translations.h"
-#include "prefs/settingskeys.h"
+#include "base/translations.h"
+#include "base/settingskeys.h"
 
 #include <QAction>
 #include <QCloseEvent>

@@ -1,9 +1,9 @@
 #include "cropper.h"
 
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "picscene.h"
 #include "picview.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "toolids.h"
 
 #include <QCoreApplication>

@@ -1,15 +1,15 @@
 #include "picscene.h"
 
-#include "app/appglobals.h"
+#include "base/ref.h"
+#include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
-#include "app/prompts.h"
+#include "base/prompts.h"
 #include "app/proxytoolbar.h"
 #include "browser/folderlist.h"
-#include "browser/pathspelling.h"
+#include "base/pathspelling.h"
 #include "cropper.h"
 #include "heldkey.h"
-#include "app/prompts.h"
 #include "decode/colourmanager.h"
 #include "decode/picturedecoder.h"
 #include "fileops/savedialog.h"
@@ -17,7 +17,7 @@
 #include "picstate.h"
 #include "picview.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "toolids.h"
 #include "twundocmd.h"
 #include "unshownreason.h"
@@ -180,10 +180,9 @@ ProxyToolBar *PicScene::toolBarProxy()
 void PicScene::setPicture(FolderList *folder, PicState *newState)
 {
     if (!folder || !newState) {
-        if (folder)
-            folder->release();
-        if (newState)
-            newState->release();
+        // Both references came for the scene, which shows nothing without both.
+        const Ref<PicState> unusedState(newState);
+        const Ref<FolderList> unusedFolder(folder);
         return;
     }
     const bool sameListing = !setListing(folder);
@@ -824,6 +823,7 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     // picture meanwhile: what follows the save is for the picture saved.
     PicState *saved = state;
     saved->addRef();
+    const Ref<PicState> savedHeld(saved); // given back however the save ends
     const QString savedPath = currentFilePath();
     {
         SaveDialog dialog(&shown, state->name, c, zoom, state->rotation, state->hflip,
@@ -837,7 +837,6 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
         saved->markDeleted();
     else if (saved == state)
         recordState();
-    saved->release();
     return result;
 }
 

@@ -1,12 +1,12 @@
 #include "picview.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/proxytoolbar.h"
 #include "cropper.h"
 #include "pic.h"
 #include "picscene.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "toolids.h"
 #include "twundocmd.h"
 

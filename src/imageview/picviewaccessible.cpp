@@ -1,5 +1,6 @@
 #include "picviewaccessible.h"
 
+#include "base/ref.h"
 #include "picscene.h"
 #include "picstate.h"
 #include "picview.h"
@@ -87,22 +88,19 @@ QString PicViewAccessible::nameOf(PicView *view)
 {
     PicScene *scene = sceneOf(view);
     QString folder;
-    PicState *state = scene ? scene->currentState(folder) : nullptr;
+    const Ref<PicState> state(scene ? scene->currentState(folder) : nullptr);
     if (!state)
         return QCoreApplication::translate("PicViewAccessible", "No picture");
-    const QString name = state->name;
-    state->release();
-    return name;
+    return state->name;
 }
 
 QString PicViewAccessible::descriptionOf(PicView *view)
 {
     PicScene *scene = sceneOf(view);
     QString folder;
-    PicState *state = scene ? scene->currentState(folder) : nullptr;
-    if (!state)
+    // Only whether a picture is on show counts: the reference goes straight back.
+    if (!Ref<PicState>(scene ? scene->currentState(folder) : nullptr))
         return QString();
-    state->release();
     // Whole percent, as the zoom commands step; the view's scale is |m11|.
     const double scale = std::abs(view->transform().m11());
     QString text = QCoreApplication::translate("PicViewAccessible", "Zoom %1 %")

@@ -1,7 +1,7 @@
 #include "fileassoc.h"
 
 #include "assocstore.h"
-#include "settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QSettings>
 

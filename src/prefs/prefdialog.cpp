@@ -3,8 +3,8 @@
 #include "decode/colourmanager.h"
 
 #include "fileassoc.h"
-#include "settingskeys.h"
-#include "app/prompts.h"
+#include "base/settingskeys.h"
+#include "base/prompts.h"
 #include "browser/baseview.h"
 #include "browser/thumb.h"
 #include "decode/pictureformats.h"

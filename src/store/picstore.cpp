@@ -1,9 +1,9 @@
 #include "picstore.h"
 
-#include "app/prompts.h"
-#include "browser/pathspelling.h"
+#include "base/prompts.h"
+#include "base/pathspelling.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QDir>
 #include <QFileInfo>

@@ -1,7 +1,7 @@
 #include "wyupdater.h"
 
 #include "detachedprogram.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QCoreApplication>
 #include <QDir>

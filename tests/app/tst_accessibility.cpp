@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/mainwindow.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"

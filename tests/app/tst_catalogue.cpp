@@ -3,7 +3,7 @@
 #include "app/recentfiles.h"
 #include "app/twiniconengine.h"
 #include "commandharness.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QActionGroup>
 #include <QMenu>

@@ -2,7 +2,7 @@
 
 #include "app/commandline.h"
 #include "fixtures.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QDir>

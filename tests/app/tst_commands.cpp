@@ -7,7 +7,7 @@
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "input.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 

@@ -8,7 +8,7 @@
 #include "imageview/toolids.h"
 #include "input.h"
 #include "pointerlog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QMenuBar>

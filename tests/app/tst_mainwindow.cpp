@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "app/actionfactory.h"
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/shutdownsignals.h"
@@ -11,7 +11,7 @@
 #include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 

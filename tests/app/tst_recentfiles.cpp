@@ -2,7 +2,7 @@
 
 #include "app/recentfiles.h"
 #include "commandharness.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 

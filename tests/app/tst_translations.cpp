@@ -2,8 +2,8 @@
 
 #include "commandharness.h"
 #include "promptlog.h"
-#include "app/prompts.h"
-#include "app/translations.h"
+#include "base/prompts.h"
+#include "base/translations.h"
 #include "fileops/recyclebin.h"
 #include "help/helpbrowser.h"
 #include "help/helptext.h"

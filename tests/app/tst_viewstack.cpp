@@ -9,7 +9,7 @@
 #include "browser/thumbscene.h"
 #include "fixtures.h"
 #include "imageview/picscene.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QGraphicsRectItem>

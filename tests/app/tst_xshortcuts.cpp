@@ -4,7 +4,7 @@
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "input.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 

@@ -1,11 +1,11 @@
 #include "testmain.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "fixtures.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "store/picstore.h"
 #include "testfolder.h"

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/mainwindow.h"
 #include "app/viewstack.h"
 #include "browser/folderlist.h"
@@ -11,7 +11,7 @@
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "input.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QScrollBar>

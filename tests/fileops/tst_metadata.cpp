@@ -4,7 +4,7 @@
 #include "fileops/savedialog.h"
 #include "fileopsharness.h"
 #include "jpegprobe.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "saveasharness.h"
 #include "testfolder.h"

@@ -9,7 +9,7 @@
 #include "fileopsharness.h"
 #include "fixtures.h"
 #include "imageview/pic.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "saveasharness.h"
 #include "testfolder.h"

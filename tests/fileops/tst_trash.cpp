@@ -4,7 +4,7 @@
 #include "browser/folderlist.h"
 #include "fileops/recyclebin.h"
 #include "fileopsharness.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 

@@ -3,7 +3,7 @@
 #include "../app/commandharness.h"
 #include "help/helpbrowser.h"
 #include "help/helptext.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 
 #include <QFile>
 #include <QProcess>

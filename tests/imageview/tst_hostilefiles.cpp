@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"

@@ -12,7 +12,7 @@
 #include "imageview/toolids.h"
 #include "input.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 #include "viewharness.h"

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
 #include "browser/baseview.h"
@@ -11,7 +11,7 @@
 #include "imageview/toolids.h"
 #include "input.h"
 #include "pointerlog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "viewharness.h"
 

@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/appglobals.h"
+#include "base/appglobals.h"
 #include "browser/baseview.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
@@ -9,7 +9,7 @@
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "input.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "viewharness.h"
 

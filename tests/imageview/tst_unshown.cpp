@@ -9,7 +9,7 @@
 #include "imageview/toolids.h"
 #include "imageview/unshownreason.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 

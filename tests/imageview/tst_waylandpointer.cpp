@@ -4,7 +4,7 @@
 #include "imageview/cropper.h"
 #include "imageview/toolids.h"
 #include "input.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "viewharness.h"
 

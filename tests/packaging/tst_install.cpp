@@ -1,6 +1,6 @@
 #include "testmain.h"
 
-#include "app/translations.h"
+#include "base/translations.h"
 #include "decode/guardedreader.h"
 #include "decode/pictureformats.h"
 #include "prefs/desktopentry.h"

@@ -2,7 +2,7 @@
 
 #include "fixtures.h"
 #include "prefs/fileassoc.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "registrystandin.h"
 #include "testfolder.h"
 #include "unwritable.h"

@@ -7,7 +7,7 @@
 #include "prefs/keyfile.h"
 #include "prefs/mimeappsstore.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "unwritable.h"
 

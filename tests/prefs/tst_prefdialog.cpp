@@ -7,7 +7,7 @@
 #include "decode/colourmanager.h"
 #include "fakeupdater.h"
 #include "prefs/prefdialog.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "registrystandin.h"
 #include "testfolder.h"

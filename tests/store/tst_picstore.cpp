@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "sqlpeek.h"
 #include "store/picstore.h"

@@ -4,7 +4,7 @@
 #include "browser/folderlist.h"
 #include "fixtures.h"
 #include "imageview/picstate.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "sqlpeek.h"
 #include "store/picstore.h"
 

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
-#include "prefs/settingskeys.h"
+#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "update/wyupdater.h"
 
