@@ -20,6 +20,8 @@ build_type="${VARNEL_BUILD_TYPE:-RelWithDebInfo}"
 
 packages=(
   build-essential cmake pkg-config
+  # the format check in .ci/run (scripts/check-format.sh)
+  clang-format
   qtbase5-dev qtbase5-dev-tools qtmultimedia5-dev libqt5svg5-dev
   libqt5sql5-sqlite libsqlite3-dev qt5-image-formats-plugins qttools5-dev-tools
   # lrelease's CMake functions, and Qt's own texts in the user's language
