@@ -3,30 +3,30 @@
 #include "accessiblefactory.h"
 
 #include "appglobals.h"
-#include "commandline.h"
-#include "mainactions.h"
-#include "prompts.h"
-#include "recentfiles.h"
-#include "resources.h"
-#include "startupidle.h"
-#include "viewids.h"
-#include "viewstack.h"
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
-#include "decode/guardedreader.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "commandline.h"
 #include "decode/colourmanager.h"
+#include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
+#include "mainactions.h"
 #include "prefs/settingskeys.h"
 #include "prefs/settingslock.h"
+#include "prompts.h"
+#include "recentfiles.h"
+#include "resources.h"
+#include "startupidle.h"
 #include "store/picstore.h"
+#include "viewids.h"
+#include "viewstack.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -218,7 +218,8 @@ bool MainWindow::openFileChecked(const QString &path)
         openFile(path);
         return true;
     }
-    Prompts::warning(this, tr("Error"),
+    Prompts::warning(this,
+                     tr("Error"),
                      tr("<span style='font-weight: normal'>File could not be found: %1</span>")
                              .arg(path));
     RecentFiles::addRecentFile(path, false);
@@ -233,15 +234,17 @@ void MainWindow::openFolder(const QString &path)
         showFolder(path, nullptr);
         return;
     }
-    // A folder not listed yet is listed on a thread of its own: a huge one
-    // takes long, and past a short moment the window goes on meanwhile
-    // (repaints, keys, closing) and shows the folder once it is listed.
-    QFuture<QFileInfoList> listing = FolderList::listInBackground(path);
-    if (FolderList::waitForListings(FolderList::listingPatience)) {
-        QFileInfoList listed = listing.result();
-        // The future would keep a copy of the listing while the grid grows.
-        listing = QFuture<QFileInfoList>();
-        showFolder(path, &listed);
+    // A folder not listed yet is listed, and its records made, on a thread
+    // of its own: a huge one takes long, and past a short moment the window
+    // goes on meanwhile (repaints, keys, closing) and shows the folder once
+    // it is listed.
+    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path);
+    if (listing.isFinished() || FolderList::waitForListings(FolderList::listingPatience)) {
+        FolderList::PreparedPtr prepared = listing.result();
+        // The future would keep the records after the listing took them.
+        listing = QFuture<FolderList::PreparedPtr>();
+        if (prepared)
+            showFolder(path, prepared);
         return;
     }
     pendingFolder = path;
@@ -254,15 +257,16 @@ void MainWindow::folderListed()
     pendingFolder.clear();
     if (path.isEmpty() || !listingWatcher.future().isFinished())
         return;
-    QFileInfoList listed = listingWatcher.future().result();
-    // The watcher's future would keep the listing as long as the window.
-    listingWatcher.setFuture(QFuture<QFileInfoList>());
-    showFolder(path, &listed);
+    FolderList::PreparedPtr prepared = listingWatcher.future().result();
+    // The watcher's future would keep the records as long as the window.
+    listingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
+    if (prepared)
+        showFolder(path, prepared);
 }
 
-void MainWindow::showFolder(const QString &path, QFileInfoList *listed)
+void MainWindow::showFolder(const QString &path, const FolderList::PreparedPtr &prepared)
 {
-    if (!FolderList::openInBrowser(path, thumbScene, listed))
+    if (!FolderList::openInBrowser(path, thumbScene, prepared))
         return;
     updateTitle(thumbScene, false);
     setRecentDirectory(path, false);
@@ -291,9 +295,9 @@ void MainWindow::emitViewAndState()
 int MainWindow::selectionState() const
 {
     const QList<QGraphicsItem *> selected = thumbScene->selectedItems();
-    int state = selected.isEmpty() ? StateId::NoneSelected
-              : selected.size() == 1 ? StateId::OneSelected
-                                     : StateId::SeveralSelected;
+    int state = selected.isEmpty()     ? StateId::NoneSelected
+                : selected.size() == 1 ? StateId::OneSelected
+                                       : StateId::SeveralSelected;
     for (const QGraphicsItem *item : selected) {
         const QString folder = item->data(2).toString();
         if (folder.isEmpty())
@@ -384,8 +388,8 @@ bool MainWindow::renameSelected(QString &leftover)
     leftover.clear();
     if (currentView != ViewId::Image && currentView != ViewId::Browser)
         return false;
-    BaseScene *scene = currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
-                                                      : picScene;
+    BaseScene *scene
+            = currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene) : picScene;
     QStringList selected;
     scene->selectedFiles(selected);
     if (selected.size() != 1)
@@ -450,8 +454,7 @@ void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
     // Only the scene on show names the window: the image scene steps to the
     // next picture when its picture is deleted in the browser, and the
     // browser follows the image scene's picture, each behind the other.
-    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
-                                                 : picScene))
+    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene) : picScene))
         return;
     QString path;
     QString name;
@@ -609,7 +612,8 @@ void MainWindow::startReadingFirstPicture()
     QWidget restored;
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     if (restored.restoreGeometry(Keys::MainWindowGeometry.read()))
-        area = restored.isMaximized() || restored.isFullScreen() ? available.size() : restored.size();
+        area = restored.isMaximized() || restored.isFullScreen() ? available.size()
+                                                                 : restored.size();
     else
         area = QSize(available.width() / 8 * 6, available.height() / 10 * 8);
     PictureDecoder::instance().startEarly(path, area);

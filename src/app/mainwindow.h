@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFileInfoList>
+#include "browser/folderlist.h"
+
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
@@ -98,8 +99,8 @@ private:
     // Reads the listing of path's folder again when path is a picture the
     // listing may have missed; false when that cannot make it an entry.
     bool listFolderAgainFor(const QString &path);
-    // Shows the folder in the browser once it is listed (listed, when given).
-    void showFolder(const QString &path, QFileInfoList *listed);
+    // Shows the folder in the browser once it is listed (prepared, when given).
+    void showFolder(const QString &path, const FolderList::PreparedPtr &prepared);
     // The listing of a folder being opened arrived.
     void folderListed();
     void restoreWindowState();
@@ -114,7 +115,7 @@ private:
     // The folder being opened while its listing is read in the background;
     // a later opening takes its place.
     QString pendingFolder;
-    QFutureWatcher<QFileInfoList> listingWatcher;
+    QFutureWatcher<FolderList::PreparedPtr> listingWatcher;
     ViewStack *viewStack = nullptr;
     QStringList nameFilters;
     QString slideshowReturnFile;

@@ -1,15 +1,15 @@
 #include "folderlist.h"
 
-#include "entrysorter.h"
-#include "pathspelling.h"
-#include "thumb.h"
-#include "thumbscene.h"
 #include "app/appglobals.h"
 #include "decode/guardedreader.h"
+#include "entrysorter.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
+#include "pathspelling.h"
 #include "prefs/settingskeys.h"
 #include "store/picstore.h"
+#include "thumb.h"
+#include "thumbscene.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -56,9 +56,9 @@ QFileInfoList FolderList::listEntries(const QString &path,
         sort = (sortFlags & QDir::Reversed) ? int(QDir::Time) : int(QDir::Time | QDir::Reversed);
     if (withFolders)
         sort |= QDir::DirsFirst;
-    const QDir::Filters filters = withFolders
-            ? QDir::Files | QDir::Readable | QDir::AllDirs | QDir::NoDot
-            : QDir::Files | QDir::Readable;
+    const QDir::Filters filters
+            = withFolders ? QDir::Files | QDir::Readable | QDir::AllDirs | QDir::NoDot
+                          : QDir::Files | QDir::Readable;
 
     QFileInfoList list = EntrySorter::list(path, nameFilters, filters, QDir::SortFlags(sort));
     for (int i = 0; i < list.size(); ++i) {
@@ -81,43 +81,32 @@ QThreadPool &listingPool()
 }
 } // namespace
 
-QFuture<QFileInfoList> FolderList::listInBackground(const QString &folderPath)
-{
-    const QString canonical = PathSpelling::canonical(folderPath);
-    if (!AppGlobals::nameFilters)
-        return QtConcurrent::run(&listingPool(), [] { return QFileInfoList(); });
-    const QStringList filters = *AppGlobals::nameFilters;
-    const int sortFlags = Keys::SortOrder.read();
-    const bool withFolders = Keys::FolderDisplay.read() == 1;
-    return QtConcurrent::run(&listingPool(), [canonical, filters, sortFlags, withFolders] {
-        return listEntries(canonical, filters, sortFlags, withFolders);
-    });
-}
-
 bool FolderList::waitForListings(int msecs)
 {
     return msecs >= 0 && listingPool().waitForDone(msecs);
 }
 
-bool FolderList::load(const QString &folderPath, QFileInfoList *listed)
+QStringList FolderList::earlierSpellings(const QString &folderPath, const QString &canonical)
 {
-    path = PathSpelling::canonical(folderPath);
     // Earlier runs keyed a folder by the path they were given: its absolute
     // spellings still find the rows stored under them.
     QStringList earlier;
     for (const QString &spelling : {PathSpelling::absolute(folderPath), folderPath}) {
-        if (spelling != path && QDir::isAbsolutePath(spelling) && !earlier.contains(spelling))
+        if (spelling != canonical && QDir::isAbsolutePath(spelling) && !earlier.contains(spelling))
             earlier.append(spelling);
     }
+    return earlier;
+}
+
+bool FolderList::load(const QString &folderPath)
+{
+    path = PathSpelling::canonical(folderPath);
+    const QStringList earlier = earlierSpellings(folderPath, path);
     QHash<QString, PicState *> stored;
     if (!PicStore::instance().loadFolder(path, stored, folderId, earlier))
         return false;
 
-    QFileInfoList list;
-    if (listed)
-        list.swap(*listed);
-    else
-        list = listDirectory(Keys::SortOrder.read());
+    const QFileInfoList list = listDirectory(Keys::SortOrder.read());
     firstPicture = list.size();
     entries.reserve(list.size());
     nameIndex.reserve(list.size());
@@ -138,12 +127,6 @@ bool FolderList::load(const QString &folderPath, QFileInfoList *listed)
     // Rows of files no longer listed stay in the store; their records go.
     for (PicState *left : qAsConst(stored))
         left->release();
-    if (listed) {
-        // A listing made on another thread was kept in that thread's heap:
-        // what it took goes back to the system now, before the grid grows.
-        list.clear();
-        GuardedReader::releaseFreeMemory();
-    }
     return true;
 }
 
@@ -165,31 +148,24 @@ void FolderList::clear()
     thumbsComplete = false;
 }
 
-FolderList *FolderList::acquire(const QString &folderPath)
+FolderList *FolderList::reuse(const QString &key)
 {
-    return acquire(folderPath, nullptr);
-}
-
-FolderList *FolderList::acquire(const QString &folderPath, QFileInfoList *listed)
-{
-    const QString key = PathSpelling::canonical(folderPath);
     if (FolderList *hit = listingCache.value(key)) {
         hit->addRef();
         return hit;
     }
+    FolderList *live = liveListings.value(key);
+    if (!live)
+        return nullptr;
+    // Evicted, but a scene still shows it: the cache takes it back.
+    live->addRef();
+    cacheListing(key, live);
+    return live;
+}
 
-    FolderList *listing = liveListings.value(key);
-    if (listing) {
-        // Evicted, but a scene still shows it: the cache takes it back.
-        listing->addRef();
-    } else {
-        listing = new FolderList;
-        if (!listing->load(folderPath, listed)) {
-            listing->release();
-            return nullptr;
-        }
-        liveListings.insert(key, listing);
-    }
+void FolderList::cacheListing(const QString &key, FolderList *listing)
+{
+    liveListings.insert(key, listing);
     listing->addRef();
     listingCache.insert(key, listing);
     cacheOrder.append(key);
@@ -200,7 +176,119 @@ FolderList *FolderList::acquire(const QString &folderPath, QFileInfoList *listed
         if (FolderList *evicted = listingCache.take(victim))
             evicted->release();
     }
+}
+
+FolderList *FolderList::acquire(const QString &folderPath)
+{
+    const QString key = PathSpelling::canonical(folderPath);
+    if (FolderList *known = reuse(key))
+        return known;
+    auto *listing = new FolderList;
+    if (!listing->load(folderPath)) {
+        listing->release();
+        return nullptr;
+    }
+    cacheListing(key, listing);
     return listing;
+}
+
+FolderList::Prepared::~Prepared()
+{
+    for (PicState *record : qAsConst(entries))
+        record->release();
+}
+
+QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &folderPath)
+{
+    const QString canonical = PathSpelling::canonical(folderPath);
+    auto prepared = std::make_shared<Prepared>();
+    prepared->path = canonical;
+    bool stored = false;
+    // The store is written (a new folder's id) on the GUI thread only.
+    if (!AppGlobals::nameFilters
+        || !PicStore::instance().folderIdFor(canonical,
+                                             prepared->folderId,
+                                             stored,
+                                             earlierSpellings(folderPath, canonical)))
+        return QtConcurrent::run(&listingPool(), [] { return PreparedPtr(); });
+    const QString storeFile = stored ? PicStore::instance().fileName() : QString();
+    const QStringList filters = *AppGlobals::nameFilters;
+    const int sortFlags = Keys::SortOrder.read();
+    const bool withFolders = Keys::FolderDisplay.read() == 1;
+    return QtConcurrent::run(&listingPool(),
+                             [prepared, storeFile, filters, sortFlags, withFolders]()
+                                     -> PreparedPtr {
+                                 QHash<QString, PicState *> records;
+                                 if (!storeFile.isEmpty())
+                                     PicStore::readRecords(storeFile, prepared->folderId, records);
+                                 const QFileInfoList list = listEntries(prepared->path,
+                                                                        filters,
+                                                                        sortFlags,
+                                                                        withFolders);
+                                 prepared->firstPicture = list.size();
+                                 prepared->entries.reserve(list.size());
+                                 prepared->nameIndex.reserve(list.size());
+                                 for (int i = 0; i < list.size(); ++i) {
+                                     const QString name = list.at(i).fileName();
+                                     const bool isFolder = list.at(i).isDir();
+                                     if (!isFolder && prepared->firstPicture == list.size())
+                                         prepared->firstPicture = i;
+                                     PicState *record = records.take(name);
+                                     if (record)
+                                         record->isFolder = isFolder;
+                                     else
+                                         record = new PicState(name, isFolder);
+                                     prepared->entries.append(record);
+                                     prepared->nameIndex.insert(name, i);
+                                 }
+                                 // Rows of files no longer listed stay in the store; their records
+                                 // go.
+                                 for (PicState *left : qAsConst(records))
+                                     left->release();
+                                 return prepared;
+                             });
+}
+
+void FolderList::adopt(Prepared &prepared)
+{
+    clear();
+    path = prepared.path;
+    folderId = prepared.folderId;
+    entries.swap(prepared.entries);
+    nameIndex.swap(prepared.nameIndex);
+    firstPicture = prepared.firstPicture;
+    lastIndex = entries.size() - 1;
+}
+
+FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &prepared)
+{
+    if (!prepared)
+        return nullptr;
+    const QString key = PathSpelling::canonical(folderPath);
+    // Listed meanwhile (the picture on show opened it): that listing stays.
+    if (FolderList *known = reuse(key))
+        return known;
+    auto *listing = new FolderList;
+    listing->adopt(*prepared);
+    cacheListing(key, listing);
+    // What the listing thread took for its listing goes back to the
+    // system, there, once it has been let go.
+    QtConcurrent::run(&listingPool(), [] { GuardedReader::releaseFreeMemory(); });
+    return listing;
+}
+
+bool FolderList::openInBrowser(const QString &folderPath,
+                               ThumbScene *scene,
+                               const PreparedPtr &prepared)
+{
+    FolderList *listing = prepared ? acquire(folderPath, prepared) : acquire(folderPath);
+    if (!listing)
+        return false;
+    if (scene)
+        scene->setFolder(listing);
+    else
+        listing->release();
+    return true;
 }
 
 bool FolderList::openPicture(const QString &filePath, PicScene *scene)
@@ -228,18 +316,6 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
         state->release();
         listing->release();
     }
-    return true;
-}
-
-bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene, QFileInfoList *listed)
-{
-    FolderList *listing = acquire(folderPath, listed);
-    if (!listing)
-        return false;
-    if (scene)
-        scene->setFolder(listing);
-    else
-        listing->release();
     return true;
 }
 
@@ -380,7 +456,8 @@ void FolderList::setPathKey(FolderList *listing, const QString &newPath)
     liveListings.insert(newPath, listing);
 }
 
-void FolderList::renameEntry(const QString &givenOldPath, const QString &givenNewPath,
+void FolderList::renameEntry(const QString &givenOldPath,
+                             const QString &givenNewPath,
                              QList<Thumb *> *thumbs)
 {
     // Cached listings and stored folders are keyed by these spellings.
@@ -402,9 +479,8 @@ void FolderList::renameEntry(const QString &givenOldPath, const QString &givenNe
     if (renamedFolder) {
         // Listings of the folder and of every folder inside it move to the new path.
         const QString prefix = oldPath + QLatin1Char('/');
-        const auto renamed = [&](const QString &key) {
-            return key == oldPath || key.startsWith(prefix);
-        };
+        const auto renamed
+                = [&](const QString &key) { return key == oldPath || key.startsWith(prefix); };
         for (int i = 0; i < cacheOrder.size(); ++i) {
             const QString key = cacheOrder.at(i);
             if (!renamed(key))

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <memory>
+
 class PicScene;
 class PicState;
 class Thumb;
@@ -38,17 +40,34 @@ public:
     // Shows the picture in the image scene; false, with nothing changed, when
     // its folder cannot be listed or the file is not one of its entries.
     static bool openPicture(const QString &filePath, PicScene *scene);
-    // listed, when given, is the folder's listing made by listInBackground:
-    // the disk is not read again, and the listing is taken (left empty) and
-    // let go as soon as the records are made.
-    static FolderList *acquire(const QString &folderPath, QFileInfoList *listed);
+    // A folder's entries in display order with their records (one reference
+    // each), made on a listing thread for a listing to take over on the GUI
+    // thread; what is not taken is released with it.
+    struct Prepared
+    {
+        Prepared() = default;
+        Prepared(const Prepared &) = delete;
+        Prepared &operator=(const Prepared &) = delete;
+        ~Prepared();
+        QString path; // canonical
+        int folderId = 0;
+        QList<PicState *> entries;
+        QHash<QString, int> nameIndex;
+        int firstPicture = 0;
+    };
+    using PreparedPtr = std::shared_ptr<Prepared>;
+    // Lists the folder and makes its records on a thread of its own: the
+    // folder's id is found in the store here, its stored rows are read on
+    // that thread through a connection of its own. Null at once (after the
+    // store's message) when the store cannot give the folder an id.
+    static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath);
+    // The listing of a folder prepared in the background, taken over.
+    static FolderList *acquire(const QString &folderPath, const PreparedPtr &prepared);
+    // Shows the folder's listing in the scene: the one prepared, when given,
+    // else one listed here.
     static bool openInBrowser(const QString &folderPath,
                               ThumbScene *scene,
-                              QFileInfoList *listed = nullptr);
-    // Lists the folder on a thread of its own, as load() would list it (the
-    // settings and name patterns it reads are taken here, on the GUI
-    // thread), so that a huge folder does not hold the window.
-    static QFuture<QFileInfoList> listInBackground(const QString &folderPath);
+                              const PreparedPtr &prepared = PreparedPtr());
     // Waits at most msecs (none when negative) for the listings started in
     // the background; true when none is going.
     static bool waitForListings(int msecs);
@@ -74,9 +93,10 @@ public:
     void release();
     int refCount() const { return refs.loadRelaxed(); }
 
-    // Keys the listing by the canonical spelling of folderPath; listed, when
-    // given, is its listing already made.
-    bool load(const QString &folderPath, QFileInfoList *listed = nullptr);
+    // Keys the listing by the canonical spelling of folderPath.
+    bool load(const QString &folderPath);
+    // Takes over the entries and records prepared in the background.
+    void adopt(Prepared &prepared);
     bool reload();
     void clear();
 
@@ -106,7 +126,7 @@ public:
     QHash<QString, int> nameIndex; // file name -> position in entries
     QList<PicState *> entries;     // one reference each
     int current = 0;
-    int firstPicture = 0;          // entries before it are folders
+    int firstPicture = 0; // entries before it are folders
     int lastIndex = -1;
     int folderId = 0;
     int pendingChanges = 0;
@@ -116,13 +136,22 @@ private:
     ~FolderList();
 
     static void setPathKey(FolderList *listing, const QString &newPath);
+    // The cached or live listing for key with a reference for the caller,
+    // or null; a live one evicted earlier goes back into the cache.
+    static FolderList *reuse(const QString &key);
+    // Puts a new listing into the cache (and the live listings) with one
+    // more reference, evicting the oldest past cacheLimit.
+    static void cacheListing(const QString &key, FolderList *listing);
+    // Spellings of folderPath other than its canonical one under which
+    // earlier runs stored its rows.
+    static QStringList earlierSpellings(const QString &folderPath, const QString &canonical);
     // The entries of the folder at path, sorted; any thread.
     static QFileInfoList listEntries(const QString &path,
                                      const QStringList &nameFilters,
                                      int sortFlags,
                                      bool withFolders);
 
-    QAtomicInt refs{1};
+    QAtomicInt refs {1};
 
     // The cache holds one reference on each listing it keeps.
     static inline QHash<QString, FolderList *> listingCache;
