@@ -133,6 +133,19 @@ private:
     void releaseRunItems();
     // Takes every thumbnail off the grid and gives back the grid's references.
     void emptyGrid();
+    // Makes the cells of the listing's entries up to upTo (of cellsWanted),
+    // in their places in the grid.
+    void makeCells(int upTo);
+    // One more slice of a large folder's cells, from the event loop, while
+    // grid is the grid being made.
+    void makeSlice(int grid);
+    // Makes the cells still missing now: for what needs every cell.
+    void completeGrid();
+    void gridMade();
+    bool isGridMade() const;
+    // After a run: cells still lacking near the view, or read again, or the
+    // next fill while the budget has room; else the folder is complete.
+    void continueFill();
 
     ThumbView *view = nullptr;
     QList<Thumb *> thumbs; // one reference each
@@ -167,4 +180,10 @@ private:
     int followedRow = -1;
     // setFolder scrolls on its own account: that is the start, not a move.
     bool settingFolder = false;
+    // Cells a large folder's grid will have once all are made (thumbs holds
+    // those made so far, from the top; 0 once all are), and the grid being
+    // made; slices of an earlier grid are ignored.
+    static constexpr int gridSlice = 4000;
+    int cellsWanted = 0;
+    int gridsStarted = 0;
 };
