@@ -130,6 +130,7 @@ void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen, int limi
     }
     Thumb::publishInputs();
     runListing = folderList;
+    runGridSize = thumbs.size();
     ++runsStarted;
     if (view)
         followedRow = view->verticalScrollBar()->value() / Thumb::cellHeight();
@@ -261,8 +262,21 @@ void ThumbScene::followView()
     // Cells the run does not hold (dropped since it began) come after.
     const QList<Thumb *> missing = lackingAround(firstRow, rows, down);
     bool outside = false;
-    for (Thumb *thumb : missing)
-        outside = outside || !runPlaces.contains(thumb);
+    bool unmade = false;
+    for (Thumb *thumb : missing) {
+        if (runPlaces.contains(thumb))
+            continue;
+        outside = true;
+        const int row = int(thumb->pos().y()) / Thumb::cellHeight();
+        unmade = unmade || row * columns >= runGridSize;
+    }
+    if (unmade) {
+        // The view came to cells made after the run began (a large folder's
+        // grid is made in slices): they come first in a run of their own.
+        stopRun();
+        startRun(missing);
+        return;
+    }
     run->queue().putFirst(front);
     // The cells now in view are the ones to fill at once; the first screen
     // that was waiting for its own is out of view.

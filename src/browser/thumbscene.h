@@ -185,5 +185,7 @@ private:
     // made; slices of an earlier grid are ignored.
     static constexpr int gridSlice = 4000;
     int cellsWanted = 0;
+    // Cells made when the current run began.
+    int runGridSize = 0;
     int gridsStarted = 0;
 };
