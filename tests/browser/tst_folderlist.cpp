@@ -1,12 +1,12 @@
 #include "testmain.h"
 
-#include "fixtures.h"
-#include "promptlog.h"
 #include "app/appglobals.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
+#include "fixtures.h"
 #include "imageview/picstate.h"
 #include "prefs/settingskeys.h"
+#include "promptlog.h"
 #include "store/picstore.h"
 
 #include <QDateTime>
@@ -14,7 +14,8 @@
 #include <QTemporaryDir>
 
 namespace {
-const QStringList pictureFilters = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
+const QStringList pictureFilters
+        = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
 
 // Names of a listing's entries in order.
 QStringList names(const FolderList *listing)
@@ -40,10 +41,27 @@ void touch(const QString &path, const QDateTime &when)
 struct Held
 {
     FolderList *listing;
-    explicit Held(FolderList *l) : listing(l) {}
-    ~Held() { if (listing) listing->release(); }
+    explicit Held(FolderList *l)
+        : listing(l)
+    { }
+    ~Held()
+    {
+        if (listing)
+            listing->release();
+    }
     FolderList *operator->() const { return listing; }
 };
+// The entries a listing made on the GUI thread has, in its order.
+QFileInfoList EntrySorterOrder(const QString &folder)
+{
+    FolderList *listing = FolderList::acquire(folder);
+    QFileInfoList infos;
+    for (const PicState *record : listing->entries)
+        infos << QFileInfo(QDir(folder).filePath(record->name));
+    listing->release();
+    FolderList::releaseAll();
+    return infos;
+}
 } // namespace
 
 class TestFolderList : public QObject
@@ -53,7 +71,9 @@ class TestFolderList : public QObject
     QTemporaryDir root;
     QString example; // a.jpg, B.png, e.gif and the sub-folder x
 
-    QString makeFolder(const QString &name, const QStringList &files, const QStringList &folders = {})
+    QString makeFolder(const QString &name,
+                       const QStringList &files,
+                       const QStringList &folders = {})
     {
         const QString folder = root.filePath(name);
         QDir().mkpath(folder);
@@ -82,15 +102,15 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("firstPicture");
         QTest::newRow("default: by name, folders first")
-                << -1 << -1 << QStringList{"..", "x", "a.jpg", "B.png", "e.gif"} << 2;
+                << -1 << -1 << QStringList {"..", "x", "a.jpg", "B.png", "e.gif"} << 2;
         QTest::newRow("24: by name reversed")
-                << 24 << -1 << QStringList{"..", "x", "e.gif", "B.png", "a.jpg"} << 2;
+                << 24 << -1 << QStringList {"..", "x", "e.gif", "B.png", "a.jpg"} << 2;
         QTest::newRow("1: by date, oldest first")
-                << 1 << -1 << QStringList{"..", "x", "e.gif", "a.jpg", "B.png"} << 2;
+                << 1 << -1 << QStringList {"..", "x", "e.gif", "a.jpg", "B.png"} << 2;
         QTest::newRow("9: by date, newest first")
-                << 9 << -1 << QStringList{"..", "x", "B.png", "a.jpg", "e.gif"} << 2;
+                << 9 << -1 << QStringList {"..", "x", "B.png", "a.jpg", "e.gif"} << 2;
         QTest::newRow("FolderDisplay 0: pictures only")
-                << -1 << 0 << QStringList{"a.jpg", "B.png", "e.gif"} << 0;
+                << -1 << 0 << QStringList {"a.jpg", "B.png", "e.gif"} << 0;
     }
     void order()
     {
@@ -219,7 +239,9 @@ private slots:
         listing->find("B.png")->release();
         QCOMPARE(listing->current, 3);
         QVERIFY(QFile::rename(QDir(folder).filePath("a.jpg"), QDir(folder).filePath("f.jpg")));
-        listing->renameEntry(QDir(folder).filePath("a.jpg"), QDir(folder).filePath("f.jpg"), nullptr);
+        listing->renameEntry(QDir(folder).filePath("a.jpg"),
+                             QDir(folder).filePath("f.jpg"),
+                             nullptr);
         QCOMPARE(names(listing.listing), QStringList({"..", "x", "B.png", "e.gif", "f.jpg"}));
         QCOMPARE(listing->current, 2);
         QCOMPARE(listing->nameIndex.value("f.jpg"), 4);
@@ -336,6 +358,80 @@ private slots:
         listing->release();
     }
 
+    // A folder listed and its records made on a listing thread: the same
+    // entries as a listing made here, the views stored in an earlier run
+    // read through the thread's own connection, and a new folder's id one
+    // that later commits and listings use.
+    void preparedInBackground_data()
+    {
+        QTest::addColumn<bool>("storedBefore");
+        QTest::newRow("views stored in an earlier run") << true;
+        QTest::newRow("a folder new to the store") << false;
+    }
+    void preparedInBackground()
+    {
+        QFETCH(bool, storedBefore);
+        const QString folder = makeFolder(storedBefore ? "prepstored" : "prepnew",
+                                          {"b.jpg", "a.jpg", "c.png", "notes.txt"},
+                                          {"x"});
+        if (storedBefore) {
+            Held earlier(FolderList::acquire(folder));
+            FolderList::setCurrentFolderList(earlier.listing);
+            earlier->entries.at(2)->setRotation(90, true);
+            earlier->entries.at(2)->flip(false);
+            FolderList::commitCurrent();
+            FolderList::setCurrentFolderList(nullptr);
+        }
+        FolderList::releaseAll();
+        QStringList expected;
+        for (const QFileInfo &info : EntrySorterOrder(folder))
+            expected << info.fileName();
+
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder);
+        future.waitForFinished();
+        FolderList::PreparedPtr prepared = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        QVERIFY(prepared);
+        Held listing(FolderList::acquire(folder, prepared));
+        QVERIFY(listing.listing);
+        QCOMPARE(listing->path, QFileInfo(folder).canonicalFilePath());
+        QStringList names;
+        for (int i = 0; i < listing->entries.size(); ++i) {
+            const PicState *record = listing->entries.at(i);
+            names << record->name;
+            QCOMPARE(listing->nameIndex.value(record->name, -1), i);
+            QCOMPARE(record->refCount(), 1); // the listing's own, nothing leaked
+        }
+        QCOMPARE(names, expected);
+        QCOMPARE(listing->firstPicture, 2); // "..", then x
+        QCOMPARE(listing->entryCount(false), 3);
+        // Taken by the listing: nothing left to release twice.
+        QVERIFY(prepared->entries.isEmpty());
+        prepared.reset();
+
+        PicState *a = listing->entries.at(2);
+        QCOMPARE(a->name, QStringLiteral("a.jpg"));
+        QCOMPARE(a->inStore, storedBefore);
+        QCOMPARE(a->rotation, storedBefore ? 90.0 : 0.0);
+        QCOMPARE(a->vflip, storedBefore ? -1 : 1);
+        QVERIFY(!listing->entries.at(3)->inStore);
+
+        // The id found for it is the one its views are stored under.
+        FolderList::setCurrentFolderList(listing.listing);
+        listing->entries.at(3)->setRotation(180, true);
+        FolderList::commitCurrent();
+        FolderList::setCurrentFolderList(nullptr);
+        const int id = listing->folderId;
+        listing.listing->release();
+        listing.listing = nullptr;
+        FolderList::releaseAll();
+        Held again(FolderList::acquire(folder));
+        QCOMPARE(again->folderId, id);
+        QCOMPARE(again->entries.at(3)->name, QStringLiteral("b.jpg"));
+        QCOMPARE(again->entries.at(3)->rotation, 180.0);
+        QCOMPARE(again->entries.at(2)->rotation, storedBefore ? 90.0 : 0.0);
+    }
+
     void roundTripThroughStore()
     {
         const QString folder = makeFolder("trip", {"a.jpg", "b.jpg"});
@@ -413,7 +509,8 @@ private slots:
         Keys::DatabasePath.write(root.filePath("no/such/folder/varnel.db"));
         QVERIFY(!FolderList::acquire(example));
         QCOMPARE(PromptLog::instance().count(Prompts::Critical), 1);
-        QVERIFY(PromptLog::instance().last().text.startsWith("Database could not be opened - error:\n"));
+        QVERIFY(PromptLog::instance().last().text.startsWith(
+                "Database could not be opened - error:\n"));
     }
 
     // One folder has one listing and one store row however it is spelled: a
@@ -424,15 +521,24 @@ private slots:
     {
         QTest::addColumn<QString>("cwd");      // relative to the test root
         QTest::addColumn<QString>("spelling"); // %1 is the test root
-        QTest::newRow("absolute") << "" << "%1/example";
-        QTest::newRow("relative") << "" << "example";
-        QTest::newRow("dot slash") << "" << "./example";
-        QTest::newRow("trailing separator") << "" << "example/";
-        QTest::newRow("up and back") << "example/x" << "../../example";
-        QTest::newRow("doubled separators") << "" << "%1//example//";
-        QTest::newRow("the current folder") << "example" << ".";
-        QTest::newRow("through a link") << "" << "exampleLink";
-        QTest::newRow("inside a link") << "exampleLink" << ".";
+        QTest::newRow("absolute") << ""
+                                  << "%1/example";
+        QTest::newRow("relative") << ""
+                                  << "example";
+        QTest::newRow("dot slash") << ""
+                                   << "./example";
+        QTest::newRow("trailing separator") << ""
+                                            << "example/";
+        QTest::newRow("up and back") << "example/x"
+                                     << "../../example";
+        QTest::newRow("doubled separators") << ""
+                                            << "%1//example//";
+        QTest::newRow("the current folder") << "example"
+                                            << ".";
+        QTest::newRow("through a link") << ""
+                                        << "exampleLink";
+        QTest::newRow("inside a link") << "exampleLink"
+                                       << ".";
     }
     void oneFolderOneSpelling()
     {

@@ -18,6 +18,8 @@
 
 #include <unistd.h>
 
+#include <functional>
+
 namespace {
 
 const QStringList pictureFilters
@@ -250,8 +252,8 @@ class TestThumbScene : public QObject
         if (!QFile::copy(source, first))
             return QString();
         for (int i = 1; i < count; ++i) {
-            const QByteArray to = QFile::encodeName(
-                    QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+            const QByteArray to = QFile::encodeName(QDir(folder).filePath(
+                    QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
             if (::link(QFile::encodeName(first).constData(), to.constData()) != 0)
                 return QString();
         }
@@ -693,7 +695,8 @@ private slots:
         QVERIFY(browser.show(folder));
         QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
         QCoreApplication::sendEvent(&browser.scene, &end);
-        const QRectF shown = browser.view.mapToScene(browser.view.viewport()->rect()).boundingRect();
+        const QRectF shown
+                = browser.view.mapToScene(browser.view.viewport()->rect()).boundingRect();
         QList<int> inView;
         for (int i = 0; i < browser.scene.thumbnails().size(); ++i) {
             if (shown.intersects(browser.scene.thumbnails().at(i)->sceneBoundingRect()))
@@ -751,7 +754,8 @@ private slots:
         const QList<int> shown = cellsInView(*scene, *view);
         QVERIFY(shown.contains(2999));
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(),
-                                  qPrintable(unfilled(*scene, shown).join(' ')), 30000);
+                                  qPrintable(unfilled(*scene, shown).join(' ')),
+                                  30000);
         QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 5000);
         QVERIFY2(scene->loadWatcher().isRunning(), "the run ended before the cells were filled");
     }
@@ -812,7 +816,8 @@ private slots:
         const QList<int> bottom = cellsInView(browser.scene, browser.view);
         QVERIFY(bottom.contains(999));
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, bottom).isEmpty(),
-                                  qPrintable(unfilled(browser.scene, bottom).join(' ')), 30000);
+                                  qPrintable(unfilled(browser.scene, bottom).join(' ')),
+                                  30000);
         QVERIFY(Thumb::keptPictureBytes() <= budget);
         QStringList dropped;
         for (int i : top) {
@@ -823,7 +828,8 @@ private slots:
         QVERIFY(garble(dropped));
         QTest::keyClick(browser.view.viewport(), Qt::Key_Home);
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, top).isEmpty(),
-                                  qPrintable(unfilled(browser.scene, top).join(' ')), 30000);
+                                  qPrintable(unfilled(browser.scene, top).join(' ')),
+                                  30000);
         for (int i : top)
             QCOMPARE(browser.scene.thumbnails().at(i)->thumbImage()->size(), QSize(120, 90));
         QVERIFY(Thumb::keptPictureBytes() <= budget);
@@ -871,7 +877,8 @@ private slots:
         QCOMPARE(browser.scene.runCount(), runs + 1);
         const QList<int> shown = cellsInView(browser.scene, browser.view);
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, shown).isEmpty(),
-                                  qPrintable(unfilled(browser.scene, shown).join(' ')), 30000);
+                                  qPrintable(unfilled(browser.scene, shown).join(' ')),
+                                  30000);
     }
 
     // A folder whose listing takes longer than a short moment is listed in
@@ -914,6 +921,82 @@ private slots:
         QCOMPARE(scene->thumbnails().size(), later.isEmpty() ? 30 : 12);
         QCOMPARE(window.directory(), expected);
         QVERIFY(window.windowTitle().contains(QFileInfo(expected).fileName()));
+    }
+
+    // A folder of more cells than the grid makes in one turn of the event
+    // loop: the window answers (a posted event, as a key would be) while the
+    // rest are made, and the grid that results is the one made at once: every
+    // entry's cell, in its place, the references balanced. What needs every
+    // cell (End) makes the rest at once.
+    void largeGridMadeInSlices_data()
+    {
+        QTest::addColumn<bool>("pressEnd"); // End before the slices are done
+        QTest::newRow("made from the event loop") << false;
+        QTest::newRow("End makes the rest at once") << true;
+    }
+    void largeGridMadeInSlices()
+    {
+        QFETCH(bool, pressEnd);
+        Keys::FolderDisplay.write(0);
+        const int count = 9500;
+        const QString folder = linkedFolder(pressEnd ? "slicedend" : "sliced", count, small);
+        QVERIFY(!folder.isEmpty());
+        FolderList::listingPatience = 20000; // shown inside openFolder
+        Thumb::setPictureBudget(0);          // runs end once the view is filled
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.openFolder(folder);
+        QCOMPARE(shownFolder(scene), folder);
+        const int madeAtOnce = scene->thumbnails().size();
+        QVERIFY2(madeAtOnce > 0 && madeAtOnce < count, qPrintable(QString::number(madeAtOnce)));
+        // The scroll bar has the whole folder's range from the start.
+        const int rows = (count + scene->columnCount() - 1) / scene->columnCount();
+        QCOMPARE(int(scene->sceneRect().height()), rows * Thumb::cellHeight());
+
+        if (pressEnd) {
+            QTest::keyClick(browserView(window)->viewport(), Qt::Key_End);
+            QCOMPARE(scene->thumbnails().size(), count);
+            QCOMPARE(selectedNames(scene), QStringList({QStringLiteral("p%1.jpg").arg(count - 1)}));
+        } else {
+            int madeWhenAnswered = -1;
+            struct Probe : QObject
+            {
+                std::function<void()> seen;
+                bool event(QEvent *event) override
+                {
+                    if (event->type() != QEvent::User)
+                        return QObject::event(event);
+                    seen();
+                    return true;
+                }
+            } probe;
+            probe.seen = [&] { madeWhenAnswered = scene->thumbnails().size(); };
+            QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+            QTRY_VERIFY(madeWhenAnswered >= 0);
+            QVERIFY2(madeWhenAnswered < count, qPrintable(QString::number(madeWhenAnswered)));
+            QTRY_COMPARE(scene->thumbnails().size(), count);
+        }
+        FolderList *listing = scene->listing();
+        QVERIFY(listing);
+        const int columns = scene->columnCount();
+        for (int i = 0; i < count; ++i) {
+            Thumb *thumb = scene->thumbnails().at(i);
+            QCOMPARE(listing->entries.at(i)->thumb, thumb);
+            QCOMPARE(thumb->scene(), scene);
+            QCOMPARE(thumb->pos(),
+                     QPointF((i % columns) * Thumb::cellWidth(),
+                             (i / columns) * Thumb::cellHeight()));
+        }
+        // The cells in view are filled wherever the view went.
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QTRY_VERIFY2_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(),
+                                  qPrintable(unfilled(*scene, shown).join(' ')),
+                                  30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->loadWatcher().isFinished(), 30000);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(scene->thumbnails().at(i)->refCount(), 2); // the grid's and the record's
+        listing->release();
     }
 
     void refreshKeepsSelection()
@@ -1239,7 +1322,8 @@ private slots:
     // its entry.
     void entriesReachedThroughALinkAreFound()
     {
-        const QString folder = makeFolder("linked", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {}, true, true);
+        const QString folder
+                = makeFolder("linked", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {}, true, true);
         const QString link = root.filePath("linkToLinked");
         QVERIFY(QFile::link(folder, link));
         MainWindow window;
