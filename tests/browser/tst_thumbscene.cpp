@@ -727,6 +727,9 @@ private slots:
         Keys::FolderDisplay.write(0);
         const QString folder = linkedFolder("large", 3000, jpeg);
         QVERIFY(!folder.isEmpty());
+        // Shown inside the opening however slowly the listing thread runs
+        // (under a sanitizer): what is checked here is the run after it.
+        FolderList::listingPatience = 20000;
         MainWindow window;
         started(window);
         window.openArguments({QCoreApplication::applicationFilePath(), folder});
