@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -147,7 +148,9 @@ private:
     // next fill while the budget has room; else the folder is complete.
     void continueFill();
 
-    ThumbView *view = nullptr;
+    // The window's widgets go before its scenes: a result handed over as
+    // the scene goes (its pictures trimmed to the budget) finds no view.
+    QPointer<ThumbView> view;
     QList<Thumb *> thumbs; // one reference each
     // The thumbnails of the current run in decoding order; one reference each
     // while the run lasts, and unchanged until it is over.
