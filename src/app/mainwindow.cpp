@@ -15,6 +15,7 @@
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
 #include "imageview/picscene.h"
+#include "imageview/picstate.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "mainactions.h"
@@ -88,6 +89,10 @@ MainWindow::MainWindow()
     stateSettle.setInterval(stateSettleMs);
     connect(&stateSettle, &QTimer::timeout, this, &MainWindow::windowStateSettled);
     connect(&listingWatcher, &QFutureWatcherBase::finished, this, &MainWindow::folderListed);
+    connect(&pictureListingWatcher,
+            &QFutureWatcherBase::finished,
+            this,
+            &MainWindow::pictureListed);
     QTimer::singleShot(0, this, &MainWindow::mainWindowOpened);
 }
 
@@ -168,11 +173,14 @@ void MainWindow::openFile(const QString &path)
     // A folder still being listed is not shown over the picture.
     pendingFolder.clear();
     setView(ViewId::Image);
-    if (!FolderList::openPicture(path, picScene)
+    // A folder not listed yet is listed in the background: the picture
+    // shows at once.
+    if (!FolderList::openPicture(path, picScene, true)
         && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene))) {
         picScene->tellUnshown(path);
         return;
     }
+    listPictureFolder();
     QString shown;
     QString name;
     picScene->titleInfo(shown, name);
@@ -230,7 +238,10 @@ void MainWindow::openFolder(const QString &path)
 {
     setView(ViewId::Browser);
     pendingFolder.clear();
-    if (FolderList::listingOf(PathSpelling::canonical(path))) {
+    // One still waiting for its listing (a picture of it opened first) is
+    // listed here and takes the listing in.
+    const FolderList *known = FolderList::listingOf(PathSpelling::canonical(path));
+    if (known && !known->pending) {
         showFolder(path, nullptr);
         return;
     }
@@ -264,10 +275,70 @@ void MainWindow::folderListed()
         showFolder(path, prepared);
 }
 
+void MainWindow::listPictureFolder()
+{
+    FolderList *shown = picScene->listing();
+    if (!shown)
+        return;
+    const bool start = shown->pending && pictureListingFolder != shown->path;
+    if (start) {
+        pictureListingFolder = shown->path;
+        pictureListingWatcher.setFuture(FolderList::prepareInBackground(shown->path));
+    }
+    shown->release();
+    // A folder listed within a short moment is taken in at once, as if it
+    // had been listed here.
+    if (start && FolderList::waitForListings(FolderList::listingPatience))
+        pictureListed();
+}
+
+void MainWindow::pictureListed()
+{
+    // A report of a future already taken in counts for nothing.
+    if (pictureListingFolder.isEmpty() || !pictureListingWatcher.future().isFinished())
+        return;
+    FolderList::PreparedPtr prepared = pictureListingWatcher.future().result();
+    // The watcher's future would keep the records as long as the window.
+    pictureListingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
+    pictureListingFolder.clear();
+    if (!prepared)
+        return;
+    FolderList *listing = FolderList::acquire(prepared->path, prepared);
+    if (!listing)
+        return;
+    listingArrived(listing);
+    listing->release();
+}
+
+void MainWindow::listingArrived(FolderList *listing)
+{
+    FolderList *shown = picScene->listing();
+    const int target = shown == listing ? listing->takeMove() : -1;
+    if (shown)
+        shown->release();
+    if (target >= 0) {
+        listing->current = target;
+        PicState *state = listing->entries.at(target);
+        state->addRef();
+        listing->addRef();
+        picScene->setPicture(listing, state);
+        updateTitle(picScene, false);
+    }
+    if (currentView == ViewId::Browser && !thumbScene->hasListing() && pendingFolder.isEmpty()) {
+        listing->addRef();
+        thumbScene->setFolder(listing);
+        updateTitle(thumbScene, false);
+    }
+}
+
 void MainWindow::showFolder(const QString &path, const FolderList::PreparedPtr &prepared)
 {
     if (!FolderList::openInBrowser(path, thumbScene, prepared))
         return;
+    if (FolderList *shown = thumbScene->listing()) {
+        listingArrived(shown);
+        shown->release();
+    }
     updateTitle(thumbScene, false);
     setRecentDirectory(path, false);
 }
@@ -278,8 +349,13 @@ void MainWindow::setView(int id)
         return;
     viewStack->setCurrentView(id);
     if (id == ViewId::Browser && !thumbScene->hasListing()) {
-        if (FolderList *shared = picScene->listing())
-            thumbScene->setFolder(shared);
+        // A listing still on its way is shown once it arrives.
+        if (FolderList *shared = picScene->listing()) {
+            if (shared->pending)
+                shared->release();
+            else
+                thumbScene->setFolder(shared);
+        }
     }
     currentView = id;
     updateTitle(id == ViewId::Image ? static_cast<BaseScene *>(picScene) : thumbScene, false);

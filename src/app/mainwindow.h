@@ -103,6 +103,15 @@ private:
     void showFolder(const QString &path, const FolderList::PreparedPtr &prepared);
     // The listing of a folder being opened arrived.
     void folderListed();
+    // The listing of the picture's folder, opened before it was listed,
+    // arrived.
+    void pictureListed();
+    // Lists the folder of the picture on show when its listing is pending.
+    void listPictureFolder();
+    // A folder's listing came in: the picture on show moves to where the
+    // steps taken meanwhile lead, and the browser, asked for meanwhile,
+    // shows the folder.
+    void listingArrived(FolderList *listing);
     void restoreWindowState();
     int selectionState() const;
     void swapTool(bool forward);
@@ -116,6 +125,9 @@ private:
     // a later opening takes its place.
     QString pendingFolder;
     QFutureWatcher<FolderList::PreparedPtr> listingWatcher;
+    // The listing of the folder of a picture opened before it was listed.
+    QFutureWatcher<FolderList::PreparedPtr> pictureListingWatcher;
+    QString pictureListingFolder;
     ViewStack *viewStack = nullptr;
     QStringList nameFilters;
     QString slideshowReturnFile;

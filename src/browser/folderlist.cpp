@@ -100,6 +100,7 @@ QStringList FolderList::earlierSpellings(const QString &folderPath, const QStrin
 
 bool FolderList::load(const QString &folderPath)
 {
+    pending = false;
     path = PathSpelling::canonical(folderPath);
     const QStringList earlier = earlierSpellings(folderPath, path);
     QHash<QString, PicState *> stored;
@@ -214,6 +215,7 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &
     const QString storeFile = stored ? PicStore::instance().fileName() : QString();
     const QStringList filters = *AppGlobals::nameFilters;
     const int sortFlags = Keys::SortOrder.read();
+    prepared->sortFlags = sortFlags;
     const bool withFolders = Keys::FolderDisplay.read() == 1;
     return QtConcurrent::run(&listingPool(),
                              [prepared, storeFile, filters, sortFlags, withFolders]()
@@ -265,9 +267,13 @@ FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &pr
     if (!prepared)
         return nullptr;
     const QString key = PathSpelling::canonical(folderPath);
-    // Listed meanwhile (the picture on show opened it): that listing stays.
-    if (FolderList *known = reuse(key))
+    // Listed meanwhile (the picture on show opened it): that listing stays;
+    // one still waiting for its listing takes this one in.
+    if (FolderList *known = reuse(key)) {
+        if (known->pending)
+            known->merge(*prepared);
         return known;
+    }
     auto *listing = new FolderList;
     listing->adopt(*prepared);
     cacheListing(key, listing);
@@ -291,15 +297,116 @@ bool FolderList::openInBrowser(const QString &folderPath,
     return true;
 }
 
-bool FolderList::openPicture(const QString &filePath, PicScene *scene)
+bool FolderList::wouldBeListed(const QFileInfo &info)
+{
+    // As the listing filters: readable entries, not hidden; files that
+    // match the patterns, and folders when sub-folders are shown.
+    if (!AppGlobals::nameFilters || !info.isReadable() || info.isHidden())
+        return false;
+    if (info.isDir())
+        return Keys::FolderDisplay.read() == 1 && info.fileName() != QLatin1String(".");
+    return info.isFile()
+           && QDir::match(*AppGlobals::nameFilters, PathSpelling::matchable(info.fileName()));
+}
+
+FolderList *FolderList::pendingFor(const QFileInfo &info)
+{
+    if (!wouldBeListed(info))
+        return nullptr;
+    const QString key = PathSpelling::canonical(info.path());
+    auto *listing = new FolderList;
+    listing->path = key;
+    bool stored = false;
+    if (!PicStore::instance().folderIdFor(key,
+                                          listing->folderId,
+                                          stored,
+                                          earlierSpellings(info.path(), key))) {
+        listing->release();
+        return nullptr;
+    }
+    listing->pending = true;
+    cacheListing(key, listing);
+    return listing;
+}
+
+PicState *FolderList::addPending(const QFileInfo &info)
+{
+    if (!wouldBeListed(info))
+        return nullptr;
+    const QString name = info.fileName();
+    PicState *record = PicStore::instance().readRecord(folderId, name);
+    if (!record)
+        record = new PicState(name, info.isDir());
+    record->isFolder = info.isDir();
+    entries.append(record);
+    nameIndex.insert(name, entries.size() - 1);
+    lastIndex = entries.size() - 1;
+    return find(name);
+}
+
+void FolderList::merge(Prepared &prepared)
+{
+    const QList<PicState *> waiting = entries;
+    const QString currentName
+            = current >= 0 && current < entries.size() ? entries.at(current)->name : QString();
+    entries.swap(prepared.entries);
+    nameIndex.swap(prepared.nameIndex);
+    firstPicture = prepared.firstPicture;
+    // What the listing thread made for them goes with prepared.
+    prepared.entries.clear();
+    for (PicState *record : waiting) {
+        const int at = nameIndex.value(record->name, -1);
+        if (at >= 0) {
+            prepared.entries.append(entries.at(at));
+            entries[at] = record;
+            continue;
+        }
+        // Gone from the folder, or come since it was listed: the picture on
+        // show stays an entry.
+        entries.append(record);
+        nameIndex.insert(record->name, entries.size() - 1);
+    }
+    lastIndex = entries.size() - 1;
+    current = qBound(0, nameIndex.value(currentName, 0), qMax(0, lastIndex));
+    pending = false;
+    // The order was changed while it was listed.
+    if (prepared.sortFlags != Keys::SortOrder.read())
+        resort(Keys::SortOrder.read(), nullptr);
+}
+
+int FolderList::takeMove()
+{
+    if (pending || (stepsWaiting == 0 && endWaiting == 0))
+        return -1;
+    int target = current;
+    if (endWaiting != 0)
+        target = endWaiting > 0 ? firstPicture : lastIndex;
+    const int count = lastIndex - firstPicture + 1;
+    if (count > 0 && target >= firstPicture)
+        target = firstPicture + ((target - firstPicture + stepsWaiting) % count + count) % count;
+    stepsWaiting = 0;
+    endWaiting = 0;
+    return target == current || target < 0 || target > lastIndex ? -1 : target;
+}
+
+bool FolderList::openPicture(const QString &filePath, PicScene *scene, bool listLater)
 {
     const QFileInfo info(filePath);
     // The folder as given: acquire keys it canonically and still looks up
     // the spelling it was given under, as earlier runs stored it.
-    FolderList *listing = acquire(info.path());
+    FolderList *listing = nullptr;
+    if (listLater) {
+        listing = reuse(PathSpelling::canonical(info.path()));
+        if (!listing)
+            listing = pendingFor(info);
+    } else {
+        listing = acquire(info.path());
+    }
     if (!listing)
         return false;
     PicState *state = listing->find(info.fileName());
+    if (!state && listing->pending)
+        state = listing->addPending(info);
     if (!state) {
         // Not an entry (a hidden file, a name the patterns do not match):
         // the picture on show keeps its listing, and its edits go on being
@@ -321,6 +428,11 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
 
 PicState *FolderList::step(PicState *from, int delta, bool includeFolders)
 {
+    if (pending && from) {
+        // Until the listing is in, the picture stays and the step is kept.
+        stepsWaiting += delta;
+        return from;
+    }
     if (!includeFolders && firstPicture > lastIndex) {
         if (from)
             from->release();
@@ -343,6 +455,13 @@ PicState *FolderList::step(PicState *from, int delta, bool includeFolders)
 
 PicState *FolderList::first(bool includeFolders)
 {
+    if (pending && !entries.isEmpty()) {
+        endWaiting = 1;
+        stepsWaiting = 0;
+        PicState *state = entries.at(qBound(0, current, lastIndex));
+        state->addRef();
+        return state;
+    }
     const int i = includeFolders ? 0 : firstPicture;
     if (i < 0 || i > lastIndex)
         return nullptr;
@@ -354,6 +473,13 @@ PicState *FolderList::first(bool includeFolders)
 
 PicState *FolderList::last()
 {
+    if (pending && !entries.isEmpty()) {
+        endWaiting = -1;
+        stepsWaiting = 0;
+        PicState *state = entries.at(qBound(0, current, lastIndex));
+        state->addRef();
+        return state;
+    }
     if (lastIndex < 0)
         return nullptr;
     current = lastIndex;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QFileInfoList>
 #include <QFuture>
 #include <QHash>
@@ -39,7 +40,11 @@ public:
     static FolderList *acquire(const QString &folderPath);
     // Shows the picture in the image scene; false, with nothing changed, when
     // its folder cannot be listed or the file is not one of its entries.
-    static bool openPicture(const QString &filePath, PicScene *scene);
+    // listLater: a folder not listed yet gets a listing of the picture
+    // alone at once, which waits (pending) for its whole listing: prepared
+    // in the background by the caller, it arrives through acquire(). The
+    // picture must be one the listing would hold.
+    static bool openPicture(const QString &filePath, PicScene *scene, bool listLater = false);
     // A folder's entries in display order with their records (one reference
     // each), made on a listing thread for a listing to take over on the GUI
     // thread; what is not taken is released with it.
@@ -54,6 +59,7 @@ public:
         QList<PicState *> entries;
         QHash<QString, int> nameIndex;
         int firstPicture = 0;
+        int sortFlags = 0; // the order the entries are in
     };
     using PreparedPtr = std::shared_ptr<Prepared>;
     // Lists the folder and makes its records on a thread of its own: the
@@ -61,7 +67,8 @@ public:
     // that thread through a connection of its own. Null at once (after the
     // store's message) when the store cannot give the folder an id.
     static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath);
-    // The listing of a folder prepared in the background, taken over.
+    // The listing of a folder prepared in the background, taken over; a
+    // pending listing of the folder takes it in, keeping its records.
     static FolderList *acquire(const QString &folderPath, const PreparedPtr &prepared);
     // Shows the folder's listing in the scene: the one prepared, when given,
     // else one listed here.
@@ -131,6 +138,13 @@ public:
     int folderId = 0;
     int pendingChanges = 0;
     bool thumbsComplete = false;
+    // Holds only the pictures opened while the whole listing is on its way.
+    // Steps taken meanwhile stay where they are and are counted; once the
+    // listing arrives, takeMove() gives the entry they lead to.
+    bool pending = false;
+    // The entry the steps taken while pending lead to, now that the listing
+    // is in; -1 when none was taken or it is the current one. Forgets them.
+    int takeMove();
 
 private:
     ~FolderList();
@@ -151,7 +165,22 @@ private:
                                      int sortFlags,
                                      bool withFolders);
 
+    // Whether the folder's listing would hold the file.
+    static bool wouldBeListed(const QFileInfo &info);
+    // A pending listing of the picture's folder, with a reference for the
+    // caller; null when the picture would not be listed.
+    static FolderList *pendingFor(const QFileInfo &info);
+    // Adds a pending listing's record for the picture and makes it the
+    // current entry (a new reference); null when it would not be listed.
+    PicState *addPending(const QFileInfo &info);
+    // Takes the whole listing in: each pending record takes the place of
+    // the entry of its name (one the listing missed goes last).
+    void merge(Prepared &prepared);
+
     QAtomicInt refs {1};
+    int stepsWaiting = 0;
+    // 1: First was asked for while pending, -1: Last, 0: neither.
+    int endWaiting = 0;
 
     // The cache holds one reference on each listing it keeps.
     static inline QHash<QString, FolderList *> listingCache;

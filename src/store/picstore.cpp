@@ -392,6 +392,19 @@ bool PicStore::readRecords(const QString &databaseFile,
     return read;
 }
 
+PicState *PicStore::readRecord(int folderId, const QString &name)
+{
+    if (!open())
+        return nullptr;
+    QSqlQuery row(connection());
+    row.setForwardOnly(true);
+    row.prepare(QString::fromLatin1(selectPics).arg(folderId) + QLatin1String(" AND name=?"));
+    row.addBindValue(bindable(name));
+    if (!row.exec() || !row.next())
+        return nullptr;
+    return new PicState(row);
+}
+
 QString PicStore::fileName() const
 {
     return opened ? connection().databaseName() : QString();

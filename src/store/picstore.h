@@ -51,6 +51,9 @@ public:
     static bool readRecords(const QString &databaseFile,
                             int folderId,
                             QHash<QString, PicState *> &records);
+    // The stored record of one entry of the folder (a new reference), or null
+    // when the store holds none.
+    PicState *readRecord(int folderId, const QString &name);
     // The file of the open store; empty while it is not open.
     QString fileName() const;
     // Writes the changed and deleted records of one listing in one transaction.

@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
+#include "imageview/toolids.h"
 #include "input.h"
 #include "prefs/settingskeys.h"
 
@@ -999,6 +1000,82 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(scene->loadWatcher().isFinished(), 30000);
         for (int i = 0; i < count; ++i)
             QCOMPARE(scene->thumbnails().at(i)->refCount(), 2); // the grid's and the record's
+        listing->release();
+    }
+
+    // A picture opened before its folder is listed shows at once, with its
+    // own record; steps taken before the listing arrives are kept and lead
+    // where they would have led, the edits made meanwhile stay on the
+    // record the listing then holds, and the browser asked for meanwhile
+    // shows the folder once it is listed.
+    void pictureBeforeItsFolderIsListed_data()
+    {
+        QTest::addColumn<QList<int>>("moves"); // navigation codes before the listing
+        QTest::addColumn<QString>("expected"); // the picture on show after it
+        QTest::newRow("no step") << QList<int>() << "p0005.jpg";
+        QTest::newRow("two steps on") << QList<int>({NavCode::Next, NavCode::Next}) << "p0007.jpg";
+        QTest::newRow("back past the first wraps")
+                << QList<int>({NavCode::First, NavCode::Previous}) << "p0011.jpg";
+        QTest::newRow("last, then one back")
+                << QList<int>({NavCode::Last, NavCode::Previous}) << "p0010.jpg";
+        QTest::newRow("there and back")
+                << QList<int>({NavCode::Next, NavCode::Previous}) << "p0005.jpg";
+    }
+    void pictureBeforeItsFolderIsListed()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(QString, expected);
+        Keys::FolderDisplay.write(0);
+        const QString folder
+                = copiedFolder("early" + QString::number(moves.size()) + QTest::currentDataTag(),
+                               12,
+                               small);
+        FolderList::listingPatience = -1; // never waits for a listing
+        MainWindow window;
+        started(window);
+        window.openFile(QDir(folder).filePath("p0005.jpg"));
+        PicScene *picScene = window.imageScene();
+        QString path;
+        PicState *first = picScene->currentState(path);
+        QVERIFY(first);
+        QCOMPARE(first->name, QStringLiteral("p0005.jpg"));
+        FolderList *listing = picScene->listing();
+        QVERIFY(listing);
+        QVERIFY(listing->pending);
+        QCOMPARE(listing->entryCount(false), 1);
+        first->setRotation(90, true);
+        for (int code : moves) {
+            picScene->navigate(code);
+            PicState *still = picScene->currentState(path);
+            QCOMPARE(still, first); // stays until the listing is in
+            still->release();
+        }
+        window.showSyncedThumb(); // B
+        QCOMPARE(window.view(), 8);
+
+        QVERIFY(FolderList::waitForListings(10000));
+        QTRY_VERIFY(!listing->pending);
+        QCOMPARE(listing->entryCount(false), 12);
+        // The record shown first is the listing's own entry, edits and all.
+        QCOMPARE(listing->entries.at(5), first);
+        QCOMPARE(first->rotation, 90.0);
+        PicState *shown = picScene->currentState(path);
+        QVERIFY(shown);
+        QCOMPARE(shown->name, expected);
+        QCOMPARE(listing->entries.at(listing->current), shown);
+        // The listing's, the scene's, this one, and first when it is the same.
+        QCOMPARE(shown->refCount(), shown == first ? 4 : 3);
+        shown->release();
+        for (const PicState *record : qAsConst(listing->entries)) {
+            if (record != shown)
+                QCOMPARE(record->refCount(), first == record ? 2 : 1);
+        }
+        first->release();
+        // The browser shows the folder, the image view's picture selected.
+        ThumbScene *scene = window.browserScene();
+        QTRY_COMPARE(shownFolder(scene), folder);
+        QCOMPARE(scene->thumbnails().size(), 12);
+        QCOMPARE(selectedNames(scene), QStringList({expected}));
         listing->release();
     }
 
