@@ -267,6 +267,9 @@ FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &pr
     if (!prepared)
         return nullptr;
     const QString key = PathSpelling::canonical(folderPath);
+    // What the listing thread took for its listing goes back to the
+    // system, there, once it has been let go.
+    QtConcurrent::run(&listingPool(), [] { GuardedReader::releaseFreeMemory(); });
     // Listed meanwhile (the picture on show opened it): that listing stays;
     // one still waiting for its listing takes this one in.
     if (FolderList *known = reuse(key)) {
@@ -277,9 +280,6 @@ FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &pr
     auto *listing = new FolderList;
     listing->adopt(*prepared);
     cacheListing(key, listing);
-    // What the listing thread took for its listing goes back to the
-    // system, there, once it has been let go.
-    QtConcurrent::run(&listingPool(), [] { GuardedReader::releaseFreeMemory(); });
     return listing;
 }
 
