@@ -62,10 +62,11 @@
 // (ms; MiB; nsxiv's resident memory 12-30 MiB.) Against the goals:
 // - first screen within 1.5x nsxiv: cmdline 0.63x, 0.56x, 0.65x; after B
 //   0.29x, 0.18x, 0.23x. Met.
-// - 100,000 within 2x 2,000: after B met (5x of a much smaller figure in
-//   this run, 1.9-3x in others: both under 0.2 s); from the command line
-//   6.6x, not met: listing 100,000 entries (QDirIterator's per-entry
-//   QFileInfo and stat, ~0.26 s of the listing thread's 0.3 s; the name
+// - 100,000 within 2x 2,000: not met. After B 5.0x in this run (176 ms
+//   against 35; earlier 1.9x of 99 against 51): the first turn makes the
+//   cells down to the image view's picture, 52,000 for the middle one.
+//   From the command line 6.6x: listing 100,000 entries (QDirIterator's
+//   per-entry QFileInfo and stat, ~0.26 s of the listing thread's 0.3 s; the name
 //   patterns cost little, the sort ~0.05 s) comes before the first cell.
 // - a key answered within 100 ms throughout: met in every case; at 100,000
 //   the longest wait is 57-71 ms (earlier 269-371 ms): the listing's records
