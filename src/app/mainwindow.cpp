@@ -3,14 +3,21 @@
 #include "accessiblefactory.h"
 
 #include "appglobals.h"
+#include "commandline.h"
+#include "mainactions.h"
+#include "prompts.h"
+#include "recentfiles.h"
+#include "resources.h"
+#include "startupidle.h"
+#include "viewids.h"
+#include "viewstack.h"
 #include "browser/folderlist.h"
 #include "browser/pathspelling.h"
+#include "decode/guardedreader.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
-#include "commandline.h"
 #include "decode/colourmanager.h"
-#include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
@@ -18,16 +25,9 @@
 #include "imageview/picstate.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
-#include "mainactions.h"
 #include "prefs/settingskeys.h"
 #include "prefs/settingslock.h"
-#include "prompts.h"
-#include "recentfiles.h"
-#include "resources.h"
-#include "startupidle.h"
 #include "store/picstore.h"
-#include "viewids.h"
-#include "viewstack.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -226,8 +226,7 @@ bool MainWindow::openFileChecked(const QString &path)
         openFile(path);
         return true;
     }
-    Prompts::warning(this,
-                     tr("Error"),
+    Prompts::warning(this, tr("Error"),
                      tr("<span style='font-weight: normal'>File could not be found: %1</span>")
                              .arg(path));
     RecentFiles::addRecentFile(path, false);
@@ -371,9 +370,9 @@ void MainWindow::emitViewAndState()
 int MainWindow::selectionState() const
 {
     const QList<QGraphicsItem *> selected = thumbScene->selectedItems();
-    int state = selected.isEmpty()     ? StateId::NoneSelected
-                : selected.size() == 1 ? StateId::OneSelected
-                                       : StateId::SeveralSelected;
+    int state = selected.isEmpty() ? StateId::NoneSelected
+              : selected.size() == 1 ? StateId::OneSelected
+                                     : StateId::SeveralSelected;
     for (const QGraphicsItem *item : selected) {
         const QString folder = item->data(2).toString();
         if (folder.isEmpty())
@@ -464,8 +463,8 @@ bool MainWindow::renameSelected(QString &leftover)
     leftover.clear();
     if (currentView != ViewId::Image && currentView != ViewId::Browser)
         return false;
-    BaseScene *scene
-            = currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene) : picScene;
+    BaseScene *scene = currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
+                                                      : picScene;
     QStringList selected;
     scene->selectedFiles(selected);
     if (selected.size() != 1)
@@ -530,7 +529,8 @@ void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
     // Only the scene on show names the window: the image scene steps to the
     // next picture when its picture is deleted in the browser, and the
     // browser follows the image scene's picture, each behind the other.
-    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene) : picScene))
+    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
+                                                 : picScene))
         return;
     QString path;
     QString name;
@@ -688,8 +688,7 @@ void MainWindow::startReadingFirstPicture()
     QWidget restored;
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     if (restored.restoreGeometry(Keys::MainWindowGeometry.read()))
-        area = restored.isMaximized() || restored.isFullScreen() ? available.size()
-                                                                 : restored.size();
+        area = restored.isMaximized() || restored.isFullScreen() ? available.size() : restored.size();
     else
         area = QSize(available.width() / 8 * 6, available.height() / 10 * 8);
     PictureDecoder::instance().startEarly(path, area);
