@@ -41,38 +41,46 @@
 // outside by screen_settles.sh: screenshots of its own Xvfb until its grid
 // (the rows above its status bar) stops changing, from its start.
 //
-// Figures of one run, 15 threads, offscreen (Debian 12, Qt 5.15.8), with
-// the program as it was before its run left the global pool ("before"):
-//   entries  opened    first  after-End  worst-key  decoded/10 s  peak  at 20 s   nsxiv
-//   2,000    cmdline    116      51         66          2000       127    127     122 ms
-//            picture     84      55         25          2000       135    134
-//            before    1937       5       1812          2000       129    128     (233)
-//            before B   145      76         55          2000       136    136
-//   20,000   cmdline    146      13         52          2666       176    174     240 ms
-//            picture     47      10         62          2666       179    177
-//            before   never in 20 s        (frozen)    20000       851    849
-//            before B   193      84        107         10414       848    837
-//   100,000  cmdline    573      18        193          2666       281    274     671 ms
-//            picture    159      21        391          2666       268    260
+// Figures of one run, 15 threads, offscreen (Debian 12, Qt 5.15.8), on a
+// shared machine (load 10-30; repeated runs vary by up to 2x). "now": the
+// records made on the listing thread, the grid made in slices, the Image
+// View's folder listed in the background; "earlier": records and cells made
+// on the GUI thread at once, the Image View's folder listed there.
+//   entries  opened   first  after-End  worst-key  decoded/10 s  peak  at 20 s   nsxiv
+//   2,000    cmdline     77       6         21          2000       128    127     122 ms
+//            picture     35       5         22          2000       136    135
+//            earlier     72       5         20          2000       127    127     (135)
+//            earlier B   51      19         32          2000       136    134
+//   20,000   cmdline    126      10         58          2666       175    174     225 ms
+//            picture     40      10         59          2666       175    174
+//            earlier    168      20         53          2621       175    174     (212)
+//            earlier B   42      10         64          2666       178    177
+//   100,000  cmdline    509      21         57          2621       279    273     778 ms
+//            picture    176      55         71          2621       271    266
+//            earlier    733      93        269          2621       281    274     (657)
+//            earlier B   99       7        371          2666       266    260
 // (ms; MiB; nsxiv's resident memory 12-30 MiB.) Against the goals:
-// - first screen within 1.5x nsxiv: cmdline 0.95x, 0.61x, 0.85x; after B
-//   0.69x, 0.20x, 0.24x. Met.
-// - 100,000 within 2x 2,000: after B 1.9x, met; from the command line 4.9x,
-//   not met: listing 100,000 entries takes 0.3 s (on a thread of its own
-//   now), and reading their store rows, making their records and the grid's
-//   100,000 cells about 0.2 s more on the GUI thread.
-// - a key answered within 100 ms throughout: met at 2,000 and 20,000; at
-//   100,000 the GUI thread is held once, 0.19-0.39 s, while the listing's
-//   records and cells are made (the picture case: the Image View's own
-//   synchronous listing of the folder, then B's grid); everywhere else,
-//   during the runs, under 30 ms. Before: 1.8 s at 2,000, frozen at 20,000.
-// - after End at 100,000, the view filled in 18-21 ms: 0.03-0.13x a first
+// - first screen within 1.5x nsxiv: cmdline 0.63x, 0.56x, 0.65x; after B
+//   0.29x, 0.18x, 0.23x. Met.
+// - 100,000 within 2x 2,000: not met. After B 5.0x in this run (176 ms
+//   against 35; earlier 1.9x of 99 against 51): the first turn makes the
+//   cells down to the image view's picture, 52,000 for the middle one.
+//   From the command line 6.6x: listing 100,000 entries (QDirIterator's
+//   per-entry QFileInfo and stat, ~0.26 s of the listing thread's 0.3 s; the name
+//   patterns cost little, the sort ~0.05 s) comes before the first cell.
+// - a key answered within 100 ms throughout: met in every case; at 100,000
+//   the longest wait is 57-71 ms (earlier 269-371 ms): the listing's records
+//   are made on its own thread, the grid's cells 4,000 a turn of the event
+//   loop (the first turn those the view and the image view's picture need),
+//   and a picture opened first shows before its folder is listed.
+// - after End at 100,000, the view filled in 21-55 ms: 0.04-0.3x a first
 //   screen. Met.
-// - peak memory at 100,000 entries 20 s after opening: 281 MiB (resident
-//   274), under 300, of which 96 MiB are thumbnails (Thumb::pictureBudget);
-//   at 2,000 no worse than before (127 against 129 MiB). Met.
-// - never all of a huge folder: 2,666 pictures decoded (the budget's worth)
-//   of 20,000 or 100,000, against all of them before.
+// - peak memory at 100,000 entries 20 s after opening: 271-279 MiB (resident
+//   266-273), under 300, of which 96 MiB are thumbnails
+//   (Thumb::pictureBudget); at 2,000 no worse than before (128 against 127).
+//   Met.
+// - never all of a huge folder: 2,621-2,666 pictures decoded (the budget's
+//   worth) of 20,000 or 100,000.
 
 #include "base/appglobals.h"
 #include "app/mainwindow.h"

@@ -24,6 +24,7 @@
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
 #include "imageview/picscene.h"
+#include "imageview/picstate.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "base/settingskeys.h"
@@ -90,6 +91,10 @@ MainWindow::MainWindow()
     stateSettle.setInterval(stateSettleMs);
     connect(&stateSettle, &QTimer::timeout, this, &MainWindow::windowStateSettled);
     connect(&listingWatcher, &QFutureWatcherBase::finished, this, &MainWindow::folderListed);
+    connect(&pictureListingWatcher,
+            &QFutureWatcherBase::finished,
+            this,
+            &MainWindow::pictureListed);
     QTimer::singleShot(0, this, &MainWindow::mainWindowOpened);
 }
 
@@ -173,11 +178,14 @@ void MainWindow::openFile(const QString &path)
     // A folder still being listed is not shown over the picture.
     pendingFolder.clear();
     setView(ViewId::Image);
-    if (!FolderList::openPicture(path, picScene)
+    // A folder not listed yet is listed in the background: the picture
+    // shows at once.
+    if (!FolderList::openPicture(path, picScene, true)
         && !(listFolderAgainFor(path) && FolderList::openPicture(path, picScene))) {
         picScene->tellUnshown(path);
         return;
     }
+    listPictureFolder();
     QString shown;
     QString name;
     picScene->titleInfo(shown, name);
@@ -244,19 +252,24 @@ void MainWindow::openFolder(const QString &path)
 {
     setView(ViewId::Browser);
     pendingFolder.clear();
-    if (FolderList::listingOf(PathSpelling::canonical(path))) {
+    // One still waiting for its listing (a picture of it opened first) is
+    // listed here and takes the listing in.
+    const FolderList *known = FolderList::listingOf(PathSpelling::canonical(path));
+    if (known && !known->pending) {
         showFolder(path, nullptr);
         return;
     }
-    // A folder not listed yet is listed on a thread of its own: a huge one
-    // takes long, and past a short moment the window goes on meanwhile
-    // (repaints, keys, closing) and shows the folder once it is listed.
-    QFuture<QFileInfoList> listing = FolderList::listInBackground(path);
-    if (FolderList::waitForListings(FolderList::listingPatience)) {
-        QFileInfoList listed = listing.result();
-        // The future would keep a copy of the listing while the grid grows.
-        listing = QFuture<QFileInfoList>();
-        showFolder(path, &listed);
+    // A folder not listed yet is listed, and its records made, on a thread
+    // of its own: a huge one takes long, and past a short moment the window
+    // goes on meanwhile (repaints, keys, closing) and shows the folder once
+    // it is listed.
+    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path);
+    if (listing.isFinished() || FolderList::waitForListings(FolderList::listingPatience)) {
+        FolderList::PreparedPtr prepared = listing.result();
+        // The future would keep the records after the listing took them.
+        listing = QFuture<FolderList::PreparedPtr>();
+        if (prepared)
+            showFolder(path, prepared);
         return;
     }
     pendingFolder = path;
@@ -269,16 +282,77 @@ void MainWindow::folderListed()
     pendingFolder.clear();
     if (path.isEmpty() || !listingWatcher.future().isFinished())
         return;
-    QFileInfoList listed = listingWatcher.future().result();
-    // The watcher's future would keep the listing as long as the window.
-    listingWatcher.setFuture(QFuture<QFileInfoList>());
-    showFolder(path, &listed);
+    FolderList::PreparedPtr prepared = listingWatcher.future().result();
+    // The watcher's future would keep the records as long as the window.
+    listingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
+    if (prepared)
+        showFolder(path, prepared);
 }
 
-void MainWindow::showFolder(const QString &path, QFileInfoList *listed)
+void MainWindow::listPictureFolder()
 {
-    if (!FolderList::openInBrowser(path, thumbScene, listed))
+    FolderList *shown = picScene->listing();
+    if (!shown)
         return;
+    const bool start = shown->pending && pictureListingFolder != shown->path;
+    if (start) {
+        pictureListingFolder = shown->path;
+        pictureListingWatcher.setFuture(FolderList::prepareInBackground(shown->path));
+    }
+    shown->release();
+    // A folder listed within a short moment is taken in at once, as if it
+    // had been listed here.
+    if (start && FolderList::waitForListings(FolderList::listingPatience))
+        pictureListed();
+}
+
+void MainWindow::pictureListed()
+{
+    // A report of a future already taken in counts for nothing.
+    if (pictureListingFolder.isEmpty() || !pictureListingWatcher.future().isFinished())
+        return;
+    FolderList::PreparedPtr prepared = pictureListingWatcher.future().result();
+    // The watcher's future would keep the records as long as the window.
+    pictureListingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
+    pictureListingFolder.clear();
+    if (!prepared)
+        return;
+    FolderList *listing = FolderList::acquire(prepared->path, prepared);
+    if (!listing)
+        return;
+    listingArrived(listing);
+    listing->release();
+}
+
+void MainWindow::listingArrived(FolderList *listing)
+{
+    FolderList *shown = picScene->listing();
+    const int target = shown == listing ? listing->takeMove() : -1;
+    if (shown)
+        shown->release();
+    if (target >= 0) {
+        listing->current = target;
+        PicState *state = listing->entries.at(target);
+        state->addRef();
+        listing->addRef();
+        picScene->setPicture(listing, state);
+        updateTitle(picScene, false);
+    }
+    if (currentView == ViewId::Browser && !thumbScene->hasListing() && pendingFolder.isEmpty()) {
+        listing->addRef();
+        thumbScene->setFolder(listing);
+        updateTitle(thumbScene, false);
+    }
+}
+
+void MainWindow::showFolder(const QString &path, const FolderList::PreparedPtr &prepared)
+{
+    if (!FolderList::openInBrowser(path, thumbScene, prepared))
+        return;
+    if (FolderList *shown = thumbScene->listing()) {
+        listingArrived(shown);
+        shown->release();
+    }
     updateTitle(thumbScene, false);
     setRecentDirectory(path, false);
 }
@@ -289,8 +363,13 @@ void MainWindow::setView(int id)
         return;
     viewStack->setCurrentView(id);
     if (id == ViewId::Browser && !thumbScene->hasListing()) {
-        if (FolderList *shared = picScene->listing())
-            thumbScene->setFolder(shared);
+        // A listing still on its way is shown once it arrives.
+        if (FolderList *shared = picScene->listing()) {
+            if (shared->pending)
+                shared->release();
+            else
+                thumbScene->setFolder(shared);
+        }
     }
     currentView = id;
     updateTitle(id == ViewId::Image ? static_cast<BaseScene *>(picScene) : thumbScene, false);

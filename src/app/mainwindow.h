@@ -1,6 +1,7 @@
 #pragma once
 
-#include <QFileInfoList>
+#include "browser/folderlist.h"
+
 #include <QFutureWatcher>
 #include <QMainWindow>
 #include <QStringList>
@@ -104,10 +105,19 @@ private:
     // Reads the listing of path's folder again when path is a picture the
     // listing may have missed; false when that cannot make it an entry.
     bool listFolderAgainFor(const QString &path);
-    // Shows the folder in the browser once it is listed (listed, when given).
-    void showFolder(const QString &path, QFileInfoList *listed);
+    // Shows the folder in the browser once it is listed (prepared, when given).
+    void showFolder(const QString &path, const FolderList::PreparedPtr &prepared);
     // The listing of a folder being opened arrived.
     void folderListed();
+    // The listing of the picture's folder, opened before it was listed,
+    // arrived.
+    void pictureListed();
+    // Lists the folder of the picture on show when its listing is pending.
+    void listPictureFolder();
+    // A folder's listing came in: the picture on show moves to where the
+    // steps taken meanwhile lead, and the browser, asked for meanwhile,
+    // shows the folder.
+    void listingArrived(FolderList *listing);
     void restoreWindowState();
     int selectionState() const;
     void swapTool(bool forward);
@@ -120,7 +130,10 @@ private:
     // The folder being opened while its listing is read in the background;
     // a later opening takes its place.
     QString pendingFolder;
-    QFutureWatcher<QFileInfoList> listingWatcher;
+    QFutureWatcher<FolderList::PreparedPtr> listingWatcher;
+    // The listing of the folder of a picture opened before it was listed.
+    QFutureWatcher<FolderList::PreparedPtr> pictureListingWatcher;
+    QString pictureListingFolder;
     ViewStack *viewStack = nullptr;
     QStringList nameFilters;
     QString slideshowReturnFile;

@@ -82,43 +82,33 @@ QThreadPool &listingPool()
 }
 } // namespace
 
-QFuture<QFileInfoList> FolderList::listInBackground(const QString &folderPath)
-{
-    const QString canonical = PathSpelling::canonical(folderPath);
-    if (!AppGlobals::nameFilters)
-        return QtConcurrent::run(&listingPool(), [] { return QFileInfoList(); });
-    const QStringList filters = *AppGlobals::nameFilters;
-    const int sortFlags = Keys::SortOrder.read();
-    const bool withFolders = Keys::FolderDisplay.read() == 1;
-    return QtConcurrent::run(&listingPool(), [canonical, filters, sortFlags, withFolders] {
-        return listEntries(canonical, filters, sortFlags, withFolders);
-    });
-}
-
 bool FolderList::waitForListings(int msecs)
 {
     return msecs >= 0 && listingPool().waitForDone(msecs);
 }
 
-bool FolderList::load(const QString &folderPath, QFileInfoList *listed)
+QStringList FolderList::earlierSpellings(const QString &folderPath, const QString &canonical)
 {
-    path = PathSpelling::canonical(folderPath);
     // Earlier runs keyed a folder by the path they were given: its absolute
     // spellings still find the rows stored under them.
     QStringList earlier;
     for (const QString &spelling : {PathSpelling::absolute(folderPath), folderPath}) {
-        if (spelling != path && QDir::isAbsolutePath(spelling) && !earlier.contains(spelling))
+        if (spelling != canonical && QDir::isAbsolutePath(spelling) && !earlier.contains(spelling))
             earlier.append(spelling);
     }
+    return earlier;
+}
+
+bool FolderList::load(const QString &folderPath)
+{
+    pending = false;
+    path = PathSpelling::canonical(folderPath);
+    const QStringList earlier = earlierSpellings(folderPath, path);
     QHash<QString, PicState *> stored;
     if (!PicStore::instance().loadFolder(path, stored, folderId, earlier))
         return false;
 
-    QFileInfoList list;
-    if (listed)
-        list.swap(*listed);
-    else
-        list = listDirectory(Keys::SortOrder.read());
+    const QFileInfoList list = listDirectory(Keys::SortOrder.read());
     firstPicture = list.size();
     entries.reserve(list.size());
     nameIndex.reserve(list.size());
@@ -139,12 +129,6 @@ bool FolderList::load(const QString &folderPath, QFileInfoList *listed)
     // Rows of files no longer listed stay in the store; their records go.
     for (PicState *left : qAsConst(stored))
         left->release();
-    if (listed) {
-        // A listing made on another thread was kept in that thread's heap:
-        // what it took goes back to the system now, before the grid grows.
-        list.clear();
-        GuardedReader::releaseFreeMemory();
-    }
     return true;
 }
 
@@ -166,31 +150,24 @@ void FolderList::clear()
     thumbsComplete = false;
 }
 
-FolderList *FolderList::acquire(const QString &folderPath)
+FolderList *FolderList::reuse(const QString &key)
 {
-    return acquire(folderPath, nullptr);
-}
-
-FolderList *FolderList::acquire(const QString &folderPath, QFileInfoList *listed)
-{
-    const QString key = PathSpelling::canonical(folderPath);
     if (FolderList *hit = listingCache.value(key)) {
         hit->addRef();
         return hit;
     }
+    FolderList *live = liveListings.value(key);
+    if (!live)
+        return nullptr;
+    // Evicted, but a scene still shows it: the cache takes it back.
+    live->addRef();
+    cacheListing(key, live);
+    return live;
+}
 
-    FolderList *listing = liveListings.value(key);
-    if (listing) {
-        // Evicted, but a scene still shows it: the cache takes it back.
-        listing->addRef();
-    } else {
-        listing = new FolderList;
-        if (!listing->load(folderPath, listed)) {
-            listing->release();
-            return nullptr;
-        }
-        liveListings.insert(key, listing);
-    }
+void FolderList::cacheListing(const QString &key, FolderList *listing)
+{
+    liveListings.insert(key, listing);
     listing->addRef();
     listingCache.insert(key, listing);
     cacheOrder.append(key);
@@ -201,18 +178,236 @@ FolderList *FolderList::acquire(const QString &folderPath, QFileInfoList *listed
         if (FolderList *evicted = listingCache.take(victim))
             evicted->release();
     }
+}
+
+FolderList *FolderList::acquire(const QString &folderPath)
+{
+    const QString key = PathSpelling::canonical(folderPath);
+    if (FolderList *known = reuse(key))
+        return known;
+    auto *listing = new FolderList;
+    if (!listing->load(folderPath)) {
+        listing->release();
+        return nullptr;
+    }
+    cacheListing(key, listing);
     return listing;
 }
 
-bool FolderList::openPicture(const QString &filePath, PicScene *scene)
+FolderList::Prepared::~Prepared()
+{
+    for (PicState *record : qAsConst(entries))
+        record->release();
+}
+
+QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &folderPath)
+{
+    const QString canonical = PathSpelling::canonical(folderPath);
+    auto prepared = std::make_shared<Prepared>();
+    prepared->path = canonical;
+    bool stored = false;
+    // The store is written (a new folder's id) on the GUI thread only.
+    if (!AppGlobals::nameFilters
+        || !PicStore::instance().folderIdFor(canonical,
+                                             prepared->folderId,
+                                             stored,
+                                             earlierSpellings(folderPath, canonical)))
+        return QtConcurrent::run(&listingPool(), [] { return PreparedPtr(); });
+    const QString storeFile = stored ? PicStore::instance().fileName() : QString();
+    const QStringList filters = *AppGlobals::nameFilters;
+    const int sortFlags = Keys::SortOrder.read();
+    prepared->sortFlags = sortFlags;
+    const bool withFolders = Keys::FolderDisplay.read() == 1;
+    return QtConcurrent::run(&listingPool(),
+                             [prepared, storeFile, filters, sortFlags, withFolders]()
+                                     -> PreparedPtr {
+                                 QHash<QString, PicState *> records;
+                                 if (!storeFile.isEmpty())
+                                     PicStore::readRecords(storeFile, prepared->folderId, records);
+                                 const QFileInfoList list = listEntries(prepared->path,
+                                                                        filters,
+                                                                        sortFlags,
+                                                                        withFolders);
+                                 prepared->firstPicture = list.size();
+                                 prepared->entries.reserve(list.size());
+                                 prepared->nameIndex.reserve(list.size());
+                                 for (int i = 0; i < list.size(); ++i) {
+                                     const QString name = list.at(i).fileName();
+                                     const bool isFolder = list.at(i).isDir();
+                                     if (!isFolder && prepared->firstPicture == list.size())
+                                         prepared->firstPicture = i;
+                                     PicState *record = records.take(name);
+                                     if (record)
+                                         record->isFolder = isFolder;
+                                     else
+                                         record = new PicState(name, isFolder);
+                                     prepared->entries.append(record);
+                                     prepared->nameIndex.insert(name, i);
+                                 }
+                                 // Rows of files no longer listed stay in the store; their records
+                                 // go.
+                                 for (PicState *left : qAsConst(records))
+                                     left->release();
+                                 return prepared;
+                             });
+}
+
+void FolderList::adopt(Prepared &prepared)
+{
+    clear();
+    path = prepared.path;
+    folderId = prepared.folderId;
+    entries.swap(prepared.entries);
+    nameIndex.swap(prepared.nameIndex);
+    firstPicture = prepared.firstPicture;
+    lastIndex = entries.size() - 1;
+}
+
+FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &prepared)
+{
+    if (!prepared)
+        return nullptr;
+    const QString key = PathSpelling::canonical(folderPath);
+    // What the listing thread took for its listing goes back to the
+    // system, there, once it has been let go.
+    QtConcurrent::run(&listingPool(), [] { GuardedReader::releaseFreeMemory(); });
+    // Listed meanwhile (the picture on show opened it): that listing stays;
+    // one still waiting for its listing takes this one in.
+    if (FolderList *known = reuse(key)) {
+        if (known->pending)
+            known->merge(*prepared);
+        return known;
+    }
+    auto *listing = new FolderList;
+    listing->adopt(*prepared);
+    cacheListing(key, listing);
+    return listing;
+}
+
+bool FolderList::openInBrowser(const QString &folderPath,
+                               ThumbScene *scene,
+                               const PreparedPtr &prepared)
+{
+    FolderList *listing = prepared ? acquire(folderPath, prepared) : acquire(folderPath);
+    if (!listing)
+        return false;
+    if (scene)
+        scene->setFolder(listing);
+    else
+        listing->release();
+    return true;
+}
+
+bool FolderList::wouldBeListed(const QFileInfo &info)
+{
+    // As the listing filters: readable entries, not hidden; files that
+    // match the patterns, and folders when sub-folders are shown.
+    if (!AppGlobals::nameFilters || !info.isReadable() || info.isHidden())
+        return false;
+    if (info.isDir())
+        return Keys::FolderDisplay.read() == 1 && info.fileName() != QLatin1String(".");
+    return info.isFile()
+           && QDir::match(*AppGlobals::nameFilters, PathSpelling::matchable(info.fileName()));
+}
+
+FolderList *FolderList::pendingFor(const QFileInfo &info)
+{
+    if (!wouldBeListed(info))
+        return nullptr;
+    const QString key = PathSpelling::canonical(info.path());
+    auto *listing = new FolderList;
+    listing->path = key;
+    bool stored = false;
+    if (!PicStore::instance().folderIdFor(key,
+                                          listing->folderId,
+                                          stored,
+                                          earlierSpellings(info.path(), key))) {
+        listing->release();
+        return nullptr;
+    }
+    listing->pending = true;
+    cacheListing(key, listing);
+    return listing;
+}
+
+PicState *FolderList::addPending(const QFileInfo &info)
+{
+    if (!wouldBeListed(info))
+        return nullptr;
+    const QString name = info.fileName();
+    PicState *record = PicStore::instance().readRecord(folderId, name);
+    if (!record)
+        record = new PicState(name, info.isDir());
+    record->isFolder = info.isDir();
+    entries.append(record);
+    nameIndex.insert(name, entries.size() - 1);
+    lastIndex = entries.size() - 1;
+    return find(name);
+}
+
+void FolderList::merge(Prepared &prepared)
+{
+    const QList<PicState *> waiting = entries;
+    const QString currentName
+            = current >= 0 && current < entries.size() ? entries.at(current)->name : QString();
+    entries.swap(prepared.entries);
+    nameIndex.swap(prepared.nameIndex);
+    firstPicture = prepared.firstPicture;
+    // What the listing thread made for them goes with prepared.
+    prepared.entries.clear();
+    for (PicState *record : waiting) {
+        const int at = nameIndex.value(record->name, -1);
+        if (at >= 0) {
+            prepared.entries.append(entries.at(at));
+            entries[at] = record;
+            continue;
+        }
+        // Gone from the folder, or come since it was listed: the picture on
+        // show stays an entry.
+        entries.append(record);
+        nameIndex.insert(record->name, entries.size() - 1);
+    }
+    lastIndex = entries.size() - 1;
+    current = qBound(0, nameIndex.value(currentName, 0), qMax(0, lastIndex));
+    pending = false;
+    // The order was changed while it was listed.
+    if (prepared.sortFlags != Keys::SortOrder.read())
+        resort(Keys::SortOrder.read(), nullptr);
+}
+
+int FolderList::takeMove()
+{
+    if (pending || (stepsWaiting == 0 && endWaiting == 0))
+        return -1;
+    int target = current;
+    if (endWaiting != 0)
+        target = endWaiting > 0 ? firstPicture : lastIndex;
+    const int count = lastIndex - firstPicture + 1;
+    if (count > 0 && target >= firstPicture)
+        target = firstPicture + ((target - firstPicture + stepsWaiting) % count + count) % count;
+    stepsWaiting = 0;
+    endWaiting = 0;
+    return target == current || target < 0 || target > lastIndex ? -1 : target;
+}
+
+bool FolderList::openPicture(const QString &filePath, PicScene *scene, bool listLater)
 {
     const QFileInfo info(filePath);
     // The folder as given: acquire keys it canonically and still looks up
     // the spelling it was given under, as earlier runs stored it.
-    Ref<FolderList> listing(acquire(info.path()));
+    Ref<FolderList> listing;
+    if (listLater) {
+        listing.reset(reuse(PathSpelling::canonical(info.path())));
+        if (!listing)
+            listing.reset(pendingFor(info));
+    } else {
+        listing.reset(acquire(info.path()));
+    }
     if (!listing)
         return false;
     Ref<PicState> state(listing->find(info.fileName()));
+    if (!state && listing->pending)
+        state.reset(listing->addPending(info));
     // Not an entry (a hidden file, a name the patterns do not match): the
     // picture on show keeps its listing, and its edits go on being counted
     // against it.
@@ -226,18 +421,13 @@ bool FolderList::openPicture(const QString &filePath, PicScene *scene)
     return true;
 }
 
-bool FolderList::openInBrowser(const QString &folderPath, ThumbScene *scene, QFileInfoList *listed)
-{
-    Ref<FolderList> listing(acquire(folderPath, listed));
-    if (!listing)
-        return false;
-    if (scene)
-        scene->setFolder(listing.take());
-    return true;
-}
-
 PicState *FolderList::step(PicState *from, int delta, bool includeFolders)
 {
+    if (pending && from) {
+        // Until the listing is in, the picture stays and the step is kept.
+        stepsWaiting += delta;
+        return from;
+    }
     if (!includeFolders && firstPicture > lastIndex) {
         if (from)
             from->release();
@@ -260,6 +450,13 @@ PicState *FolderList::step(PicState *from, int delta, bool includeFolders)
 
 PicState *FolderList::first(bool includeFolders)
 {
+    if (pending && !entries.isEmpty()) {
+        endWaiting = 1;
+        stepsWaiting = 0;
+        PicState *state = entries.at(qBound(0, current, lastIndex));
+        state->addRef();
+        return state;
+    }
     const int i = includeFolders ? 0 : firstPicture;
     if (i < 0 || i > lastIndex)
         return nullptr;
@@ -271,6 +468,13 @@ PicState *FolderList::first(bool includeFolders)
 
 PicState *FolderList::last()
 {
+    if (pending && !entries.isEmpty()) {
+        endWaiting = -1;
+        stepsWaiting = 0;
+        PicState *state = entries.at(qBound(0, current, lastIndex));
+        state->addRef();
+        return state;
+    }
     if (lastIndex < 0)
         return nullptr;
     current = lastIndex;

@@ -1,12 +1,15 @@
 #pragma once
 
 #include <QAtomicInt>
+#include <QFileInfo>
 #include <QFileInfoList>
 #include <QFuture>
 #include <QHash>
 #include <QList>
 #include <QString>
 #include <QStringList>
+
+#include <memory>
 
 class PicScene;
 class PicState;
@@ -37,18 +40,41 @@ public:
     static FolderList *acquire(const QString &folderPath);
     // Shows the picture in the image scene; false, with nothing changed, when
     // its folder cannot be listed or the file is not one of its entries.
-    static bool openPicture(const QString &filePath, PicScene *scene);
-    // listed, when given, is the folder's listing made by listInBackground:
-    // the disk is not read again, and the listing is taken (left empty) and
-    // let go as soon as the records are made.
-    static FolderList *acquire(const QString &folderPath, QFileInfoList *listed);
+    // listLater: a folder not listed yet gets a listing of the picture
+    // alone at once, which waits (pending) for its whole listing: prepared
+    // in the background by the caller, it arrives through acquire(). The
+    // picture must be one the listing would hold.
+    static bool openPicture(const QString &filePath, PicScene *scene, bool listLater = false);
+    // A folder's entries in display order with their records (one reference
+    // each), made on a listing thread for a listing to take over on the GUI
+    // thread; what is not taken is released with it.
+    struct Prepared
+    {
+        Prepared() = default;
+        Prepared(const Prepared &) = delete;
+        Prepared &operator=(const Prepared &) = delete;
+        ~Prepared();
+        QString path; // canonical
+        int folderId = 0;
+        QList<PicState *> entries;
+        QHash<QString, int> nameIndex;
+        int firstPicture = 0;
+        int sortFlags = 0; // the order the entries are in
+    };
+    using PreparedPtr = std::shared_ptr<Prepared>;
+    // Lists the folder and makes its records on a thread of its own: the
+    // folder's id is found in the store here, its stored rows are read on
+    // that thread through a connection of its own. Null at once (after the
+    // store's message) when the store cannot give the folder an id.
+    static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath);
+    // The listing of a folder prepared in the background, taken over; a
+    // pending listing of the folder takes it in, keeping its records.
+    static FolderList *acquire(const QString &folderPath, const PreparedPtr &prepared);
+    // Shows the folder's listing in the scene: the one prepared, when given,
+    // else one listed here.
     static bool openInBrowser(const QString &folderPath,
                               ThumbScene *scene,
-                              QFileInfoList *listed = nullptr);
-    // Lists the folder on a thread of its own, as load() would list it (the
-    // settings and name patterns it reads are taken here, on the GUI
-    // thread), so that a huge folder does not hold the window.
-    static QFuture<QFileInfoList> listInBackground(const QString &folderPath);
+                              const PreparedPtr &prepared = PreparedPtr());
     // Waits at most msecs (none when negative) for the listings started in
     // the background; true when none is going.
     static bool waitForListings(int msecs);
@@ -74,9 +100,10 @@ public:
     void release();
     int refCount() const { return refs.loadRelaxed(); }
 
-    // Keys the listing by the canonical spelling of folderPath; listed, when
-    // given, is its listing already made.
-    bool load(const QString &folderPath, QFileInfoList *listed = nullptr);
+    // Keys the listing by the canonical spelling of folderPath.
+    bool load(const QString &folderPath);
+    // Takes over the entries and records prepared in the background.
+    void adopt(Prepared &prepared);
     bool reload();
     void clear();
 
@@ -106,23 +133,54 @@ public:
     QHash<QString, int> nameIndex; // file name -> position in entries
     QList<PicState *> entries;     // one reference each
     int current = 0;
-    int firstPicture = 0;          // entries before it are folders
+    int firstPicture = 0; // entries before it are folders
     int lastIndex = -1;
     int folderId = 0;
     int pendingChanges = 0;
     bool thumbsComplete = false;
+    // Holds only the pictures opened while the whole listing is on its way.
+    // Steps taken meanwhile stay where they are and are counted; once the
+    // listing arrives, takeMove() gives the entry they lead to.
+    bool pending = false;
+    // The entry the steps taken while pending lead to, now that the listing
+    // is in; -1 when none was taken or it is the current one. Forgets them.
+    int takeMove();
 
 private:
     ~FolderList();
 
     static void setPathKey(FolderList *listing, const QString &newPath);
+    // The cached or live listing for key with a reference for the caller,
+    // or null; a live one evicted earlier goes back into the cache.
+    static FolderList *reuse(const QString &key);
+    // Puts a new listing into the cache (and the live listings) with one
+    // more reference, evicting the oldest past cacheLimit.
+    static void cacheListing(const QString &key, FolderList *listing);
+    // Spellings of folderPath other than its canonical one under which
+    // earlier runs stored its rows.
+    static QStringList earlierSpellings(const QString &folderPath, const QString &canonical);
     // The entries of the folder at path, sorted; any thread.
     static QFileInfoList listEntries(const QString &path,
                                      const QStringList &nameFilters,
                                      int sortFlags,
                                      bool withFolders);
 
-    QAtomicInt refs{1};
+    // Whether the folder's listing would hold the file.
+    static bool wouldBeListed(const QFileInfo &info);
+    // A pending listing of the picture's folder, with a reference for the
+    // caller; null when the picture would not be listed.
+    static FolderList *pendingFor(const QFileInfo &info);
+    // Adds a pending listing's record for the picture and makes it the
+    // current entry (a new reference); null when it would not be listed.
+    PicState *addPending(const QFileInfo &info);
+    // Takes the whole listing in: each pending record takes the place of
+    // the entry of its name (one the listing missed goes last).
+    void merge(Prepared &prepared);
+
+    QAtomicInt refs {1};
+    int stepsWaiting = 0;
+    // 1: First was asked for while pending, -1: Last, 0: neither.
+    int endWaiting = 0;
 
     // The cache holds one reference on each listing it keeps.
     static inline QHash<QString, FolderList *> listingCache;

@@ -105,6 +105,9 @@ int ThumbScene::budgetRoom() const
 
 void ThumbScene::emptyGrid()
 {
+    // Slices still to come are for this grid.
+    ++gridsStarted;
+    cellsWanted = 0;
     clearSelection();
     for (int i = thumbs.size() - 1; i >= 0; --i) {
         Thumb *thumb = thumbs.takeAt(i);
@@ -128,6 +131,7 @@ void ThumbScene::startRun(const QList<Thumb *> &order, int firstScreen, int limi
     }
     Thumb::publishInputs();
     runListing = folderList;
+    runGridSize = thumbs.size();
     ++runsStarted;
     if (view)
         followedRow = view->verticalScrollBar()->value() / Thumb::cellHeight();
@@ -259,8 +263,21 @@ void ThumbScene::followView()
     // Cells the run does not hold (dropped since it began) come after.
     const QList<Thumb *> missing = lackingAround(firstRow, rows, down);
     bool outside = false;
-    for (Thumb *thumb : missing)
-        outside = outside || !runPlaces.contains(thumb);
+    bool unmade = false;
+    for (Thumb *thumb : missing) {
+        if (runPlaces.contains(thumb))
+            continue;
+        outside = true;
+        const int row = int(thumb->pos().y()) / Thumb::cellHeight();
+        unmade = unmade || row * columns >= runGridSize;
+    }
+    if (unmade) {
+        // The view came to cells made after the run began (a large folder's
+        // grid is made in slices): they come first in a run of their own.
+        stopRun();
+        startRun(missing);
+        return;
+    }
     run->queue().putFirst(front);
     // The cells now in view are the ones to fill at once; the first screen
     // that was waiting for its own is out of view.
@@ -318,24 +335,39 @@ void ThumbScene::setFolder(FolderList *listing)
     for (int i = 0; reuse && i < n; ++i)
         reuse = folderList->entries.at(i)->thumb != nullptr;
 
-    const int saved = folderList->current;
-    Ref<PicState> state(folderList->first(true));
-    for (int i = 0; i < n && state; ++i) {
-        Thumb *thumb;
-        if (reuse) {
-            thumb = state->thumb;
+    ++gridsStarted;
+    if (reuse) {
+        for (int i = 0; i < n; ++i) {
+            Thumb *thumb = folderList->entries.at(i)->thumb;
             thumb->addRef();
             thumbs.append(thumb);
             addItem(thumb);
-        } else {
-            thumb = new Thumb;
-            thumbs.append(thumb);
-            addItem(thumb);
-            thumb->setup(state.get(), folderList->path);
         }
-        state.reset(folderList->step(state.take(), +1, true));
+    } else {
+        // A large folder's cells are made in slices from the event loop, so
+        // that the window answers meanwhile: first those the view and the
+        // image view's picture need, the rest a slice at a time.
+        cellsWanted = n;
+        int now = n;
+        if (n > gridSlice) {
+            now = gridSlice;
+            QString folderPath;
+            PicState *shown = mainWindow && mainWindow->imageScene()
+                    ? mainWindow->imageScene()->currentState(folderPath)
+                    : nullptr;
+            if (shown) {
+                if (PathSpelling::same(folderPath, folderList->path))
+                    now = qMax(now, folderList->nameIndex.value(shown->name, -1) + gridSlice / 2);
+                shown->release();
+            }
+            now = qMin(now, n);
+        }
+        makeCells(now);
+        if (now < n)
+            QTimer::singleShot(0, this, [this, grid = gridsStarted] { makeSlice(grid); });
+        else
+            cellsWanted = 0;
     }
-    folderList->current = saved;
 
     layoutItems();
     if (reuse)
@@ -349,6 +381,57 @@ void ThumbScene::setFolder(FolderList *listing)
                                                                   : QFileInfo(oldPath).fileName();
         selectByName(name);
     }
+}
+
+void ThumbScene::makeCells(int upTo)
+{
+    if (!folderList)
+        return;
+    upTo = qMin(upTo, qMin(cellsWanted, int(folderList->entries.size())));
+    const int cellWidth = Thumb::cellWidth();
+    const int cellHeight = Thumb::cellHeight();
+    for (int i = thumbs.size(); i < upTo; ++i) {
+        auto *thumb = new Thumb;
+        thumbs.append(thumb);
+        addItem(thumb);
+        thumb->setup(folderList->entries.at(i), folderList->path);
+        thumb->setPos((i % columns) * cellWidth, (i / columns) * cellHeight);
+    }
+}
+
+void ThumbScene::makeSlice(int grid)
+{
+    if (grid != gridsStarted || !folderList || thumbs.size() >= cellsWanted)
+        return;
+    makeCells(thumbs.size() + gridSlice);
+    if (thumbs.size() < cellsWanted) {
+        QTimer::singleShot(0, this, [this, grid] { makeSlice(grid); });
+        return;
+    }
+    gridMade();
+}
+
+void ThumbScene::completeGrid()
+{
+    if (!folderList || thumbs.size() >= cellsWanted)
+        return;
+    makeCells(cellsWanted);
+    gridMade();
+}
+
+void ThumbScene::gridMade()
+{
+    // From now on the grid follows the listing as it changes.
+    cellsWanted = 0;
+    // The run may have ended before the last cells were made: they are
+    // filled as the rest of the grid would have been.
+    if (!runListing)
+        continueFill();
+}
+
+bool ThumbScene::isGridMade() const
+{
+    return thumbs.size() >= cellsWanted;
 }
 
 QList<Thumb *> ThumbScene::gridOrder(int *firstScreen) const
@@ -425,7 +508,13 @@ void ThumbScene::finished()
     releaseRunItems();
     // What the decoders freed goes back to the system now, not at the end.
     GuardedReader::releaseFreeMemory();
+    continueFill();
+}
 
+void ThumbScene::continueFill()
+{
+    if (!folderList)
+        return;
     // Every result of the run was in the inbox before its end was reported,
     // and has been handed over above; a picture renamed while it was read got
     // none and is read again under its new name, and so is a cell near the
@@ -450,7 +539,7 @@ void ThumbScene::finished()
         startFill(GoingOn);
         return;
     }
-    if (lacking)
+    if (lacking || !isGridMade())
         return;
     folderList->thumbsComplete = true;
 }
@@ -465,7 +554,8 @@ void ThumbScene::layoutItems()
     const int viewportHeight = view ? view->viewport()->height() : 0;
     // A viewport narrower than one cell still shows one column.
     columns = qMax(1, viewportWidth / cellWidth);
-    const int rows = (thumbs.size() + columns - 1) / columns;
+    // The cells still to be made count: the scroll bar has its whole range.
+    const int rows = (qMax(int(thumbs.size()), cellsWanted) + columns - 1) / columns;
     const int height = qMax(rows * cellHeight, viewportHeight);
     setSceneRect(0, 0, qMax(viewportWidth, cellWidth), height);
     for (int i = 0; i < thumbs.size(); ++i)
@@ -499,6 +589,7 @@ void ThumbScene::titleInfo(QString &path, QString &name)
 
 void ThumbScene::navigate(int code)
 {
+    completeGrid();
     // Every code but first means the last thumbnail here.
     if (code == NavCode::First) {
         if (folderList && folderList->firstPicture <= folderList->lastIndex
@@ -511,6 +602,7 @@ void ThumbScene::navigate(int code)
 
 bool ThumbScene::setSortOrder(int sortFlags)
 {
+    completeGrid();
     if (!folderList)
         return false;
     // A run decodes its own list, so the grid's list may change under it.
@@ -553,6 +645,7 @@ void ThumbScene::removeFiles(const QStringList &givenPaths, bool current)
 {
     if (thumbs.isEmpty())
         return;
+    completeGrid();
     const QStringList filePaths = PathSpelling::entries(givenPaths);
     if (current && folderList)
         folderList->removeFiles(filePaths);
@@ -592,6 +685,7 @@ void ThumbScene::removeFiles(const QStringList &givenPaths, bool current)
 
 bool ThumbScene::renameFile(const QString &oldPath, const QString &newPath)
 {
+    completeGrid();
     if (!folderList || !PathSpelling::same(folderList->path, PathSpelling::folderOf(oldPath)))
         return false;
     folderList->renameEntry(oldPath, newPath, &thumbs);
@@ -601,6 +695,7 @@ bool ThumbScene::renameFile(const QString &oldPath, const QString &newPath)
 
 void ThumbScene::syncToImage()
 {
+    completeGrid();
     if (!folderList || !mainWindow || !mainWindow->imageScene())
         return;
     QString folderPath;
@@ -655,6 +750,10 @@ void ThumbScene::selectByName(const QString &name)
 {
     if (!folderList || name.isEmpty())
         return;
+    // A cell not made yet is made with those before it.
+    const int at = folderList->nameIndex.value(name, -1);
+    if (at >= thumbs.size())
+        makeCells(at + 1);
     const Ref<PicState> state(folderList->find(name));
     if (!state)
         return;
@@ -740,6 +839,8 @@ void ThumbScene::keyPressEvent(QKeyEvent *event)
         return;
     const int key = event->key();
     if (key == Qt::Key_Home || key == Qt::Key_End) {
+        if (key == Qt::Key_End)
+            completeGrid();
         if (!thumbs.isEmpty())
             selectThumb(key == Qt::Key_Home ? thumbs.first() : thumbs.last(), false);
         return;

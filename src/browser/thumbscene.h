@@ -4,6 +4,7 @@
 
 #include <QAtomicInt>
 #include <QFutureWatcher>
+#include <QPointer>
 #include <QHash>
 #include <QList>
 #include <QSet>
@@ -133,8 +134,23 @@ private:
     void releaseRunItems();
     // Takes every thumbnail off the grid and gives back the grid's references.
     void emptyGrid();
+    // Makes the cells of the listing's entries up to upTo (of cellsWanted),
+    // in their places in the grid.
+    void makeCells(int upTo);
+    // One more slice of a large folder's cells, from the event loop, while
+    // grid is the grid being made.
+    void makeSlice(int grid);
+    // Makes the cells still missing now: for what needs every cell.
+    void completeGrid();
+    void gridMade();
+    bool isGridMade() const;
+    // After a run: cells still lacking near the view, or read again, or the
+    // next fill while the budget has room; else the folder is complete.
+    void continueFill();
 
-    ThumbView *view = nullptr;
+    // The window's widgets go before its scenes: a result handed over as
+    // the scene goes (its pictures trimmed to the budget) finds no view.
+    QPointer<ThumbView> view;
     QList<Thumb *> thumbs; // one reference each
     // The thumbnails of the current run in decoding order; one reference each
     // while the run lasts, and unchanged until it is over.
@@ -167,4 +183,12 @@ private:
     int followedRow = -1;
     // setFolder scrolls on its own account: that is the start, not a move.
     bool settingFolder = false;
+    // Cells a large folder's grid will have once all are made (thumbs holds
+    // those made so far, from the top; 0 once all are), and the grid being
+    // made; slices of an earlier grid are ignored.
+    static constexpr int gridSlice = 4000;
+    int cellsWanted = 0;
+    // Cells made when the current run began.
+    int runGridSize = 0;
+    int gridsStarted = 0;
 };

@@ -335,6 +335,19 @@ bool PicStore::loadFolder(const QString &folderPath,
                           int &folderId,
                           const QStringList &earlierSpellings)
 {
+    bool stored = false;
+    if (!folderIdFor(folderPath, folderId, stored, earlierSpellings))
+        return false;
+    if (stored)
+        readRows(connection(), folderId, records);
+    return true;
+}
+
+bool PicStore::folderIdFor(const QString &folderPath,
+                           int &folderId,
+                           bool &stored,
+                           const QStringList &earlierSpellings)
+{
     if (!open())
         return false;
     QString error;
@@ -350,13 +363,18 @@ bool PicStore::loadFolder(const QString &folderPath,
         return false;
     case FolderLookup::New:
         folderId = id;
+        stored = false;
         return true;
     case FolderLookup::Stored:
         folderId = id;
+        stored = true;
         break;
     }
+    return true;
+}
 
-    QSqlDatabase db = connection();
+void PicStore::readRows(QSqlDatabase db, int folderId, QHash<QString, PicState *> &records)
+{
     {
         QSqlQuery count(db);
         if (count.exec(QString::fromLatin1(countPics).arg(folderId)) && count.next())
@@ -366,7 +384,7 @@ bool PicStore::loadFolder(const QString &folderPath,
     QSqlQuery rows(db);
     rows.setForwardOnly(true);
     if (!rows.exec(QString::fromLatin1(selectPics).arg(folderId)))
-        return true;
+        return;
     while (rows.next()) {
         PicState *record = new PicState(rows);
         // A repeated name replaces the earlier record, whose reference the map held.
@@ -375,7 +393,49 @@ bool PicStore::loadFolder(const QString &folderPath,
             slot->release();
         slot = record;
     }
-    return true;
+}
+
+bool PicStore::readRecords(const QString &databaseFile,
+                           int folderId,
+                           QHash<QString, PicState *> &records)
+{
+    if (databaseFile.isEmpty())
+        return false;
+    // One connection per call and thread: Qt's connections belong to the
+    // thread that made them.
+    static QAtomicInt made {0};
+    const QString name = QStringLiteral("varnel-reader-%1").arg(made.fetchAndAddRelaxed(1));
+    bool read = false;
+    {
+        QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
+        db.setDatabaseName(databaseFile);
+        db.setConnectOptions(QStringLiteral("QSQLITE_OPEN_READONLY"));
+        if (db.open()) {
+            readRows(db, folderId, records);
+            read = true;
+        }
+        db.close();
+    }
+    QSqlDatabase::removeDatabase(name);
+    return read;
+}
+
+PicState *PicStore::readRecord(int folderId, const QString &name)
+{
+    if (!open())
+        return nullptr;
+    QSqlQuery row(connection());
+    row.setForwardOnly(true);
+    row.prepare(QString::fromLatin1(selectPics).arg(folderId) + QLatin1String(" AND name=?"));
+    row.addBindValue(bindable(name));
+    if (!row.exec() || !row.next())
+        return nullptr;
+    return new PicState(row);
+}
+
+QString PicStore::fileName() const
+{
+    return opened ? connection().databaseName() : QString();
 }
 
 bool PicStore::commit(const QList<PicState *> &records, int folderId)

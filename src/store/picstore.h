@@ -44,6 +44,25 @@ public:
                     QHash<QString, PicState *> &records,
                     int &folderId,
                     const QStringList &earlierSpellings = QStringList());
+    // The first half of loadFolder: sets folderId, and stored to whether the
+    // folder has rows to read (false for a folder new to the store). False
+    // when the store cannot open or the folder cannot be added.
+    bool folderIdFor(const QString &folderPath,
+                     int &folderId,
+                     bool &stored,
+                     const QStringList &earlierSpellings = QStringList());
+    // The second half, on any thread: the folder's stored records (one
+    // reference each, passed to the caller) read from the store's file
+    // (fileName()) through a read-only connection of the calling thread's
+    // own, so that a listing thread reads them beside the GUI thread's.
+    static bool readRecords(const QString &databaseFile,
+                            int folderId,
+                            QHash<QString, PicState *> &records);
+    // The stored record of one entry of the folder (a new reference), or null
+    // when the store holds none.
+    PicState *readRecord(int folderId, const QString &name);
+    // The file of the open store; empty while it is not open.
+    QString fileName() const;
     // Writes the changed and deleted records of one listing in one transaction.
     // A batch that fails is rolled back and shown; its records stay changed, so
     // the next commit writes them.
@@ -83,6 +102,8 @@ private:
                              const QStringList &earlierSpellings,
                              int &id,
                              QString &error);
+    // Reads the folder's rows through db into records.
+    static void readRows(QSqlDatabase db, int folderId, QHash<QString, PicState *> &records);
     // Drops the default connection entirely, so a later open starts afresh.
     void dropConnection();
 

@@ -44,6 +44,17 @@ struct Held
     ~Held() { if (listing) listing->release(); }
     FolderList *operator->() const { return listing; }
 };
+// The entries a listing made on the GUI thread has, in its order.
+QFileInfoList EntrySorterOrder(const QString &folder)
+{
+    FolderList *listing = FolderList::acquire(folder);
+    QFileInfoList infos;
+    for (const PicState *record : listing->entries)
+        infos << QFileInfo(QDir(folder).filePath(record->name));
+    listing->release();
+    FolderList::releaseAll();
+    return infos;
+}
 } // namespace
 
 class TestFolderList : public QObject
@@ -334,6 +345,80 @@ private slots:
         QVERIFY(count.exec("SELECT COUNT(*) FROM Pics") && count.next());
         QCOMPARE(count.value(0).toInt(), 21);
         listing->release();
+    }
+
+    // A folder listed and its records made on a listing thread: the same
+    // entries as a listing made here, the views stored in an earlier run
+    // read through the thread's own connection, and a new folder's id one
+    // that later commits and listings use.
+    void preparedInBackground_data()
+    {
+        QTest::addColumn<bool>("storedBefore");
+        QTest::newRow("views stored in an earlier run") << true;
+        QTest::newRow("a folder new to the store") << false;
+    }
+    void preparedInBackground()
+    {
+        QFETCH(bool, storedBefore);
+        const QString folder = makeFolder(storedBefore ? "prepstored" : "prepnew",
+                                          {"b.jpg", "a.jpg", "c.png", "notes.txt"},
+                                          {"x"});
+        if (storedBefore) {
+            Held earlier(FolderList::acquire(folder));
+            FolderList::setCurrentFolderList(earlier.listing);
+            earlier->entries.at(2)->setRotation(90, true);
+            earlier->entries.at(2)->flip(false);
+            FolderList::commitCurrent();
+            FolderList::setCurrentFolderList(nullptr);
+        }
+        FolderList::releaseAll();
+        QStringList expected;
+        for (const QFileInfo &info : EntrySorterOrder(folder))
+            expected << info.fileName();
+
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder);
+        future.waitForFinished();
+        FolderList::PreparedPtr prepared = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        QVERIFY(prepared);
+        Held listing(FolderList::acquire(folder, prepared));
+        QVERIFY(listing.listing);
+        QCOMPARE(listing->path, QFileInfo(folder).canonicalFilePath());
+        QStringList names;
+        for (int i = 0; i < listing->entries.size(); ++i) {
+            const PicState *record = listing->entries.at(i);
+            names << record->name;
+            QCOMPARE(listing->nameIndex.value(record->name, -1), i);
+            QCOMPARE(record->refCount(), 1); // the listing's own, nothing leaked
+        }
+        QCOMPARE(names, expected);
+        QCOMPARE(listing->firstPicture, 2); // "..", then x
+        QCOMPARE(listing->entryCount(false), 3);
+        // Taken by the listing: nothing left to release twice.
+        QVERIFY(prepared->entries.isEmpty());
+        prepared.reset();
+
+        PicState *a = listing->entries.at(2);
+        QCOMPARE(a->name, QStringLiteral("a.jpg"));
+        QCOMPARE(a->inStore, storedBefore);
+        QCOMPARE(a->rotation, storedBefore ? 90.0 : 0.0);
+        QCOMPARE(a->vflip, storedBefore ? -1 : 1);
+        QVERIFY(!listing->entries.at(3)->inStore);
+
+        // The id found for it is the one its views are stored under.
+        FolderList::setCurrentFolderList(listing.listing);
+        listing->entries.at(3)->setRotation(180, true);
+        FolderList::commitCurrent();
+        FolderList::setCurrentFolderList(nullptr);
+        const int id = listing->folderId;
+        listing.listing->release();
+        listing.listing = nullptr;
+        FolderList::releaseAll();
+        Held again(FolderList::acquire(folder));
+        QCOMPARE(again->folderId, id);
+        QCOMPARE(again->entries.at(3)->name, QStringLiteral("b.jpg"));
+        QCOMPARE(again->entries.at(3)->rotation, 180.0);
+        QCOMPARE(again->entries.at(2)->rotation, storedBefore ? 90.0 : 0.0);
     }
 
     void roundTripThroughStore()

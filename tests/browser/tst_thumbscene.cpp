@@ -10,6 +10,7 @@
 #include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
+#include "imageview/toolids.h"
 #include "input.h"
 #include "base/settingskeys.h"
 #include "testfolder.h"
@@ -17,6 +18,8 @@
 #include <QScrollBar>
 
 #include <unistd.h>
+
+#include <functional>
 
 namespace {
 
@@ -724,6 +727,9 @@ private slots:
         Keys::FolderDisplay.write(0);
         const QString folder = linkedFolder("large", 3000, jpeg);
         QVERIFY(!folder.isEmpty());
+        // Shown inside the opening however slowly the listing thread runs
+        // (under a sanitizer): what is checked here is the run after it.
+        FolderList::listingPatience = 20000;
         MainWindow window;
         started(window);
         window.openArguments({QCoreApplication::applicationFilePath(), folder});
@@ -916,6 +922,158 @@ private slots:
         QCOMPARE(scene->thumbnails().size(), later.isEmpty() ? 30 : 12);
         QCOMPARE(window.directory(), expected);
         QVERIFY(window.windowTitle().contains(QFileInfo(expected).fileName()));
+    }
+
+    // A folder of more cells than the grid makes in one turn of the event
+    // loop: the window answers (a posted event, as a key would be) while the
+    // rest are made, and the grid that results is the one made at once: every
+    // entry's cell, in its place, the references balanced. What needs every
+    // cell (End) makes the rest at once.
+    void largeGridMadeInSlices_data()
+    {
+        QTest::addColumn<bool>("pressEnd"); // End before the slices are done
+        QTest::newRow("made from the event loop") << false;
+        QTest::newRow("End makes the rest at once") << true;
+    }
+    void largeGridMadeInSlices()
+    {
+        QFETCH(bool, pressEnd);
+        Keys::FolderDisplay.write(0);
+        const int count = 9500;
+        const QString folder = linkedFolder(pressEnd ? "slicedend" : "sliced", count, small);
+        QVERIFY(!folder.isEmpty());
+        FolderList::listingPatience = 20000; // shown inside openFolder
+        Thumb::setPictureBudget(0);          // runs end once the view is filled
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.openFolder(folder);
+        QCOMPARE(shownFolder(scene), folder);
+        const int madeAtOnce = scene->thumbnails().size();
+        QVERIFY2(madeAtOnce > 0 && madeAtOnce < count, qPrintable(QString::number(madeAtOnce)));
+        // The scroll bar has the whole folder's range from the start.
+        const int rows = (count + scene->columnCount() - 1) / scene->columnCount();
+        QCOMPARE(int(scene->sceneRect().height()), rows * Thumb::cellHeight());
+
+        if (pressEnd) {
+            QTest::keyClick(browserView(window)->viewport(), Qt::Key_End);
+            QCOMPARE(scene->thumbnails().size(), count);
+            QCOMPARE(selectedNames(scene), QStringList({QStringLiteral("p%1.jpg").arg(count - 1)}));
+        } else {
+            int madeWhenAnswered = -1;
+            struct Probe : QObject
+            {
+                std::function<void()> seen;
+                bool event(QEvent *event) override
+                {
+                    if (event->type() != QEvent::User)
+                        return QObject::event(event);
+                    seen();
+                    return true;
+                }
+            } probe;
+            probe.seen = [&] { madeWhenAnswered = scene->thumbnails().size(); };
+            QCoreApplication::postEvent(&probe, new QEvent(QEvent::User));
+            QTRY_VERIFY(madeWhenAnswered >= 0);
+            QVERIFY2(madeWhenAnswered < count, qPrintable(QString::number(madeWhenAnswered)));
+            QTRY_COMPARE(scene->thumbnails().size(), count);
+        }
+        FolderList *listing = scene->listing();
+        QVERIFY(listing);
+        const int columns = scene->columnCount();
+        for (int i = 0; i < count; ++i) {
+            Thumb *thumb = scene->thumbnails().at(i);
+            QCOMPARE(listing->entries.at(i)->thumb, thumb);
+            QCOMPARE(thumb->scene(), scene);
+            QCOMPARE(thumb->pos(),
+                     QPointF((i % columns) * Thumb::cellWidth(),
+                             (i / columns) * Thumb::cellHeight()));
+        }
+        // The cells in view are filled wherever the view went.
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QTRY_VERIFY2_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(),
+                                  qPrintable(unfilled(*scene, shown).join(' ')),
+                                  30000);
+        QTRY_VERIFY_WITH_TIMEOUT(scene->loadWatcher().isFinished(), 30000);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(scene->thumbnails().at(i)->refCount(), 2); // the grid's and the record's
+        listing->release();
+    }
+
+    // A picture opened before its folder is listed shows at once, with its
+    // own record; steps taken before the listing arrives are kept and lead
+    // where they would have led, the edits made meanwhile stay on the
+    // record the listing then holds, and the browser asked for meanwhile
+    // shows the folder once it is listed.
+    void pictureBeforeItsFolderIsListed_data()
+    {
+        QTest::addColumn<QList<int>>("moves"); // navigation codes before the listing
+        QTest::addColumn<QString>("expected"); // the picture on show after it
+        QTest::newRow("no step") << QList<int>() << "p0005.jpg";
+        QTest::newRow("two steps on") << QList<int>({NavCode::Next, NavCode::Next}) << "p0007.jpg";
+        QTest::newRow("back past the first wraps")
+                << QList<int>({NavCode::First, NavCode::Previous}) << "p0011.jpg";
+        QTest::newRow("last, then one back")
+                << QList<int>({NavCode::Last, NavCode::Previous}) << "p0010.jpg";
+        QTest::newRow("there and back")
+                << QList<int>({NavCode::Next, NavCode::Previous}) << "p0005.jpg";
+    }
+    void pictureBeforeItsFolderIsListed()
+    {
+        QFETCH(QList<int>, moves);
+        QFETCH(QString, expected);
+        Keys::FolderDisplay.write(0);
+        const QString folder
+                = copiedFolder("early" + QString::number(moves.size()) + QTest::currentDataTag(),
+                               12,
+                               small);
+        FolderList::listingPatience = -1; // never waits for a listing
+        MainWindow window;
+        started(window);
+        window.openFile(QDir(folder).filePath("p0005.jpg"));
+        PicScene *picScene = window.imageScene();
+        QString path;
+        PicState *first = picScene->currentState(path);
+        QVERIFY(first);
+        QCOMPARE(first->name, QStringLiteral("p0005.jpg"));
+        FolderList *listing = picScene->listing();
+        QVERIFY(listing);
+        QVERIFY(listing->pending);
+        QCOMPARE(listing->entryCount(false), 1);
+        first->setRotation(90, true);
+        for (int code : moves) {
+            picScene->navigate(code);
+            PicState *still = picScene->currentState(path);
+            QCOMPARE(still, first); // stays until the listing is in
+            still->release();
+        }
+        window.showSyncedThumb(); // B
+        QCOMPARE(window.view(), 8);
+
+        QVERIFY(FolderList::waitForListings(10000));
+        QTRY_VERIFY(!listing->pending);
+        QCOMPARE(listing->entryCount(false), 12);
+        // The record shown first is the listing's own entry, edits and all.
+        QCOMPARE(listing->entries.at(5), first);
+        QCOMPARE(first->rotation, 90.0);
+        PicState *shown = picScene->currentState(path);
+        QVERIFY(shown);
+        QCOMPARE(shown->name, expected);
+        QCOMPARE(listing->entries.at(listing->current), shown);
+        // The listing's, the scene's, this one, and first when it is the same.
+        QCOMPARE(shown->refCount(), shown == first ? 4 : 3);
+        shown->release();
+        for (const PicState *record : qAsConst(listing->entries)) {
+            if (record != shown)
+                QCOMPARE(record->refCount(), first == record ? 2 : 1);
+        }
+        first->release();
+        // The browser shows the folder, the image view's picture selected.
+        ThumbScene *scene = window.browserScene();
+        QTRY_COMPARE(shownFolder(scene), folder);
+        QCOMPARE(scene->thumbnails().size(), 12);
+        QCOMPARE(selectedNames(scene), QStringList({expected}));
+        listing->release();
     }
 
     void refreshKeepsSelection()

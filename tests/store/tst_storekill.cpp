@@ -99,6 +99,16 @@ int closeWindow(const QString &folder, int mark)
             return 3;
         QCoreApplication::processEvents();
         window.openFile(QDir(folder).filePath(QStringLiteral("0000.png")));
+        // The picture shows at once; its folder's listing may come a moment
+        // later from its own thread.
+        const bool listed = QTest::qWaitFor(
+                [] {
+                    const FolderList *shown = FolderList::currentFolderList();
+                    return shown && !shown->pending;
+                },
+                20000);
+        if (!listed)
+            return 4;
         FolderList *listing = FolderList::currentFolderList();
         if (!listing || listing->entryCount(false) != closingEntries)
             return 4;
