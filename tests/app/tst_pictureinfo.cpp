@@ -7,6 +7,7 @@
 #include "prefs/settingskeys.h"
 #include "testfolder.h"
 
+#include <QColorSpace>
 #include <QFile>
 #include <QLocale>
 #include <QMutex>
@@ -184,6 +185,12 @@ private slots:
         const QString path = dir.filePath("photo/p.jpg");
         QDir().mkpath(QFileInfo(path).path());
         QVERIFY(QImage(32, 24, QImage::Format_RGB32).save(path, "JPEG"));
+        const QString iccFile = dir.filePath("photo/p3.icc");
+        QFile icc(iccFile);
+        QVERIFY(icc.open(QIODevice::WriteOnly));
+        icc.write(QColorSpace(QColorSpace::DisplayP3).iccProfile());
+        icc.close();
+        QVERIFY(runExiftool({QStringLiteral("-ICC_Profile<=") + iccFile, path}));
         QVERIFY(runExiftool({QStringLiteral("-Make=Camerawright"), QStringLiteral("-Model=CW 5"),
                              QStringLiteral("-LensModel=CW 24-70mm"),
                              QStringLiteral("-ExposureTime=1/250"), QStringLiteral("-FNumber=2.8"),
@@ -209,6 +216,7 @@ private slots:
         QCOMPARE(valueOf(rows, "Title"), QStringLiteral("Tower"));
         QCOMPARE(valueOf(rows, "Keywords"), QStringLiteral("iron"));
         QCOMPARE(valueOf(rows, "City"), QStringLiteral("Paris"));
+        QCOMPARE(valueOf(rows, "Colour profile"), QStringLiteral("Display P3"));
     }
 
     // The panel in the window: rows for the photo, a word for a picture
