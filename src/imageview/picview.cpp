@@ -830,8 +830,9 @@ void PicView::drawInfo(QPainter *painter)
     const int margin = metrics.height() / 2;
     const QString line
             = metrics.elidedText(text, Qt::ElideMiddle, qMax(0, port.width() - 4 * margin));
-    const QRect band(margin, margin, metrics.horizontalAdvance(line) + 2 * margin,
-                     metrics.height() + margin);
+    // The bottom-left corner: full screen's sliding tool bar comes in at the top.
+    QRect band(0, 0, metrics.horizontalAdvance(line) + 2 * margin, metrics.height() + margin);
+    band.moveBottomLeft(QPoint(margin, port.height() - 1 - margin));
     // White on a dark, half-clear band: legible on light and dark pictures.
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);

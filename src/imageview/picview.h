@@ -128,7 +128,7 @@ public:
     void setNotice(const QString &text);
     QString notice() const { return noticeText; }
 
-    // The info overlay: a line in the top-left corner naming the picture,
+    // The info overlay: a line in the bottom-left corner naming the picture,
     // its place in the folder, its size and the zoom, read afresh at each
     // paint so that it follows every zoom and step. Off by default.
     void setInfoShown(bool on);
