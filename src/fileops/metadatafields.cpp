@@ -1,5 +1,7 @@
 #include "metadatafields.h"
 
+#include "picturemetadata.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
 #include <QFile>
@@ -8,7 +10,6 @@
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
 #include <exiv2/exiv2.hpp>
-#include <exiv2/webpimage.hpp>
 #pragma GCC diagnostic pop
 #include <lcms2.h>
 
@@ -25,25 +26,6 @@ QString tr(const char *text)
 
 // Files larger than this are not read whole for their metadata.
 constexpr qint64 maxFileBytes = 512LL * 1024 * 1024;
-
-// The kinds whose metadata the library reads well; it takes HEIF or AVIF for
-// a movie, whose parsers can loop for ever.
-bool isReadKind(int type)
-{
-    switch (type) {
-    case Exiv2::ImageType::jpeg:
-    case Exiv2::ImageType::png:
-    case Exiv2::ImageType::tiff:
-    case Exiv2::ImageType::webp:
-    case Exiv2::ImageType::cr2:
-    case Exiv2::ImageType::orf:
-    case Exiv2::ImageType::rw2:
-    case Exiv2::ImageType::raf:
-        return true;
-    default:
-        return false;
-    }
-}
 
 template<typename Datum, typename Data, typename Key>
 const Datum *find(const Data &data, const char *key)
@@ -266,7 +248,7 @@ QList<MetadataRow> readBytes(const QByteArray &bytes)
         return {};
     try {
         const auto *data = reinterpret_cast<const Exiv2::byte *>(bytes.constData());
-        if (!isReadKind(Exiv2::ImageFactory::getType(data, long(bytes.size()))))
+        if (!PictureMetadata::isReadKind(bytes))
             return {};
         std::unique_ptr<Exiv2::Image> image(
                 Exiv2::ImageFactory::open(data, long(bytes.size())).release());
