@@ -256,6 +256,11 @@ private slots:
         QVERIFY(panel->rows().isEmpty());
         QCOMPARE(panel->message(), QStringLiteral("This picture carries no metadata."));
 
+        action("Next Image")->trigger();
+        QTRY_COMPARE(panel->file(), broken);
+        QTRY_VERIFY(!panel->isReading());
+        QVERIFY(panel->rows().isEmpty());
+        QCOMPARE(panel->message(), QStringLiteral("This picture carries no metadata."));
         QCOMPARE(MetadataFields::read(broken), QList<MetadataRow>());
         QCOMPARE(MetadataFields::read(dir.filePath("panel/missing.jpg")), QList<MetadataRow>());
 
