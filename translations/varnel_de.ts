@@ -275,6 +275,14 @@
         <source>Printing %1</source>
         <translation>%1 wird gedruckt</translation>
     </message>
+    <message>
+        <source>Picture Info</source>
+        <translation>Bildinfo</translation>
+    </message>
+    <message>
+        <source>Metadata Panel</source>
+        <translation>Metadatenleiste</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -285,6 +293,108 @@
     <message>
         <source>&lt;span style=&apos;font-weight: normal&apos;&gt;File could not be found: %1&lt;/span&gt;</source>
         <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Die Datei wurde nicht gefunden: %1&lt;/span&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>MetadataFields</name>
+    <message>
+        <source>Camera make</source>
+        <translation>Kamerahersteller</translation>
+    </message>
+    <message>
+        <source>Camera model</source>
+        <translation>Kameramodell</translation>
+    </message>
+    <message>
+        <source>Lens</source>
+        <translation>Objektiv</translation>
+    </message>
+    <message>
+        <source>Exposure time</source>
+        <translation>Belichtungszeit</translation>
+    </message>
+    <message>
+        <source>Aperture</source>
+        <translation>Blende</translation>
+    </message>
+    <message>
+        <source>ISO</source>
+        <translation>ISO</translation>
+    </message>
+    <message>
+        <source>Focal length</source>
+        <translation>Brennweite</translation>
+    </message>
+    <message>
+        <source>Date taken</source>
+        <translation>Aufnahmedatum</translation>
+    </message>
+    <message>
+        <source>GPS position</source>
+        <translation>GPS-Position</translation>
+    </message>
+    <message>
+        <source>Title</source>
+        <translation>Titel</translation>
+    </message>
+    <message>
+        <source>Description</source>
+        <translation>Beschreibung</translation>
+    </message>
+    <message>
+        <source>Author</source>
+        <translation>Urheber</translation>
+    </message>
+    <message>
+        <source>Copyright</source>
+        <translation>Copyright</translation>
+    </message>
+    <message>
+        <source>Keywords</source>
+        <translation>Stichwörter</translation>
+    </message>
+    <message>
+        <source>City</source>
+        <translation>Ort</translation>
+    </message>
+    <message>
+        <source>Software</source>
+        <translation>Software</translation>
+    </message>
+    <message>
+        <source>Colour profile</source>
+        <translation>Farbprofil</translation>
+    </message>
+</context>
+<context>
+    <name>MetadataPanel</name>
+    <message>
+        <source>Metadata</source>
+        <translation>Metadaten</translation>
+    </message>
+    <message>
+        <source>Field</source>
+        <translation>Feld</translation>
+    </message>
+    <message>
+        <source>Value</source>
+        <translation>Wert</translation>
+    </message>
+    <message>
+        <source>No picture on show.</source>
+        <translation>Kein Bild wird gezeigt.</translation>
+    </message>
+    <message>
+        <source>Reading...</source>
+        <translation>Wird gelesen...</translation>
+    </message>
+    <message>
+        <source>This picture carries no metadata.</source>
+        <translation>Dieses Bild enthält keine Metadaten.</translation>
+    </message>
+    <message>
+        <source>Picture metadata</source>
+        <translation>Metadaten des Bildes</translation>
     </message>
 </context>
 <context>
@@ -372,6 +482,13 @@
     <message>
         <source>All Picture Files (%1)</source>
         <translation>Alle Bilddateien (%1)</translation>
+    </message>
+</context>
+<context>
+    <name>PictureInfo</name>
+    <message>
+        <source>%1 %</source>
+        <translation>%1 %</translation>
     </message>
 </context>
 <context>

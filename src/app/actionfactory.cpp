@@ -78,6 +78,7 @@ enum class Entry {
     RecentFiles,   // the Recent Files submenu
     SortOrderMenu, // begins the Sort Order submenu
     EndSubmenu,    // back to the menu the submenu is in, separator after it
+    Check,         // an EnAction with keys that is ticked on and off
 };
 
 constexpr bool sep = true;
@@ -103,6 +104,11 @@ Command action(const char *text, const char *icon, std::initializer_list<Key> ke
                bool separatorAfter = false, bool groupToggle = false)
 {
     return {Entry::Action, text, icon, keys, slot, views, states, separatorAfter, groupToggle};
+}
+
+Command check(const char *text, std::initializer_list<Key> keys, const char *slot, int views)
+{
+    return {Entry::Check, text, "", keys, slot, views, StateId::AnyState, false, false};
 }
 
 Command special(Entry entry, const char *text = "", int views = ViewId::AnyView,
@@ -215,6 +221,12 @@ const Menu &viewMenu()
                            SLOT(syncToImage()), Browser, AnyState, sep),
                     special(Entry::Toggle, QT_TRANSLATE_NOOP("MainActions", "ToolBar"),
                             AnyView, SLOT(toggleToolBar())),
+                    // What the picture is: a line over the picture and a dock.
+                    check(QT_TRANSLATE_NOOP("MainActions", "Picture Info"),
+                          {key(Qt::CTRL | Qt::Key_I)}, SLOT(togglePictureInfo()),
+                          ImageOrSlideshow),
+                    check(QT_TRANSLATE_NOOP("MainActions", "Metadata Panel"),
+                          {key(Qt::Key_E)}, SLOT(toggleMetadataPanel()), AnyView),
             }};
     return menu;
 }
@@ -322,7 +334,8 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
     QMenu *outer = nullptr;
     for (const Command &c : menu.commands) {
         switch (c.entry) {
-        case Entry::Action: {
+        case Entry::Action:
+        case Entry::Check: {
             EnAction *made = ActionFactory::addAction(builder, tr(c.text),
                                                       QString::fromLatin1(c.icon),
                                                       c.keys.empty() ? QKeySequence()
@@ -335,6 +348,8 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
                     shortcuts.append(k.sequence());
                 made->setShortcuts(shortcuts);
             }
+            if (c.entry == Entry::Check)
+                made->setCheckable(true);
             break;
         }
         case Entry::Toggle:
@@ -542,7 +557,7 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "Zoom to Fit", "Actual Size", "", "Rotate Left", "Rotate Right", "",
                             "Flip Horizontal", "Flip Vertical", "", "Zoom Tool", "Rotate Tool",
                             "Crop Tool", "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                            "Reset to Original"}),
+                            "Reset to Original", "", "Picture Info", "Metadata Panel"}),
                      imageMenuKind, builder.window, nullptr);
     if (toolBar)
         addActionsByName(mainToolBarNames(), 0, nullptr, toolBar);

@@ -4,6 +4,7 @@
 #include "actionfactory.h"
 #include "base/appglobals.h"
 #include "mainwindow.h"
+#include "metadatapanel.h"
 #include "printing.h"
 #include "base/prompts.h"
 #include "recentfiles.h"
@@ -18,6 +19,7 @@
 #include "help/helpbrowser.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
+#include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "prefs/prefdialog.h"
@@ -98,6 +100,7 @@ void MainActions::setup(QString &directory)
         if (fullScreenAction)
             windowedFullScreenKeys = fullScreenAction->shortcuts();
         slideShowAction = ActionFactory::actionByName(tr("Slideshow"));
+        setupPictureInfo(window);
     }
 
     directory = startDirectory();
@@ -160,6 +163,50 @@ void MainActions::toggleToolBar()
 void MainActions::toggleStatusBar()
 {
     toggleBar(statusBar, statusBarAction, 2);
+}
+
+void MainActions::setupPictureInfo(MainWindow *window)
+{
+    metadata = new MetadataPanel(window);
+    // The command shows and hides it: one place keeps its state.
+    metadata->setFeatures(QDockWidget::DockWidgetMovable | QDockWidget::DockWidgetFloatable);
+    window->addDockWidget(Qt::RightDockWidgetArea, metadata);
+    connect(window, &MainWindow::titleFileChanged, metadata, &MetadataPanel::showFile);
+    const bool panelShown = Keys::ShowMetadataPanel.read();
+    metadata->setVisible(panelShown);
+    if (QAction *action = ActionFactory::actionByName(tr("Metadata Panel")))
+        action->setChecked(panelShown);
+
+    const bool infoShown = Keys::ShowPictureInfo.read();
+    if (QAction *action = ActionFactory::actionByName(tr("Picture Info")))
+        action->setChecked(infoShown);
+    // The image page exists from the start; the scene attaches it later.
+    if (PicView *view = window->findChild<PicView *>())
+        view->setInfoShown(infoShown);
+}
+
+void MainActions::togglePictureInfo()
+{
+    QAction *action = ActionFactory::actionByName(tr("Picture Info"));
+    MainWindow *window = mainWindow();
+    if (!action || !window)
+        return;
+    if (!(window->view() & ViewId::ImageOrSlideshow))
+        return;
+    const bool on = action->isChecked();
+    Keys::ShowPictureInfo.write(on);
+    if (PicView *view = window->findChild<PicView *>())
+        view->setInfoShown(on);
+}
+
+void MainActions::toggleMetadataPanel()
+{
+    QAction *action = ActionFactory::actionByName(tr("Metadata Panel"));
+    if (!action || !metadata)
+        return;
+    const bool on = action->isChecked();
+    Keys::ShowMetadataPanel.write(on);
+    metadata->setVisible(on);
 }
 
 void MainActions::checkToolAction(int tool)

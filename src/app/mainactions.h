@@ -11,6 +11,7 @@
 class AutoUpdater;
 class HelpBrowser;
 class MainWindow;
+class MetadataPanel;
 class PicScene;
 class QAction;
 class QPoint;
@@ -41,6 +42,7 @@ public:
     QToolBar *mainToolBar() const { return toolBar; }
     AutoUpdater *updateChecker() const { return updater.get(); }
     HelpBrowser *helpWindow() const;
+    MetadataPanel *metadataPanel() const { return metadata; }
 
     // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
     // other values, or a tool without its action, do nothing.
@@ -71,6 +73,8 @@ public slots:
 private slots:
     void toggleToolBar();
     void toggleStatusBar();
+    void togglePictureInfo();
+    void toggleMetadataPanel();
     void preferences();
     void openRecent();
     void saveAs();
@@ -130,6 +134,8 @@ private:
     // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
     // for full screen (entering) or the window.
     void showFullScreenSurface(bool entering);
+    // The info line and the metadata dock as the settings keep them.
+    void setupPictureInfo(MainWindow *window);
 
     // A context menu of the views is running: the window system's key event
     // that follows its context-menu request opens no second one.
@@ -141,6 +147,7 @@ private:
     QAction *toolBarAction = nullptr;
     QAction *statusBarAction = nullptr; // no action shows the status bar
     QToolBar *toolBar = nullptr;
+    MetadataPanel *metadata = nullptr; // a dock of the window
     QStatusBar *statusBar = nullptr;
     QList<QKeySequence> windowedFullScreenKeys; // Full Screen's keys outside full screen
     QPointer<HelpBrowser> helpBrowser; // made at the first help(), owned

@@ -555,6 +555,7 @@ void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
     if (path.isEmpty())
         return;
     setTitle(name);
+    emit titleFileChanged(path);
     if (addToRecent)
         RecentFiles::addRecentFile(path, true);
 }

@@ -80,6 +80,9 @@ public:
 signals:
     void viewChanged(int newView);
     void stateChanged(int newState);
+    // The file that names the window changed (the picture on show, or the
+    // browser's selected file).
+    void titleFileChanged(const QString &path);
 
 public slots:
     void showSyncedThumb();

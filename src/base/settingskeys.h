@@ -48,6 +48,8 @@ inline const SettingKey<QByteArray> PrefDialogGeometry{"PrefDialog/Geometry", QB
 inline const SettingKey<QByteArray> HelpGeometry{"Help/Geometry", QByteArray()};
 inline const SettingKey<QByteArray> MainWindowGeometry{"MainWindow/Geometry", QByteArray()};
 inline const SettingKey<int> MainWindowToolbars{"MainWindow/Toolbars", 1};   // bit 0 tool bar, bit 1 status bar
+inline const SettingKey<bool> ShowPictureInfo{"MainWindow/PictureInfo", false};     // the Image View's info line
+inline const SettingKey<bool> ShowMetadataPanel{"MainWindow/MetadataPanel", false}; // the metadata dock
 
 // Recent files and folders
 inline const SettingKey<QStringList> RecentFileList{"RecentFileList", QStringList()};

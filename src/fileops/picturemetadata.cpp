@@ -177,6 +177,17 @@ bool PictureMetadata::isEmpty() const
            && d->comment.empty();
 }
 
+bool PictureMetadata::isReadKind(const QByteArray &fileBytes)
+{
+    try {
+        return ::isReadKind(Exiv2::ImageFactory::getType(
+                reinterpret_cast<const Exiv2::byte *>(fileBytes.constData()),
+                long(fileBytes.size())));
+    } catch (...) {
+        return false;
+    }
+}
+
 QByteArray PictureMetadata::iccProfile() const
 {
     return d->icc;
@@ -195,7 +206,7 @@ bool PictureMetadata::read(const QByteArray &fileBytes)
         return false;
     initLibrary();
     try {
-        if (!isReadKind(Exiv2::ImageFactory::getType(
+        if (!::isReadKind(Exiv2::ImageFactory::getType(
                     reinterpret_cast<const Exiv2::byte *>(fileBytes.constData()),
                     long(fileBytes.size()))))
             return false;

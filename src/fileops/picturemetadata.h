@@ -28,6 +28,11 @@ public:
 
     QByteArray iccProfile() const;
 
+    // Whether the metadata of a file with these bytes is read at all: the
+    // kinds the library reads well (not HEIF or AVIF, which it takes for
+    // movies whose parsers can loop for ever).
+    static bool isReadKind(const QByteArray &fileBytes);
+
     // Whether a file of this format (lower-case suffix) can carry it.
     static bool canCarry(const QByteArray &format);
 

@@ -456,6 +456,24 @@ PicState *PicScene::currentState(QString &folderPath) const
     return state;
 }
 
+PictureInfo PicScene::info() const
+{
+    PictureInfo facts;
+    if (!folderList || !state)
+        return facts;
+    const QString path = folderList->entryPath(state->name);
+    facts.name = state->name;
+    facts.count = folderList->entryCount(false);
+    const int index = folderList->nameIndex.value(state->name, -1);
+    if (index >= folderList->firstPicture)
+        facts.position = index - folderList->firstPicture + 1;
+    facts.pixels = pic->pictureSize();
+    const QFileInfo file(path);
+    facts.bytes = file.exists() ? file.size() : -1;
+    facts.zoomPercent = isPictureEmpty() ? 0 : zoomScale() * 100.0;
+    return facts;
+}
+
 QString PicScene::currentFilePath() const
 {
     if (!folderList || !state)

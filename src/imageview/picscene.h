@@ -1,6 +1,7 @@
 #pragma once
 
 #include "browser/basescene.h"
+#include "pictureinfo.h"
 
 #include "decode/filestamp.h"
 
@@ -63,6 +64,9 @@ public:
     // The current record with a new reference, and its folder's path.
     PicState *currentState(QString &folderPath) const;
     QString currentFilePath() const;
+    // What the info overlay names: the file, its place among the folder's
+    // pictures, the picture's size and the view's zoom.
+    PictureInfo info() const;
     // Records the view's centre and crop into the current state.
     void recordCurrent();
     // Scene point at the viewport's exact middle (PicView::exactCenter).

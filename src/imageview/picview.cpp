@@ -794,9 +794,60 @@ void PicView::setNotice(const QString &text)
     viewport()->update();
 }
 
+void PicView::setInfoShown(bool on)
+{
+    if (on == infoShown)
+        return;
+    infoShown = on;
+    viewport()->update();
+}
+
+QString PicView::infoText() const
+{
+    const PicScene *scene = picScene();
+    if (!infoShown || !scene)
+        return QString();
+    return scene->info().line();
+}
+
+void PicView::scrollContentsBy(int dx, int dy)
+{
+    BaseView::scrollContentsBy(dx, dy);
+    if (infoShown || !noticeText.isEmpty())
+        viewport()->update();
+}
+
+void PicView::drawInfo(QPainter *painter)
+{
+    const QString text = infoText();
+    if (text.isEmpty())
+        return;
+    // Logical pixels: the font and the margins grow with the screen's factor.
+    painter->save();
+    painter->resetTransform();
+    const QRect port = viewport()->rect();
+    const QFontMetrics metrics(font());
+    const int margin = metrics.height() / 2;
+    const QString line
+            = metrics.elidedText(text, Qt::ElideMiddle, qMax(0, port.width() - 4 * margin));
+    // The bottom-left corner: full screen's sliding tool bar comes in at the top.
+    QRect band(0, 0, metrics.horizontalAdvance(line) + 2 * margin, metrics.height() + margin);
+    band.moveBottomLeft(QPoint(margin, port.height() - 1 - margin));
+    // White on a dark, half-clear band: legible on light and dark pictures.
+    painter->setRenderHint(QPainter::Antialiasing);
+    painter->setPen(Qt::NoPen);
+    painter->setBrush(QColor(0, 0, 0, 160));
+    painter->drawRoundedRect(band, margin / 2.0, margin / 2.0);
+    painter->setFont(font());
+    painter->setPen(Qt::white);
+    painter->drawText(band, Qt::AlignCenter, line);
+    painter->restore();
+}
+
 void PicView::drawForeground(QPainter *painter, const QRectF &rect)
 {
     BaseView::drawForeground(painter, rect);
+    drawInfo(painter);
     if (noticeText.isEmpty())
         return;
     // In the viewport's own pixels: zoom, turn and flip leave the line alone.

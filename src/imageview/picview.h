@@ -128,6 +128,15 @@ public:
     void setNotice(const QString &text);
     QString notice() const { return noticeText; }
 
+    // The info overlay: a line in the bottom-left corner naming the picture,
+    // its place in the folder, its size and the zoom, read afresh at each
+    // paint so that it follows every zoom and step. Off by default.
+    void setInfoShown(bool on);
+    bool isInfoShown() const { return infoShown; }
+    // The overlay's line as it would be drawn now; empty while it is off or
+    // nothing is on show.
+    QString infoText() const;
+
     // Moves the system pointer to a global position where the window system
     // lets a program move it (canMovePointer). Tests replace it to see where
     // the pointer is sent.
@@ -149,6 +158,9 @@ protected:
     void resizeEvent(QResizeEvent *event) override;
     void timerEvent(QTimerEvent *event) override;
     void drawForeground(QPainter *painter, const QRectF &rect) override;
+    // A scroll moves the painted pixels, the lines drawn over the picture
+    // with them: with one on show the viewport is drawn again.
+    void scrollContentsBy(int dx, int dy) override;
     void showEvent(QShowEvent *event) override;
 
 private:
@@ -161,6 +173,7 @@ private:
     // The window went to a screen of another factor.
     void screenChanged();
     void restoreActualSize();
+    void drawInfo(QPainter *painter);
 
     // Cropping from the keyboard: whether the key belongs to it now (then it
     // goes to the view even where a command has it), and doing what it says.
@@ -206,6 +219,7 @@ private:
     int hideDelayValue = hideDelayMs;
     QRect hiddenRect; // viewport rectangle when the view was last hidden
     QString noticeText;
+    bool infoShown = false;
     // The factor the view was last drawn at, and whether the window's screen
     // changes are followed yet.
     double shownRatio = 0;

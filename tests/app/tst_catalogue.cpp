@@ -98,7 +98,8 @@ private slots:
                 << QStringList({"Full Screen", "Image View", "Browser View", "Open Selected Item", s,
                                 "Previous Image", "Next Image", s, "First Image", "Last Image", s,
                                 "Slideshow", s, ">Sort Order", s, "&Refresh",
-                                "Sync To Current Image", s, "ToolBar"});
+                                "Sync To Current Image", s, "ToolBar", "Picture Info",
+                                "Metadata Panel"});
         QTest::newRow("Sort Order") << "&View" << "Sort Order"
                                     << QStringList({"Filename", "Date", s, "Reverse Order"});
         QTest::newRow("Image")
@@ -143,7 +144,7 @@ private slots:
                                      "Rotate Left", "Rotate Right", "", "Flip Horizontal",
                                      "Flip Vertical", "", "Zoom Tool", "Rotate Tool", "Crop Tool",
                                      "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                                     "Reset to Original"});
+                                     "Reset to Original", "", "Picture Info", "Metadata Panel"});
         QTest::newRow("main tool bar")
                 << 0 << QStringList({"&Open", "", "Browser View", "Full Screen", "Slideshow", "",
                                      "Zoom In", "Zoom Out", "Zoom to Fit", "", "Previous Image",
@@ -214,6 +215,8 @@ private slots:
         row("&Refresh", {"F5"}, "", "Refresh");
         row("Sync To Current Image", {"Shift+Return", "Shift+Enter"}, "", "Sync To Current Image");
         row("ToolBar", {}, "", "ToolBar");
+        row("Picture Info", {"Ctrl+I"}, "", "Picture Info");
+        row("Metadata Panel", {"E"}, "", "Metadata Panel");
         row("Zoom In", {"+", "=", first(QKeySequence::ZoomIn)}, "zoomin", tip("Zoom In", "+"));
         row("Zoom Out", {"-", first(QKeySequence::ZoomOut)}, "zoomout", tip("Zoom Out", "-"));
         row("Actual Size", {"\\"}, "", "Actual Size");

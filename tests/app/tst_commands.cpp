@@ -118,7 +118,8 @@ class TestCommands : public QObject
     static QStringList viewDependentSlots()
     {
         const QSet<QString> everyView = {"open", "close", "about", "nameOrder", "dateOrder",
-                                         "reverseOrder", "toggleToolBar", "clearRecentFiles",
+                                         "reverseOrder", "toggleToolBar", "toggleMetadataPanel",
+                                         "clearRecentFiles",
                                          "changeRecentFilesFormat", "preferences", "help",
                                          "openContextMenu"};
         QStringList found;

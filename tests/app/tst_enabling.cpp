@@ -19,7 +19,7 @@ class TestEnabling : public QObject
     static QSet<QString> always()
     {
         return {"&Open", "E&xit", "Preferences...", "Filename", "Date", "Reverse Order",
-                "ToolBar", "Varnel Help", "About"};
+                "ToolBar", "Metadata Panel", "Varnel Help", "About"};
     }
     // The actions of the Image View alone (view mask 2, every state).
     static QSet<QString> imageOnly()
@@ -137,12 +137,15 @@ private slots:
         QTest::newRow("Image View")
                 << 2 << 18
                 << (list(imageOnly() + imageOrBrowser())
-                    << "Full Screen" << "Slideshow" << "Delete" << "Rename...")
+                    << "Full Screen" << "Slideshow" << "Delete" << "Rename..." << "Picture Info")
                 << false << true;
-        QTest::newRow("slideshow") << 4 << 1 << QStringList({"Full Screen", "Slideshow"}) << false
+        QTest::newRow("slideshow") << 4 << 1
+                                   << QStringList({"Full Screen", "Slideshow", "Picture Info"})
+                                   << false
                                    << false;
         QTest::newRow("slideshow, a picture selected")
-                << 4 << 18 << QStringList({"Full Screen", "Slideshow"}) << false << false;
+                << 4 << 18 << QStringList({"Full Screen", "Slideshow", "Picture Info"}) << false
+                << false;
         QTest::newRow("browser, nothing selected") << 8 << 1 << picture << true << false;
         QTest::newRow("browser, one picture")
                 << 8 << 18 << (QStringList(picture) << "Delete" << "Rename..." << "Open Selected Item")
