@@ -207,12 +207,7 @@ namespace MetadataFields {
 
 void initialise()
 {
-    static bool done = false;
-    if (done)
-        return;
-    done = true;
-    Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
-    Exiv2::XmpParser::initialize();
+    PictureMetadata::initLibrary();
 }
 
 QString exposureText(double seconds)

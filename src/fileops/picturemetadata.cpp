@@ -12,8 +12,7 @@
 #include <cstring>
 #include <string>
 
-namespace {
-void initLibrary()
+void PictureMetadata::initLibrary()
 {
     static bool done = false;
     if (done)
@@ -23,6 +22,8 @@ void initLibrary()
     Exiv2::LogMsg::setLevel(Exiv2::LogMsg::mute);
     Exiv2::XmpParser::initialize();
 }
+
+namespace {
 
 std::unique_ptr<Exiv2::Image> openBytes(const QByteArray &bytes)
 {

@@ -36,6 +36,10 @@ public:
     // Whether a file of this format (lower-case suffix) can carry it.
     static bool canCarry(const QByteArray &format);
 
+    // Sets the metadata library up once: silent, its XMP parser made. On the
+    // GUI thread, before any read on another thread.
+    static void initLibrary();
+
     struct Corrections
     {
         QSize pixels;       // the picture written, upright

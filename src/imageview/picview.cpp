@@ -817,12 +817,10 @@ void PicView::scrollContentsBy(int dx, int dy)
         viewport()->update();
 }
 
-void PicView::drawInfo(QPainter *painter)
+void PicView::drawBand(QPainter *painter, const QString &text, bool inCorner)
 {
-    const QString text = infoText();
-    if (text.isEmpty())
-        return;
-    // Logical pixels: the font and the margins grow with the screen's factor.
+    // In the viewport's own pixels, so zoom, turn and flip leave the line
+    // alone; the font and the margins grow with the screen's factor.
     painter->save();
     painter->resetTransform();
     const QRect port = viewport()->rect();
@@ -830,9 +828,13 @@ void PicView::drawInfo(QPainter *painter)
     const int margin = metrics.height() / 2;
     const QString line
             = metrics.elidedText(text, Qt::ElideMiddle, qMax(0, port.width() - 4 * margin));
-    // The bottom-left corner: full screen's sliding tool bar comes in at the top.
     QRect band(0, 0, metrics.horizontalAdvance(line) + 2 * margin, metrics.height() + margin);
-    band.moveBottomLeft(QPoint(margin, port.height() - 1 - margin));
+    // The corner is the bottom-left one: full screen's sliding tool bar
+    // comes in at the top.
+    if (inCorner)
+        band.moveBottomLeft(QPoint(margin, port.height() - 1 - margin));
+    else
+        band.moveCenter(port.center());
     // White on a dark, half-clear band: legible on light and dark pictures.
     painter->setRenderHint(QPainter::Antialiasing);
     painter->setPen(Qt::NoPen);
@@ -847,27 +849,11 @@ void PicView::drawInfo(QPainter *painter)
 void PicView::drawForeground(QPainter *painter, const QRectF &rect)
 {
     BaseView::drawForeground(painter, rect);
-    drawInfo(painter);
-    if (noticeText.isEmpty())
-        return;
-    // In the viewport's own pixels: zoom, turn and flip leave the line alone.
-    painter->save();
-    painter->resetTransform();
-    const QRect port = viewport()->rect();
-    const QFontMetrics metrics(font());
-    const int margin = metrics.height() / 2;
-    const QString line
-            = metrics.elidedText(noticeText, Qt::ElideMiddle, qMax(0, port.width() - 4 * margin));
-    QRect band(0, 0, metrics.horizontalAdvance(line) + 2 * margin, metrics.height() + margin);
-    band.moveCenter(port.center());
-    painter->setRenderHint(QPainter::Antialiasing);
-    painter->setPen(Qt::NoPen);
-    painter->setBrush(QColor(0, 0, 0, 160));
-    painter->drawRoundedRect(band, margin / 2.0, margin / 2.0);
-    painter->setFont(font());
-    painter->setPen(Qt::white);
-    painter->drawText(band, Qt::AlignCenter, line);
-    painter->restore();
+    const QString info = infoText();
+    if (!info.isEmpty())
+        drawBand(painter, info, true);
+    if (!noticeText.isEmpty())
+        drawBand(painter, noticeText, false);
 }
 
 void PicView::updatePointerHiding()

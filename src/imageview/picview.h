@@ -173,7 +173,10 @@ private:
     // The window went to a screen of another factor.
     void screenChanged();
     void restoreActualSize();
-    void drawInfo(QPainter *painter);
+    // One line of text on a dark band over the view: in the bottom-left
+    // corner (the picture's information) or across the middle (why no
+    // picture is shown).
+    void drawBand(QPainter *painter, const QString &text, bool inCorner);
 
     // Cropping from the keyboard: whether the key belongs to it now (then it
     // goes to the view even where a command has it), and doing what it says.
