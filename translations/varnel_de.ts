@@ -275,6 +275,18 @@
         <source>Printing %1</source>
         <translation>%1 wird gedruckt</translation>
     </message>
+    <message>
+        <source>Copy Picture</source>
+        <translation>Bild kopieren</translation>
+    </message>
+    <message>
+        <source>Copy Path</source>
+        <translation>Pfad kopieren</translation>
+    </message>
+    <message>
+        <source>The picture could not be copied.</source>
+        <translation>Das Bild konnte nicht kopiert werden.</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

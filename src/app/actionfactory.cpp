@@ -160,7 +160,14 @@ const Menu &editMenu()
                            RenameMask, sep),
                     action(QT_TRANSLATE_NOOP("MainActions", "Preferences..."),
                            "", {standardKey(QKeySequence::Preferences)},
-                           SLOT(preferences()), AnyView),
+                           SLOT(preferences()), AnyView, AnyState, sep),
+                    // The clipboard: Ctrl+C as in every other viewer,
+                    // Ctrl+Shift+C for the path as in file managers' "copy location".
+                    action(QT_TRANSLATE_NOOP("MainActions", "Copy Picture"),
+                           "", {key(Qt::CTRL | Qt::Key_C)}, SLOT(copyPicture()), Image),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Copy Path"),
+                           "", {key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, SLOT(copyPath()),
+                           ImageOrBrowser, CopyPathMask),
             }};
     return menu;
 }
@@ -536,13 +543,13 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
         buildMenu(builder, *menu, undoStack);
 
     addActionsByName(names({"Full Screen", "Image View", "Open Selected Item", "", "Delete", "",
-                            "Rename..."}),
+                            "Rename...", "", "Copy Path"}),
                      browserMenuKind, builder.window, nullptr);
     addActionsByName(names({"Full Screen", "Browser View", "", "First Image", "Last Image", "",
                             "Zoom to Fit", "Actual Size", "", "Rotate Left", "Rotate Right", "",
                             "Flip Horizontal", "Flip Vertical", "", "Zoom Tool", "Rotate Tool",
                             "Crop Tool", "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                            "Reset to Original"}),
+                            "Reset to Original", "", "Copy Picture", "Copy Path"}),
                      imageMenuKind, builder.window, nullptr);
     if (toolBar)
         addActionsByName(mainToolBarNames(), 0, nullptr, toolBar);

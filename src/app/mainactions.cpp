@@ -1,6 +1,7 @@
 #include "mainactions.h"
 
 #include "fileops/backgroundwrite.h"
+#include "fileops/clipboardcopy.h"
 #include "actionfactory.h"
 #include "appglobals.h"
 #include "mainwindow.h"
@@ -594,6 +595,35 @@ void MainActions::dateOrder()
 void MainActions::reverseOrder()
 {
     sort(sortReversed);
+}
+
+// The pixels as Save As renders them at Actual Size: turned, flipped and
+// cropped as on show, in the picture's full size.
+void MainActions::copyPicture()
+{
+    PicScene *scene = shownPicture();
+    if (!scene)
+        return;
+    const QImage picture = scene->printImage();
+    if (!ClipboardCopy::put(ClipboardCopy::pictureData(picture, scene->currentFilePath())))
+        Prompts::information(mainWindow(), tr("Copy Picture"),
+                             tr("The picture could not be copied."));
+}
+
+// The picture on show, or the files selected in the Browser View.
+void MainActions::copyPath()
+{
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    QStringList paths;
+    if (PicScene *scene = shownPicture()) {
+        paths.append(scene->currentFilePath());
+    } else if (window->view() == ViewId::Browser && window->browserScene()) {
+        // The command is off while the parent folder's entry is selected.
+        window->browserScene()->selectedFiles(paths);
+    }
+    ClipboardCopy::put(ClipboardCopy::pathData(paths));
 }
 
 void MainActions::print()

@@ -106,6 +106,8 @@ private slots:
     void dateOrder();
     void reverseOrder();
     void print();
+    void copyPicture();
+    void copyPath();
     void printPreview();
     void printFromPreview(QPrinter *printer);
     void help();

@@ -92,7 +92,8 @@ private slots:
                                               "&Print...", "Print Preview...", s, "E&xit"});
         QTest::newRow("Edit") << "&Edit" << ""
                               << QStringList({"Undo", "Redo", s, "Delete", "Rename...", s,
-                                              "Preferences..."});
+                                              "Preferences...", s, "Copy Picture",
+                                              "Copy Path"});
         QTest::newRow("View")
                 << "&View" << ""
                 << QStringList({"Full Screen", "Image View", "Browser View", "Open Selected Item", s,
@@ -136,14 +137,14 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("browser context menu")
                 << 2 << QStringList({"Full Screen", "Image View", "Open Selected Item", "",
-                                     "Delete", "", "Rename..."});
+                                     "Delete", "", "Rename...", "", "Copy Path"});
         QTest::newRow("image context menu")
                 << 1 << QStringList({"Full Screen", "Browser View", "", "First Image",
                                      "Last Image", "", "Zoom to Fit", "Actual Size", "",
                                      "Rotate Left", "Rotate Right", "", "Flip Horizontal",
                                      "Flip Vertical", "", "Zoom Tool", "Rotate Tool", "Crop Tool",
                                      "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                                     "Reset to Original"});
+                                     "Reset to Original", "", "Copy Picture", "Copy Path"});
         QTest::newRow("main tool bar")
                 << 0 << QStringList({"&Open", "", "Browser View", "Full Screen", "Slideshow", "",
                                      "Zoom In", "Zoom Out", "Zoom to Fit", "", "Previous Image",
@@ -198,6 +199,8 @@ private slots:
         row("Delete", {first(QKeySequence::Delete)}, "", "Delete");
         row("Rename...", {"F2"}, "", "Rename");
         row("Preferences...", {first(QKeySequence::Preferences)}, "", "Preferences");
+        row("Copy Picture", {"Ctrl+C"}, "", "Copy Picture");
+        row("Copy Path", {"Ctrl+Shift+C"}, "", "Copy Path");
         row("Full Screen", {"F", "F11"}, "fullscreen", tip("Full Screen", "F"));
         row("Image View", {"I", "Alt+Right"}, "", "Image View");
         row("Browser View", {"B", "Down", "Alt+Down"}, "thumbs", tip("Browser View", "B"));
