@@ -8,6 +8,7 @@
 #include "recentfiles.h"
 #include "twiniconengine.h"
 #include "viewids.h"
+#include "browser/listingorder.h"
 #include "prefs/settingskeys.h"
 
 #include <QActionGroup>
@@ -212,8 +213,20 @@ const Menu &viewMenu()
                     action(QT_TRANSLATE_NOOP("MainActions", "Date"),
                            "", {}, SLOT(dateOrder()), AnyView, AnyState, sep),
                     action(QT_TRANSLATE_NOOP("MainActions", "Reverse Order"),
-                           "", {}, SLOT(reverseOrder()), AnyView, AnyState, false,
+                           "", {}, SLOT(reverseOrder()), AnyView, AnyState, sep,
                            group),
+                    // The orders beyond name and date (ListingOrder), in the
+                    // group of Filename and Date (joinOrderGroup).
+                    action(QT_TRANSLATE_NOOP("MainActions", "Natural Name"),
+                           "", {}, SLOT(naturalOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Size"),
+                           "", {}, SLOT(sizeOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Type"),
+                           "", {}, SLOT(typeOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
+                           "", {}, SLOT(takenOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Random"),
+                           "", {}, SLOT(randomOrder()), AnyView),
                     special(Entry::EndSubmenu, "", AnyView, nullptr, sep),
                     action(QT_TRANSLATE_NOOP("MainActions", "&Refresh"),
                            "", {key(Qt::Key_F5)}, SLOT(refresh()), ImageOrBrowser),
@@ -308,14 +321,43 @@ QStringList names(std::initializer_list<const char *> list)
     return out;
 }
 
-// "SortOrder" bits: 1 by date, 8 reversed.
+// The Sort Order menu's rows of the orders beyond name and date, by
+// ListingOrder::Kind (from 1).
+const char *const orderKindNames[] = {
+        QT_TRANSLATE_NOOP("MainActions", "Natural Name"), QT_TRANSLATE_NOOP("MainActions", "Size"),
+        QT_TRANSLATE_NOOP("MainActions", "Type"), QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
+        QT_TRANSLATE_NOOP("MainActions", "Random")};
+static_assert(sizeof(orderKindNames) / sizeof(*orderKindNames) == ListingOrder::KindCount - 1,
+              "one row per order kind");
+
+// The further orders join the exclusive group of Filename and Date.
+void joinOrderGroup()
+{
+    QAction *name = ActionFactory::actionByName(tr("Filename"));
+    QActionGroup *orders = name ? name->actionGroup() : nullptr;
+    if (!orders)
+        return;
+    for (const char *text : orderKindNames) {
+        if (QAction *order = ActionFactory::actionByName(tr(text))) {
+            order->setCheckable(true);
+            orders->addAction(order);
+        }
+    }
+}
+
+// "SortOrder" bits: 1 by date, 8 reversed; the further order, if one is chosen.
 void checkSortOrder()
 {
     const int order = Keys::SortOrder.read();
+    const int kind = ListingOrder::kindOf(ListingOrder::current());
     if (QAction *date = ActionFactory::actionByName(tr("Date")))
-        date->setChecked(order & 1);
+        date->setChecked(!kind && (order & 1));
     if (QAction *name = ActionFactory::actionByName(tr("Filename")))
-        name->setChecked(!(order & 1));
+        name->setChecked(!kind && !(order & 1));
+    if (kind) {
+        if (QAction *further = ActionFactory::actionByName(tr(orderKindNames[kind - 1])))
+            further->setChecked(true);
+    }
     if (QAction *reverse = ActionFactory::actionByName(tr("Reverse Order"))) {
         reverse->setCheckable(true);
         reverse->setChecked(order & 8);
@@ -373,6 +415,7 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
             break;
         }
         case Entry::EndSubmenu:
+            joinOrderGroup();
             checkSortOrder();
             ActionFactory::swapMenu(builder, outer);
             if (c.separatorAfter)

@@ -11,6 +11,7 @@
 #include "viewstack.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
+#include "browser/listingorder.h"
 #include "browser/pathspelling.h"
 #include "browser/thumbscene.h"
 #include "decode/pictureformats.h"
@@ -270,13 +271,33 @@ void MainActions::sort(int request)
         return;
     const int old = Keys::SortOrder.read();
     int order;
-    if (request == sortReversed)
+    if (request == sortReversed) {
         order = old ^ sortReversed;
-    else if (request == sortByTime)
-        order = (old & sortReversed) | sortByTime;
-    else
-        order = (old & sortReversed) | sortIgnoreCase;
+    } else {
+        ListingOrder::choose(ListingOrder::Specified);
+        if (request == sortByTime)
+            order = (old & sortReversed) | sortByTime;
+        else
+            order = (old & sortReversed) | sortIgnoreCase;
+    }
     Keys::SortOrder.write(order);
+    applySortOrder();
+}
+
+// One of the orders beyond name and date (ListingOrder::Kind).
+void MainActions::sortBy(int kind)
+{
+    MainWindow *window = mainWindow();
+    if (!window || !window->imageScene() || !window->browserScene())
+        return;
+    ListingOrder::choose(ListingOrder::Kind(kind));
+    applySortOrder();
+}
+
+void MainActions::applySortOrder()
+{
+    MainWindow *window = mainWindow();
+    const int order = ListingOrder::current();
     if (!window->browserScene()->setSortOrder(order))
         window->imageScene()->setSortOrder(order);
 }
@@ -595,6 +616,31 @@ void MainActions::dateOrder()
 void MainActions::reverseOrder()
 {
     sort(sortReversed);
+}
+
+void MainActions::naturalOrder()
+{
+    sortBy(ListingOrder::Natural);
+}
+
+void MainActions::sizeOrder()
+{
+    sortBy(ListingOrder::Size);
+}
+
+void MainActions::typeOrder()
+{
+    sortBy(ListingOrder::Type);
+}
+
+void MainActions::takenOrder()
+{
+    sortBy(ListingOrder::Taken);
+}
+
+void MainActions::randomOrder()
+{
+    sortBy(ListingOrder::Random);
 }
 
 // The pixels as Save As renders them at Actual Size: turned, flipped and

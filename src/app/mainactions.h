@@ -105,6 +105,11 @@ private slots:
     void nameOrder();
     void dateOrder();
     void reverseOrder();
+    void naturalOrder();
+    void sizeOrder();
+    void typeOrder();
+    void takenOrder();
+    void randomOrder();
     void print();
     void copyPicture();
     void copyPath();
@@ -131,6 +136,8 @@ private:
     void setTool(int tool);
     void navigate(int code);
     void sort(int request);
+    void sortBy(int kind);
+    void applySortOrder();
     // Prints the picture on show on printer, fitted into its printable area.
     void printOn(QPrinter *printer);
     // Keys, text, icon and tool tip of Full Screen, and the bars and menus,

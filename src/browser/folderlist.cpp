@@ -1,6 +1,7 @@
 #include "folderlist.h"
 
 #include "entrysorter.h"
+#include "listingorder.h"
 #include "pathspelling.h"
 #include "thumb.h"
 #include "thumbscene.h"
@@ -49,10 +50,13 @@ QFileInfoList FolderList::listEntries(const QString &path,
                                       int sortFlags,
                                       bool withFolders)
 {
+    // The orders beyond name and date take the entries unsorted and sort
+    // them on their own keys.
+    const bool ownOrder = ListingOrder::kindOf(sortFlags) != ListingOrder::Specified;
     // Oldest first is QDir's reversed time order; every other bit of a time
     // order, ignore-case included, is dropped.
-    int sort = sortFlags;
-    if (sortFlags & QDir::Time)
+    int sort = ownOrder ? int(QDir::Unsorted) : sortFlags;
+    if (!ownOrder && (sortFlags & QDir::Time))
         sort = (sortFlags & QDir::Reversed) ? int(QDir::Time) : int(QDir::Time | QDir::Reversed);
     if (withFolders)
         sort |= QDir::DirsFirst;
@@ -61,6 +65,8 @@ QFileInfoList FolderList::listEntries(const QString &path,
             : QDir::Files | QDir::Readable;
 
     QFileInfoList list = EntrySorter::list(path, nameFilters, filters, QDir::SortFlags(sort));
+    if (ownOrder)
+        ListingOrder::sort(list, sortFlags, withFolders);
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).fileName().startsWith(QLatin1String(".."))) {
             if (i != 0)
@@ -87,7 +93,7 @@ QFuture<QFileInfoList> FolderList::listInBackground(const QString &folderPath)
     if (!AppGlobals::nameFilters)
         return QtConcurrent::run(&listingPool(), [] { return QFileInfoList(); });
     const QStringList filters = *AppGlobals::nameFilters;
-    const int sortFlags = Keys::SortOrder.read();
+    const int sortFlags = ListingOrder::current();
     const bool withFolders = Keys::FolderDisplay.read() == 1;
     return QtConcurrent::run(&listingPool(), [canonical, filters, sortFlags, withFolders] {
         return listEntries(canonical, filters, sortFlags, withFolders);
@@ -117,7 +123,7 @@ bool FolderList::load(const QString &folderPath, QFileInfoList *listed)
     if (listed)
         list.swap(*listed);
     else
-        list = listDirectory(Keys::SortOrder.read());
+        list = listDirectory(ListingOrder::current());
     firstPicture = list.size();
     entries.reserve(list.size());
     nameIndex.reserve(list.size());
@@ -396,7 +402,7 @@ void FolderList::renameEntry(const QString &givenOldPath, const QString &givenNe
         entry->rename(QFileInfo(newPath).fileName());
         nameIndex.insert(entry->name, position);
         renamedFolder = entry->isFolder;
-        resort(Keys::SortOrder.read(), thumbs);
+        resort(ListingOrder::current(), thumbs);
     }
 
     if (renamedFolder) {

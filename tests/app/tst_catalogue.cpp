@@ -101,7 +101,9 @@ private slots:
                                 "Slideshow", s, ">Sort Order", s, "&Refresh",
                                 "Sync To Current Image", s, "ToolBar"});
         QTest::newRow("Sort Order") << "&View" << "Sort Order"
-                                    << QStringList({"Filename", "Date", s, "Reverse Order"});
+                                    << QStringList({"Filename", "Date", s, "Reverse Order", s,
+                                                   "Natural Name", "Size", "Type",
+                                                   "Date Taken", "Random"});
         QTest::newRow("Image")
                 << "&Image" << ""
                 << QStringList({"Zoom In", "Zoom Out", s, "Actual Size", "Zoom to Fit", s,
@@ -324,7 +326,10 @@ private slots:
                                                      action("Crop Tool"), action("Move Tool")}));
         QActionGroup *order = action("Filename")->actionGroup();
         QVERIFY(order && order != tools && order->isExclusive());
-        QCOMPARE(order->actions(), QList<QAction *>({action("Filename"), action("Date")}));
+        QCOMPARE(order->actions(),
+                 QList<QAction *>({action("Filename"), action("Date"), action("Natural Name"),
+                                   action("Size"), action("Type"), action("Date Taken"),
+                                   action("Random")}));
         QVERIFY(!action("Reverse Order")->actionGroup());
         QVERIFY(action("Reverse Order")->isCheckable());
         QVERIFY(!action("Remove Rotation")->actionGroup());

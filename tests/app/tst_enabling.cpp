@@ -19,6 +19,7 @@ class TestEnabling : public QObject
     static QSet<QString> always()
     {
         return {"&Open", "E&xit", "Preferences...", "Filename", "Date", "Reverse Order",
+                "Natural Name", "Size", "Type", "Date Taken", "Random",
                 "ToolBar", "Varnel Help", "About"};
     }
     // The actions of the Image View alone (view mask 2, every state).
