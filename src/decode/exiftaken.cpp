@@ -129,5 +129,15 @@ QDateTime ExifTaken::read(const QString &path)
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
         return QDateTime();
-    return fromHead(file.read(headBytes));
+    // Cameras write the date in the first few KiB; the rest of headBytes is
+    // read only for a JPEG whose date was not there (segments before the EXIF
+    // one, or none at all).
+    constexpr int firstBytes = 4096;
+    QByteArray head = file.read(firstBytes);
+    QDateTime taken = fromHead(head);
+    if (!taken.isValid() && head.size() == firstBytes && head.startsWith("\xFF\xD8")) {
+        head.append(file.read(headBytes - firstBytes));
+        taken = fromHead(head);
+    }
+    return taken;
 }

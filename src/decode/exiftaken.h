@@ -15,7 +15,8 @@ constexpr int headBytes = 64 * 1024;
 
 // The time in head (a file's first bytes), without a zone; invalid when none.
 QDateTime fromHead(const QByteArray &head);
-// Reads the first headBytes of the file at path.
+// Reads the file at path's first bytes: a few KiB, up to headBytes for a
+// JPEG whose date is further on.
 QDateTime read(const QString &path);
 
 } // namespace ExifTaken

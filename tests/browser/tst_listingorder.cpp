@@ -52,7 +52,7 @@ QByteArray exifBlock(const QByteArray &taken)
 
 // A small JPEG with taken as its date taken ("" for no EXIF), padded to
 // about `bytes` with a comment segment.
-QByteArray jpegTaken(const QByteArray &taken, int bytes = 0)
+QByteArray jpegTaken(const QByteArray &taken, int bytes = 0, int commentBefore = 0)
 {
     QImage image(8, 8, QImage::Format_RGB32);
     image.fill(Qt::gray);
@@ -61,6 +61,11 @@ QByteArray jpegTaken(const QByteArray &taken, int bytes = 0)
     buffer.open(QIODevice::WriteOnly);
     image.save(&buffer, "jpeg");
     QByteArray out("\xFF\xD8", 2);
+    if (commentBefore > 0) {
+        out.append("\xFF\xFE", 2);
+        out.append(char((commentBefore + 2) >> 8)).append(char((commentBefore + 2) & 0xFF));
+        out.append(QByteArray(commentBefore, 'c'));
+    }
     if (!taken.isEmpty()) {
         const QByteArray payload = QByteArray("Exif\0\0", 6) + exifBlock(taken);
         out.append("\xFF\xE1", 2);
@@ -156,6 +161,28 @@ private slots:
     {
         QFETCH(QByteArray, bytes);
         QTEST(ExifTaken::fromHead(bytes), "taken");
+    }
+
+    // From a file: the first few KiB, more for a JPEG whose date is further on.
+    void dateTakenFromFile_data()
+    {
+        QTest::addColumn<QByteArray>("bytes");
+        QTest::addColumn<QDateTime>("taken");
+        const QDateTime when(QDate(2021, 2, 3), QTime(4, 5, 6), Qt::UTC);
+        QTest::newRow("EXIF first") << jpegTaken("2021:02:03 04:05:06", 50000) << when;
+        QTest::newRow("EXIF after 10 KiB of comment")
+                << jpegTaken("2021:02:03 04:05:06", 0, 10000) << when;
+        QTest::newRow("EXIF past the 64 KiB read")
+                << jpegTaken("2021:02:03 04:05:06", 0, 65500) << QDateTime();
+        QTest::newRow("empty file") << QByteArray() << QDateTime();
+    }
+    void dateTakenFromFile()
+    {
+        QFETCH(QByteArray, bytes);
+        const QString path = dir.filePath("taken.jpg");
+        QVERIFY(writeFile(path, bytes, QDateTime(QDate(2020, 1, 1), QTime(12, 0))));
+        QTEST(ExifTaken::read(path), "taken");
+        QVERIFY(!ExifTaken::read(dir.filePath("missing.jpg")).isValid());
     }
 
     // Each order over one folder, forwards and reversed; folders first.
