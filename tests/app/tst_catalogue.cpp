@@ -369,6 +369,33 @@ private slots:
         QTEST(action("Reverse Order")->isChecked(), "reversed");
     }
 
+    // A further order stored beside "SortOrder" is the one checked; a kind
+    // this version does not know leaves the "SortOrder" bits in charge.
+    void furtherOrderAtCreation_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("natural, reversed") << 24 << 1 << "Natural Name";
+        QTest::newRow("date taken") << 16 << 4 << "Date Taken";
+        QTest::newRow("random") << 16 << 5 << "Random";
+        QTest::newRow("unknown kind, by date") << 1 << 42 << "Date";
+    }
+    void furtherOrderAtCreation()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, kind);
+        QFETCH(QString, checked);
+        Keys::SortOrder.write(stored);
+        Keys::SortOrderKind.write(kind);
+        MainWindow window;
+        const QStringList orders = {"Filename", "Date", "Natural Name", "Size", "Type",
+                                    "Date Taken", "Random"};
+        for (const QString &order : orders)
+            QCOMPARE(action(order)->isChecked(), order == checked);
+        QCOMPARE(action("Reverse Order")->isChecked(), bool(stored & 8));
+    }
+
     // A second window's catalogue replaces the first's in the table.
     void tableFollowsTheNewestWindow()
     {
