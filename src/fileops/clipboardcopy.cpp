@@ -22,8 +22,12 @@ QMimeData *ClipboardCopy::pictureData(const QImage &image, const QString &path)
         return nullptr;
     QMimeData *data = new QMimeData;
     data->setImageData(image);
-    if (!path.isEmpty())
+    if (!path.isEmpty()) {
         data->setUrls(urlsOf({path}));
+        // Pasted as text, the path, not the file: URL the window system
+        // would make of the uri-list.
+        data->setText(QDir::toNativeSeparators(path));
+    }
     return data;
 }
 

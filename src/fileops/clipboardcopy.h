@@ -12,7 +12,8 @@ class QMimeData;
 class ClipboardCopy
 {
 public:
-    // The image and the file's address (text/uri-list); nullptr for a null image.
+    // The image and the file's address (text/uri-list, and the path as
+    // text); nullptr for a null image.
     static QMimeData *pictureData(const QImage &image, const QString &path);
     // The paths as text in the platform's spelling, one per line, and as a
     // uri-list; nullptr for no path.

@@ -122,6 +122,7 @@ private slots:
                 = firstDifference(qvariant_cast<QImage>(data->imageData()), expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
         QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(data->text(), QDir::toNativeSeparators(path));
     }
 
     // Ctrl+C in the Image View is Copy Picture; in the Browser View it is
