@@ -5,11 +5,11 @@
 
 #include <QDateTime>
 #include <QHash>
-#include <QMutex>
 #include <QRandomGenerator>
 
 #include <algorithm>
 #include <atomic>
+#include <mutex>
 #include <vector>
 
 namespace {
@@ -98,19 +98,19 @@ qint64 takenTime(const QFileInfo &info)
         qint64 modified;
         qint64 taken;
     };
-    static QMutex mutex;
+    static std::mutex mutex;
     static QHash<QString, Known> known;
     const QString path = info.absoluteFilePath();
     const qint64 modified = fileTime(info);
     {
-        QMutexLocker lock(&mutex);
+        std::lock_guard<std::mutex> lock(mutex);
         const auto found = known.constFind(path);
         if (found != known.constEnd() && found->modified == modified)
             return found->taken;
     }
     const QDateTime taken = ExifTaken::read(path);
     const qint64 value = taken.isValid() ? taken.toMSecsSinceEpoch() : modified;
-    QMutexLocker lock(&mutex);
+    std::lock_guard<std::mutex> lock(mutex);
     known.insert(path, {modified, value});
     return value;
 }

@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QImage>
 #include <QSettings>
+#include <QtConcurrent>
 #include <QtEndian>
 
 namespace {
@@ -249,6 +250,35 @@ private slots:
         QCOMPARE(sorted, all);
         ListingOrder::reseedRandom();
         QVERIFY(shuffled() != first); // 40! orders: the same one again would be a fault
+    }
+
+    // Listings sort on their own threads, several at once: the dates
+    // already read and the shuffle are shared between them.
+    void sortsOnSeveralThreads()
+    {
+        const QString folder = dir.filePath("threads");
+        QVERIFY(QDir().mkpath(folder));
+        for (int i = 0; i < 60; ++i)
+            QVERIFY(writeFile(QStringLiteral("%1/%2.jpg").arg(folder).arg(i),
+                              jpegTaken(QStringLiteral("2020:01:01 00:00:%1")
+                                                .arg(59 - i, 2, 10, QLatin1Char('0'))
+                                                .toLatin1()),
+                              QDateTime(QDate(2020, 1, 1), QTime(12, 0))));
+        const auto sorted = [folder](int kind) {
+            QFileInfoList list = QDir(folder).entryInfoList(QDir::Files, QDir::Unsorted);
+            ListingOrder::sort(list, kind << ListingOrder::kindShift, false);
+            return names(list);
+        };
+        QList<QFuture<QStringList>> runs;
+        for (int i = 0; i < 8; ++i)
+            runs << QtConcurrent::run(sorted, i % 2 ? int(ListingOrder::Taken)
+                                                    : int(ListingOrder::Random));
+        for (int i = 0; i < runs.size(); ++i)
+            QCOMPARE(runs[i].result(), runs[i % 2].result());
+        QStringList oldestFirst;
+        for (int i = 59; i >= 0; --i)
+            oldestFirst << QStringLiteral("%1.jpg").arg(i);
+        QCOMPARE(runs[1].result(), oldestFirst);
     }
 
     // "SortOrder" reads as before; a further order keeps there the name
