@@ -163,7 +163,7 @@ private slots:
         QVERIFY(!data->hasImage());
     }
 
-    // In the Browser View the selected files, one per line in grid order;
+    // In the Browser View the selected files, one per line;
     // with the parent folder's entry among them the command is off.
     void copiesTheSelectedPaths()
     {
