@@ -8,6 +8,7 @@
 #include "recentfiles.h"
 #include "twiniconengine.h"
 #include "viewids.h"
+#include "browser/listingorder.h"
 #include "base/settingskeys.h"
 
 #include <QActionGroup>
@@ -166,7 +167,14 @@ const Menu &editMenu()
                            RenameMask, sep),
                     action(QT_TRANSLATE_NOOP("MainActions", "Preferences..."),
                            "", {standardKey(QKeySequence::Preferences)},
-                           SLOT(preferences()), AnyView),
+                           SLOT(preferences()), AnyView, AnyState, sep),
+                    // The clipboard: Ctrl+C as in every other viewer,
+                    // Ctrl+Shift+C for the path as in file managers' "copy location".
+                    action(QT_TRANSLATE_NOOP("MainActions", "Copy Picture"),
+                           "", {key(Qt::CTRL | Qt::Key_C)}, SLOT(copyPicture()), Image),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Copy Path"),
+                           "", {key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, SLOT(copyPath()),
+                           ImageOrBrowser, CopyPathMask),
             }};
     return menu;
 }
@@ -211,8 +219,20 @@ const Menu &viewMenu()
                     action(QT_TRANSLATE_NOOP("MainActions", "Date"),
                            "", {}, SLOT(dateOrder()), AnyView, AnyState, sep),
                     action(QT_TRANSLATE_NOOP("MainActions", "Reverse Order"),
-                           "", {}, SLOT(reverseOrder()), AnyView, AnyState, false,
+                           "", {}, SLOT(reverseOrder()), AnyView, AnyState, sep,
                            group),
+                    // The orders beyond name and date (ListingOrder), in the
+                    // group of Filename and Date (joinOrderGroup).
+                    action(QT_TRANSLATE_NOOP("MainActions", "Natural Name"),
+                           "", {}, SLOT(naturalOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Size"),
+                           "", {}, SLOT(sizeOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Type"),
+                           "", {}, SLOT(typeOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
+                           "", {}, SLOT(takenOrder()), AnyView),
+                    action(QT_TRANSLATE_NOOP("MainActions", "Random"),
+                           "", {}, SLOT(randomOrder()), AnyView),
                     special(Entry::EndSubmenu, "", AnyView, nullptr, sep),
                     action(QT_TRANSLATE_NOOP("MainActions", "&Refresh"),
                            "", {key(Qt::Key_F5)}, SLOT(refresh()), ImageOrBrowser),
@@ -313,14 +333,43 @@ QStringList names(std::initializer_list<const char *> list)
     return out;
 }
 
-// "SortOrder" bits: 1 by date, 8 reversed.
+// The Sort Order menu's rows of the orders beyond name and date, by
+// ListingOrder::Kind (from 1).
+const char *const orderKindNames[] = {
+        QT_TRANSLATE_NOOP("MainActions", "Natural Name"), QT_TRANSLATE_NOOP("MainActions", "Size"),
+        QT_TRANSLATE_NOOP("MainActions", "Type"), QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
+        QT_TRANSLATE_NOOP("MainActions", "Random")};
+static_assert(sizeof(orderKindNames) / sizeof(*orderKindNames) == ListingOrder::KindCount - 1,
+              "one row per order kind");
+
+// The further orders join the exclusive group of Filename and Date.
+void joinOrderGroup()
+{
+    QAction *name = ActionFactory::actionByName(tr("Filename"));
+    QActionGroup *orders = name ? name->actionGroup() : nullptr;
+    if (!orders)
+        return;
+    for (const char *text : orderKindNames) {
+        if (QAction *order = ActionFactory::actionByName(tr(text))) {
+            order->setCheckable(true);
+            orders->addAction(order);
+        }
+    }
+}
+
+// "SortOrder" bits: 1 by date, 8 reversed; the further order, if one is chosen.
 void checkSortOrder()
 {
     const int order = Keys::SortOrder.read();
+    const int kind = ListingOrder::kindOf(ListingOrder::current());
     if (QAction *date = ActionFactory::actionByName(tr("Date")))
-        date->setChecked(order & 1);
+        date->setChecked(!kind && (order & 1));
     if (QAction *name = ActionFactory::actionByName(tr("Filename")))
-        name->setChecked(!(order & 1));
+        name->setChecked(!kind && !(order & 1));
+    if (kind) {
+        if (QAction *further = ActionFactory::actionByName(tr(orderKindNames[kind - 1])))
+            further->setChecked(true);
+    }
     if (QAction *reverse = ActionFactory::actionByName(tr("Reverse Order"))) {
         reverse->setCheckable(true);
         reverse->setChecked(order & 8);
@@ -381,6 +430,7 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
             break;
         }
         case Entry::EndSubmenu:
+            joinOrderGroup();
             checkSortOrder();
             ActionFactory::swapMenu(builder, outer);
             if (c.separatorAfter)
@@ -551,13 +601,14 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
         buildMenu(builder, *menu, undoStack);
 
     addActionsByName(names({"Full Screen", "Image View", "Open Selected Item", "", "Delete", "",
-                            "Rename..."}),
+                            "Rename...", "", "Copy Path"}),
                      browserMenuKind, builder.window, nullptr);
     addActionsByName(names({"Full Screen", "Browser View", "", "First Image", "Last Image", "",
                             "Zoom to Fit", "Actual Size", "", "Rotate Left", "Rotate Right", "",
                             "Flip Horizontal", "Flip Vertical", "", "Zoom Tool", "Rotate Tool",
                             "Crop Tool", "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                            "Reset to Original", "", "Picture Info", "Metadata Panel"}),
+                            "Reset to Original", "", "Picture Info", "Metadata Panel", "",
+                            "Copy Picture", "Copy Path"}),
                      imageMenuKind, builder.window, nullptr);
     if (toolBar)
         addActionsByName(mainToolBarNames(), 0, nullptr, toolBar);

@@ -1,6 +1,8 @@
 #include "mainactions.h"
 
 #include "base/ref.h"
+#include "fileops/backgroundwrite.h"
+#include "fileops/clipboardcopy.h"
 #include "actionfactory.h"
 #include "base/appglobals.h"
 #include "mainwindow.h"
@@ -12,6 +14,7 @@
 #include "viewstack.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
+#include "browser/listingorder.h"
 #include "base/pathspelling.h"
 #include "browser/thumbscene.h"
 #include "decode/pictureformats.h"
@@ -312,13 +315,33 @@ void MainActions::sort(int request)
         return;
     const int old = Keys::SortOrder.read();
     int order;
-    if (request == sortReversed)
+    if (request == sortReversed) {
         order = old ^ sortReversed;
-    else if (request == sortByTime)
-        order = (old & sortReversed) | sortByTime;
-    else
-        order = (old & sortReversed) | sortIgnoreCase;
+    } else {
+        ListingOrder::choose(ListingOrder::Specified);
+        if (request == sortByTime)
+            order = (old & sortReversed) | sortByTime;
+        else
+            order = (old & sortReversed) | sortIgnoreCase;
+    }
     Keys::SortOrder.write(order);
+    applySortOrder();
+}
+
+// One of the orders beyond name and date (ListingOrder::Kind).
+void MainActions::sortBy(int kind)
+{
+    MainWindow *window = mainWindow();
+    if (!window || !window->imageScene() || !window->browserScene())
+        return;
+    ListingOrder::choose(ListingOrder::Kind(kind));
+    applySortOrder();
+}
+
+void MainActions::applySortOrder()
+{
+    MainWindow *window = mainWindow();
+    const int order = ListingOrder::current();
     if (!window->browserScene()->setSortOrder(order))
         window->imageScene()->setSortOrder(order);
 }
@@ -635,6 +658,60 @@ void MainActions::dateOrder()
 void MainActions::reverseOrder()
 {
     sort(sortReversed);
+}
+
+void MainActions::naturalOrder()
+{
+    sortBy(ListingOrder::Natural);
+}
+
+void MainActions::sizeOrder()
+{
+    sortBy(ListingOrder::Size);
+}
+
+void MainActions::typeOrder()
+{
+    sortBy(ListingOrder::Type);
+}
+
+void MainActions::takenOrder()
+{
+    sortBy(ListingOrder::Taken);
+}
+
+void MainActions::randomOrder()
+{
+    sortBy(ListingOrder::Random);
+}
+
+// The pixels as Save As renders them at Actual Size: turned, flipped and
+// cropped as on show, in the picture's full size.
+void MainActions::copyPicture()
+{
+    PicScene *scene = shownPicture();
+    if (!scene)
+        return;
+    const QImage picture = scene->printImage();
+    if (!ClipboardCopy::put(ClipboardCopy::pictureData(picture, scene->currentFilePath())))
+        Prompts::information(mainWindow(), tr("Copy Picture"),
+                             tr("The picture could not be copied."));
+}
+
+// The picture on show, or the files selected in the Browser View.
+void MainActions::copyPath()
+{
+    MainWindow *window = mainWindow();
+    if (!window)
+        return;
+    QStringList paths;
+    if (PicScene *scene = shownPicture()) {
+        paths.append(scene->currentFilePath());
+    } else if (window->view() == ViewId::Browser && window->browserScene()) {
+        // The command is off while the parent folder's entry is selected.
+        window->browserScene()->selectedFiles(paths);
+    }
+    ClipboardCopy::put(ClipboardCopy::pathData(paths));
 }
 
 void MainActions::print()

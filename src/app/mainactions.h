@@ -108,7 +108,14 @@ private slots:
     void nameOrder();
     void dateOrder();
     void reverseOrder();
+    void naturalOrder();
+    void sizeOrder();
+    void typeOrder();
+    void takenOrder();
+    void randomOrder();
     void print();
+    void copyPicture();
+    void copyPath();
     void printPreview();
     void help();
     void about();
@@ -131,6 +138,8 @@ private:
     void setTool(int tool);
     void navigate(int code);
     void sort(int request);
+    void sortBy(int kind);
+    void applySortOrder();
     // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
     // for full screen (entering) or the window.
     void showFullScreenSurface(bool entering);

@@ -43,6 +43,9 @@ constexpr int RenameMask = OneSelected | Picture | Folder | excluding(SeveralSel
 // "Open Selected Item": exactly one item of any kind.
 constexpr int OpenSelectedMask = OneSelected | Picture | Folder | ParentEntry
                                  | excluding(SeveralSelected);
+// "Copy Path": one or several pictures or folders, never the parent entry.
+constexpr int CopyPathMask = OneSelected | SeveralSelected | Picture | Folder
+                             | excluding(ParentEntry);
 static_assert(DeleteMask == 0x16 && RenameMask == 0x4432 && OpenSelectedMask == 0x472,
               "packed state masks");
 } // namespace StateId

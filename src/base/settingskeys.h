@@ -59,6 +59,9 @@ inline const SettingKey<QString> RecentDirectory{"RecentDirectory", QString()};
 // Tools, listings, hints
 inline const SettingKey<int> MRUTool{"MRUTool", 16};
 inline const SettingKey<int> SortOrder{"SortOrder", 16};        // QDir::SortFlags bits
+// The orders beyond name and date (ListingOrder::Kind; 0: "SortOrder" alone
+// decides). "SortOrder" then holds the name order, which older versions read.
+inline const SettingKey<int> SortOrderKind{"SortOrderKind", 0};
 inline const SettingKey<int> FolderDisplay{"FolderDisplay", 1}; // 1: sub-folders and ".." first
 inline const SettingKey<bool> HintZoomTool{"Hints/ZoomTool", true};
 inline const SettingKey<bool> HintCropTool{"Hints/CropTool", true};

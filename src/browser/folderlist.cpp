@@ -2,6 +2,7 @@
 
 #include "base/ref.h"
 #include "entrysorter.h"
+#include "listingorder.h"
 #include "base/pathspelling.h"
 #include "thumb.h"
 #include "thumbscene.h"
@@ -50,10 +51,13 @@ QFileInfoList FolderList::listEntries(const QString &path,
                                       int sortFlags,
                                       bool withFolders)
 {
+    // The orders beyond name and date take the entries unsorted and sort
+    // them on their own keys.
+    const bool ownOrder = ListingOrder::kindOf(sortFlags) != ListingOrder::Specified;
     // Oldest first is QDir's reversed time order; every other bit of a time
     // order, ignore-case included, is dropped.
-    int sort = sortFlags;
-    if (sortFlags & QDir::Time)
+    int sort = ownOrder ? int(QDir::Unsorted) : sortFlags;
+    if (!ownOrder && (sortFlags & QDir::Time))
         sort = (sortFlags & QDir::Reversed) ? int(QDir::Time) : int(QDir::Time | QDir::Reversed);
     if (withFolders)
         sort |= QDir::DirsFirst;
@@ -62,6 +66,8 @@ QFileInfoList FolderList::listEntries(const QString &path,
             : QDir::Files | QDir::Readable;
 
     QFileInfoList list = EntrySorter::list(path, nameFilters, filters, QDir::SortFlags(sort));
+    if (ownOrder)
+        ListingOrder::sort(list, sortFlags, withFolders);
     for (int i = 0; i < list.size(); ++i) {
         if (list.at(i).fileName().startsWith(QLatin1String(".."))) {
             if (i != 0)
@@ -108,7 +114,7 @@ bool FolderList::load(const QString &folderPath)
     if (!PicStore::instance().loadFolder(path, stored, folderId, earlier))
         return false;
 
-    const QFileInfoList list = listDirectory(Keys::SortOrder.read());
+    const QFileInfoList list = listDirectory(ListingOrder::current());
     firstPicture = list.size();
     entries.reserve(list.size());
     nameIndex.reserve(list.size());
@@ -215,7 +221,7 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &
         return QtConcurrent::run(&listingPool(), [] { return PreparedPtr(); });
     const QString storeFile = stored ? PicStore::instance().fileName() : QString();
     const QStringList filters = *AppGlobals::nameFilters;
-    const int sortFlags = Keys::SortOrder.read();
+    const int sortFlags = ListingOrder::current();
     prepared->sortFlags = sortFlags;
     const bool withFolders = Keys::FolderDisplay.read() == 1;
     return QtConcurrent::run(&listingPool(),
@@ -371,8 +377,8 @@ void FolderList::merge(Prepared &prepared)
     current = qBound(0, nameIndex.value(currentName, 0), qMax(0, lastIndex));
     pending = false;
     // The order was changed while it was listed.
-    if (prepared.sortFlags != Keys::SortOrder.read())
-        resort(Keys::SortOrder.read(), nullptr);
+    if (prepared.sortFlags != ListingOrder::current())
+        resort(ListingOrder::current(), nullptr);
 }
 
 int FolderList::takeMove()
@@ -593,7 +599,7 @@ void FolderList::renameEntry(const QString &givenOldPath, const QString &givenNe
         entry->rename(QFileInfo(newPath).fileName());
         nameIndex.insert(entry->name, position);
         renamedFolder = entry->isFolder;
-        resort(Keys::SortOrder.read(), thumbs);
+        resort(ListingOrder::current(), thumbs);
     }
 
     if (renamedFolder) {

@@ -92,7 +92,8 @@ private slots:
                                               "&Print...", "Print Preview...", s, "E&xit"});
         QTest::newRow("Edit") << "&Edit" << ""
                               << QStringList({"Undo", "Redo", s, "Delete", "Rename...", s,
-                                              "Preferences..."});
+                                              "Preferences...", s, "Copy Picture",
+                                              "Copy Path"});
         QTest::newRow("View")
                 << "&View" << ""
                 << QStringList({"Full Screen", "Image View", "Browser View", "Open Selected Item", s,
@@ -101,7 +102,9 @@ private slots:
                                 "Sync To Current Image", s, "ToolBar", "Picture Info",
                                 "Metadata Panel"});
         QTest::newRow("Sort Order") << "&View" << "Sort Order"
-                                    << QStringList({"Filename", "Date", s, "Reverse Order"});
+                                    << QStringList({"Filename", "Date", s, "Reverse Order", s,
+                                                   "Natural Name", "Size", "Type",
+                                                   "Date Taken", "Random"});
         QTest::newRow("Image")
                 << "&Image" << ""
                 << QStringList({"Zoom In", "Zoom Out", s, "Actual Size", "Zoom to Fit", s,
@@ -137,14 +140,15 @@ private slots:
         QTest::addColumn<QStringList>("names");
         QTest::newRow("browser context menu")
                 << 2 << QStringList({"Full Screen", "Image View", "Open Selected Item", "",
-                                     "Delete", "", "Rename..."});
+                                     "Delete", "", "Rename...", "", "Copy Path"});
         QTest::newRow("image context menu")
                 << 1 << QStringList({"Full Screen", "Browser View", "", "First Image",
                                      "Last Image", "", "Zoom to Fit", "Actual Size", "",
                                      "Rotate Left", "Rotate Right", "", "Flip Horizontal",
                                      "Flip Vertical", "", "Zoom Tool", "Rotate Tool", "Crop Tool",
                                      "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                                     "Reset to Original", "", "Picture Info", "Metadata Panel"});
+                                     "Reset to Original", "", "Picture Info", "Metadata Panel", "",
+                                     "Copy Picture", "Copy Path"});
         QTest::newRow("main tool bar")
                 << 0 << QStringList({"&Open", "", "Browser View", "Full Screen", "Slideshow", "",
                                      "Zoom In", "Zoom Out", "Zoom to Fit", "", "Previous Image",
@@ -199,6 +203,8 @@ private slots:
         row("Delete", {first(QKeySequence::Delete)}, "", "Delete");
         row("Rename...", {"F2"}, "", "Rename");
         row("Preferences...", {first(QKeySequence::Preferences)}, "", "Preferences");
+        row("Copy Picture", {"Ctrl+C"}, "", "Copy Picture");
+        row("Copy Path", {"Ctrl+Shift+C"}, "", "Copy Path");
         row("Full Screen", {"F", "F11"}, "fullscreen", tip("Full Screen", "F"));
         row("Image View", {"I", "Alt+Right"}, "", "Image View");
         row("Browser View", {"B", "Down", "Alt+Down"}, "thumbs", tip("Browser View", "B"));
@@ -324,7 +330,10 @@ private slots:
                                                      action("Crop Tool"), action("Move Tool")}));
         QActionGroup *order = action("Filename")->actionGroup();
         QVERIFY(order && order != tools && order->isExclusive());
-        QCOMPARE(order->actions(), QList<QAction *>({action("Filename"), action("Date")}));
+        QCOMPARE(order->actions(),
+                 QList<QAction *>({action("Filename"), action("Date"), action("Natural Name"),
+                                   action("Size"), action("Type"), action("Date Taken"),
+                                   action("Random")}));
         QVERIFY(!action("Reverse Order")->actionGroup());
         QVERIFY(action("Reverse Order")->isCheckable());
         QVERIFY(!action("Remove Rotation")->actionGroup());
@@ -362,6 +371,33 @@ private slots:
         QTEST(action("Date")->isChecked(), "date");
         QCOMPARE(action("Filename")->isChecked(), !action("Date")->isChecked());
         QTEST(action("Reverse Order")->isChecked(), "reversed");
+    }
+
+    // A further order stored beside "SortOrder" is the one checked; a kind
+    // this version does not know leaves the "SortOrder" bits in charge.
+    void furtherOrderAtCreation_data()
+    {
+        QTest::addColumn<int>("stored");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<QString>("checked");
+        QTest::newRow("natural, reversed") << 24 << 1 << "Natural Name";
+        QTest::newRow("date taken") << 16 << 4 << "Date Taken";
+        QTest::newRow("random") << 16 << 5 << "Random";
+        QTest::newRow("unknown kind, by date") << 1 << 42 << "Date";
+    }
+    void furtherOrderAtCreation()
+    {
+        QFETCH(int, stored);
+        QFETCH(int, kind);
+        QFETCH(QString, checked);
+        Keys::SortOrder.write(stored);
+        Keys::SortOrderKind.write(kind);
+        MainWindow window;
+        const QStringList orders = {"Filename", "Date", "Natural Name", "Size", "Type",
+                                    "Date Taken", "Random"};
+        for (const QString &order : orders)
+            QCOMPARE(action(order)->isChecked(), order == checked);
+        QCOMPARE(action("Reverse Order")->isChecked(), bool(stored & 8));
     }
 
     // A second window's catalogue replaces the first's in the table.

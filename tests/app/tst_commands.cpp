@@ -118,8 +118,9 @@ class TestCommands : public QObject
     static QStringList viewDependentSlots()
     {
         const QSet<QString> everyView = {"open", "close", "about", "nameOrder", "dateOrder",
-                                         "reverseOrder", "toggleToolBar", "toggleMetadataPanel",
-                                         "clearRecentFiles",
+                                         "reverseOrder", "naturalOrder", "sizeOrder",
+                                         "typeOrder", "takenOrder", "randomOrder", "toggleToolBar",
+                                         "toggleMetadataPanel", "clearRecentFiles",
                                          "changeRecentFilesFormat", "preferences", "help",
                                          "openContextMenu"};
         QStringList found;
@@ -186,6 +187,45 @@ private slots:
             QCOMPARE(Keys::SortOrder.read(), step.stored);
             QCOMPARE(pictures(), QLatin1String(step.order));
         }
+    }
+
+    // The further orders: stored beside "SortOrder", which keeps the name
+    // order an older version reads; the grid follows; Filename goes back.
+    void furtherOrdersChain()
+    {
+        const QString sorted = dir.filePath("natural");
+        QVERIFY(writePictures(sorted, {"img10.png", "img2.png", "img1.png"}));
+        QVERIFY(writePictures(sorted, {"big.jpg"}, QSize(400, 300)));
+        Keys::SortOrder.write(9); // by date, reversed
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFolder(sorted);
+        const auto pictures = [&window] {
+            QStringList names = browserNames(window);
+            names.removeAll(QString());
+            return names.join(QLatin1Char(' '));
+        };
+        const struct
+        {
+            const char *command;
+            int stored;
+            int kind;
+            const char *order;
+        } steps[] = {{"Natural Name", 24, 1, "img10.png img2.png img1.png big.jpg"},
+                     {"Reverse Order", 16, 1, "big.jpg img1.png img2.png img10.png"},
+                     {"Type", 16, 3, "big.jpg img1.png img2.png img10.png"},
+                     {"Size", 16, 2, "img1.png img2.png img10.png big.jpg"},
+                     {"Filename", 16, 0, "big.jpg img1.png img10.png img2.png"}};
+        for (const auto &step : steps) {
+            action(QLatin1String(step.command))->trigger();
+            QCOMPARE(Keys::SortOrder.read(), step.stored);
+            QCOMPARE(Keys::SortOrderKind.read(), step.kind);
+            QCOMPARE(action("Reverse Order")->isChecked(), bool(step.stored & 8));
+            if (step.command != QLatin1String("Reverse Order"))
+                QVERIFY2(action(QLatin1String(step.command))->isChecked(), step.command);
+            QCOMPARE(pictures(), QLatin1String(step.order));
+        }
+        QVERIFY(!action("Natural Name")->isChecked());
     }
 
     // Without a browser listing the image scene's own listing is re-sorted.

@@ -19,6 +19,7 @@ class TestEnabling : public QObject
     static QSet<QString> always()
     {
         return {"&Open", "E&xit", "Preferences...", "Filename", "Date", "Reverse Order",
+                "Natural Name", "Size", "Type", "Date Taken", "Random",
                 "ToolBar", "Metadata Panel", "Varnel Help", "About"};
     }
     // The actions of the Image View alone (view mask 2, every state).
@@ -28,7 +29,7 @@ class TestEnabling : public QObject
                 "Previous Image", "Next Image", "Zoom In", "Zoom Out", "Actual Size",
                 "Zoom to Fit", "Rotate Left", "Rotate Right", "Flip Horizontal",
                 "Flip Vertical", "Zoom Tool", "Rotate Tool", "Crop Tool", "Move Tool",
-                "Remove Rotation", "Remove Cropping", "Reset to Original"};
+                "Remove Rotation", "Remove Cropping", "Reset to Original", "Copy Picture"};
     }
     // Image or Browser View, every state (view mask 10).
     static QSet<QString> imageOrBrowser() { return {"First Image", "Last Image", "&Refresh"}; }
@@ -83,6 +84,10 @@ private slots:
         QTest::newRow("Rename, parent entry") << 10 << RenameMask << 8 << 2 + 64 << false;
         QTest::newRow("Rename, parent and folder") << 10 << RenameMask << 8 << 4 + 32 + 64 << false;
         QTest::newRow("Rename, two pictures") << 10 << RenameMask << 8 << 4 + 16 << false;
+        QTest::newRow("Copy Path, two pictures") << 10 << CopyPathMask << 8 << 4 + 16 << true;
+        QTest::newRow("Copy Path, parent and folder") << 10 << CopyPathMask << 8 << 4 + 32 + 64
+                                                      << false;
+        QTest::newRow("Copy Path, nothing selected") << 10 << CopyPathMask << 8 << 1 << false;
         QTest::newRow("Open Selected, parent entry") << 8 << OpenSelectedMask << 8 << 2 + 64 << true;
         QTest::newRow("Open Selected, two") << 8 << OpenSelectedMask << 8 << 4 + 16 << false;
         QTest::newRow("Open Selected, Image View") << 8 << OpenSelectedMask << 2 << 18 << false;
@@ -137,7 +142,8 @@ private slots:
         QTest::newRow("Image View")
                 << 2 << 18
                 << (list(imageOnly() + imageOrBrowser())
-                    << "Full Screen" << "Slideshow" << "Delete" << "Rename..." << "Picture Info")
+                    << "Full Screen" << "Slideshow" << "Delete" << "Rename..." << "Picture Info"
+                    << "Copy Path")
                 << false << true;
         QTest::newRow("slideshow") << 4 << 1
                                    << QStringList({"Full Screen", "Slideshow", "Picture Info"})
@@ -148,17 +154,19 @@ private slots:
                 << false;
         QTest::newRow("browser, nothing selected") << 8 << 1 << picture << true << false;
         QTest::newRow("browser, one picture")
-                << 8 << 18 << (QStringList(picture) << "Delete" << "Rename..." << "Open Selected Item")
+                << 8 << 18 << (QStringList(picture) << "Delete" << "Rename..." << "Open Selected Item"
+                        << "Copy Path")
                 << true << false;
         QTest::newRow("browser, one folder")
-                << 8 << 2 + 32 << (QStringList(picture) << "Rename..." << "Open Selected Item")
+                << 8 << 2 + 32 << (QStringList(picture) << "Rename..." << "Open Selected Item" << "Copy Path")
                 << true << false;
         QTest::newRow("browser, parent entry")
                 << 8 << 2 + 64 << (QStringList(picture) << "Open Selected Item") << true << false;
         QTest::newRow("browser, parent entry and folder") << 8 << 4 + 32 + 64 << picture << true
                                                           << false;
         QTest::newRow("browser, picture and folder")
-                << 8 << 4 + 16 + 32 << (QStringList(picture) << "Delete") << true << false;
+                << 8 << 4 + 16 + 32 << (QStringList(picture) << "Delete" << "Copy Path") << true
+                << false;
     }
     void catalogue()
     {
