@@ -51,7 +51,10 @@ double medianMs(const std::function<void()> &step)
 void line(const char *what, double ms, double against = 0)
 {
     if (against > 0)
-        std::printf("  %-52s %8.1f ms  (%.1f %% of the decode alone)\n", what, ms, 100.0 * ms / against);
+        std::printf("  %-52s %8.1f ms  (%.1f %% of the decode alone)\n",
+                    what,
+                    ms,
+                    100.0 * ms / against);
     else
         std::printf("  %-52s %8.1f ms\n", what, ms);
 }
@@ -108,9 +111,10 @@ int main(int argc, char *argv[])
         }
     }
     const QString cmyk = home.filePath(QStringLiteral("cmyk.jpg"));
-    Fixtures::writeBytes(cmyk, Fixtures::withJpegProfile(Fixtures::cmykJpeg(inks, true, 90),
-                                                         Fixtures::systemProfile(
-                                                                 QStringLiteral("ps_cmyk.icc"))));
+    Fixtures::writeBytes(cmyk,
+                         Fixtures::withJpegProfile(Fixtures::cmykJpeg(inks, true, 90),
+                                                   Fixtures::systemProfile(
+                                                           QStringLiteral("ps_cmyk.icc"))));
 
     std::printf("Colour management, 6000 x 4000 JPEG, medians of %d runs\n", runs);
     std::printf("Without a profile:\n");
@@ -139,17 +143,20 @@ int main(int argc, char *argv[])
     line("conversion alone, in bands", conversionMs(QRect(QPoint(), size)), taggedDecode);
     // One band: below the size that is split.
     line("conversion alone, one thread (scaled to 24 MP)",
-         conversionMs(QRect(0, 0, 6000, 160)) * 4000 / 160, taggedDecode);
+         conversionMs(QRect(0, 0, 6000, 160)) * 4000 / 160,
+         taggedDecode);
 
     std::printf("Reduced first decode at a quarter (1500 x 1000):\n");
     const QSize quarter(1500, 1000);
     const double reducedPlain = medianMs([&] { decodePlain(plain, quarter); });
     line("without a profile, decode alone", reducedPlain);
-    line("without a profile, colour managed", medianMs([&] { decodeManaged(plain, quarter); }),
+    line("without a profile, colour managed",
+         medianMs([&] { decodeManaged(plain, quarter); }),
          reducedPlain);
     const double reducedTagged = medianMs([&] { decodePlain(tagged, quarter); });
     line("with the profile, decode alone", reducedTagged);
-    line("with the profile, colour managed", medianMs([&] { decodeManaged(tagged, quarter); }),
+    line("with the profile, colour managed",
+         medianMs([&] { decodeManaged(tagged, quarter); }),
          reducedTagged);
 
     std::printf("Thumbnail of 256 pixels (no cache):\n");
@@ -159,10 +166,12 @@ int main(int argc, char *argv[])
     ColourManager::setEnabled(true);
     line("without a profile, unmanaged", thumbPlainOff);
     line("without a profile, colour managed",
-         medianMs([&] { ThumbnailReader::read(plain, 256, 55); }), thumbPlainOff);
+         medianMs([&] { ThumbnailReader::read(plain, 256, 55); }),
+         thumbPlainOff);
     line("with the profile, unmanaged", thumbTaggedOff);
     line("with the profile, colour managed",
-         medianMs([&] { ThumbnailReader::read(tagged, 256, 55); }), thumbTaggedOff);
+         medianMs([&] { ThumbnailReader::read(tagged, 256, 55); }),
+         thumbTaggedOff);
 
     std::printf("CMYK JPEG with a print profile:\n");
     const double cmykNaive = medianMs([&] { decodePlain(cmyk); });

@@ -14,14 +14,14 @@
 //
 // Usage: bench_formats [rounds]   (default 5)
 
-#include "benchsupport.h"
-#include "fixtures.h"
 #include "app/mainwindow.h"
-#include "base/prompts.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
+#include "base/prompts.h"
+#include "benchsupport.h"
 #include "browser/baseview.h"
 #include "decode/guardedreader.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
 
@@ -41,8 +41,6 @@ using Bench::waitForPaint;
 namespace {
 
 const QSize pictureSize(3000, 2000);
-
-
 
 QByteArray make(const QByteArray &kind, const QImage &picture)
 {
@@ -93,8 +91,14 @@ int main(int argc, char *argv[])
         std::vector<double> opens, bares;
         for (int round = 0; round < rounds; ++round) {
             // A fresh name each round: nothing decoded before is reused.
-            const QString path = dir.filePath(QStringLiteral("%1-%2.%3").arg(QString::fromLatin1(kind)).arg(round).arg(suffixOf(kind)));
-            const QString warm = dir.filePath(QStringLiteral("warm-%1-%2.%3").arg(QString::fromLatin1(kind)).arg(round).arg(suffixOf(kind)));
+            const QString path = dir.filePath(QStringLiteral("%1-%2.%3")
+                                                      .arg(QString::fromLatin1(kind))
+                                                      .arg(round)
+                                                      .arg(suffixOf(kind)));
+            const QString warm = dir.filePath(QStringLiteral("warm-%1-%2.%3")
+                                                      .arg(QString::fromLatin1(kind))
+                                                      .arg(round)
+                                                      .arg(suffixOf(kind)));
             Fixtures::writeBytes(path, bytes);
             Fixtures::writeBytes(warm, warmBytes);
             // A window of its own for each round (in one window, a second
@@ -122,8 +126,12 @@ int main(int argc, char *argv[])
             const double ms = timer.nsecsElapsed() / 1e6;
             const QSizeF shown = window.imageScene()->contentRect().size();
             if (!painted || shown != QSizeF(pictureSize)) {
-                std::printf("  (%s: %s after %.0f ms, %gx%g shown)\n", kind.constData(),
-                            painted ? "painted" : "no paint", ms, shown.width(), shown.height());
+                std::printf("  (%s: %s after %.0f ms, %gx%g shown)\n",
+                            kind.constData(),
+                            painted ? "painted" : "no paint",
+                            ms,
+                            shown.width(),
+                            shown.height());
                 continue;
             }
             opens.push_back(ms);
@@ -133,12 +141,18 @@ int main(int argc, char *argv[])
             const QImage image = reader.read();
             bares.push_back(timer.nsecsElapsed() / 1e6);
             if (image.isNull())
-                std::printf("  (the plugin did not read %s: %s)\n", kind.constData(), qPrintable(reader.errorString()));
+                std::printf("  (the plugin did not read %s: %s)\n",
+                            kind.constData(),
+                            qPrintable(reader.errorString()));
         }
         const double open = Bench::median(opens);
         const double bare = Bench::median(bares);
-        std::printf("%-12s %10d %10.1f %8.2f %10.1f\n", kind.constData(), int(bytes.size()), open,
-                    bare > 0 ? open / bare : 0.0, bare);
+        std::printf("%-12s %10d %10.1f %8.2f %10.1f\n",
+                    kind.constData(),
+                    int(bytes.size()),
+                    open,
+                    bare > 0 ? open / bare : 0.0,
+                    bare);
     }
     return 0;
 }

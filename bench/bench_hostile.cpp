@@ -29,8 +29,8 @@
 #include <QElapsedTimer>
 #include <QImageWriter>
 #include <QProcess>
-#include <QTest>
 #include <QTemporaryDir>
+#include <QTest>
 
 #include <algorithm>
 #include <cstdio>
@@ -47,7 +47,7 @@ struct Figure
     qint64 aboveStartMiB;
 };
 
-void quiet(QtMsgType, const QMessageLogContext &, const QString &) {}
+void quiet(QtMsgType, const QMessageLogContext &, const QString &) { }
 
 const char openOption[] = "--open";
 
@@ -71,10 +71,12 @@ int openChild(char *argv[])
     window.show();
     if (!commandLine)
         window.openFile(path);
-    const bool shown = QTest::qWaitFor([&window] {
-        const Pic *pic = window.imageScene()->picture();
-        return pic && !pic->picture().isNull() && !pic->isReduced();
-    }, 120000);
+    const bool shown = QTest::qWaitFor(
+            [&window] {
+                const Pic *pic = window.imageScene()->picture();
+                return pic && !pic->picture().isNull() && !pic->isReduced();
+            },
+            120000);
     PictureDecoder::instance().endEarly();
     PictureDecoder::instance().waitForDecodes();
     std::printf("%s %lld\n", shown ? "shown" : "not-shown", ProcStatus::statusKb("VmHWM") / 1024);
@@ -88,7 +90,8 @@ void openLargePicture(const QString &folder, const char *program)
     {
         QImage image(16384, 16384, QImage::Format_RGB32);
         for (int y = 0; y < image.height(); ++y)
-            std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)), image.width(),
+            std::fill_n(reinterpret_cast<QRgb *>(image.scanLine(y)),
+                        image.width(),
                         qRgb(y & 0xFF, (y >> 6) & 0xFF, 128));
         QImageWriter writer(path, "png");
         writer.setCompression(1);
@@ -106,8 +109,9 @@ void openLargePicture(const QString &folder, const char *program)
         const QList<QByteArray> words = child.readAllStandardOutput().trimmed().split(' ');
         std::printf("  %-40s %s MiB%s\n",
                     qstrcmp(way, "opened") == 0 ? "opened in a running window"
-                                                 : "named on the command line",
-                    words.value(1).constData(), words.value(0) == "shown" ? "" : " (not shown)");
+                                                : "named on the command line",
+                    words.value(1).constData(),
+                    words.value(0) == "shown" ? "" : " (not shown)");
     }
 }
 
@@ -146,21 +150,30 @@ int main(int argc, char *argv[])
         }
         const double ms = clock.nsecsElapsed() / 1e6;
         const qint64 peakKb = ProcStatus::statusKb("VmHWM");
-        const Figure figure {rows.at(i).name, int(paths.size()), ms, peakKb / 1024,
+        const Figure figure {rows.at(i).name,
+                             int(paths.size()),
+                             ms,
+                             peakKb / 1024,
                              (peakKb - startKb) / 1024};
         figures.push_back(figure);
-        std::printf("%-70s %6d %9.1f %9lld %9lld\n", qPrintable(figure.row), figure.files, figure.ms,
-                    figure.peakMiB, figure.aboveStartMiB);
+        std::printf("%-70s %6d %9.1f %9lld %9lld\n",
+                    qPrintable(figure.row),
+                    figure.files,
+                    figure.ms,
+                    figure.peakMiB,
+                    figure.aboveStartMiB);
         std::fflush(stdout);
     }
-    std::sort(figures.begin(), figures.end(),
-              [](const Figure &a, const Figure &b) { return a.aboveStartMiB > b.aboveStartMiB; });
+    std::sort(figures.begin(), figures.end(), [](const Figure &a, const Figure &b) {
+        return a.aboveStartMiB > b.aboveStartMiB;
+    });
     std::printf("\nlargest peaks above the resident size before the row%s:\n",
                 perRow ? "" : " (the kernel kept the peak across rows)");
     for (size_t i = 0; i < figures.size() && i < 8; ++i)
         std::printf("  %6lld MiB  %s\n", figures[i].aboveStartMiB, qPrintable(figures[i].row));
     std::printf("largest picture the reader lets through: %lld MiB decoded (%lld pixels)\n",
-                GuardedReader::maxPixels * 4 / (1024 * 1024), GuardedReader::maxPixels);
+                GuardedReader::maxPixels * 4 / (1024 * 1024),
+                GuardedReader::maxPixels);
     if (QStringLiteral("command line").contains(only))
         openLargePicture(dir.path(), argv[0]);
     return 0;

@@ -10,9 +10,9 @@
 // Usage: bench_listing [parent folder]   (default: the system temporary folder)
 
 #include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/entrysorter.h"
 #include "browser/folderlist.h"
-#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QCoreApplication>
@@ -97,7 +97,7 @@ struct Side
     Side(const char *what, std::function<QFileInfoList()> listing)
         : what(what)
         , listing(std::move(listing))
-    {}
+    { }
     const char *what;
     std::function<QFileInfoList()> listing;
     std::vector<double> ms;

@@ -2,8 +2,8 @@
 // Save As of the same picture with the same edit.
 //
 // A generated 6000 x 4000 JPEG (4:2:0, quality 90, gradients under noise,
-// 10.7 MB like a camera's, an EXIF block) is opened in a real main window, shown offscreen. Per round and
-// edit (none; a quarter turn; a quarter turn with a crop off the block grid):
+// 10.7 MB like a camera's, an EXIF block) is opened in a real main window, shown offscreen. Per
+// round and edit (none; a quarter turn; a quarter turn with a crop off the block grid):
 //   lossless:  the options dialog given the file (SaveDialog::setSource),
 //              accepted, and the writer: the blocks moved, the metadata put
 //              back, the file written whole into a temporary file that then
@@ -35,13 +35,13 @@
 //
 // Usage: bench_lossless [rounds]   (default 5)
 
-#include "benchsupport.h"
-#include "fixtures.h"
 #include "app/mainwindow.h"
-#include "base/prompts.h"
 #include "app/resources.h"
-#include "fileops/savedialog.h"
+#include "base/prompts.h"
+#include "benchsupport.h"
 #include "decode/guardedreader.h"
+#include "fileops/savedialog.h"
+#include "fixtures.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
 
@@ -118,7 +118,8 @@ int main(int argc, char *argv[])
         if (!makePicture(QSize(6000, 4000)).save(&buffer, "jpeg", 90))
             return 1;
         QFile file(source);
-        if (!file.open(QIODevice::WriteOnly) || file.write(Fixtures::withExif(jpeg, 1)) != file.size())
+        if (!file.open(QIODevice::WriteOnly)
+            || file.write(Fixtures::withExif(jpeg, 1)) != file.size())
             return 1;
     }
 
@@ -131,9 +132,12 @@ int main(int argc, char *argv[])
     // The whole picture, not the reduced first decode shown until it is in.
     window.imageScene()->picture()->completeNow();
     QPixmap shown = window.imageScene()->picture()->picture();
-    std::printf("picture %d x %d (%.1f MP), %lld bytes, %d rounds, medians in ms\n", shown.width(),
-                shown.height(), shown.width() * shown.height() / 1e6,
-                QFileInfo(source).size(), rounds);
+    std::printf("picture %d x %d (%.1f MP), %lld bytes, %d rounds, medians in ms\n",
+                shown.width(),
+                shown.height(),
+                shown.width() * shown.height() / 1e6,
+                QFileInfo(source).size(),
+                rounds);
 
     struct Edit
     {
@@ -153,8 +157,9 @@ int main(int argc, char *argv[])
         bool lossless[2] = {false, false};
         for (int round = 0; round < rounds; ++round) {
             for (int kind = 0; kind < 2; ++kind) {
-                answerPath = pics + (kind == 0 ? QStringLiteral("/lossless.jpg")
-                                               : QStringLiteral("/reencoded.jpg"));
+                answerPath = pics
+                             + (kind == 0 ? QStringLiteral("/lossless.jpg")
+                                          : QStringLiteral("/reencoded.jpg"));
                 QElapsedTimer t;
                 t.start();
                 // The GUI thread's longest time away from its event loop:
@@ -171,8 +176,13 @@ int main(int argc, char *argv[])
                 });
                 ticks.start();
                 {
-                    SaveDialog dialog(&shown, QStringLiteral("big.jpg"), edit.crop, 1.0,
-                                      edit.rotation, 1, 1);
+                    SaveDialog dialog(&shown,
+                                      QStringLiteral("big.jpg"),
+                                      edit.crop,
+                                      1.0,
+                                      edit.rotation,
+                                      1,
+                                      1);
                     if (kind == 0)
                         dialog.setSource(source);
                     dialog.accept();
@@ -194,11 +204,18 @@ int main(int argc, char *argv[])
         const double b = median(times[1]);
         std::printf("%-13s lossless %7.1f (%s, %lld bytes)   re-encode q80 %7.1f (%lld bytes)   "
                     "ratio %.2f\n",
-                    edit.name, a, lossless[0] ? "kept" : "NOT LOSSLESS", sizes[0], b,
-                    sizes[1], b / a);
+                    edit.name,
+                    a,
+                    lossless[0] ? "kept" : "NOT LOSSLESS",
+                    sizes[0],
+                    b,
+                    sizes[1],
+                    b / a);
         std::printf("%-13s longest GUI-thread stall: lossless %6.1f   re-encode %6.1f   "
                     "(aim: at most 50)\n",
-                    "", median(stalls[0]), median(stalls[1]));
+                    "",
+                    median(stalls[0]),
+                    median(stalls[1]));
     }
     return 0;
 }

@@ -133,17 +133,17 @@
 //        bench_open startup [runs]   (only measurement 3; default 15 runs)
 //        bench_open x [rounds]       (only measurement 4; default 7 rounds)
 
-#include "benchsupport.h"
 #include "app/mainwindow.h"
+#include "benchsupport.h"
 #include "procstatus.h"
 #ifdef VARNEL_BENCH_HAVE_XCB
 #include "xwatch.h"
 #endif
-#include "base/prompts.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
+#include "base/prompts.h"
 #include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 #include "imageview/pic.h"
@@ -157,12 +157,12 @@
 #include <QFile>
 #include <QImageReader>
 #include <QImageWriter>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QProcess>
+#include <QSet>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QKeyEvent>
-#include <QSet>
 #include <QTest>
 #include <QTimer>
 #include <QWidget>
@@ -209,7 +209,6 @@ bool writeJpeg(const QString &path, const QImage &image)
     writer.setQuality(90);
     return writer.write(image);
 }
-
 
 // Message boxes are printed and answered; the Open dialog is cancelled.
 void answerPrompts()
@@ -392,10 +391,17 @@ int phaseHeld(const QString &folder, const QString &warmUp, int rate, bool coale
     paints.scene = scene;
     shown.view->viewport()->installEventFilter(&paints);
     const auto key = [&](bool press, bool repeat) {
-        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease, Qt::Key_Right,
-                        Qt::NoModifier, QString(), repeat);
+        QKeyEvent event(press ? QEvent::KeyPress : QEvent::KeyRelease,
+                        Qt::Key_Right,
+                        Qt::NoModifier,
+                        QString(),
+                        repeat);
         if (press)
-            QTest::simulateEvent(shown.view, press, Qt::Key_Right, Qt::NoModifier, QString(),
+            QTest::simulateEvent(shown.view,
+                                 press,
+                                 Qt::Key_Right,
+                                 Qt::NoModifier,
+                                 QString(),
                                  repeat);
         else
             QCoreApplication::sendEvent(shown.view, &event);
@@ -446,8 +452,12 @@ int phaseHeld(const QString &folder, const QString &warmUp, int rate, bool coale
     const QString rest = QFileInfo(scene->currentFilePath()).fileName();
     std::printf("painted %d\nstepsAtRelease %d\nonScreenAtRelease %d\nrest %d\n"
                 "afterReleaseMs %.3f\nlongestGapMs %.3f\n",
-                int(paints.painted.size()), 1 + heldRepeats, stepsFrom(onScreenAtRelease),
-                stepsFrom(rest), restMs, longestGapMs);
+                int(paints.painted.size()),
+                1 + heldRepeats,
+                stepsFrom(onScreenAtRelease),
+                stepsFrom(rest),
+                restMs,
+                longestGapMs);
     window.close();
     return 0;
 }
@@ -459,8 +469,10 @@ class FirstPicturePaint : public QObject
 {
 public:
     FirstPicturePaint(MainWindow &window, const QSize &size, const QElapsedTimer &clock)
-        : window(window), size(size), clock(clock)
-    {}
+        : window(window)
+        , size(size)
+        , clock(clock)
+    { }
     double ms = -1;
     QWidget *viewport = nullptr;
 
@@ -538,7 +550,9 @@ int runPhase(int argc, char *argv[])
         return phaseStep(target, warmUp);
     // "held-RATE", or "held-RATE-queued" with every step loaded at once
     if (phase.startsWith(QLatin1String("held-")))
-        return phaseHeld(target, warmUp, phase.section(QLatin1Char('-'), 1, 1).toInt(),
+        return phaseHeld(target,
+                         warmUp,
+                         phase.section(QLatin1Char('-'), 1, 1).toInt(),
                          !phase.endsWith(QLatin1String("-queued")));
     return 9;
 }
@@ -552,7 +566,9 @@ QHash<QString, double> childValues(const QStringList &arguments, int timeoutMs)
     process.start(QCoreApplication::applicationFilePath(), arguments);
     QHash<QString, double> values;
     if (!process.waitForFinished(timeoutMs) || process.exitCode() != 0) {
-        std::fprintf(stderr, "%s failed (exit %d)\n", qPrintable(arguments.join(' ')),
+        std::fprintf(stderr,
+                     "%s failed (exit %d)\n",
+                     qPrintable(arguments.join(' ')),
                      process.exitCode());
         process.kill();
         process.waitForFinished(5000);
@@ -805,8 +821,11 @@ struct Pairing
     std::vector<double> program, baseline, ratio;
 };
 
-void pairUp(Pairing &pairs, const QString &kind, const QString &baseKind,
-            const QString &target, const QString &key)
+void pairUp(Pairing &pairs,
+            const QString &kind,
+            const QString &baseKind,
+            const QString &target,
+            const QString &key)
 {
     const QHash<QString, double> a = firstChild(kind, target);
     const QHash<QString, double> b = firstChild(baseKind, target);
@@ -850,12 +869,21 @@ int measureFirstPixels(const QString &root, const QString &big, int rounds)
     }
     const QString stepKey = QStringLiteral("stepMs");
     for (int round = 0; round < rounds; ++round) {
-        pairUp(stepOn, QStringLiteral("program-step"), QStringLiteral("program-step-plain"),
-               steps, stepKey);
-        pairUp(stepBare, QStringLiteral("program-step"), QStringLiteral("bare-step"), steps,
+        pairUp(stepOn,
+               QStringLiteral("program-step"),
+               QStringLiteral("program-step-plain"),
+               steps,
                stepKey);
-        pairUp(stepBareScaled, QStringLiteral("program-step"),
-               QStringLiteral("bare-step-scaled"), steps, stepKey);
+        pairUp(stepBare,
+               QStringLiteral("program-step"),
+               QStringLiteral("bare-step"),
+               steps,
+               stepKey);
+        pairUp(stepBareScaled,
+               QStringLiteral("program-step"),
+               QStringLiteral("bare-step-scaled"),
+               steps,
+               stepKey);
     }
     std::printf("\nFirst pixels, from the process's start (window %dx%d; medians of the "
                 "pairs)\n",
@@ -863,11 +891,16 @@ int measureFirstPixels(const QString &root, const QString &big, int rounds)
                 firstWindowSize.height());
     printPairing("24 MP JPEG, the program", "bare, decoded whole", bigFull, "(aim: at most 0.8)");
     printPairing("24 MP JPEG, the program", "bare, at window size", bigScaled, "");
-    printPairing("1200x800 JPEG, the program", "bare, decoded whole", smallFirst,
+    printPairing("1200x800 JPEG, the program",
+                 "bare, decoded whole",
+                 smallFirst,
                  "(aim: at most 1.1)");
     std::printf("Next 12 MP picture after a pause of %d ms (median of %d steps)\n",
-                stepPauseMs, firstSteps);
-    printPairing("step, neighbour prefetched", "step, not prefetched", stepOn,
+                stepPauseMs,
+                firstSteps);
+    printPairing("step, neighbour prefetched",
+                 "step, not prefetched",
+                 stepOn,
                  "(aim: at most 0.3)");
     printPairing("step, neighbour prefetched", "bare, decoded whole", stepBare, "");
     printPairing("step, neighbour prefetched", "bare, at window size", stepBareScaled, "");
@@ -887,14 +920,18 @@ public:
     {
         for (int number = 90; number < 140; ++number) {
             const QString socket = QStringLiteral("/tmp/.X11-unix/X%1").arg(number);
-            if (QFile::exists(socket) || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
+            if (QFile::exists(socket)
+                || QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(number)))
                 continue;
             display = QStringLiteral(":%1").arg(number);
             server.setProcessChannelMode(QProcess::ForwardedOutputChannel);
             server.setStandardErrorFile(QProcess::nullDevice());
             server.start(QStringLiteral("Xvfb"),
-                         {display, QStringLiteral("-screen"), QStringLiteral("0"),
-                          QStringLiteral("1920x1080x24"), QStringLiteral("-nolisten"),
+                         {display,
+                          QStringLiteral("-screen"),
+                          QStringLiteral("0"),
+                          QStringLiteral("1920x1080x24"),
+                          QStringLiteral("-nolisten"),
                           QStringLiteral("tcp")});
             if (!server.waitForStarted(5000))
                 return false;
@@ -958,7 +995,8 @@ int measureRealWindow(const QString &root, int rounds)
     const QString floor = QDir(here).absoluteFilePath(QStringLiteral("floorview"));
     const QString feh = QStandardPaths::findExecutable(QStringLiteral("feh"));
     if (!QFile::exists(program) || !QFile::exists(floor)) {
-        std::printf("\nReal window: %s or %s is missing; skipped\n", qPrintable(program),
+        std::printf("\nReal window: %s or %s is missing; skipped\n",
+                    qPrintable(program),
                     qPrintable(floor));
         return 0;
     }
@@ -981,7 +1019,8 @@ int measureRealWindow(const QString &root, int rounds)
     const QString pair = dir.filePath(QStringLiteral("x-pair/a-1200x800.jpg"));
     const QString big = dir.filePath(QStringLiteral("x-big/photo-24mp.jpg"));
     if (!writeJpeg(alone, photoLike(smallSize, 3)) || !writeJpeg(pair, photoLike(smallSize, 3))
-        || !writeJpeg(dir.filePath(QStringLiteral("x-pair/b-1200x800.jpg")), photoLike(smallSize, 4))
+        || !writeJpeg(dir.filePath(QStringLiteral("x-pair/b-1200x800.jpg")),
+                      photoLike(smallSize, 4))
         || !writeJpeg(big, photoLike(bigSize, 1)))
         return 1;
 
@@ -1017,13 +1056,17 @@ int measureRealWindow(const QString &root, int rounds)
             for (Watched &run : runs) {
                 if (run.program.isEmpty())
                     continue;
-                const XWatch::Result result = XWatch::watch(
-                        {QFile::encodeName(run.program), QFile::encodeName(c.file)}, environment,
-                        c.settleMs);
+                const XWatch::Result result
+                        = XWatch::watch({QFile::encodeName(run.program), QFile::encodeName(c.file)},
+                                        environment,
+                                        c.settleMs);
                 if (!result.ok()) {
-                    std::fprintf(stderr, "%s showed nothing of %s (mapped at %.1f ms, "
+                    std::fprintf(stderr,
+                                 "%s showed nothing of %s (mapped at %.1f ms, "
                                  "ended with status %d)\n",
-                                 run.name, qPrintable(c.file), result.mappedMs,
+                                 run.name,
+                                 qPrintable(c.file),
+                                 result.mappedMs,
                                  result.exitStatus);
                     continue;
                 }
@@ -1039,14 +1082,19 @@ int measureRealWindow(const QString &root, int rounds)
         std::printf("  %s\n", c.label);
         for (const Watched &run : runs) {
             if (run.painted.empty()) {
-                std::printf("    %-18s not measured%s\n", run.name,
+                std::printf("    %-18s not measured%s\n",
+                            run.name,
                             run.program.isEmpty() ? " (not installed)" : "");
                 continue;
             }
-            std::printf("    %-18s shown %7.1f ms (mapped %6.1f)   RSS %7.1f MiB", run.name,
-                        median(run.painted), median(run.mapped), median(run.rssMiB));
+            std::printf("    %-18s shown %7.1f ms (mapped %6.1f)   RSS %7.1f MiB",
+                        run.name,
+                        median(run.painted),
+                        median(run.mapped),
+                        median(run.rssMiB));
             if (!run.ratioToProgram.empty())
-                std::printf("   program/this: time %.2f, RSS %.2f", median(run.ratioToProgram),
+                std::printf("   program/this: time %.2f, RSS %.2f",
+                            median(run.ratioToProgram),
                             median(runs[0].rssMiB) / median(run.rssMiB));
             std::printf("\n");
         }
@@ -1080,7 +1128,9 @@ QHash<QString, double> startupRuns(const QString &picture, const QSize &size, in
         process.start(QCoreApplication::applicationFilePath(), {picture});
         if (!process.waitForFinished(60000) || process.exitCode() != 0) {
             // The offscreen platform's chatter is shown only when a run fails.
-            std::fprintf(stderr, "start-up run failed (exit %d)\n%s\n", process.exitCode(),
+            std::fprintf(stderr,
+                         "start-up run failed (exit %d)\n%s\n",
+                         process.exitCode(),
                          process.readAllStandardError().constData());
             process.kill();
             process.waitForFinished(5000);
@@ -1111,7 +1161,8 @@ bool reportStartup(const QDir &root, int runs)
     root.mkpath(QStringLiteral("startup"));
     const QString photo = root.filePath(QStringLiteral("startup/photo-12mp.jpg"));
     const QString small = root.filePath(QStringLiteral("startup/picture-2mp.jpg"));
-    if (!writeJpeg(photo, photoLike(stepSize, 2)) || !writeJpeg(small, photoLike(startupSmallSize, 3)))
+    if (!writeJpeg(photo, photoLike(stepSize, 2))
+        || !writeJpeg(small, photoLike(startupSmallSize, 3)))
         return false;
     const QHash<QString, double> photoRuns = startupRuns(photo, stepSize, runs);
     const QHash<QString, double> smallRuns = startupRuns(small, startupSmallSize, runs);
@@ -1141,23 +1192,39 @@ bool reportHeld(const QString &steps, const QString &warmUp)
 {
     std::printf("\nHolding Right through %d %dx%d JPEGs: the first press and %d repeats, "
                 "then let go\n",
-                stepFiles, stepSize.width(), stepSize.height(), heldRepeats);
-    std::printf("  %-22s %7s %9s %9s %6s %10s %10s %10s\n", "", "painted", "released", "on screen",
-                "rest", "overshoot", "after (ms)", "stall (ms)");
+                stepFiles,
+                stepSize.width(),
+                stepSize.height(),
+                heldRepeats);
+    std::printf("  %-22s %7s %9s %9s %6s %10s %10s %10s\n",
+                "",
+                "painted",
+                "released",
+                "on screen",
+                "rest",
+                "overshoot",
+                "after (ms)",
+                "stall (ms)");
     for (const bool coalescing : {true, false}) {
         for (const int rate : {25, 40, 60}) {
-            const QString phase = QStringLiteral("held-%1%2").arg(rate).arg(
-                    coalescing ? QString() : QStringLiteral("-queued"));
+            const QString phase = QStringLiteral("held-%1%2")
+                                          .arg(rate)
+                                          .arg(coalescing ? QString() : QStringLiteral("-queued"));
             const QHash<QString, double> v = child(phase, steps, warmUp);
             if (v.isEmpty())
                 return false;
             const int released = int(v.value(QStringLiteral("stepsAtRelease")));
             const int onScreen = int(v.value(QStringLiteral("onScreenAtRelease")));
             const int rest = int(v.value(QStringLiteral("rest")));
-            std::printf("  %2d/s %-17s %7d %9d %9d %6d %10d %10.0f %10.0f\n", rate,
+            std::printf("  %2d/s %-17s %7d %9d %9d %6d %10d %10.0f %10.0f\n",
+                        rate,
                         coalescing ? "coalesced" : "every step loaded",
-                        int(v.value(QStringLiteral("painted"))), released, onScreen, rest,
-                        rest - onScreen, v.value(QStringLiteral("afterReleaseMs")),
+                        int(v.value(QStringLiteral("painted"))),
+                        released,
+                        onScreen,
+                        rest,
+                        rest - onScreen,
+                        v.value(QStringLiteral("afterReleaseMs")),
                         v.value(QStringLiteral("longestGapMs")));
         }
     }

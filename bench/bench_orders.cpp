@@ -28,7 +28,7 @@ QStringList cameraNames(int count)
     return names;
 }
 
-template <typename Less>
+template<typename Less>
 double timeSort(QStringList names, Less less)
 {
     QElapsedTimer timer;
@@ -86,9 +86,12 @@ int main(int argc, char *argv[])
     {
         const char *name;
         ListingOrder::Kind kind;
-    } kinds[] = {{"natural", ListingOrder::Natural}, {"size", ListingOrder::Size},
-                 {"type", ListingOrder::Type},       {"date taken, first", ListingOrder::Taken},
-                 {"date taken, again", ListingOrder::Taken}, {"random", ListingOrder::Random}};
+    } kinds[] = {{"natural", ListingOrder::Natural},
+                 {"size", ListingOrder::Size},
+                 {"type", ListingOrder::Type},
+                 {"date taken, first", ListingOrder::Taken},
+                 {"date taken, again", ListingOrder::Taken},
+                 {"random", ListingOrder::Random}};
     for (const auto &k : kinds) {
         QFileInfoList list = listed;
         QElapsedTimer timer;

@@ -23,14 +23,14 @@
 //
 // Usage: bench_saveas [rounds]   (default 5)
 
-#include "benchsupport.h"
 #include "app/actionfactory.h"
 #include "app/mainwindow.h"
-#include "base/prompts.h"
 #include "app/resources.h"
 #include "app/viewstack.h"
-#include "fileops/savedialog.h"
+#include "base/prompts.h"
+#include "benchsupport.h"
 #include "decode/guardedreader.h"
+#include "fileops/savedialog.h"
 #include "imageview/pic.h"
 #include "imageview/picscene.h"
 
@@ -107,8 +107,11 @@ int main(int argc, char *argv[])
     PicScene *scene = window.imageScene();
     QPixmap shown = scene->picture()->picture();
     const QImage pixels = shown.toImage();
-    std::printf("picture %d x %d (%.1f MP), %d rounds, medians in ms\n", pixels.width(),
-                pixels.height(), pixels.width() * pixels.height() / 1e6, rounds);
+    std::printf("picture %d x %d (%.1f MP), %d rounds, medians in ms\n",
+                pixels.width(),
+                pixels.height(),
+                pixels.width() * pixels.height() / 1e6,
+                rounds);
 
     struct Case
     {
@@ -116,8 +119,8 @@ int main(int argc, char *argv[])
         int filter;
         const char *suffix;
     };
-    for (const Case &kind : {Case {"JPEG q80", SaveDialog::Jpeg, "jpg"},
-                             Case {"PNG", SaveDialog::Png, "png"}}) {
+    for (const Case &kind :
+         {Case {"JPEG q80", SaveDialog::Jpeg, "jpg"}, Case {"PNG", SaveDialog::Png, "png"}}) {
         std::vector<double> saves;
         std::vector<double> bares;
         for (int round = 0; round < rounds; ++round) {
@@ -148,8 +151,11 @@ int main(int argc, char *argv[])
         }
         const double save = median(saves);
         const double bare = median(bares);
-        std::printf("%-9s save %8.1f   bare QImageWriter %8.1f   ratio %.3f\n", kind.name, save,
-                    bare, save / bare);
+        std::printf("%-9s save %8.1f   bare QImageWriter %8.1f   ratio %.3f\n",
+                    kind.name,
+                    save,
+                    bare,
+                    save / bare);
     }
 
     // The whole command once, with its reopening of the written file.

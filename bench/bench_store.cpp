@@ -63,7 +63,8 @@ public:
                                  : "INSERT INTO Pics VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                                    "?, ?, ?)";
         sqlite3_stmt *statement = nullptr;
-        if (!ok || !exec("BEGIN") || sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
+        if (!ok || !exec("BEGIN")
+            || sqlite3_prepare_v2(db, sql, -1, &statement, nullptr) != SQLITE_OK)
             return false;
         bool written = true;
         for (int i = 0; i < recordCount && written; ++i) {
@@ -117,7 +118,10 @@ public:
     }
 
 private:
-    bool exec(const char *sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+    bool exec(const char *sql)
+    {
+        return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK;
+    }
 
     sqlite3 *db = nullptr;
     bool ok = false;
@@ -161,7 +165,13 @@ int main(int argc, char *argv[])
     std::printf("PicStore::commit of %d records of one folder, against bare SQLite, ms\n",
                 recordCount);
     std::printf("%-6s %10s %10s %10s   %10s %10s %10s\n",
-                "round", "insert", "load", "update", "bare ins", "bare read", "bare upd");
+                "round",
+                "insert",
+                "load",
+                "update",
+                "bare ins",
+                "bare read",
+                "bare upd");
     std::vector<double> ratios[3];
     for (int round = 1; round <= rounds; ++round) {
         const QString folder = QStringLiteral("/bench/folder-%1").arg(round);

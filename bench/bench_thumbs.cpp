@@ -82,23 +82,24 @@
 // - never all of a huge folder: 2,621-2,666 pictures decoded (the budget's
 //   worth) of 20,000 or 100,000.
 
-#include "base/appglobals.h"
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
 #include "app/viewstack.h"
+#include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
-#include "procstatus.h"
 #include "fixtures.h"
 #include "prefs/prefdialog.h"
-#include "base/settingskeys.h"
+#include "procstatus.h"
 #include "store/picstore.h"
 
+#include <QAction>
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -107,7 +108,6 @@
 #include <QFutureWatcher>
 #include <QImageReader>
 #include <QImageWriter>
-#include <QAction>
 #include <QKeyEvent>
 #include <QPainter>
 #include <QProcess>
@@ -260,10 +260,8 @@ bool forEachIndex(int count, const std::function<bool(int)> &make)
 // there; with exif, the same pictures carrying EXIF thumbnails.
 QString corpus(const QString &cache, quint64 seed, int quality, int count, bool exif = false)
 {
-    const QString base = QStringLiteral("%1/varnel-bench-thumbs-s%2-q%3-p4")
-                                 .arg(cache)
-                                 .arg(seed)
-                                 .arg(quality);
+    const QString base
+            = QStringLiteral("%1/varnel-bench-thumbs-s%2-q%3-p4").arg(cache).arg(seed).arg(quality);
     const QString folder = base + (exif ? QStringLiteral("-exif") : QString())
                            + QStringLiteral("/n%1").arg(count);
     const QString marker = folder + QStringLiteral("/.complete");
@@ -773,8 +771,8 @@ bool measure(const QString &cache, quint64 seed, int quality, int count, Figures
     const QString exifFolder = corpus(cache, seed, quality, count, true);
     if (folder.isEmpty() || exifFolder.isEmpty())
         return false;
-    const qint64 bytes = warmCache(picturePaths(folder, count))
-                         + warmCache(picturePaths(exifFolder, count));
+    const qint64 bytes
+            = warmCache(picturePaths(folder, count)) + warmCache(picturePaths(exifFolder, count));
     std::printf("\n%d JPEGs of %dx%d, quality %d, one in four progressive, %.1f MB each on "
                 "average, %d pool threads\n",
                 count,
@@ -884,7 +882,6 @@ bool measure(const QString &cache, quint64 seed, int quality, int count, Figures
     return true;
 }
 
-
 // ---- Folders at scale, through the main window from process start ----
 
 // Distinct pictures behind a scale folder; its entries are hard links to
@@ -921,7 +918,8 @@ QString scaleFolder(const QString &cache, quint64 seed, int count)
         QSaveFile out(path);
         QImageWriter writer(&out, "jpeg");
         writer.setQuality(90);
-        const QImage picture = makePicture(seed, i).scaled(scalePictureSize, Qt::IgnoreAspectRatio,
+        const QImage picture = makePicture(seed, i).scaled(scalePictureSize,
+                                                           Qt::IgnoreAspectRatio,
                                                            Qt::SmoothTransformation);
         return out.open(QIODevice::WriteOnly) && writer.write(picture) && out.commit();
     });
@@ -931,8 +929,8 @@ QString scaleFolder(const QString &cache, quint64 seed, int count)
     std::printf("linking %d entries in %s ...\n", count, qPrintable(folder));
     std::fflush(stdout);
     for (int i = 0; i < count; ++i) {
-        const QByteArray from = QFile::encodeName(distinct + QLatin1Char('/')
-                                                  + scaleName(i % scaleDistinct));
+        const QByteArray from
+                = QFile::encodeName(distinct + QLatin1Char('/') + scaleName(i % scaleDistinct));
         const QByteArray to = QFile::encodeName(folder + QLatin1Char('/') + scaleName(i));
         if (::link(from.constData(), to.constData()) != 0 && errno != EEXIST) {
             std::perror("link");
@@ -996,8 +994,7 @@ private:
         explicit Probe(double ms)
             : QEvent(type)
             , postedMs(ms)
-        {
-        }
+        { }
         double postedMs;
     };
     std::atomic<bool> stopping {false};
@@ -1009,7 +1006,10 @@ private:
 // SCALE with the times from process start (startedMs, the parent's clock
 // before it started the child), the peak memory 20 s after the folder
 // opened, and the cache files written in its first 10 s.
-int scalePhase(const char *program, const QString &mode, const QString &folder, int count,
+int scalePhase(const char *program,
+               const QString &mode,
+               const QString &folder,
+               int count,
                double startedMs)
 {
     if (qEnvironmentVariableIsEmpty("QT_XCB_GL_INTEGRATION"))
@@ -1017,8 +1017,8 @@ int scalePhase(const char *program, const QString &mode, const QString &folder, 
     const QByteArray argument = QFile::encodeName(
             mode == QLatin1String("picture") ? folder + QLatin1Char('/') + scaleName(count / 2)
                                              : folder);
-    char *arguments[] = {const_cast<char *>(program), const_cast<char *>(argument.constData()),
-                         nullptr};
+    char *arguments[]
+            = {const_cast<char *>(program), const_cast<char *>(argument.constData()), nullptr};
     int argc = 2;
     QApplication application(argc, arguments);
     initResources();
@@ -1073,14 +1073,22 @@ int scalePhase(const char *program, const QString &mode, const QString &folder, 
     poll.start();
     application.exec();
     const struct mallinfo2 heap = mallinfo2();
-    std::fprintf(stderr, "heap in use %.1f MiB, held %.1f MiB, mmapped %.1f MiB; pictures kept %.1f MiB\n",
-                 heap.uordblks / 1048576.0, heap.arena / 1048576.0, heap.hblkhd / 1048576.0,
+    std::fprintf(stderr,
+                 "heap in use %.1f MiB, held %.1f MiB, mmapped %.1f MiB; pictures kept %.1f MiB\n",
+                 heap.uordblks / 1048576.0,
+                 heap.arena / 1048576.0,
+                 heap.hblkhd / 1048576.0,
                  Thumb::keptPictureBytes() / 1048576.0);
-    std::printf("SCALE %f %f %f %f %d %lld %lld %f %d\n", openedMs - startedMs,
+    std::printf("SCALE %f %f %f %f %d %lld %lld %f %d\n",
+                openedMs - startedMs,
                 firstMs < 0 ? -1 : firstMs - openedMs,
-                endFilledMs < 0 ? -1 : endFilledMs - endPressedMs, probe.worstMs, decodedIn10s,
-                ProcStatus::statusKb("VmHWM"), ProcStatus::statusKb("VmRSS"),
-                firstMs < 0 ? -1 : firstMs - startedMs, probe.probes);
+                endFilledMs < 0 ? -1 : endFilledMs - endPressedMs,
+                probe.worstMs,
+                decodedIn10s,
+                ProcStatus::statusKb("VmHWM"),
+                ProcStatus::statusKb("VmRSS"),
+                firstMs < 0 ? -1 : firstMs - startedMs,
+                probe.probes);
     std::fflush(stdout);
     return 0;
 }
@@ -1103,9 +1111,13 @@ bool scaleChild(const QString &mode, const QString &folder, int count, ScaleFigu
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     const double started = monotonicMs();
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--phase"), QStringLiteral("scale-") + mode,
-                 QStringLiteral("--folder"), folder, QStringLiteral("--started"),
-                 QString::number(started, 'f', 3), QString::number(count)});
+                {QStringLiteral("--phase"),
+                 QStringLiteral("scale-") + mode,
+                 QStringLiteral("--folder"),
+                 folder,
+                 QStringLiteral("--started"),
+                 QString::number(started, 'f', 3),
+                 QString::number(count)});
     if (!child.waitForFinished(5 * 60 * 1000) || child.exitCode() != 0) {
         std::fprintf(stderr, "scale phase %s failed\n", qPrintable(mode));
         return false;
@@ -1156,12 +1168,30 @@ int measureScale(const QString &cache, quint64 seed, const QList<int> &counts)
 {
     std::printf("\nscale: folders of hard links to %d distinct %dx%d JPEGs, through the main\n"
                 "window from process start, empty thumbnail cache, %d pool threads\n",
-                scaleDistinct, scalePictureSize.width(), scalePictureSize.height(),
+                scaleDistinct,
+                scalePictureSize.width(),
+                scalePictureSize.height(),
                 QThreadPool::globalInstance()->maxThreadCount());
-    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n", "entries", "opened", "first",
-                "from-exec", "after-End", "worst-key", "decoded", "peak", "at-20s");
-    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n", "", "", "ms", "ms", "ms", "ms",
-                "in 10 s", "MiB", "MiB");
+    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n",
+                "entries",
+                "opened",
+                "first",
+                "from-exec",
+                "after-End",
+                "worst-key",
+                "decoded",
+                "peak",
+                "at-20s");
+    std::printf("  %-8s %-8s %9s %9s %9s %9s %9s %9s %9s\n",
+                "",
+                "",
+                "ms",
+                "ms",
+                "ms",
+                "ms",
+                "in 10 s",
+                "MiB",
+                "MiB");
     for (int count : counts) {
         const QString folder = scaleFolder(cache, seed, count);
         if (folder.isEmpty())
@@ -1171,14 +1201,26 @@ int measureScale(const QString &cache, quint64 seed, const QList<int> &counts)
             ScaleFigures f;
             if (!scaleChild(mode, folder, count, &f))
                 return 1;
-            std::printf("  %-8d %-8s %9.0f %9.0f %9.0f %9.0f %9d %9.1f %9.1f\n", count,
-                        qPrintable(mode), f.firstMs, f.fromStartMs, f.endMs, f.worstKeyMs,
-                        f.decoded10s, f.peakKb / 1024.0, f.residentKb / 1024.0);
+            std::printf("  %-8d %-8s %9.0f %9.0f %9.0f %9.0f %9d %9.1f %9.1f\n",
+                        count,
+                        qPrintable(mode),
+                        f.firstMs,
+                        f.fromStartMs,
+                        f.endMs,
+                        f.worstKeyMs,
+                        f.decoded10s,
+                        f.peakKb / 1024.0,
+                        f.residentKb / 1024.0);
             std::fflush(stdout);
         }
         qint64 peerKb = 0;
         const double peer = nsxivFirstScreen(folder, &peerKb);
-        std::printf("  %-8d %-8s %9s %9.0f %39s %9.1f\n", count, "nsxiv -t", "", peer, "",
+        std::printf("  %-8d %-8s %9s %9.0f %39s %9.1f\n",
+                    count,
+                    "nsxiv -t",
+                    "",
+                    peer,
+                    "",
                     peerKb / 1024.0);
         std::fflush(stdout);
     }
@@ -1262,7 +1304,8 @@ int main(int argc, char *argv[])
         return runPhase(phase, folder, counts.value(0));
 
     if (scale)
-        return measureScale(cache, seed,
+        return measureScale(cache,
+                            seed,
                             counts.isEmpty() ? QList<int>({2000, 20000, 100000}) : counts);
     if (counts.isEmpty())
         counts = {200, 2000};

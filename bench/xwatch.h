@@ -76,8 +76,10 @@ inline double rowRoughness(const uint8_t *data, int pixels)
 // Runs argv (with the given environment, "NAME=value" each) on the display
 // named by DISPLAY; waits at most limitMs for the picture, then settleMs
 // before reading the resident size, then ends the program.
-inline Result watch(const QList<QByteArray> &argv, const QList<QByteArray> &environment,
-                    int settleMs = 1500, int limitMs = 20000)
+inline Result watch(const QList<QByteArray> &argv,
+                    const QList<QByteArray> &environment,
+                    int settleMs = 1500,
+                    int limitMs = 20000)
 {
     Result result;
     // A server busy with the last program's goodbye may refuse a moment.
@@ -133,8 +135,10 @@ inline Result watch(const QList<QByteArray> &argv, const QList<QByteArray> &envi
         while (xcb_generic_event_t *event = xcb_poll_for_event(connection)) {
             if ((event->response_type & 0x7f) == XCB_MAP_NOTIFY && !window) {
                 auto *map = reinterpret_cast<xcb_map_notify_event_t *>(event);
-                xcb_get_geometry_reply_t *geometry = xcb_get_geometry_reply(
-                        connection, xcb_get_geometry(connection, map->window), nullptr);
+                xcb_get_geometry_reply_t *geometry
+                        = xcb_get_geometry_reply(connection,
+                                                 xcb_get_geometry(connection, map->window),
+                                                 nullptr);
                 // Qt's hidden 1 x 1 helper window is never the one.
                 if (geometry && !map->override_redirect && geometry->width > 64
                     && geometry->height > 64) {
@@ -153,14 +157,20 @@ inline Result watch(const QList<QByteArray> &argv, const QList<QByteArray> &envi
             const int row = 256;
             const int x = qBound(0, wx + ww / 2 - row / 2, int(screen->width_in_pixels) - row);
             const int y = qBound(0, wy + wh / 2, int(screen->height_in_pixels) - 1);
-            xcb_get_image_reply_t *image = xcb_get_image_reply(
-                    connection,
-                    xcb_get_image(connection, XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, x, y,
-                                  row, 1, ~0u),
-                    nullptr);
+            xcb_get_image_reply_t *image
+                    = xcb_get_image_reply(connection,
+                                          xcb_get_image(connection,
+                                                        XCB_IMAGE_FORMAT_Z_PIXMAP,
+                                                        screen->root,
+                                                        x,
+                                                        y,
+                                                        row,
+                                                        1,
+                                                        ~0u),
+                                          nullptr);
             const bool shown = image && image->depth >= 24
-                    && xcb_get_image_data_length(image) >= row * 4
-                    && rowRoughness(xcb_get_image_data(image), row) > 1.5;
+                               && xcb_get_image_data_length(image) >= row * 4
+                               && rowRoughness(xcb_get_image_data(image), row) > 1.5;
             free(image);
             if (shown) {
                 result.paintedMs = msSinceStart();

@@ -6,13 +6,13 @@
 // wrote, besides an empty and a garbage file, lists of the shapes desktops
 // write, and desktop entries with the folder names that are hard to quote.
 
+#include "base/settingskeys.h"
 #include "colourfixtures.h"
 #include "fixtures.h"
 #include "fuzzsupport.h"
 #include "hostilefiles.h"
 #include "imageview/picstate.h"
 #include "prefs/desktopentry.h"
-#include "base/settingskeys.h"
 #include "store/picstore.h"
 
 #include <QCryptographicHash>
@@ -30,7 +30,8 @@ constexpr qint64 largestSeed = 1 << 20;
 
 bool save(const QString &folder, const QByteArray &bytes)
 {
-    const QString name = QString::fromLatin1(QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
+    const QString name = QString::fromLatin1(
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha1).toHex());
     QFile file(QDir(folder).filePath(name));
     return file.open(QIODevice::WriteOnly) && file.write(bytes) == bytes.size();
 }
@@ -43,12 +44,12 @@ int readerSeeds(const QString &out)
         return QByteArray(1, char(at < 0 ? 0 : at)) + bytes;
     };
     int written = 0;
-    for (const QByteArray kind : {"jpeg", "jpeg-progressive", "png", "gif", "tiff", "bmp",
-                                  "bmp-indexed", "bmp-rle"}) {
-        const QString suffix = kind.startsWith("jpeg") ? QStringLiteral("x.jpg")
-                             : kind.startsWith("bmp")  ? QStringLiteral("x.bmp")
-                             : kind == "tiff"          ? QStringLiteral("x.tif")
-                                                       : QStringLiteral("x.") + QLatin1String(kind);
+    for (const QByteArray kind :
+         {"jpeg", "jpeg-progressive", "png", "gif", "tiff", "bmp", "bmp-indexed", "bmp-rle"}) {
+        const QString suffix = kind.startsWith("jpeg")  ? QStringLiteral("x.jpg")
+                               : kind.startsWith("bmp") ? QStringLiteral("x.bmp")
+                               : kind == "tiff"         ? QStringLiteral("x.tif")
+                                                : QStringLiteral("x.") + QLatin1String(kind);
         written += save(out, prefixed(suffix, HostileFiles::sample(kind)));
     }
     // Pictures with colour profiles: JPEG markers (one, and split over
@@ -59,12 +60,14 @@ int readerSeeds(const QString &out)
     const Fixtures::Cmyk inks = Fixtures::cmykPatches(Fixtures::testInks());
     const QByteArray cmykProfile = Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc"));
     for (const QByteArray &bytes :
-         {Fixtures::withJpegProfile(jpeg, wide), Fixtures::withJpegProfile(jpeg, wide, 250),
+         {Fixtures::withJpegProfile(jpeg, wide),
+          Fixtures::withJpegProfile(jpeg, wide, 250),
           Fixtures::withJpegProfile(Fixtures::cmykJpeg(inks, true, 80), cmykProfile),
           Fixtures::cmykJpeg(inks, false, 80)})
         written += save(out, prefixed(QStringLiteral("x.jpg"), bytes));
-    written += save(out, prefixed(QStringLiteral("x.png"),
-                                  Fixtures::withPngProfile(Fixtures::pngData(patches), wide)));
+    written += save(out,
+                    prefixed(QStringLiteral("x.png"),
+                             Fixtures::withPngProfile(Fixtures::pngData(patches), wide)));
     written += save(out, prefixed(QStringLiteral("x.tif"), Fixtures::tiffData(patches, wide)));
 
     QTemporaryDir scratch;
@@ -133,14 +136,16 @@ int mimeappsSeeds(const QString &out)
 {
     const QByteArray own = DesktopEntry::id().toUtf8();
     const QByteArray lists[] = {
-        QByteArray(),
-        "[Default Applications]\nimage/jpeg=earlier.desktop;\n",
-        "# notes\n[Added Associations]\nimage/jpeg=a.desktop;b.desktop;\n\n"
-        "[Default Applications]\n  image/png\t= b.desktop\nimage/jpeg=" + own + ";a.desktop;\n"
-        "[Removed Associations]\nimage/gif=a.desktop;\n",
-        "[Default Applications]\r\nimage/jpeg=a\\;b.desktop\r\n[Default Applications]\r\n"
-        "image/jpeg=c.desktop\r\n# end",
-        "stray\nimage/jpeg=x\n[Default Applications ]\n[Default Applications]\nimage/jpeg=\n",
+            QByteArray(),
+            "[Default Applications]\nimage/jpeg=earlier.desktop;\n",
+            "# notes\n[Added Associations]\nimage/jpeg=a.desktop;b.desktop;\n\n"
+            "[Default Applications]\n  image/png\t= b.desktop\nimage/jpeg="
+                    + own
+                    + ";a.desktop;\n"
+                      "[Removed Associations]\nimage/gif=a.desktop;\n",
+            "[Default Applications]\r\nimage/jpeg=a\\;b.desktop\r\n[Default Applications]\r\n"
+            "image/jpeg=c.desktop\r\n# end",
+            "stray\nimage/jpeg=x\n[Default Applications ]\n[Default Applications]\nimage/jpeg=\n",
     };
     int written = 0;
     for (const QByteArray &list : lists)
@@ -152,11 +157,19 @@ int desktopEntrySeeds(const QString &out)
 {
     const QByteArray installed = DesktopEntry::installedEntry();
     int written = save(out, installed);
-    for (const char *folder : {"/usr/bin", "/opt/my apps", "/tmp/say \"cheese\"", "/a/$HOME",
-                               "/a/100% f", "/a/back\\slash", "/a/`id`", "/a/it's",
+    for (const char *folder : {"/usr/bin",
+                               "/opt/my apps",
+                               "/tmp/say \"cheese\"",
+                               "/a/$HOME",
+                               "/a/100% f",
+                               "/a/back\\slash",
+                               "/a/`id`",
+                               "/a/it's",
                                "/a/new\nline"})
-        written += save(out, DesktopEntry::forProgram(installed, QString::fromUtf8(folder)
-                                                                      + QStringLiteral("/varnel")));
+        written += save(out,
+                        DesktopEntry::forProgram(installed,
+                                                 QString::fromUtf8(folder)
+                                                         + QStringLiteral("/varnel")));
     return written;
 }
 
@@ -181,7 +194,10 @@ int main(int argc, char *argv[])
     const int databases = storeSeeds(store);
     const int lists = mimeappsSeeds(mimeapps);
     const int entries = desktopEntrySeeds(desktopentry);
-    std::printf("%d reader seeds, %d store seeds, %d list seeds, %d entry seeds\n", pictures,
-                databases, lists, entries);
+    std::printf("%d reader seeds, %d store seeds, %d list seeds, %d entry seeds\n",
+                pictures,
+                databases,
+                lists,
+                entries);
     return 0;
 }

@@ -69,7 +69,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     const KeyFile reread(edited.toBytes());
     if (reread.value(defaults, "image/jpeg") != "x.desktop;")
         fail("a value set does not read back", edited.toBytes());
-    if (reread.value(defaults, "image/png") != png || reread.value(added, "image/jpeg") != addedJpeg)
+    if (reread.value(defaults, "image/png") != png
+        || reread.value(added, "image/jpeg") != addedJpeg)
         fail("setting one key changed another", edited.toBytes());
     edited.remove(defaults, "image/jpeg");
     const KeyFile removed(edited.toBytes());
@@ -80,11 +81,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!FuzzSupport::writeFile(listPath, data, size))
         return 0;
     QSettings().clear();
-    QStringList types{QStringLiteral(".jpg")};
+    QStringList types {QStringLiteral(".jpg")};
     if (FileAssoc().associateAll(types) != 0)
         fail("a writable list could not be associated", input);
     const KeyFile taken(FuzzSupport::readFile(listPath));
-    if (!namesProgram(taken.value(defaults, "image/jpeg")) || taken.value(defaults, "image/png") != png)
+    if (!namesProgram(taken.value(defaults, "image/jpeg"))
+        || taken.value(defaults, "image/png") != png)
         fail("associating JPEG wrote the wrong lines", FuzzSupport::readFile(listPath));
     if (FileAssoc().unassociate(QStringLiteral(".jpg")) != 0)
         fail("a writable list could not be unassociated", input);

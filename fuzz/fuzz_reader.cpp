@@ -8,12 +8,12 @@
 // read and written into a small JPEG, PNG and TIFF, and a JPEG's blocks
 // turned and cut.
 
+#include "decode/guardedreader.h"
 #include "decodepaths.h"
-#include "fuzzsupport.h"
-#include "hostilefiles.h"
 #include "fileops/losslessjpeg.h"
 #include "fileops/picturemetadata.h"
-#include "decode/guardedreader.h"
+#include "fuzzsupport.h"
+#include "hostilefiles.h"
 
 #include <QBuffer>
 #include <QImage>
@@ -62,7 +62,7 @@ void saveAsPaths(const QByteArray &bytes, GuardedReader::Format format)
         return;
     using Turn = LosslessJpeg::Turn;
     const QRect cut(header.size.height() / 3, 1, header.size.height() / 2, header.size.width());
-    for (const auto &turn : {Turn{1, 0, 0, 1}, Turn{0, -1, 1, 0}, Turn{0, -1, -1, 0}}) {
+    for (const auto &turn : {Turn {1, 0, 0, 1}, Turn {0, -1, 1, 0}, Turn {0, -1, -1, 0}}) {
         for (const QRect &rect : {QRect(), cut})
             LosslessJpeg::transform(bytes, LosslessJpeg::plan(header, turn, rect));
     }

@@ -5,9 +5,9 @@
 // committed, a picture and the folder renamed, a picture removed, and the
 // folder read again.
 
+#include "base/settingskeys.h"
 #include "fuzzsupport.h"
 #include "imageview/picstate.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "store/picstore.h"
 
@@ -55,8 +55,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
     if (!store.open()) {
         const QByteArray after = FuzzSupport::readFile(databasePath);
         if (after != QByteArray::fromRawData(reinterpret_cast<const char *>(data), int(size))) {
-            std::fprintf(stderr, "a database the store refused was changed: %zu bytes before, %d after\n",
-                         size, int(after.size()));
+            std::fprintf(stderr,
+                         "a database the store refused was changed: %zu bytes before, %d after\n",
+                         size,
+                         int(after.size()));
             std::abort();
         }
         for (const char *suffix : {"-journal", "-wal", "-shm"}) {
@@ -84,7 +86,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         records.insert(added->name, added);
         batch.append(added);
         store.commit(batch, folderId);
-        store.renameEntry(folder + QStringLiteral("/added.jpg"), folder + QStringLiteral("/renamed.jpg"),
+        store.renameEntry(folder + QStringLiteral("/added.jpg"),
+                          folder + QStringLiteral("/renamed.jpg"),
                           folderId);
         store.renameEntry(folder, QStringLiteral("/fuzz/b"), -1);
         store.removeEntries({QStringLiteral("/fuzz/b/renamed.jpg")}, folderId);

@@ -35,7 +35,8 @@ int main(int argc, char *argv[])
         QPainterPath ridge(QPointF(0, 1000));
         const int base = 620 + layer * 110;
         for (int x = 0; x <= 1600; x += 40) {
-            const double y = base - 60 * qSin(x / (180.0 + 70 * layer) + layer) - 25 * qCos(x / 53.0);
+            const double y
+                    = base - 60 * qSin(x / (180.0 + 70 * layer) + layer) - 25 * qCos(x / 53.0);
             ridge.lineTo(x, y);
         }
         ridge.lineTo(1600, 1000);

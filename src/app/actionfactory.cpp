@@ -1,15 +1,15 @@
 #include "actionfactory.h"
 
+#include "base/prompts.h"
+#include "base/settingskeys.h"
+#include "browser/listingorder.h"
 #include "enaction.h"
 #include "enmenu.h"
 #include "enshortcut.h"
 #include "mainwindow.h"
-#include "base/prompts.h"
 #include "recentfiles.h"
 #include "twiniconengine.h"
 #include "viewids.h"
-#include "browser/listingorder.h"
-#include "base/settingskeys.h"
 
 #include <QActionGroup>
 #include <QCoreApplication>
@@ -55,10 +55,7 @@ struct Key
     int code = 0;
     QKeySequence::StandardKey standard = QKeySequence::UnknownKey;
 
-    QKeySequence sequence() const
-    {
-        return code ? QKeySequence(code) : QKeySequence(standard);
-    }
+    QKeySequence sequence() const { return code ? QKeySequence(code) : QKeySequence(standard); }
 };
 
 constexpr Key key(int code)
@@ -72,9 +69,9 @@ constexpr Key standardKey(QKeySequence::StandardKey standard)
 }
 
 enum class Entry {
-    Action,        // an EnAction made by addAction
-    Toggle,        // addToggleAction
-    Undo,          // the undo stack's actions
+    Action, // an EnAction made by addAction
+    Toggle, // addToggleAction
+    Undo,   // the undo stack's actions
     Redo,
     RecentFiles,   // the Recent Files submenu
     SortOrderMenu, // begins the Sort Order submenu
@@ -100,9 +97,14 @@ struct Command
     bool groupToggle;
 };
 
-Command action(const char *text, const char *icon, std::initializer_list<Key> keys,
-               const char *slot, int views, int states = StateId::AnyState,
-               bool separatorAfter = false, bool groupToggle = false)
+Command action(const char *text,
+               const char *icon,
+               std::initializer_list<Key> keys,
+               const char *slot,
+               int views,
+               int states = StateId::AnyState,
+               bool separatorAfter = false,
+               bool groupToggle = false)
 {
     return {Entry::Action, text, icon, keys, slot, views, states, separatorAfter, groupToggle};
 }
@@ -112,8 +114,11 @@ Command check(const char *text, std::initializer_list<Key> keys, const char *slo
     return {Entry::Check, text, "", keys, slot, views, StateId::AnyState, false, false};
 }
 
-Command special(Entry entry, const char *text = "", int views = ViewId::AnyView,
-                const char *slot = nullptr, bool separatorAfter = false)
+Command special(Entry entry,
+                const char *text = "",
+                int views = ViewId::AnyView,
+                const char *slot = nullptr,
+                bool separatorAfter = false)
 {
     return {entry, text, "", {}, slot, views, StateId::AnyState, separatorAfter, false};
 }
@@ -131,197 +136,355 @@ using namespace StateId;
 // desktop programs reach for; each follows the keys of its own command.
 const Menu &fileMenu()
 {
-    static const Menu menu {
-            QT_TRANSLATE_NOOP("MainActions", "&File"),
-            {
-                    action(QT_TRANSLATE_NOOP("MainActions", "&Open"),
-                           "/open.png", {standardKey(QKeySequence::Open)}, SLOT(open()),
-                           AnyView),
-                    special(Entry::RecentFiles),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Save &As..."),
-                           "", {key(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
-                           SLOT(saveAs()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "&Print..."),
-                           "", {standardKey(QKeySequence::Print)}, SLOT(print()),
-                           Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Print Preview..."),
-                           "", {}, SLOT(printPreview()), Image, AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "E&xit"),
-                           "", {standardKey(QKeySequence::Quit)}, SLOT(close()), AnyView),
-            }};
+    static const Menu menu {QT_TRANSLATE_NOOP("MainActions", "&File"),
+                            {
+                                    action(QT_TRANSLATE_NOOP("MainActions", "&Open"),
+                                           "/open.png",
+                                           {standardKey(QKeySequence::Open)},
+                                           SLOT(open()),
+                                           AnyView),
+                                    special(Entry::RecentFiles),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Save &As..."),
+                                           "",
+                                           {key(Qt::CTRL | Qt::SHIFT | Qt::Key_S)},
+                                           SLOT(saveAs()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "&Print..."),
+                                           "",
+                                           {standardKey(QKeySequence::Print)},
+                                           SLOT(print()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Print Preview..."),
+                                           "",
+                                           {},
+                                           SLOT(printPreview()),
+                                           Image,
+                                           AnyState,
+                                           sep),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "E&xit"),
+                                           "",
+                                           {standardKey(QKeySequence::Quit)},
+                                           SLOT(close()),
+                                           AnyView),
+                            }};
     return menu;
 }
 
 const Menu &editMenu()
 {
-    static const Menu menu {
-            QT_TRANSLATE_NOOP("MainActions", "&Edit"),
-            {
-                    special(Entry::Undo),
-                    special(Entry::Redo, "", AnyView, nullptr, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Delete"),
-                           "", {standardKey(QKeySequence::Delete)}, SLOT(trash()),
-                           ImageOrBrowser, DeleteMask),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Rename..."),
-                           "", {key(Qt::Key_F2)}, SLOT(rename()), ImageOrBrowser,
-                           RenameMask, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Preferences..."),
-                           "", {standardKey(QKeySequence::Preferences)},
-                           SLOT(preferences()), AnyView, AnyState, sep),
-                    // The clipboard: Ctrl+C as in every other viewer,
-                    // Ctrl+Shift+C for the path as in file managers' "copy location".
-                    action(QT_TRANSLATE_NOOP("MainActions", "Copy Picture"),
-                           "", {key(Qt::CTRL | Qt::Key_C)}, SLOT(copyPicture()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Copy Path"),
-                           "", {key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)}, SLOT(copyPath()),
-                           ImageOrBrowser, CopyPathMask),
-            }};
+    static const Menu
+            menu {QT_TRANSLATE_NOOP("MainActions", "&Edit"),
+                  {
+                          special(Entry::Undo),
+                          special(Entry::Redo, "", AnyView, nullptr, sep),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Delete"),
+                                 "",
+                                 {standardKey(QKeySequence::Delete)},
+                                 SLOT(trash()),
+                                 ImageOrBrowser,
+                                 DeleteMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Rename..."),
+                                 "",
+                                 {key(Qt::Key_F2)},
+                                 SLOT(rename()),
+                                 ImageOrBrowser,
+                                 RenameMask,
+                                 sep),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Preferences..."),
+                                 "",
+                                 {standardKey(QKeySequence::Preferences)},
+                                 SLOT(preferences()),
+                                 AnyView,
+                                 AnyState,
+                                 sep),
+                          // The clipboard: Ctrl+C as in every other viewer,
+                          // Ctrl+Shift+C for the path as in file managers' "copy location".
+                          action(QT_TRANSLATE_NOOP("MainActions", "Copy Picture"),
+                                 "",
+                                 {key(Qt::CTRL | Qt::Key_C)},
+                                 SLOT(copyPicture()),
+                                 Image),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Copy Path"),
+                                 "",
+                                 {key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
+                                 SLOT(copyPath()),
+                                 ImageOrBrowser,
+                                 CopyPathMask),
+                  }};
     return menu;
 }
 
 const Menu &viewMenu()
 {
-    static const Menu menu {
-            QT_TRANSLATE_NOOP("MainActions", "&View"),
-            {
-                    action(QT_TRANSLATE_NOOP("MainActions", "Full Screen"),
-                           "/fullscreen.png", {key(Qt::Key_F), key(Qt::Key_F11)},
-                           SLOT(fullScreen()), ImageSlideshowBrowser),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Image View"),
-                           "", {key(Qt::Key_I), key(Qt::ALT | Qt::Key_Right)},
-                           SLOT(showImage()), Browser),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Browser View"), "/thumbs.png",
-                           {key(Qt::Key_B), key(Qt::Key_Down), key(Qt::ALT | Qt::Key_Down)},
-                           SLOT(showFolder()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Open Selected Item"),
-                           "", {key(Qt::Key_Return), key(Qt::Key_Enter)},
-                           SLOT(openSelected()), Browser, OpenSelectedMask, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Previous Image"), "/left.png",
-                           {key(Qt::Key_Left), key(Qt::Key_Backspace),
-                            key(Qt::SHIFT | Qt::Key_Space)},
-                           SLOT(previous()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Next Image"),
-                           "/right.png", {key(Qt::Key_Right), key(Qt::Key_Space)},
-                           SLOT(next()), Image, AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "First Image"),
-                           "", {key(Qt::Key_BracketLeft)}, SLOT(first()),
-                           ImageOrBrowser),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Last Image"),
-                           "", {key(Qt::Key_BracketRight)}, SLOT(last()),
-                           ImageOrBrowser, AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Slideshow"),
-                           "/play.png", {key(Qt::Key_S), key(Qt::SHIFT | Qt::Key_S)},
-                           SLOT(slideShow()), ImageOrSlideshow, AnyState, sep),
-                    special(Entry::SortOrderMenu, QT_TRANSLATE_NOOP("MainActions", "Sort Order"),
-                            Browser),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Filename"),
-                           "", {}, SLOT(nameOrder()), AnyView, AnyState, false, group),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Date"),
-                           "", {}, SLOT(dateOrder()), AnyView, AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Reverse Order"),
-                           "", {}, SLOT(reverseOrder()), AnyView, AnyState, sep,
-                           group),
-                    // The orders beyond name and date (ListingOrder), in the
-                    // group of Filename and Date (joinOrderGroup).
-                    action(QT_TRANSLATE_NOOP("MainActions", "Natural Name"),
-                           "", {}, SLOT(naturalOrder()), AnyView),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Size"),
-                           "", {}, SLOT(sizeOrder()), AnyView),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Type"),
-                           "", {}, SLOT(typeOrder()), AnyView),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
-                           "", {}, SLOT(takenOrder()), AnyView),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Random"),
-                           "", {}, SLOT(randomOrder()), AnyView),
-                    special(Entry::EndSubmenu, "", AnyView, nullptr, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "&Refresh"),
-                           "", {key(Qt::Key_F5)}, SLOT(refresh()), ImageOrBrowser),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Sync To Current Image"), "",
-                           {key(Qt::SHIFT | Qt::Key_Return), key(Qt::SHIFT | Qt::Key_Enter)},
-                           SLOT(syncToImage()), Browser, AnyState, sep),
-                    special(Entry::Toggle, QT_TRANSLATE_NOOP("MainActions", "ToolBar"),
-                            AnyView, SLOT(toggleToolBar())),
-                    // What the picture is: a line over the picture and a dock.
-                    check(QT_TRANSLATE_NOOP("MainActions", "Picture Info"),
-                          {key(Qt::CTRL | Qt::Key_I)}, SLOT(togglePictureInfo()),
-                          ImageOrSlideshow),
-                    check(QT_TRANSLATE_NOOP("MainActions", "Metadata Panel"),
-                          {key(Qt::Key_E)}, SLOT(toggleMetadataPanel()), AnyView),
-            }};
+    static const Menu
+            menu {QT_TRANSLATE_NOOP("MainActions", "&View"),
+                  {
+                          action(QT_TRANSLATE_NOOP("MainActions", "Full Screen"),
+                                 "/fullscreen.png",
+                                 {key(Qt::Key_F), key(Qt::Key_F11)},
+                                 SLOT(fullScreen()),
+                                 ImageSlideshowBrowser),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Image View"),
+                                 "",
+                                 {key(Qt::Key_I), key(Qt::ALT | Qt::Key_Right)},
+                                 SLOT(showImage()),
+                                 Browser),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Browser View"),
+                                 "/thumbs.png",
+                                 {key(Qt::Key_B), key(Qt::Key_Down), key(Qt::ALT | Qt::Key_Down)},
+                                 SLOT(showFolder()),
+                                 Image),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Open Selected Item"),
+                                 "",
+                                 {key(Qt::Key_Return), key(Qt::Key_Enter)},
+                                 SLOT(openSelected()),
+                                 Browser,
+                                 OpenSelectedMask,
+                                 sep),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Previous Image"),
+                                 "/left.png",
+                                 {key(Qt::Key_Left),
+                                  key(Qt::Key_Backspace),
+                                  key(Qt::SHIFT | Qt::Key_Space)},
+                                 SLOT(previous()),
+                                 Image),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Next Image"),
+                                 "/right.png",
+                                 {key(Qt::Key_Right), key(Qt::Key_Space)},
+                                 SLOT(next()),
+                                 Image,
+                                 AnyState,
+                                 sep),
+                          action(QT_TRANSLATE_NOOP("MainActions", "First Image"),
+                                 "",
+                                 {key(Qt::Key_BracketLeft)},
+                                 SLOT(first()),
+                                 ImageOrBrowser),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Last Image"),
+                                 "",
+                                 {key(Qt::Key_BracketRight)},
+                                 SLOT(last()),
+                                 ImageOrBrowser,
+                                 AnyState,
+                                 sep),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Slideshow"),
+                                 "/play.png",
+                                 {key(Qt::Key_S), key(Qt::SHIFT | Qt::Key_S)},
+                                 SLOT(slideShow()),
+                                 ImageOrSlideshow,
+                                 AnyState,
+                                 sep),
+                          special(Entry::SortOrderMenu,
+                                  QT_TRANSLATE_NOOP("MainActions", "Sort Order"),
+                                  Browser),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Filename"),
+                                 "",
+                                 {},
+                                 SLOT(nameOrder()),
+                                 AnyView,
+                                 AnyState,
+                                 false,
+                                 group),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Date"),
+                                 "",
+                                 {},
+                                 SLOT(dateOrder()),
+                                 AnyView,
+                                 AnyState,
+                                 sep),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Reverse Order"),
+                                 "",
+                                 {},
+                                 SLOT(reverseOrder()),
+                                 AnyView,
+                                 AnyState,
+                                 sep,
+                                 group),
+                          // The orders beyond name and date (ListingOrder), in the
+                          // group of Filename and Date (joinOrderGroup).
+                          action(QT_TRANSLATE_NOOP("MainActions", "Natural Name"),
+                                 "",
+                                 {},
+                                 SLOT(naturalOrder()),
+                                 AnyView),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Size"),
+                                 "",
+                                 {},
+                                 SLOT(sizeOrder()),
+                                 AnyView),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Type"),
+                                 "",
+                                 {},
+                                 SLOT(typeOrder()),
+                                 AnyView),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
+                                 "",
+                                 {},
+                                 SLOT(takenOrder()),
+                                 AnyView),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Random"),
+                                 "",
+                                 {},
+                                 SLOT(randomOrder()),
+                                 AnyView),
+                          special(Entry::EndSubmenu, "", AnyView, nullptr, sep),
+                          action(QT_TRANSLATE_NOOP("MainActions", "&Refresh"),
+                                 "",
+                                 {key(Qt::Key_F5)},
+                                 SLOT(refresh()),
+                                 ImageOrBrowser),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Sync To Current Image"),
+                                 "",
+                                 {key(Qt::SHIFT | Qt::Key_Return), key(Qt::SHIFT | Qt::Key_Enter)},
+                                 SLOT(syncToImage()),
+                                 Browser,
+                                 AnyState,
+                                 sep),
+                          special(Entry::Toggle,
+                                  QT_TRANSLATE_NOOP("MainActions", "ToolBar"),
+                                  AnyView,
+                                  SLOT(toggleToolBar())),
+                          // What the picture is: a line over the picture and a dock.
+                          check(QT_TRANSLATE_NOOP("MainActions", "Picture Info"),
+                                {key(Qt::CTRL | Qt::Key_I)},
+                                SLOT(togglePictureInfo()),
+                                ImageOrSlideshow),
+                          check(QT_TRANSLATE_NOOP("MainActions", "Metadata Panel"),
+                                {key(Qt::Key_E)},
+                                SLOT(toggleMetadataPanel()),
+                                AnyView),
+                  }};
     return menu;
 }
 
 const Menu &imageMenu()
 {
-    static const Menu menu {
-            QT_TRANSLATE_NOOP("MainActions", "&Image"),
-            {
-                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom In"), "/zoomin.png",
-                           {key(Qt::Key_Plus), key(Qt::Key_Equal),
-                            standardKey(QKeySequence::ZoomIn)},
-                           SLOT(zoomIn()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom Out"), "/zoomout.png",
-                           {key(Qt::Key_Minus), standardKey(QKeySequence::ZoomOut)},
-                           SLOT(zoomOut()), Image, AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Actual Size"),
-                           "", {key(Qt::Key_Backslash)}, SLOT(zoom100()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom to Fit"),
-                           "/zoomfit.png", {key(Qt::Key_0)}, SLOT(zoomFit()), Image,
-                           AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Left"),
-                           "", {key(Qt::Key_L)}, SLOT(rotateLeft()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Right"),
-                           "", {key(Qt::Key_R)}, SLOT(rotateRight()), Image,
-                           AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Flip Horizontal"),
-                           "", {key(Qt::Key_Greater), key(Qt::Key_Period)},
-                           SLOT(flipH()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Flip Vertical"),
-                           "", {key(Qt::Key_Less), key(Qt::Key_Comma)},
-                           SLOT(flipV()), Image, AnyState, sep),
-            }};
+    static const Menu menu {QT_TRANSLATE_NOOP("MainActions", "&Image"),
+                            {
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom In"),
+                                           "/zoomin.png",
+                                           {key(Qt::Key_Plus),
+                                            key(Qt::Key_Equal),
+                                            standardKey(QKeySequence::ZoomIn)},
+                                           SLOT(zoomIn()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom Out"),
+                                           "/zoomout.png",
+                                           {key(Qt::Key_Minus), standardKey(QKeySequence::ZoomOut)},
+                                           SLOT(zoomOut()),
+                                           Image,
+                                           AnyState,
+                                           sep),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Actual Size"),
+                                           "",
+                                           {key(Qt::Key_Backslash)},
+                                           SLOT(zoom100()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom to Fit"),
+                                           "/zoomfit.png",
+                                           {key(Qt::Key_0)},
+                                           SLOT(zoomFit()),
+                                           Image,
+                                           AnyState,
+                                           sep),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Left"),
+                                           "",
+                                           {key(Qt::Key_L)},
+                                           SLOT(rotateLeft()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Right"),
+                                           "",
+                                           {key(Qt::Key_R)},
+                                           SLOT(rotateRight()),
+                                           Image,
+                                           AnyState,
+                                           sep),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Flip Horizontal"),
+                                           "",
+                                           {key(Qt::Key_Greater), key(Qt::Key_Period)},
+                                           SLOT(flipH()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Flip Vertical"),
+                                           "",
+                                           {key(Qt::Key_Less), key(Qt::Key_Comma)},
+                                           SLOT(flipV()),
+                                           Image,
+                                           AnyState,
+                                           sep),
+                            }};
     return menu;
 }
 
 const Menu &toolsMenu()
 {
-    static const Menu menu {
-            QT_TRANSLATE_NOOP("MainActions", "&Tools"),
-            {
-                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom Tool"),
-                           "/zoomtool.png", {key(Qt::Key_Z)}, SLOT(zoomTool()), Image,
-                           AnyState, false, group),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Tool"),
-                           "/rotatetool.png", {key(Qt::Key_X)}, SLOT(rotateTool()),
-                           Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Crop Tool"),
-                           "/croptool.png", {key(Qt::Key_C)}, SLOT(cropTool()), Image),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Move Tool"),
-                           "/movetool.png", {key(Qt::Key_V)}, SLOT(moveTool()), Image,
-                           AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Remove Rotation"),
-                           "", {key(Qt::SHIFT | Qt::Key_X)},
-                           SLOT(removeRotation()), Image, AnyState, false, group),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Remove Cropping"),
-                           "", {key(Qt::SHIFT | Qt::Key_C)}, SLOT(removeCrop()),
-                           Image, AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "Reset to Original"),
-                           "", {key(Qt::Key_O)}, SLOT(resetView()), Image),
-            }};
+    static const Menu menu {QT_TRANSLATE_NOOP("MainActions", "&Tools"),
+                            {
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Zoom Tool"),
+                                           "/zoomtool.png",
+                                           {key(Qt::Key_Z)},
+                                           SLOT(zoomTool()),
+                                           Image,
+                                           AnyState,
+                                           false,
+                                           group),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Rotate Tool"),
+                                           "/rotatetool.png",
+                                           {key(Qt::Key_X)},
+                                           SLOT(rotateTool()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Crop Tool"),
+                                           "/croptool.png",
+                                           {key(Qt::Key_C)},
+                                           SLOT(cropTool()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Move Tool"),
+                                           "/movetool.png",
+                                           {key(Qt::Key_V)},
+                                           SLOT(moveTool()),
+                                           Image,
+                                           AnyState,
+                                           sep),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Remove Rotation"),
+                                           "",
+                                           {key(Qt::SHIFT | Qt::Key_X)},
+                                           SLOT(removeRotation()),
+                                           Image,
+                                           AnyState,
+                                           false,
+                                           group),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Remove Cropping"),
+                                           "",
+                                           {key(Qt::SHIFT | Qt::Key_C)},
+                                           SLOT(removeCrop()),
+                                           Image,
+                                           AnyState,
+                                           sep),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Reset to Original"),
+                                           "",
+                                           {key(Qt::Key_O)},
+                                           SLOT(resetView()),
+                                           Image),
+                            }};
     return menu;
 }
 
 const Menu &helpMenu()
 {
-    static const Menu menu {
-            QT_TRANSLATE_NOOP("MainActions", "&Help"),
-            {
-                    action(QT_TRANSLATE_NOOP("MainActions", "Varnel Help"),
-                           "", {standardKey(QKeySequence::HelpContents)},
-                           SLOT(help()), AnyView, AnyState, sep),
-                    action(QT_TRANSLATE_NOOP("MainActions", "About"),
-                           "", {}, SLOT(about()), AnyView),
-            }};
+    static const Menu menu {QT_TRANSLATE_NOOP("MainActions", "&Help"),
+                            {
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Varnel Help"),
+                                           "",
+                                           {standardKey(QKeySequence::HelpContents)},
+                                           SLOT(help()),
+                                           AnyView,
+                                           AnyState,
+                                           sep),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "About"),
+                                           "",
+                                           {},
+                                           SLOT(about()),
+                                           AnyView),
+                            }};
     return menu;
 }
 
@@ -335,10 +498,11 @@ QStringList names(std::initializer_list<const char *> list)
 
 // The Sort Order menu's rows of the orders beyond name and date, by
 // ListingOrder::Kind (from 1).
-const char *const orderKindNames[] = {
-        QT_TRANSLATE_NOOP("MainActions", "Natural Name"), QT_TRANSLATE_NOOP("MainActions", "Size"),
-        QT_TRANSLATE_NOOP("MainActions", "Type"), QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
-        QT_TRANSLATE_NOOP("MainActions", "Random")};
+const char *const orderKindNames[] = {QT_TRANSLATE_NOOP("MainActions", "Natural Name"),
+                                      QT_TRANSLATE_NOOP("MainActions", "Size"),
+                                      QT_TRANSLATE_NOOP("MainActions", "Type"),
+                                      QT_TRANSLATE_NOOP("MainActions", "Date Taken"),
+                                      QT_TRANSLATE_NOOP("MainActions", "Random")};
 static_assert(sizeof(orderKindNames) / sizeof(*orderKindNames) == ListingOrder::KindCount - 1,
               "one row per order kind");
 
@@ -385,11 +549,15 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
         switch (c.entry) {
         case Entry::Action:
         case Entry::Check: {
-            EnAction *made = ActionFactory::addAction(builder, tr(c.text),
+            EnAction *made = ActionFactory::addAction(builder,
+                                                      tr(c.text),
                                                       QString::fromLatin1(c.icon),
                                                       c.keys.empty() ? QKeySequence()
                                                                      : c.keys.front().sequence(),
-                                                      c.slot, c.views, c.states, c.separatorAfter,
+                                                      c.slot,
+                                                      c.views,
+                                                      c.states,
+                                                      c.separatorAfter,
                                                       c.groupToggle);
             if (c.keys.size() > 1) {
                 QList<QKeySequence> shortcuts;
@@ -408,17 +576,22 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
         case Entry::Redo: {
             const bool undo = c.entry == Entry::Undo;
             const QString name = undo ? QCoreApplication::translate("MainActions", "Undo")
-                                       : QCoreApplication::translate("MainActions", "Redo");
+                                      : QCoreApplication::translate("MainActions", "Redo");
             QAction *made = undo ? undoStack->createUndoAction(builder.window, name)
                                  : undoStack->createRedoAction(builder.window, name);
-            ActionFactory::setupAction(builder, made, name, QString(),
+            ActionFactory::setupAction(builder,
+                                       made,
+                                       name,
+                                       QString(),
                                        undo ? QKeySequence(QKeySequence::Undo)
                                             : QKeySequence(QKeySequence::Redo),
                                        c.separatorAfter);
             break;
         }
         case Entry::RecentFiles:
-            RecentFiles::buildRecentMenu(builder, SLOT(openRecent()), SLOT(clearRecentFiles()),
+            RecentFiles::buildRecentMenu(builder,
+                                         SLOT(openRecent()),
+                                         SLOT(clearRecentFiles()),
                                          SLOT(changeRecentFilesFormat()));
             break;
         case Entry::SortOrderMenu: {
@@ -464,9 +637,15 @@ QMenu *swapMenu(MenuBuilder &builder, QMenu *menu)
     return previous;
 }
 
-EnAction *addAction(MenuBuilder &builder, const QString &text, const QString &iconName,
-                    const QKeySequence &shortcut, const char *slot, int viewMask, int stateMask,
-                    bool separatorAfter, bool groupToggle)
+EnAction *addAction(MenuBuilder &builder,
+                    const QString &text,
+                    const QString &iconName,
+                    const QKeySequence &shortcut,
+                    const char *slot,
+                    int viewMask,
+                    int stateMask,
+                    bool separatorAfter,
+                    bool groupToggle)
 {
     if (groupToggle) {
         if (openGroup)
@@ -477,7 +656,8 @@ EnAction *addAction(MenuBuilder &builder, const QString &text, const QString &ic
     EnAction *action = new EnAction(text,
                                     openGroup ? static_cast<QObject *>(openGroup.data())
                                               : builder.actionParent,
-                                    viewMask, stateMask);
+                                    viewMask,
+                                    stateMask);
     if (openGroup) {
         action->setCheckable(true);
         openGroup->addAction(action);
@@ -494,8 +674,12 @@ EnAction *addAction(MenuBuilder &builder, const QString &text, const QString &ic
     return action;
 }
 
-void setupAction(MenuBuilder &builder, QAction *action, const QString &name,
-                 const QString &iconName, const QKeySequence &shortcut, bool separatorAfter)
+void setupAction(MenuBuilder &builder,
+                 QAction *action,
+                 const QString &name,
+                 const QString &iconName,
+                 const QKeySequence &shortcut,
+                 bool separatorAfter)
 {
     action->setShortcut(shortcut);
     if (!iconName.isEmpty()) {
@@ -507,8 +691,9 @@ void setupAction(MenuBuilder &builder, QAction *action, const QString &name,
             action->setIcon(
                     QIcon(new TwinIconEngine(file, twin, TwinIconEngine::artworkFor(file))));
         if (!shortcut.isEmpty())
-            action->setToolTip(QStringLiteral("%1 (%2)").arg(
-                    action->toolTip(), shortcut.toString(QKeySequence::NativeText)));
+            action->setToolTip(
+                    QStringLiteral("%1 (%2)").arg(action->toolTip(),
+                                                  shortcut.toString(QKeySequence::NativeText)));
     }
     builder.window->addAction(action);
     builder.menu->addAction(action);
@@ -519,8 +704,15 @@ void setupAction(MenuBuilder &builder, QAction *action, const QString &name,
 
 QAction *addToggleAction(MenuBuilder &builder, const QString &text, const char *slot)
 {
-    QAction *action = addAction(builder, text, QString(), QKeySequence(), slot, ViewId::AnyView,
-                                StateId::AnyState, false, false);
+    QAction *action = addAction(builder,
+                                text,
+                                QString(),
+                                QKeySequence(),
+                                slot,
+                                ViewId::AnyView,
+                                StateId::AnyState,
+                                false,
+                                false);
     action->setCheckable(true);
     action->setChecked(true);
     return action;
@@ -547,13 +739,15 @@ QMenu *contextMenu(int menuKind)
     return menuKind == browserMenuKind ? browserContextMenu.data() : imageContextMenu.data();
 }
 
-void addActionsByName(const QStringList &names, int menuKind, QWidget *menuParent,
+void addActionsByName(const QStringList &names,
+                      int menuKind,
+                      QWidget *menuParent,
                       QToolBar *toolBar)
 {
     QMenu *menu = nullptr;
     if (!toolBar) {
-        QPointer<QMenu> &target = menuKind == browserMenuKind ? browserContextMenu
-                                                              : imageContextMenu;
+        QPointer<QMenu> &target
+                = menuKind == browserMenuKind ? browserContextMenu : imageContextMenu;
         if (!target) {
             target = new QMenu(menuParent);
             target->setObjectName(menuKind == browserMenuKind ? QStringLiteral("browserContextMenu")
@@ -584,9 +778,23 @@ void execContextMenu(const QPoint &globalPos, int menuKind)
 
 QStringList mainToolBarNames()
 {
-    return names({"&Open", "", "Browser View", "Full Screen", "Slideshow", "", "Zoom In",
-                  "Zoom Out", "Zoom to Fit", "", "Previous Image", "Next Image", "", "Zoom Tool",
-                  "Rotate Tool", "Crop Tool", "Move Tool"});
+    return names({"&Open",
+                  "",
+                  "Browser View",
+                  "Full Screen",
+                  "Slideshow",
+                  "",
+                  "Zoom In",
+                  "Zoom Out",
+                  "Zoom to Fit",
+                  "",
+                  "Previous Image",
+                  "Next Image",
+                  "",
+                  "Zoom Tool",
+                  "Rotate Tool",
+                  "Crop Tool",
+                  "Move Tool"});
 }
 
 QStringList fullScreenToolBarNames()
@@ -600,16 +808,51 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
     for (const Menu *menu : {&fileMenu(), &editMenu(), &viewMenu(), &imageMenu(), &toolsMenu()})
         buildMenu(builder, *menu, undoStack);
 
-    addActionsByName(names({"Full Screen", "Image View", "Open Selected Item", "", "Delete", "",
-                            "Rename...", "", "Copy Path"}),
-                     browserMenuKind, builder.window, nullptr);
-    addActionsByName(names({"Full Screen", "Browser View", "", "First Image", "Last Image", "",
-                            "Zoom to Fit", "Actual Size", "", "Rotate Left", "Rotate Right", "",
-                            "Flip Horizontal", "Flip Vertical", "", "Zoom Tool", "Rotate Tool",
-                            "Crop Tool", "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                            "Reset to Original", "", "Picture Info", "Metadata Panel", "",
-                            "Copy Picture", "Copy Path"}),
-                     imageMenuKind, builder.window, nullptr);
+    addActionsByName(names({"Full Screen",
+                            "Image View",
+                            "Open Selected Item",
+                            "",
+                            "Delete",
+                            "",
+                            "Rename...",
+                            "",
+                            "Copy Path"}),
+                     browserMenuKind,
+                     builder.window,
+                     nullptr);
+    addActionsByName(names({"Full Screen",
+                            "Browser View",
+                            "",
+                            "First Image",
+                            "Last Image",
+                            "",
+                            "Zoom to Fit",
+                            "Actual Size",
+                            "",
+                            "Rotate Left",
+                            "Rotate Right",
+                            "",
+                            "Flip Horizontal",
+                            "Flip Vertical",
+                            "",
+                            "Zoom Tool",
+                            "Rotate Tool",
+                            "Crop Tool",
+                            "Move Tool",
+                            "",
+                            "Remove Rotation",
+                            "Remove Cropping",
+                            "",
+                            "Reset to Original",
+                            "",
+                            "Picture Info",
+                            "Metadata Panel",
+                            "",
+                            "Copy Picture",
+                            "Copy Path"}),
+                     imageMenuKind,
+                     builder.window,
+                     nullptr);
     if (toolBar)
         addActionsByName(mainToolBarNames(), 0, nullptr, toolBar);
 
@@ -618,16 +861,26 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
 
 void buildExtraShortcuts(QMainWindow *window, QObject *receiver)
 {
-    new QShortcut(QKeySequence(Qt::Key_Tab), window, SLOT(swapToolF()), nullptr,
+    new QShortcut(QKeySequence(Qt::Key_Tab),
+                  window,
+                  SLOT(swapToolF()),
+                  nullptr,
                   Qt::WindowShortcut);
-    new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab), window, SLOT(swapToolB()), nullptr,
+    new QShortcut(QKeySequence(Qt::SHIFT | Qt::Key_Tab),
+                  window,
+                  SLOT(swapToolB()),
+                  nullptr,
                   Qt::WindowShortcut);
     MainWindow *mainWindow = qobject_cast<MainWindow *>(window);
     for (const int code : {int(Qt::Key_Return), int(Qt::Key_Enter)}) {
-        EnShortcut *shortcut = new EnShortcut(QKeySequence(code), window,
-                                              SLOT(showSyncedThumb()), ViewId::Image);
+        EnShortcut *shortcut = new EnShortcut(QKeySequence(code),
+                                              window,
+                                              SLOT(showSyncedThumb()),
+                                              ViewId::Image);
         if (mainWindow)
-            QObject::connect(mainWindow, &MainWindow::viewChanged, shortcut,
+            QObject::connect(mainWindow,
+                             &MainWindow::viewChanged,
+                             shortcut,
                              &EnShortcut::viewChanged);
     }
     // The keyboard's context-menu key and Shift+F10 open the current view's

@@ -47,14 +47,24 @@ QMenu *swapMenu(MenuBuilder &builder, QMenu *menu);
 // window's view and state signals its masks depend on, sets it up and enters
 // it in the table under text. groupToggle opens an exclusive group that the
 // following actions join, or closes the open one (this action then joins none).
-EnAction *addAction(MenuBuilder &builder, const QString &text, const QString &iconName,
-                    const QKeySequence &shortcut, const char *slot, int viewMask, int stateMask,
-                    bool separatorAfter, bool groupToggle);
+EnAction *addAction(MenuBuilder &builder,
+                    const QString &text,
+                    const QString &iconName,
+                    const QKeySequence &shortcut,
+                    const char *slot,
+                    int viewMask,
+                    int stateMask,
+                    bool separatorAfter,
+                    bool groupToggle);
 // Shortcut, icon with its 24-pixel twin, tool tip with the shortcut, the
 // action added to the window and the builder's menu (with a separator after
 // it when asked), and its entry in the table under name.
-void setupAction(MenuBuilder &builder, QAction *action, const QString &name,
-                 const QString &iconName, const QKeySequence &shortcut, bool separatorAfter);
+void setupAction(MenuBuilder &builder,
+                 QAction *action,
+                 const QString &name,
+                 const QString &iconName,
+                 const QKeySequence &shortcut,
+                 bool separatorAfter);
 // A checked, checkable action of every view and state without icon or key.
 QAction *addToggleAction(MenuBuilder &builder, const QString &text, const char *slot);
 
@@ -64,7 +74,9 @@ QStringList actionNames();
 // Fills toolBar, or else the context menu of menuKind (made with menuParent
 // when it does not exist yet), with the actions named; "" is a separator and
 // a name not in the table adds nothing.
-void addActionsByName(const QStringList &names, int menuKind, QWidget *menuParent,
+void addActionsByName(const QStringList &names,
+                      int menuKind,
+                      QWidget *menuParent,
                       QToolBar *toolBar);
 QMenu *contextMenu(int menuKind);
 // Pops up the browser's context menu for kind 2, else the image view's.

@@ -12,7 +12,7 @@ EnAction::EnAction(const QString &text, QObject *parent, int viewMask, int state
     , excludeMask(stateMask >> 8)
     , kindMask(stateMask & StateId::KindMask)
     , countMask(stateMask & StateId::CountMask)
-{}
+{ }
 
 void EnAction::viewChanged(int newView)
 {

@@ -3,7 +3,7 @@
 EnMenu::EnMenu(const QString &title, QWidget *parent, int viewMask)
     : QMenu(title, parent)
     , viewMask(viewMask)
-{}
+{ }
 
 void EnMenu::viewChanged(int newView)
 {

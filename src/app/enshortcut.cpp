@@ -3,7 +3,7 @@
 EnShortcut::EnShortcut(const QKeySequence &key, QWidget *parent, const char *member, int viewMask)
     : QShortcut(key, parent, member, nullptr, Qt::WindowShortcut)
     , viewMask(viewMask)
-{}
+{ }
 
 void EnShortcut::viewChanged(int newView)
 {

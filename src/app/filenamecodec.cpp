@@ -123,7 +123,8 @@ QString FileNameCodec::convertToUnicode(const char *in, int length, ConverterSta
     return out;
 }
 
-QByteArray FileNameCodec::convertFromUnicode(const QChar *in, int length,
+QByteArray FileNameCodec::convertFromUnicode(const QChar *in,
+                                             int length,
                                              ConverterState *state) const
 {
     QByteArray out;

@@ -25,6 +25,7 @@ public:
 
 protected:
     QString convertToUnicode(const char *in, int length, ConverterState *state) const override;
-    QByteArray convertFromUnicode(const QChar *in, int length,
+    QByteArray convertFromUnicode(const QChar *in,
+                                  int length,
                                   ConverterState *state) const override;
 };

@@ -46,8 +46,8 @@ private:
     int parentWidth() const;
 
     QToolBar *toolBar;
-    QPoint pressPos;                   // the last left-button press
-    QRect placedRect {0, 0, -1, -1};   // where the widget belongs; invalid until placed
+    QPoint pressPos;                 // the last left-button press
+    QRect placedRect {0, 0, -1, -1}; // where the widget belongs; invalid until placed
     bool hasParent;
-    int edge = 1;                      // 1 = top edge, the only one in use
+    int edge = 1; // 1 = top edge, the only one in use
 };

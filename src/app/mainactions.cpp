@@ -1,33 +1,33 @@
 #include "mainactions.h"
 
-#include "base/ref.h"
-#include "fileops/backgroundwrite.h"
-#include "fileops/clipboardcopy.h"
 #include "actionfactory.h"
 #include "base/appglobals.h"
-#include "mainwindow.h"
-#include "metadatapanel.h"
-#include "printing.h"
+#include "base/pathspelling.h"
 #include "base/prompts.h"
-#include "recentfiles.h"
-#include "viewids.h"
-#include "viewstack.h"
+#include "base/ref.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
 #include "browser/listingorder.h"
-#include "base/pathspelling.h"
 #include "browser/thumbscene.h"
-#include "decode/pictureformats.h"
 #include "decode/picturedecoder.h"
+#include "decode/pictureformats.h"
+#include "fileops/backgroundwrite.h"
+#include "fileops/clipboardcopy.h"
 #include "help/helpbrowser.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
+#include "mainwindow.h"
+#include "metadatapanel.h"
 #include "prefs/prefdialog.h"
-#include "base/settingskeys.h"
+#include "printing.h"
+#include "recentfiles.h"
 #include "update/autoupdater.h"
+#include "viewids.h"
+#include "viewstack.h"
 
 #include <QAction>
 #include <QApplication>
@@ -37,8 +37,8 @@
 #include <QGraphicsItem>
 #include <QGraphicsView>
 #include <QMenuBar>
-#include <QScopedValueRollback>
 #include <QMouseEvent>
+#include <QScopedValueRollback>
 #include <QStandardPaths>
 #include <QStatusBar>
 #include <QToolBar>
@@ -52,8 +52,8 @@ constexpr QEvent::Type toggleToolBarEvent = QEvent::Type(QEvent::User + 1);
 const char *const updateTriggers[] = {"ycwrqptwgihfeefugf", "checkforbetaupdate"};
 
 // "SortOrder" bits, those of QDir::SortFlags.
-constexpr int sortByTime = QDir::Time;         // 1
-constexpr int sortReversed = QDir::Reversed;   // 8
+constexpr int sortByTime = QDir::Time;           // 1
+constexpr int sortReversed = QDir::Reversed;     // 8
 constexpr int sortIgnoreCase = QDir::IgnoreCase; // 16
 
 MainWindow *mainWindow()
@@ -362,7 +362,9 @@ void MainActions::open()
     MainWindow *window = mainWindow();
     if (!window)
         return;
-    const QString path = Prompts::openFileName(window, tr("Open Image File"), window->directory(),
+    const QString path = Prompts::openFileName(window,
+                                               tr("Open Image File"),
+                                               window->directory(),
                                                PictureFormats::openFilter());
     if (!path.isEmpty())
         window->openFile(path);
@@ -448,7 +450,8 @@ void MainActions::zoomTool()
     if (!window || window->view() != ViewId::Image || !window->imageScene())
         return;
     if (Keys::HintZoomTool.read()) {
-        Prompts::information(window, tr("Hint"),
+        Prompts::information(window,
+                             tr("Hint"),
                              tr("<span style='font-weight: normal'>Click near the edge of the "
                                 "image and drag towards or away from the center to zoom.</span>"));
         Keys::HintZoomTool.write(false);
@@ -538,8 +541,9 @@ void MainActions::showFullScreenSurface(bool entering)
                                                  : QStringLiteral(":/images/fullscreen24.png")));
         // The tool tip names what the button does now.
         if (!keys.isEmpty())
-            fullScreenAction->setToolTip(QStringLiteral("%1 (%2)").arg(
-                    fullScreenAction->text(), keys.first().toString(QKeySequence::NativeText)));
+            fullScreenAction->setToolTip(
+                    QStringLiteral("%1 (%2)").arg(fullScreenAction->text(),
+                                                  keys.first().toString(QKeySequence::NativeText)));
     }
     if ((barMask & 1) && toolBar)
         toolBar->setVisible(!entering);
@@ -694,7 +698,8 @@ void MainActions::copyPicture()
         return;
     const QImage picture = scene->printImage();
     if (!ClipboardCopy::put(ClipboardCopy::pictureData(picture, scene->currentFilePath())))
-        Prompts::information(mainWindow(), tr("Copy Picture"),
+        Prompts::information(mainWindow(),
+                             tr("Copy Picture"),
                              tr("The picture could not be copied."));
 }
 
@@ -753,7 +758,8 @@ void MainActions::about()
             "<p align='center'>Support and enquiries:<br>"
             "<a href='https://talvane.example/varnel/support/'>talvane.example/varnel/support</a>"
             "</p></span>");
-    Prompts::about(mainWindow(), tr("About"),
+    Prompts::about(mainWindow(),
+                   tr("About"),
                    text.arg(QStringLiteral("Varnel"), QStringLiteral(VARNEL_VERSION)));
 }
 

@@ -159,7 +159,7 @@ private:
     MetadataPanel *metadata = nullptr; // a dock of the window
     QStatusBar *statusBar = nullptr;
     QList<QKeySequence> windowedFullScreenKeys; // Full Screen's keys outside full screen
-    QPointer<HelpBrowser> helpBrowser; // made at the first help(), owned
+    QPointer<HelpBrowser> helpBrowser;          // made at the first help(), owned
     std::unique_ptr<AutoUpdater> updater;
     int barMask = 1; // bit 0 tool bar shown, bit 1 status bar shown
 };

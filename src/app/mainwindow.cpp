@@ -1,35 +1,35 @@
 #include "mainwindow.h"
 
-#include "base/ref.h"
 #include "accessiblefactory.h"
+#include "base/ref.h"
 
 #include "base/appglobals.h"
-#include "commandline.h"
-#include "mainactions.h"
-#include "base/prompts.h"
-#include "recentfiles.h"
-#include "resources.h"
-#include "startupidle.h"
-#include "startuptrace.h"
-#include "viewids.h"
-#include "viewstack.h"
-#include "browser/folderlist.h"
 #include "base/pathspelling.h"
-#include "decode/pictureformats.h"
+#include "base/prompts.h"
+#include "base/settingskeys.h"
+#include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
+#include "commandline.h"
 #include "decode/colourmanager.h"
 #include "decode/picturedecoder.h"
+#include "decode/pictureformats.h"
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
-#include "base/settingskeys.h"
+#include "mainactions.h"
 #include "prefs/settingslock.h"
+#include "recentfiles.h"
+#include "resources.h"
+#include "startupidle.h"
+#include "startuptrace.h"
 #include "store/picstore.h"
+#include "viewids.h"
+#include "viewstack.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -241,7 +241,8 @@ bool MainWindow::openFileChecked(const QString &path)
         openFile(path);
         return true;
     }
-    Prompts::warning(this, tr("Error"),
+    Prompts::warning(this,
+                     tr("Error"),
                      tr("<span style='font-weight: normal'>File could not be found: %1</span>")
                              .arg(path));
     RecentFiles::addRecentFile(path, false);
@@ -385,9 +386,9 @@ void MainWindow::emitViewAndState()
 int MainWindow::selectionState() const
 {
     const QList<QGraphicsItem *> selected = thumbScene->selectedItems();
-    int state = selected.isEmpty() ? StateId::NoneSelected
-              : selected.size() == 1 ? StateId::OneSelected
-                                     : StateId::SeveralSelected;
+    int state = selected.isEmpty()     ? StateId::NoneSelected
+                : selected.size() == 1 ? StateId::OneSelected
+                                       : StateId::SeveralSelected;
     for (const QGraphicsItem *item : selected) {
         const QString folder = item->data(2).toString();
         if (folder.isEmpty())
@@ -478,8 +479,8 @@ bool MainWindow::renameSelected(QString &leftover)
     leftover.clear();
     if (currentView != ViewId::Image && currentView != ViewId::Browser)
         return false;
-    BaseScene *scene = currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
-                                                      : picScene;
+    BaseScene *scene
+            = currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene) : picScene;
     QStringList selected;
     scene->selectedFiles(selected);
     if (selected.size() != 1)
@@ -546,8 +547,7 @@ void MainWindow::updateTitle(BaseScene *scene, bool addToRecent)
     // Only the scene on show names the window: the image scene steps to the
     // next picture when its picture is deleted in the browser, and the
     // browser follows the image scene's picture, each behind the other.
-    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene)
-                                                 : picScene))
+    if (scene != (currentView == ViewId::Browser ? static_cast<BaseScene *>(thumbScene) : picScene))
         return;
     QString path;
     QString name;
@@ -706,7 +706,8 @@ void MainWindow::startReadingFirstPicture()
     QWidget restored;
     const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
     if (restored.restoreGeometry(Keys::MainWindowGeometry.read()))
-        area = restored.isMaximized() || restored.isFullScreen() ? available.size() : restored.size();
+        area = restored.isMaximized() || restored.isFullScreen() ? available.size()
+                                                                 : restored.size();
     else
         area = QSize(available.width() / 8 * 6, available.height() / 10 * 8);
     PictureDecoder::instance().startEarly(path, area);

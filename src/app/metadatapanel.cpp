@@ -93,8 +93,7 @@ void MetadataPanel::startRead()
     });
 }
 
-void MetadataPanel::takeResult(quint64 ticket, const QString &path,
-                               const QList<MetadataRow> &rows)
+void MetadataPanel::takeResult(quint64 ticket, const QString &path, const QList<MetadataRow> &rows)
 {
     if (ticket != generation || path != shownFor)
         return; // a picture no longer on show

@@ -48,7 +48,9 @@ void Printing::preview(const ShownPicture &shownPicture, QWidget *parent)
         return;
     QPrinter printer(QPrinter::HighResolution);
     QPrintPreviewDialog preview(&printer, parent);
-    QObject::connect(&preview, &QPrintPreviewDialog::paintRequested, &preview,
+    QObject::connect(&preview,
+                     &QPrintPreviewDialog::paintRequested,
+                     &preview,
                      [&shownPicture](QPrinter *pages) { printOn(shownPicture(), pages); });
     Prompts::exec(&preview);
 }

@@ -154,8 +154,8 @@ void ProxyToolBar::timerEvent(QTimerEvent *event)
         return;
     }
     // Never past the end: a bar of odd height still ends flush with the edge.
-    const int next = slideDir > 0 ? qMin(y + slideStepPixels, shownY)
-                                  : qMax(y - slideStepPixels, hiddenY);
+    const int next
+            = slideDir > 0 ? qMin(y + slideStepPixels, shownY) : qMax(y - slideStepPixels, hiddenY);
     const QRect before = bar->geometry();
     bar->move(barX, next);
     repaintUncovered(before);

@@ -10,8 +10,8 @@ namespace {
 
 // The files the common style draws these arrows from, at every size it has.
 const char horizontalFiles[] = ":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-%1.png";
-const char horizontalRtlFiles[] =
-    ":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-rtl-%1.png";
+const char horizontalRtlFiles[]
+        = ":/qt-project.org/styles/commonstyle/images/toolbar-ext-h-rtl-%1.png";
 const char verticalFiles[] = ":/qt-project.org/styles/commonstyle/images/toolbar-ext-v-%1.png";
 
 QIcon iconFrom(const char *pattern, std::initializer_list<int> sizes)
@@ -47,13 +47,14 @@ QIcon QuickIconStyle::extension(StandardPixmap which, bool rightToLeft) const
     return icon;
 }
 
-QIcon QuickIconStyle::standardIcon(StandardPixmap which, const QStyleOption *option,
+QIcon QuickIconStyle::standardIcon(StandardPixmap which,
+                                   const QStyleOption *option,
                                    const QWidget *widget) const
 {
     if (which == SP_ToolBarHorizontalExtensionButton
         || which == SP_ToolBarVerticalExtensionButton) {
-        const Qt::LayoutDirection direction = option ? option->direction
-                                                     : QGuiApplication::layoutDirection();
+        const Qt::LayoutDirection direction
+                = option ? option->direction : QGuiApplication::layoutDirection();
         const QIcon icon = extension(which, direction == Qt::RightToLeft);
         if (!icon.isNull())
             return icon;

@@ -17,7 +17,8 @@ public:
     // once, after the application object.
     static void install();
 
-    QIcon standardIcon(StandardPixmap which, const QStyleOption *option,
+    QIcon standardIcon(StandardPixmap which,
+                       const QStyleOption *option,
                        const QWidget *widget) const override;
 
 private:

@@ -34,8 +34,10 @@ QAction *RecentFiles::clearMenuAction()
     return clearMenu;
 }
 
-void RecentFiles::buildRecentMenu(MenuBuilder &builder, const char *openSlot,
-                                  const char *clearSlot, const char *formatSlot)
+void RecentFiles::buildRecentMenu(MenuBuilder &builder,
+                                  const char *openSlot,
+                                  const char *clearSlot,
+                                  const char *formatSlot)
 {
     entries.clear();
     for (int i = 0; i < limit; ++i) {
@@ -175,7 +177,8 @@ void RecentFiles::removePaths(const QStringList &paths)
     for (int i = files.size() - 1; i >= 0; --i) {
         const QString file = files.at(i);
         for (const QString &path : gone) {
-            if (PathSpelling::same(file, path) || PathSpelling::same(PathSpelling::entry(file), path)) {
+            if (PathSpelling::same(file, path)
+                || PathSpelling::same(PathSpelling::entry(file), path)) {
                 files.removeAt(i);
                 break;
             }

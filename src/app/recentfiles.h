@@ -20,7 +20,9 @@ public:
     // Adds the submenu to the builder's menu (the File menu) with its entry
     // actions, "Show Location" and "Clear Menu", connected to the three slots
     // of the builder's receiver, then a separator after it.
-    static void buildRecentMenu(MenuBuilder &builder, const char *openSlot, const char *clearSlot,
+    static void buildRecentMenu(MenuBuilder &builder,
+                                const char *openSlot,
+                                const char *clearSlot,
                                 const char *formatSlot);
     // Shows the first entries of the stored list (file names, or full paths
     // with "Show Location"); the submenu is enabled only with entries.

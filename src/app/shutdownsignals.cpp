@@ -1,9 +1,9 @@
 #include "shutdownsignals.h"
 
 #include "base/appglobals.h"
-#include "mainwindow.h"
 #include "browser/folderlist.h"
 #include "imageview/picscene.h"
+#include "mainwindow.h"
 
 #include <QApplication>
 #include <QPointer>
@@ -49,7 +49,7 @@ bool setFlag(int fd, int getCommand, int setCommand, int flag)
 
 ShutdownSignals::ShutdownSignals(QObject *parent)
     : QObject(parent)
-{}
+{ }
 
 void ShutdownSignals::install()
 {
@@ -60,8 +60,9 @@ void ShutdownSignals::install()
     installed = new ShutdownSignals(qApp);
     // Saving the session (logout) writes the views at once; the windows are
     // closed afterwards as the session manager decides.
-    connect(qApp, &QGuiApplication::commitDataRequest, installed,
-            [](QSessionManager &) { commitNow(); });
+    connect(qApp, &QGuiApplication::commitDataRequest, installed, [](QSessionManager &) {
+        commitNow();
+    });
 
 #ifdef Q_OS_UNIX
     if (signalPipe[0] == -1) {

@@ -39,7 +39,7 @@ protected:
             const QWidget *widget = static_cast<QWidget *>(watched);
             const QWidget *owner = widget->parentWidget() ? widget->parentWidget() : widget;
             const QByteArray kind = QByteArray(owner->metaObject()->className()) + '/'
-                    + widget->metaObject()->className();
+                                    + widget->metaObject()->className();
             if (!painted.contains(kind)) {
                 painted.insert(kind);
                 StartupTrace::mark(QByteArray("first paint " + kind).constData());

@@ -21,7 +21,7 @@ TwinIconEngine::TwinIconEngine(const QString &file,
     : file(file)
     , twinFile(twinFile)
     , artworkFile(artworkFile)
-{}
+{ }
 
 QString TwinIconEngine::artworkFor(const QString &file)
 {
@@ -76,7 +76,9 @@ QIcon &TwinIconEngine::loadedFor(const QSize &size)
     return icon;
 }
 
-void TwinIconEngine::paint(QPainter *painter, const QRect &rect, QIcon::Mode mode,
+void TwinIconEngine::paint(QPainter *painter,
+                           const QRect &rect,
+                           QIcon::Mode mode,
                            QIcon::State state)
 {
     // The painter's device decides the pixels: rect is in its logical units.

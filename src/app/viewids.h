@@ -10,10 +10,10 @@ constexpr int Slideshow = 4; // the stack still shows the image view
 constexpr int Browser = 8;   // thumbnails; page 8 of the view stack
 
 // Masks used by actions, menus and shortcuts. A single view id is a mask too.
-constexpr int AnyView = Start | Image | Slideshow | Browser;     // 15: not view dependent
-constexpr int ImageOrBrowser = Image | Browser;                   // 10
+constexpr int AnyView = Start | Image | Slideshow | Browser;       // 15: not view dependent
+constexpr int ImageOrBrowser = Image | Browser;                    // 10
 constexpr int ImageSlideshowBrowser = Image | Slideshow | Browser; // 14
-constexpr int ImageOrSlideshow = Image | Slideshow;               // 6
+constexpr int ImageOrSlideshow = Image | Slideshow;                // 6
 } // namespace ViewId
 
 // Selection state ids published by stateChanged(int): one exclusive count bit
@@ -39,13 +39,14 @@ constexpr int excluding(int stateBits)
 // "Delete": one or several items, one of them a picture.
 constexpr int DeleteMask = OneSelected | SeveralSelected | Picture;
 // "Rename...": exactly one picture or folder, never the parent entry.
-constexpr int RenameMask = OneSelected | Picture | Folder | excluding(SeveralSelected | ParentEntry);
+constexpr int RenameMask
+        = OneSelected | Picture | Folder | excluding(SeveralSelected | ParentEntry);
 // "Open Selected Item": exactly one item of any kind.
-constexpr int OpenSelectedMask = OneSelected | Picture | Folder | ParentEntry
-                                 | excluding(SeveralSelected);
+constexpr int OpenSelectedMask
+        = OneSelected | Picture | Folder | ParentEntry | excluding(SeveralSelected);
 // "Copy Path": one or several pictures or folders, never the parent entry.
-constexpr int CopyPathMask = OneSelected | SeveralSelected | Picture | Folder
-                             | excluding(ParentEntry);
+constexpr int CopyPathMask
+        = OneSelected | SeveralSelected | Picture | Folder | excluding(ParentEntry);
 static_assert(DeleteMask == 0x16 && RenameMask == 0x4432 && OpenSelectedMask == 0x472,
               "packed state masks");
 } // namespace StateId

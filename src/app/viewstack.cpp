@@ -5,7 +5,7 @@
 
 ViewStack::ViewStack(QWidget *parent)
     : QStackedWidget(parent)
-{}
+{ }
 
 void ViewStack::addView(BaseView *view, int id)
 {

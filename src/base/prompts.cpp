@@ -29,16 +29,28 @@ QMessageBox::StandardButton Prompts::box(const Request &request,
         return QMessageBox::StandardButton(responder()(request).toInt());
     switch (request.kind) {
     case Critical:
-        return QMessageBox::critical(request.parent, request.title, request.text, request.buttons,
+        return QMessageBox::critical(request.parent,
+                                     request.title,
+                                     request.text,
+                                     request.buttons,
                                      defaultButton);
     case Warning:
-        return QMessageBox::warning(request.parent, request.title, request.text, request.buttons,
+        return QMessageBox::warning(request.parent,
+                                    request.title,
+                                    request.text,
+                                    request.buttons,
                                     defaultButton);
     case Information:
-        return QMessageBox::information(request.parent, request.title, request.text,
-                                        request.buttons, defaultButton);
+        return QMessageBox::information(request.parent,
+                                        request.title,
+                                        request.text,
+                                        request.buttons,
+                                        defaultButton);
     case Question:
-        return QMessageBox::question(request.parent, request.title, request.text, request.buttons,
+        return QMessageBox::question(request.parent,
+                                     request.title,
+                                     request.text,
+                                     request.buttons,
                                      defaultButton);
     case About:
         QMessageBox::about(request.parent, request.title, request.text);
@@ -48,28 +60,32 @@ QMessageBox::StandardButton Prompts::box(const Request &request,
     }
 }
 
-QMessageBox::StandardButton Prompts::critical(QWidget *parent, const QString &title,
+QMessageBox::StandardButton Prompts::critical(QWidget *parent,
+                                              const QString &title,
                                               const QString &text)
 {
     return box({Critical, parent, title, text, QString(), QMessageBox::Ok, nullptr},
                QMessageBox::NoButton);
 }
 
-QMessageBox::StandardButton Prompts::warning(QWidget *parent, const QString &title,
+QMessageBox::StandardButton Prompts::warning(QWidget *parent,
+                                             const QString &title,
                                              const QString &text)
 {
     return box({Warning, parent, title, text, QString(), QMessageBox::Ok, nullptr},
                QMessageBox::NoButton);
 }
 
-QMessageBox::StandardButton Prompts::information(QWidget *parent, const QString &title,
+QMessageBox::StandardButton Prompts::information(QWidget *parent,
+                                                 const QString &title,
                                                  const QString &text)
 {
     return box({Information, parent, title, text, QString(), QMessageBox::Ok, nullptr},
                QMessageBox::NoButton);
 }
 
-QMessageBox::StandardButton Prompts::question(QWidget *parent, const QString &title,
+QMessageBox::StandardButton Prompts::question(QWidget *parent,
+                                              const QString &title,
                                               const QString &text,
                                               QMessageBox::StandardButtons buttons,
                                               QMessageBox::StandardButton defaultButton)
@@ -82,7 +98,9 @@ void Prompts::about(QWidget *parent, const QString &title, const QString &text)
     box({About, parent, title, text, QString(), QMessageBox::Ok, nullptr}, QMessageBox::NoButton);
 }
 
-QString Prompts::openFileName(QWidget *parent, const QString &caption, const QString &dir,
+QString Prompts::openFileName(QWidget *parent,
+                              const QString &caption,
+                              const QString &dir,
                               const QString &filter)
 {
     if (responder())
@@ -90,8 +108,11 @@ QString Prompts::openFileName(QWidget *parent, const QString &caption, const QSt
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
-QString Prompts::saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                              const QString &filter, QString *selectedFilter)
+QString Prompts::saveFileName(QWidget *parent,
+                              const QString &caption,
+                              const QString &dir,
+                              const QString &filter,
+                              QString *selectedFilter)
 {
     if (responder()) {
         Request request {SaveFile, parent, caption, dir, filter, {}, nullptr};
@@ -111,8 +132,12 @@ QString Prompts::saveFileName(QWidget *parent, const QString &caption, const QSt
 int Prompts::exec(QDialog *dialog)
 {
     if (responder())
-        return responder()({Dialog, dialog ? dialog->parentWidget() : nullptr,
-                            dialog ? dialog->windowTitle() : QString(), QString(), QString(), {},
+        return responder()({Dialog,
+                            dialog ? dialog->parentWidget() : nullptr,
+                            dialog ? dialog->windowTitle() : QString(),
+                            QString(),
+                            QString(),
+                            {},
                             dialog})
                 .toInt();
     return dialog ? dialog->exec() : QDialog::Rejected;
@@ -123,8 +148,14 @@ QAction *Prompts::popup(QMenu *menu, const QPoint &globalPos)
     if (!menu)
         return nullptr;
     if (responder()) {
-        const QString choice = responder()({Menu, menu->parentWidget(), menu->objectName(),
-                                            QString(), QString(), {}, nullptr, menu})
+        const QString choice = responder()({Menu,
+                                            menu->parentWidget(),
+                                            menu->objectName(),
+                                            QString(),
+                                            QString(),
+                                            {},
+                                            nullptr,
+                                            menu})
                                        .toString();
         const QList<QAction *> entries = menu->actions();
         for (QAction *entry : entries) {

@@ -25,12 +25,12 @@ public:
     {
         Kind kind;
         QWidget *parent;
-        QString title;   // window title or file-dialog caption
-        QString text;    // message text, or the start folder of a file dialog
-        QString filter;  // file dialogs: the name filter
+        QString title;  // window title or file-dialog caption
+        QString text;   // message text, or the start folder of a file dialog
+        QString filter; // file dialogs: the name filter
         QMessageBox::StandardButtons buttons;
-        QDialog *dialog; // Dialog: the dialog to run
-        QMenu *menu = nullptr; // Menu: the menu to pop up (title: its object name)
+        QDialog *dialog;                    // Dialog: the dialog to run
+        QMenu *menu = nullptr;              // Menu: the menu to pop up (title: its object name)
         QString selectedFilter = QString(); // SaveFile: the filter selected at first
     };
 
@@ -41,22 +41,31 @@ public:
     // menu was closed without a choice).
     using Responder = std::function<QVariant(const Request &)>;
 
-    static QMessageBox::StandardButton critical(QWidget *parent, const QString &title,
+    static QMessageBox::StandardButton critical(QWidget *parent,
+                                                const QString &title,
                                                 const QString &text);
-    static QMessageBox::StandardButton warning(QWidget *parent, const QString &title,
+    static QMessageBox::StandardButton warning(QWidget *parent,
+                                               const QString &title,
                                                const QString &text);
-    static QMessageBox::StandardButton information(QWidget *parent, const QString &title,
+    static QMessageBox::StandardButton information(QWidget *parent,
+                                                   const QString &title,
                                                    const QString &text);
-    static QMessageBox::StandardButton question(QWidget *parent, const QString &title,
+    static QMessageBox::StandardButton question(QWidget *parent,
+                                                const QString &title,
                                                 const QString &text,
                                                 QMessageBox::StandardButtons buttons,
                                                 QMessageBox::StandardButton defaultButton);
     static void about(QWidget *parent, const QString &title, const QString &text);
 
-    static QString openFileName(QWidget *parent, const QString &caption, const QString &dir,
+    static QString openFileName(QWidget *parent,
+                                const QString &caption,
+                                const QString &dir,
                                 const QString &filter);
-    static QString saveFileName(QWidget *parent, const QString &caption, const QString &dir,
-                                const QString &filter, QString *selectedFilter = nullptr);
+    static QString saveFileName(QWidget *parent,
+                                const QString &caption,
+                                const QString &dir,
+                                const QString &filter,
+                                QString *selectedFilter = nullptr);
 
     // Runs a dialog modally; returns its result code.
     static int exec(QDialog *dialog);

@@ -13,10 +13,10 @@ public:
     Ref() = default;
     explicit Ref(T *counted)
         : object(counted)
-    {}
+    { }
     Ref(Ref &&other) noexcept
         : object(other.take())
-    {}
+    { }
     Ref &operator=(Ref &&other) noexcept
     {
         if (this != &other)

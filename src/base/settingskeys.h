@@ -17,7 +17,10 @@ struct SettingKey
     T fallback;
 
     QString key() const { return QString::fromLatin1(name); }
-    T read() const { return QSettings().value(key(), QVariant::fromValue(fallback)).template value<T>(); }
+    T read() const
+    {
+        return QSettings().value(key(), QVariant::fromValue(fallback)).template value<T>();
+    }
     bool isSet() const { return QSettings().contains(key()); }
     void write(const T &value) const { QSettings().setValue(key(), QVariant::fromValue(value)); }
     void remove() const { QSettings().remove(key()); }
@@ -28,51 +31,61 @@ struct SettingKey
 namespace Keys {
 
 // Preferences
-inline const SettingKey<int> DefaultTool{"Prefs/DefaultTool", 0};
-inline const SettingKey<int> SlideInterval{"Prefs/SlideInterval", 2};        // seconds
-inline const SettingKey<int> UpdateInterval{"Prefs/UpdateInterval", 7};      // days, < 0 = off
-inline const SettingKey<int> WheelAction{"Prefs/WheelAction", 8};
-inline const SettingKey<int> ShiftWheelAction{"Prefs/ShiftWheelAction", 16};
-inline const SettingKey<int> ScrollBarsFull{"Prefs/ScrollBarsFull", 1};
-inline const SettingKey<int> ScrollBarsWin{"Prefs/ScrollBarsWin", 0};
-inline const SettingKey<int> MaxInitialZoomPercent{"Prefs/MaxInitialZoom", 125};   // dialog
-inline const SettingKey<double> MaxInitialZoom{"Prefs/MaxInitialZoom", 125.0};     // image view
-inline const SettingKey<bool> ConfirmDelete{"Prefs/ConfirmDelete", true};
-inline const SettingKey<int> ConfirmDeleteWritten{"Prefs/ConfirmDelete", 1};    // Apply writes 0 or 1; read as a bool
-inline const SettingKey<bool> OpenMostRecent{"Prefs/OpenMostRecent", true};
-inline const SettingKey<bool> DropGpsOnSave{"Prefs/DropGpsOnSave", true};  // Save As leaves the position out
-inline const SettingKey<bool> ColourManaged{"Prefs/ColourManaged", true};  // pictures shown through their colour profile
+inline const SettingKey<int> DefaultTool {"Prefs/DefaultTool", 0};
+inline const SettingKey<int> SlideInterval {"Prefs/SlideInterval", 2};   // seconds
+inline const SettingKey<int> UpdateInterval {"Prefs/UpdateInterval", 7}; // days, < 0 = off
+inline const SettingKey<int> WheelAction {"Prefs/WheelAction", 8};
+inline const SettingKey<int> ShiftWheelAction {"Prefs/ShiftWheelAction", 16};
+inline const SettingKey<int> ScrollBarsFull {"Prefs/ScrollBarsFull", 1};
+inline const SettingKey<int> ScrollBarsWin {"Prefs/ScrollBarsWin", 0};
+inline const SettingKey<int> MaxInitialZoomPercent {"Prefs/MaxInitialZoom", 125}; // dialog
+inline const SettingKey<double> MaxInitialZoom {"Prefs/MaxInitialZoom", 125.0};   // image view
+inline const SettingKey<bool> ConfirmDelete {"Prefs/ConfirmDelete", true};
+inline const SettingKey<int> ConfirmDeleteWritten {"Prefs/ConfirmDelete",
+                                                   1}; // Apply writes 0 or 1; read as a bool
+inline const SettingKey<bool> OpenMostRecent {"Prefs/OpenMostRecent", true};
+inline const SettingKey<bool> DropGpsOnSave {"Prefs/DropGpsOnSave",
+                                             true}; // Save As leaves the position out
+inline const SettingKey<bool> ColourManaged {"Prefs/ColourManaged",
+                                             true}; // pictures shown through their colour profile
 
 // Window and dialog geometry
-inline const SettingKey<QByteArray> PrefDialogGeometry{"PrefDialog/Geometry", QByteArray()};
-inline const SettingKey<QByteArray> HelpGeometry{"Help/Geometry", QByteArray()};
-inline const SettingKey<QByteArray> MainWindowGeometry{"MainWindow/Geometry", QByteArray()};
-inline const SettingKey<int> MainWindowToolbars{"MainWindow/Toolbars", 1};   // bit 0 tool bar, bit 1 status bar
-inline const SettingKey<bool> ShowPictureInfo{"MainWindow/PictureInfo", false};     // the Image View's info line
-inline const SettingKey<bool> ShowMetadataPanel{"MainWindow/MetadataPanel", false}; // the metadata dock
+inline const SettingKey<QByteArray> PrefDialogGeometry {"PrefDialog/Geometry", QByteArray()};
+inline const SettingKey<QByteArray> HelpGeometry {"Help/Geometry", QByteArray()};
+inline const SettingKey<QByteArray> MainWindowGeometry {"MainWindow/Geometry", QByteArray()};
+inline const SettingKey<int> MainWindowToolbars {"MainWindow/Toolbars",
+                                                 1}; // bit 0 tool bar, bit 1 status bar
+inline const SettingKey<bool> ShowPictureInfo {"MainWindow/PictureInfo",
+                                               false}; // the Image View's info line
+inline const SettingKey<bool> ShowMetadataPanel {"MainWindow/MetadataPanel",
+                                                 false}; // the metadata dock
 
 // Recent files and folders
-inline const SettingKey<QStringList> RecentFileList{"RecentFileList", QStringList()};
-inline const SettingKey<bool> ShowRecentFilePaths{"ShowRecentFilePaths", false}; // the int 0 where read
-inline const SettingKey<QString> RecentDirectory{"RecentDirectory", QString()};
+inline const SettingKey<QStringList> RecentFileList {"RecentFileList", QStringList()};
+inline const SettingKey<bool> ShowRecentFilePaths {"ShowRecentFilePaths",
+                                                   false}; // the int 0 where read
+inline const SettingKey<QString> RecentDirectory {"RecentDirectory", QString()};
 
 // Tools, listings, hints
-inline const SettingKey<int> MRUTool{"MRUTool", 16};
-inline const SettingKey<int> SortOrder{"SortOrder", 16};        // QDir::SortFlags bits
+inline const SettingKey<int> MRUTool {"MRUTool", 16};
+inline const SettingKey<int> SortOrder {"SortOrder", 16}; // QDir::SortFlags bits
 // The orders beyond name and date (ListingOrder::Kind; 0: "SortOrder" alone
 // decides). "SortOrder" then holds the name order, which older versions read.
-inline const SettingKey<int> SortOrderKind{"SortOrderKind", 0};
-inline const SettingKey<int> FolderDisplay{"FolderDisplay", 1}; // 1: sub-folders and ".." first
-inline const SettingKey<bool> HintZoomTool{"Hints/ZoomTool", true};
-inline const SettingKey<bool> HintCropTool{"Hints/CropTool", true};
+inline const SettingKey<int> SortOrderKind {"SortOrderKind", 0};
+inline const SettingKey<int> FolderDisplay {"FolderDisplay", 1}; // 1: sub-folders and ".." first
+inline const SettingKey<bool> HintZoomTool {"Hints/ZoomTool", true};
+inline const SettingKey<bool> HintCropTool {"Hints/CropTool", true};
 
 // Store and updates
-inline const SettingKey<QString> DatabasePath{"DatabasePath", QString()};
-inline const SettingKey<QDate> UpdateLastCheckDate{"Update/LastCheckDate", QDate()};
-inline const SettingKey<QString> UpdateFromVersion{"Update/FromVersion", QStringLiteral("1.3.0")};
+inline const SettingKey<QString> DatabasePath {"DatabasePath", QString()};
+inline const SettingKey<QDate> UpdateLastCheckDate {"Update/LastCheckDate", QDate()};
+inline const SettingKey<QString> UpdateFromVersion {"Update/FromVersion", QStringLiteral("1.3.0")};
 
 // File-type associations: the handler an extension (".jpg") had before the
 // program took it over, one key per extension; read with the default "".
-inline QString fileTypeBackup(const QString &ext) { return QLatin1String("Varnel") + ext + QLatin1String(".backup"); }
+inline QString fileTypeBackup(const QString &ext)
+{
+    return QLatin1String("Varnel") + ext + QLatin1String(".backup");
+}
 
 } // namespace Keys

@@ -53,8 +53,8 @@ QStringList Translations::catalogueFolders(const QString &programFolder)
 {
     // Installed beside the program as <prefix>/share/varnel/translations, so
     // that a catalogue can be updated without building the program again.
-    const QString bin = programFolder.isEmpty() ? QCoreApplication::applicationDirPath()
-                                                : programFolder;
+    const QString bin
+            = programFolder.isEmpty() ? QCoreApplication::applicationDirPath() : programFolder;
     return {QDir::cleanPath(bin + QLatin1String("/../share/varnel/translations")),
             QStringLiteral(":/translations")};
 }

@@ -4,7 +4,7 @@
 
 BaseScene::BaseScene(QObject *parent)
     : QGraphicsScene(parent)
-{}
+{ }
 
 BaseScene::~BaseScene()
 {

@@ -25,7 +25,7 @@ public:
     // The listing with a new reference for the caller, or null.
     FolderList *listing() const;
 
-    virtual void layoutItems() {}
+    virtual void layoutItems() { }
     virtual void titleInfo(QString &path, QString &name);
     virtual QRectF contentRect() { return QRectF(0, 0, 0, 0); }
     virtual PicScene *asPicScene() { return nullptr; }

@@ -1,7 +1,7 @@
 #include "baseview.h"
 
-#include "basescene.h"
 #include "app/proxytoolbar.h"
+#include "basescene.h"
 
 #include <QDragEnterEvent>
 

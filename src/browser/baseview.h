@@ -32,7 +32,7 @@ public:
     virtual void setWindowMode(bool fullScreen, bool before);
     virtual PicView *asPicView() { return nullptr; }
     virtual ThumbView *asThumbView() { return nullptr; }
-    virtual void loadPrefs() {}
+    virtual void loadPrefs() { }
 
 protected:
     // Drags and drops belong to the main window.

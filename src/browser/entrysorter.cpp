@@ -203,12 +203,13 @@ public:
     NameFilters(const QStringList &patterns, QDir::Filters filters)
         : foldersExempt(filters & QDir::AllDirs)
     {
-        const QRegularExpression::PatternOptions options = (filters & QDir::CaseSensitive)
-                ? QRegularExpression::NoPatternOption
-                : QRegularExpression::CaseInsensitiveOption;
+        const QRegularExpression::PatternOptions options
+                = (filters & QDir::CaseSensitive) ? QRegularExpression::NoPatternOption
+                                                  : QRegularExpression::CaseInsensitiveOption;
         for (const QString &pattern : patterns)
-            expressions.append(QRegularExpression(
-                    QRegularExpression::wildcardToRegularExpression(pattern), options));
+            expressions.append(
+                    QRegularExpression(QRegularExpression::wildcardToRegularExpression(pattern),
+                                       options));
     }
 
     bool accepts(const QFileInfo &info) const

@@ -1,17 +1,17 @@
 #include "folderlist.h"
 
-#include "base/ref.h"
-#include "entrysorter.h"
-#include "listingorder.h"
-#include "base/pathspelling.h"
-#include "thumb.h"
-#include "thumbscene.h"
 #include "base/appglobals.h"
+#include "base/pathspelling.h"
+#include "base/ref.h"
+#include "base/settingskeys.h"
 #include "decode/guardedreader.h"
+#include "entrysorter.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
-#include "base/settingskeys.h"
+#include "listingorder.h"
 #include "store/picstore.h"
+#include "thumb.h"
+#include "thumbscene.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -61,9 +61,9 @@ QFileInfoList FolderList::listEntries(const QString &path,
         sort = (sortFlags & QDir::Reversed) ? int(QDir::Time) : int(QDir::Time | QDir::Reversed);
     if (withFolders)
         sort |= QDir::DirsFirst;
-    const QDir::Filters filters = withFolders
-            ? QDir::Files | QDir::Readable | QDir::AllDirs | QDir::NoDot
-            : QDir::Files | QDir::Readable;
+    const QDir::Filters filters
+            = withFolders ? QDir::Files | QDir::Readable | QDir::AllDirs | QDir::NoDot
+                          : QDir::Files | QDir::Readable;
 
     QFileInfoList list = EntrySorter::list(path, nameFilters, filters, QDir::SortFlags(sort));
     if (ownOrder)
@@ -583,7 +583,8 @@ void FolderList::setPathKey(FolderList *listing, const QString &newPath)
     liveListings.insert(newPath, listing);
 }
 
-void FolderList::renameEntry(const QString &givenOldPath, const QString &givenNewPath,
+void FolderList::renameEntry(const QString &givenOldPath,
+                             const QString &givenNewPath,
                              QList<Thumb *> *thumbs)
 {
     // Cached listings and stored folders are keyed by these spellings.
@@ -605,9 +606,8 @@ void FolderList::renameEntry(const QString &givenOldPath, const QString &givenNe
     if (renamedFolder) {
         // Listings of the folder and of every folder inside it move to the new path.
         const QString prefix = oldPath + QLatin1Char('/');
-        const auto renamed = [&](const QString &key) {
-            return key == oldPath || key.startsWith(prefix);
-        };
+        const auto renamed
+                = [&](const QString &key) { return key == oldPath || key.startsWith(prefix); };
         for (int i = 0; i < cacheOrder.size(); ++i) {
             const QString key = cacheOrder.at(i);
             if (!renamed(key))

@@ -1,7 +1,7 @@
 #include "listingorder.h"
 
-#include "decode/exiftaken.h"
 #include "base/settingskeys.h"
+#include "decode/exiftaken.h"
 
 #include <QDateTime>
 #include <QHash>
@@ -182,11 +182,20 @@ void ListingOrder::sort(QFileInfoList &entries, int order, bool foldersFirst)
         item.isDir = foldersFirst && info.isDir();
         item.folded = info.fileName().toCaseFolded();
         switch (kind) {
-        case Size: item.key = item.isDir ? 0 : info.size(); break;
-        case Type: item.suffix = info.suffix().toCaseFolded(); break;
-        case Taken: item.key = item.isDir ? 0 : takenTime(info); break;
-        case Random: item.key = qHash(info.fileName(), shuffle); break;
-        default: break;
+        case Size:
+            item.key = item.isDir ? 0 : info.size();
+            break;
+        case Type:
+            item.suffix = info.suffix().toCaseFolded();
+            break;
+        case Taken:
+            item.key = item.isDir ? 0 : takenTime(info);
+            break;
+        case Random:
+            item.key = qHash(info.fileName(), shuffle);
+            break;
+        default:
+            break;
         }
     }
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {

@@ -1,17 +1,17 @@
 #include "thumbscene.h"
 
-#include "base/ref.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
+#include "base/pathspelling.h"
+#include "base/ref.h"
 #include "decode/decodequeue.h"
-#include "thumbrun.h"
 #include "decode/guardedreader.h"
 #include "folderlist.h"
-#include "base/pathspelling.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "thumb.h"
+#include "thumbrun.h"
 #include "thumbview.h"
 
 #include <QCursor>
@@ -188,8 +188,7 @@ void ThumbScene::startFill(Fill fill)
     startRun(lacking, screen, budgetRoom());
 }
 
-void ThumbScene::addRows(int from, int rows, std::vector<int> &front,
-                         QSet<Thumb *> *waiting) const
+void ThumbScene::addRows(int from, int rows, std::vector<int> &front, QSet<Thumb *> *waiting) const
 {
     const int begin = qBound(0, from * columns, thumbs.size());
     const int end = qBound(0, (from + rows) * columns, thumbs.size());
@@ -353,8 +352,8 @@ void ThumbScene::setFolder(FolderList *listing)
             now = gridSlice;
             QString folderPath;
             PicState *shown = mainWindow && mainWindow->imageScene()
-                    ? mainWindow->imageScene()->currentState(folderPath)
-                    : nullptr;
+                                      ? mainWindow->imageScene()->currentState(folderPath)
+                                      : nullptr;
             if (shown) {
                 if (PathSpelling::same(folderPath, folderList->path))
                     now = qMax(now, folderList->nameIndex.value(shown->name, -1) + gridSlice / 2);
@@ -719,8 +718,11 @@ void ThumbScene::attachView(BaseView *newView)
 {
     view = newView ? newView->asThumbView() : nullptr;
     if (view)
-        connect(view->verticalScrollBar(), &QScrollBar::valueChanged, this,
-                &ThumbScene::followView, Qt::UniqueConnection);
+        connect(view->verticalScrollBar(),
+                &QScrollBar::valueChanged,
+                this,
+                &ThumbScene::followView,
+                Qt::UniqueConnection);
 }
 
 void ThumbScene::selectThumb(QGraphicsItem *item, bool centre)

@@ -4,9 +4,9 @@
 
 #include <QAtomicInt>
 #include <QFutureWatcher>
-#include <QPointer>
 #include <QHash>
 #include <QList>
+#include <QPointer>
 #include <QSet>
 
 #include <memory>

@@ -17,8 +17,14 @@ constexpr int strideK = CmykGrid::points * strideC;
 // the steps from the cell's first corner to the tetrahedron's second and
 // third (orders 1 and 6 cannot happen).
 constexpr int firstStep[8] = {strideY, 0, strideM, strideM, strideY, strideC, 0, strideC};
-constexpr int secondStep[8] = {strideY + strideM, 0, strideM + strideY, strideM + strideC,
-                               strideY + strideC, strideC + strideY, 0, strideC + strideM};
+constexpr int secondStep[8] = {strideY + strideM,
+                               0,
+                               strideM + strideY,
+                               strideM + strideC,
+                               strideY + strideC,
+                               strideC + strideY,
+                               0,
+                               strideC + strideM};
 
 } // namespace
 
@@ -45,7 +51,8 @@ CmykGrid::CmykGrid(cmsHTRANSFORM transform, bool inverted)
     grid.assign(count * 4, 0);
     for (size_t i = 0; i < count; ++i) {
         for (int c = 0; c < 3; ++c)
-            grid[i * 4 + size_t(2 - c)] = qint16((qint64(out[i * 3 + size_t(c)]) * 255 * 64 + 32767) / 65535);
+            grid[i * 4 + size_t(2 - c)]
+                    = qint16((qint64(out[i * 3 + size_t(c)]) * 255 * 64 + 32767) / 65535);
     }
     for (int v = 0; v < 256; ++v) {
         const int ink = inverted ? 255 - v : v;
@@ -82,12 +89,15 @@ void CmykGrid::apply(const uchar *in, QRgb *out, int count) const
         const __m128i weights01 = _mm_set1_epi32(int((uint(w1) << 16) | uint(w0)));
         const __m128i weights23 = _mm_set1_epi32(int((uint(w3) << 16) | uint(w2)));
         const auto slice = [&](const qint16 *p) {
-            const __m128i pair01 = _mm_unpacklo_epi16(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + step1)));
-            const __m128i pair23 = _mm_unpacklo_epi16(
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + step2)),
-                    _mm_loadl_epi64(reinterpret_cast<const __m128i *>(p + step3)));
+            const __m128i pair01
+                    = _mm_unpacklo_epi16(_mm_loadl_epi64(reinterpret_cast<const __m128i *>(p)),
+                                         _mm_loadl_epi64(
+                                                 reinterpret_cast<const __m128i *>(p + step1)));
+            const __m128i pair23
+                    = _mm_unpacklo_epi16(_mm_loadl_epi64(
+                                                 reinterpret_cast<const __m128i *>(p + step2)),
+                                         _mm_loadl_epi64(
+                                                 reinterpret_cast<const __m128i *>(p + step3)));
             const __m128i sum = _mm_add_epi32(_mm_madd_epi16(pair01, weights01),
                                               _mm_madd_epi16(pair23, weights23));
             // Back to levels with 6 bits of fraction.
@@ -96,8 +106,8 @@ void CmykGrid::apply(const uchar *in, QRgb *out, int count) const
         const __m128i lower = slice(c0);
         const __m128i upper = slice(c0 + strideK);
         // Between the slices: lower and upper channel by channel, weighed.
-        const __m128i pairs = _mm_unpacklo_epi16(_mm_packs_epi32(lower, lower),
-                                                 _mm_packs_epi32(upper, upper));
+        const __m128i pairs
+                = _mm_unpacklo_epi16(_mm_packs_epi32(lower, lower), _mm_packs_epi32(upper, upper));
         const __m128i byBlack = _mm_set1_epi32(int((uint(fk) << 16) | uint(256 - fk)));
         __m128i sum = _mm_madd_epi16(pairs, byBlack);
         sum = _mm_srai_epi32(_mm_add_epi32(sum, _mm_set1_epi32(1 << 13)), 14);

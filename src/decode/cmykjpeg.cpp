@@ -30,12 +30,16 @@ CmykJpeg CmykJpeg::of(GuardedReader &reader)
     return found;
 }
 
-QImage CmykJpeg::read(GuardedReader &reader, const QSize &scaledSize, int quality,
+QImage CmykJpeg::read(GuardedReader &reader,
+                      const QSize &scaledSize,
+                      int quality,
                       bool toSrgb) const
 {
-    const auto transform = ColourTransform::get(icc, cmsSigCmykData,
+    const auto transform = ColourTransform::get(icc,
+                                                cmsSigCmykData,
                                                 inverted ? TYPE_CMYK_8_REV : TYPE_CMYK_8,
-                                                ColourTransform::pixel32, toSrgb);
+                                                ColourTransform::pixel32,
+                                                toSrgb);
     const CmykGrid *grid = transform->cmyk.get();
     if (!grid)
         return QImage();
@@ -49,8 +53,8 @@ QImage CmykJpeg::read(GuardedReader &reader, const QSize &scaledSize, int qualit
     int height = 0;
     int subsampling = 0;
     int space = 0;
-    if (tjDecompressHeader3(decoder, data, ulong(bytes.size()), &width, &height, &subsampling,
-                            &space)
+    if (tjDecompressHeader3(
+                decoder, data, ulong(bytes.size()), &width, &height, &subsampling, &space)
                 == 0
         && (space == TJCS_CMYK || space == TJCS_YCCK)
         && qint64(width) * height <= GuardedReader::maxPixels) {
@@ -72,8 +76,15 @@ QImage CmykJpeg::read(GuardedReader &reader, const QSize &scaledSize, int qualit
         const int h = TJSCALED(height, chosen);
         std::vector<uchar> samples(size_t(w) * size_t(h) * 4);
         const int flags = quality >= 0 && quality < 50 ? TJFLAG_FASTDCT | TJFLAG_FASTUPSAMPLE : 0;
-        const bool decoded = tjDecompress2(decoder, data, ulong(bytes.size()), samples.data(), w,
-                                           w * 4, h, TJPF_CMYK, flags)
+        const bool decoded = tjDecompress2(decoder,
+                                           data,
+                                           ulong(bytes.size()),
+                                           samples.data(),
+                                           w,
+                                           w * 4,
+                                           h,
+                                           TJPF_CMYK,
+                                           flags)
                                      == 0
                              || tjGetErrorCode(decoder) == TJERR_WARNING;
         if (decoded) {
@@ -85,7 +96,8 @@ QImage CmykJpeg::read(GuardedReader &reader, const QSize &scaledSize, int qualit
                 RowBands::run(w, h, [=](int first, int rows) {
                     for (int y = first; y < first + rows; ++y)
                         grid->apply(inks + qint64(y) * w * 4,
-                                    reinterpret_cast<QRgb *>(bits + qint64(y) * stride), w);
+                                    reinterpret_cast<QRgb *>(bits + qint64(y) * stride),
+                                    w);
                 });
             }
         }
@@ -94,9 +106,8 @@ QImage CmykJpeg::read(GuardedReader &reader, const QSize &scaledSize, int qualit
     if (image.isNull())
         return image;
     if (scaledSize.isValid() && image.size() != scaledSize) {
-        const Qt::TransformationMode mode = quality >= 0 && quality < 50
-                                                    ? Qt::FastTransformation
-                                                    : Qt::SmoothTransformation;
+        const Qt::TransformationMode mode
+                = quality >= 0 && quality < 50 ? Qt::FastTransformation : Qt::SmoothTransformation;
         image = image.scaled(scaledSize, Qt::IgnoreAspectRatio, mode);
     }
     return GuardedReader::upright(image, reader.transformation());

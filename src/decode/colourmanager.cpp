@@ -73,12 +73,15 @@ QByteArray ColourManager::profileOf(GuardedReader &reader, const QImage &image)
     if (!found.isEmpty())
         return found;
     switch (reader.format()) {
-    case GuardedReader::Jpeg: return IccProfile::fromJpeg(ColourProfiles::fileHead(reader));
-    case GuardedReader::Png: return IccProfile::fromPng(ColourProfiles::fileHead(reader));
+    case GuardedReader::Jpeg:
+        return IccProfile::fromJpeg(ColourProfiles::fileHead(reader));
+    case GuardedReader::Png:
+        return IccProfile::fromPng(ColourProfiles::fileHead(reader));
     case GuardedReader::Tiff:
         return IccProfile::fromTiff(
                 [&reader](qint64 offset, qint64 count) { return reader.bytesAt(offset, count); });
-    default: break;
+    default:
+        break;
     }
     return QByteArray();
 }
@@ -89,12 +92,14 @@ bool ColourManager::convert(QImage &image, const QByteArray &icc, bool toSrgb)
         return false;
     const bool grey = image.format() == QImage::Format_Grayscale8
                       || image.format() == QImage::Format_Grayscale16;
-    const QImage::Format format = grey ? QImage::Format_Grayscale8
-                                       : image.hasAlphaChannel() ? QImage::Format_ARGB32
-                                                                 : QImage::Format_RGB32;
-    const auto transform = ColourTransform::get(icc, grey ? cmsSigGrayData : cmsSigRgbData,
+    const QImage::Format format = grey                      ? QImage::Format_Grayscale8
+                                  : image.hasAlphaChannel() ? QImage::Format_ARGB32
+                                                            : QImage::Format_RGB32;
+    const auto transform = ColourTransform::get(icc,
+                                                grey ? cmsSigGrayData : cmsSigRgbData,
                                                 grey ? TYPE_GRAY_8 : ColourTransform::pixel32,
-                                                ColourTransform::pixel32, toSrgb);
+                                                ColourTransform::pixel32,
+                                                toSrgb);
     if (!transform->usable() || transform->identity)
         return false;
     // Colour pictures are converted in place: a decoder's picture has no
@@ -122,11 +127,14 @@ bool ColourManager::convert(QImage &image, const QByteArray &icc, bool toSrgb)
             }
         });
     } else if (grey) {
-        transform->transformRows(source.constBits(), source.bytesPerLine(), outBits, outStride,
-                                 out.width(), out.height());
-    } else {
-        transform->transformRows(outBits, outStride, outBits, outStride, out.width(),
+        transform->transformRows(source.constBits(),
+                                 source.bytesPerLine(),
+                                 outBits,
+                                 outStride,
+                                 out.width(),
                                  out.height());
+    } else {
+        transform->transformRows(outBits, outStride, outBits, outStride, out.width(), out.height());
     }
     // The pixels are in the display's colours now; nothing is to convert them again.
     out.setColorSpace(QColorSpace());
@@ -134,7 +142,9 @@ bool ColourManager::convert(QImage &image, const QByteArray &icc, bool toSrgb)
     return true;
 }
 
-QImage ColourManager::read(GuardedReader &reader, const QSize &scaledSize, int quality,
+QImage ColourManager::read(GuardedReader &reader,
+                           const QSize &scaledSize,
+                           int quality,
                            bool *converted)
 {
     if (converted)

@@ -48,8 +48,10 @@ public:
     // The reader's picture decoded whole (scaledSize invalid) or into
     // scaledSize at quality (as GuardedReader::readScaled), upright, in the
     // display's colours. *converted tells whether a profile was applied.
-    static QImage read(GuardedReader &reader, const QSize &scaledSize = QSize(),
-                       int quality = -1, bool *converted = nullptr);
+    static QImage read(GuardedReader &reader,
+                       const QSize &scaledSize = QSize(),
+                       int quality = -1,
+                       bool *converted = nullptr);
     // True for a CMYK JPEG with a profile to read its inks through (its own
     // or the default), colour management on or off.
     static bool isCmykJpeg(GuardedReader &reader);

@@ -17,11 +17,11 @@ constexpr int firstHeadBytes = 64 * 1024;
 // Where CMYK JPEGs without a profile of their own take one from: the print
 // standard profile the system's PostScript interpreter ships.
 const char *const defaultCmykPaths[] = {
-    "/usr/share/color/icc/ghostscript/default_cmyk.icc",
-    "/usr/share/ghostscript/iccprofiles/default_cmyk.icc",
+        "/usr/share/color/icc/ghostscript/default_cmyk.icc",
+        "/usr/share/ghostscript/iccprofiles/default_cmyk.icc",
 };
 
-void quietErrors(cmsContext, cmsUInt32Number, const char *) {}
+void quietErrors(cmsContext, cmsUInt32Number, const char *) { }
 
 QByteArray loadDefaultCmyk()
 {

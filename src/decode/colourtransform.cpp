@@ -55,7 +55,8 @@ ColourTransform::~ColourTransform()
 std::shared_ptr<const ColourTransform> ColourTransform::get(const QByteArray &icc,
                                                             cmsColorSpaceSignature space,
                                                             cmsUInt32Number inFormat,
-                                                            cmsUInt32Number outFormat, bool toSrgb)
+                                                            cmsUInt32Number outFormat,
+                                                            bool toSrgb)
 {
     ColourProfiles::setUpLittleCms();
     const QByteArray target = toSrgb ? QByteArray() : DisplayProfile::current();
@@ -81,8 +82,12 @@ std::shared_ptr<const ColourTransform> ColourTransform::get(const QByteArray &ic
             made->matrix = ShaperMatrix::make(source, shown);
         if (shown && space == cmsSigCmykData) {
             // Sampled once at 16 bits; the samples are converted through the grid.
-            if (cmsHTRANSFORM sampled = cmsCreateTransform(source, TYPE_CMYK_16, shown, TYPE_RGB_16,
-                                                           INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE)) {
+            if (cmsHTRANSFORM sampled = cmsCreateTransform(source,
+                                                           TYPE_CMYK_16,
+                                                           shown,
+                                                           TYPE_RGB_16,
+                                                           INTENT_PERCEPTUAL,
+                                                           cmsFLAGS_NOCACHE)) {
                 made->cmyk = std::make_unique<CmykGrid>(sampled, inFormat == TYPE_CMYK_8_REV);
                 cmsDeleteTransform(sampled);
             }
@@ -91,8 +96,12 @@ std::shared_ptr<const ColourTransform> ColourTransform::get(const QByteArray &ic
             // and after its grid); no one-pixel cache, as the pool's threads
             // share it. RGB pixels are converted in place, so their alpha
             // byte stays where it is.
-            made->handle = cmsCreateTransform(source, inFormat, shown, outFormat,
-                                              INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+            made->handle = cmsCreateTransform(source,
+                                              inFormat,
+                                              shown,
+                                              outFormat,
+                                              INTENT_PERCEPTUAL,
+                                              cmsFLAGS_NOCACHE);
         }
         if (shown)
             cmsCloseProfile(shown);
@@ -110,15 +119,20 @@ std::shared_ptr<const ColourTransform> ColourTransform::get(const QByteArray &ic
     return made;
 }
 
-void ColourTransform::transformRows(const uchar *in, int inStride, uchar *out, int outStride,
-                                    int width, int height) const
+void ColourTransform::transformRows(
+        const uchar *in, int inStride, uchar *out, int outStride, int width, int height) const
 {
     cmsHTRANSFORM transform = handle;
     RowBands::run(width, height, [=](int first, int rows) {
-        cmsDoTransformLineStride(transform, in + qint64(first) * inStride,
-                                 out + qint64(first) * outStride, cmsUInt32Number(width),
-                                 cmsUInt32Number(rows), cmsUInt32Number(inStride),
-                                 cmsUInt32Number(outStride), 0, 0);
+        cmsDoTransformLineStride(transform,
+                                 in + qint64(first) * inStride,
+                                 out + qint64(first) * outStride,
+                                 cmsUInt32Number(width),
+                                 cmsUInt32Number(rows),
+                                 cmsUInt32Number(inStride),
+                                 cmsUInt32Number(outStride),
+                                 0,
+                                 0);
     });
 }
 

@@ -35,16 +35,20 @@ public:
     static std::shared_ptr<const ColourTransform> get(const QByteArray &icc,
                                                       cmsColorSpaceSignature space,
                                                       cmsUInt32Number inFormat,
-                                                      cmsUInt32Number outFormat, bool toSrgb);
+                                                      cmsUInt32Number outFormat,
+                                                      bool toSrgb);
     // Transforms made so far.
     static int madeCount();
     // Forgets every transform.
     static void clearAll();
 
-    bool usable() const { return handle || matrix || cmyk; }
+    bool usable() const
+    {
+        return handle || matrix || cmyk;
+    }
     // Runs the LittleCMS transform over the rows, in bands.
-    void transformRows(const uchar *in, int inStride, uchar *out, int outStride, int width,
-                       int height) const;
+    void transformRows(
+            const uchar *in, int inStride, uchar *out, int outStride, int width, int height) const;
 
     cmsHTRANSFORM handle = nullptr; // null: the profile cannot be used
     // RGB pictures between two matrix profiles: the program's own conversion.

@@ -47,13 +47,21 @@ QByteArray readX11Profile()
     for (int i = 0; i < screenNumber && screens.rem; ++i)
         xcb_screen_next(&screens);
     const char name[] = "_ICC_PROFILE";
-    xcb_intern_atom_reply_t *atom = screens.rem ? xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 1, sizeof name - 1, name), nullptr)
-                                                : nullptr;
+    xcb_intern_atom_reply_t *atom
+            = screens.rem
+                      ? xcb_intern_atom_reply(connection,
+                                              xcb_intern_atom(connection, 1, sizeof name - 1, name),
+                                              nullptr)
+                      : nullptr;
     if (atom && atom->atom != XCB_ATOM_NONE) {
-        const xcb_get_property_cookie_t cookie = xcb_get_property(
-                connection, 0, screens.data->root, atom->atom, XCB_GET_PROPERTY_TYPE_ANY, 0,
-                uint32_t(IccProfile::maxBytes / 4));
+        const xcb_get_property_cookie_t cookie
+                = xcb_get_property(connection,
+                                   0,
+                                   screens.data->root,
+                                   atom->atom,
+                                   XCB_GET_PROPERTY_TYPE_ANY,
+                                   0,
+                                   uint32_t(IccProfile::maxBytes / 4));
         if (xcb_get_property_reply_t *reply = xcb_get_property_reply(connection, cookie, nullptr)) {
             if (reply->format == 8 && reply->bytes_after == 0) {
                 icc = QByteArray(static_cast<const char *>(xcb_get_property_value(reply)),
@@ -68,7 +76,6 @@ QByteArray readX11Profile()
 }
 #endif
 
-
 // A display profile is used only when LittleCMS reads it as an RGB device's
 // and makes a transform to it.
 QByteArray usableDisplayProfile(const QByteArray &icc)
@@ -78,8 +85,12 @@ QByteArray usableDisplayProfile(const QByteArray &icc)
     if (!profile)
         return QByteArray();
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = cmsCreateTransform(srgb, TYPE_RGB_16, profile, TYPE_RGB_16,
-                                                 INTENT_PERCEPTUAL, cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM transform = cmsCreateTransform(srgb,
+                                                 TYPE_RGB_16,
+                                                 profile,
+                                                 TYPE_RGB_16,
+                                                 INTENT_PERCEPTUAL,
+                                                 cmsFLAGS_NOCACHE);
     cmsCloseProfile(srgb);
     cmsCloseProfile(profile);
     if (!transform)

@@ -4,8 +4,8 @@
 
 EmbeddedJpeg::EmbeddedJpeg(const QByteArray &jpeg)
 {
-    readable = !jpeg.isEmpty()
-               && GuardedReader::countJpegScans(jpeg) <= GuardedReader::maxJpegScans;
+    readable
+            = !jpeg.isEmpty() && GuardedReader::countJpegScans(jpeg) <= GuardedReader::maxJpegScans;
     if (!readable)
         return;
     buffer.setData(jpeg);

@@ -72,10 +72,17 @@ QByteArray fromTiff(const Tiff &tiff)
     for (quint32 i = 0; i < count; ++i) {
         const qint64 e = ifd1 + 2 + 12 * qint64(i);
         switch (tiff.u16(e)) {
-        case 0x0103: compression = tiff.value(e); break;
-        case 0x0201: offset = tiff.value(e); break;
-        case 0x0202: length = tiff.value(e); break;
-        default: break;
+        case 0x0103:
+            compression = tiff.value(e);
+            break;
+        case 0x0201:
+            offset = tiff.value(e);
+            break;
+        case 0x0202:
+            length = tiff.value(e);
+            break;
+        default:
+            break;
         }
     }
     // Only a JPEG thumbnail (compression 6); uncompressed ones are rare.
@@ -105,15 +112,15 @@ QByteArray ExifThumbnail::find(const QByteArray &head)
             continue;
         }
         // Frame, scan or end: the metadata is over.
-        if (marker == 0xDA || marker == 0xD9 || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4
-                                                 && marker != 0xC8 && marker != 0xCC))
+        if (marker == 0xDA || marker == 0xD9
+            || (marker >= 0xC0 && marker <= 0xCF && marker != 0xC4 && marker != 0xC8
+                && marker != 0xCC))
             return QByteArray();
         const qint64 length = qFromBigEndian<quint16>(d + i + 2);
         if (length < 2 || i + 2 + length > size)
             return QByteArray();
         const qint64 payload = i + 4;
-        if (marker == 0xE1 && length >= 2 + 6 + 8
-            && std::memcmp(d + payload, "Exif\0\0", 6) == 0) {
+        if (marker == 0xE1 && length >= 2 + 6 + 8 && std::memcmp(d + payload, "Exif\0\0", 6) == 0) {
             const Tiff tiff(d + payload + 6, length - 2 - 6);
             return tiff.isValid() ? fromTiff(tiff) : QByteArray();
         }

@@ -62,7 +62,8 @@ int countScans(const uchar *data, qint64 size, int limit)
             return scans;
         // Entropy-coded data runs to the next marker that is not a stuffed byte or restart.
         while (i + 1 < size) {
-            if (data[i] == 0xFF && data[i + 1] != 0x00 && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7))
+            if (data[i] == 0xFF && data[i + 1] != 0x00
+                && !(data[i + 1] >= 0xD0 && data[i + 1] <= 0xD7))
                 break;
             ++i;
         }
@@ -125,7 +126,7 @@ void GuardedReader::releaseFreeMemory()
 
 GuardedReader::GuardedReader(const QString &path)
     : filePath(path)
-{}
+{ }
 
 GuardedReader::~GuardedReader() = default;
 
@@ -156,10 +157,14 @@ GuardedReader::Format GuardedReader::sniff(const QByteArray &head, const QString
     if (starts("\xFF\x0A", 2) || starts("\x00\x00\x00\x0CJXL \r\n\x87\n", 12))
         return Jxl;
     switch (PictureHeaders::isobmffBrand(head)) {
-    case 'a': return Avif;
-    case 'h': return Heif;
-    case 'r': return Raw;
-    default: break;
+    case 'a':
+        return Avif;
+    case 'h':
+        return Heif;
+    case 'r':
+        return Raw;
+    default:
+        break;
     }
     return Unknown;
 }
@@ -271,7 +276,8 @@ bool GuardedReader::open()
         if (head.size() < 10)
             return failContent(QStringLiteral("truncated header"));
         const auto *bytes = reinterpret_cast<const uchar *>(head.constData());
-        stored = QSize(qFromLittleEndian<quint16>(bytes + 6), qFromLittleEndian<quint16>(bytes + 8));
+        stored = QSize(qFromLittleEndian<quint16>(bytes + 6),
+                       qFromLittleEndian<quint16>(bytes + 8));
     }
     if (fmt == Jpeg && !checkJpeg())
         return false;
@@ -298,11 +304,18 @@ bool GuardedReader::checkHeader(const QByteArray &head)
 {
     PictureHeaders::Header header;
     switch (fmt) {
-    case Webp: header = PictureHeaders::webp(head); break;
+    case Webp:
+        header = PictureHeaders::webp(head);
+        break;
     case Avif:
-    case Heif: header = PictureHeaders::isobmff(file.get()); break;
-    case Jxl: header = PictureHeaders::jxl(file.get()); break;
-    default: return true;
+    case Heif:
+        header = PictureHeaders::isobmff(file.get());
+        break;
+    case Jxl:
+        header = PictureHeaders::jxl(file.get());
+        break;
+    default:
+        return true;
     }
     file->seek(0);
     if (!header.isValid())
@@ -310,16 +323,16 @@ bool GuardedReader::checkHeader(const QByteArray &head)
     stored = header.size;
     animated = header.animated && fmt == Webp;
     if (fmt == Webp) {
-        static const QImageIOHandler::Transformations byOrientation[9] = {
-                QImageIOHandler::TransformationNone,
-                QImageIOHandler::TransformationNone,
-                QImageIOHandler::TransformationMirror,
-                QImageIOHandler::TransformationRotate180,
-                QImageIOHandler::TransformationFlip,
-                QImageIOHandler::TransformationFlipAndRotate90,
-                QImageIOHandler::TransformationRotate90,
-                QImageIOHandler::TransformationMirrorAndRotate90,
-                QImageIOHandler::TransformationRotate270};
+        static const QImageIOHandler::Transformations byOrientation[9]
+                = {QImageIOHandler::TransformationNone,
+                   QImageIOHandler::TransformationNone,
+                   QImageIOHandler::TransformationMirror,
+                   QImageIOHandler::TransformationRotate180,
+                   QImageIOHandler::TransformationFlip,
+                   QImageIOHandler::TransformationFlipAndRotate90,
+                   QImageIOHandler::TransformationRotate90,
+                   QImageIOHandler::TransformationMirrorAndRotate90,
+                   QImageIOHandler::TransformationRotate270};
         webpTurn = byOrientation[PictureHeaders::webpOrientation(file.get())];
         file->seek(0);
     }
@@ -353,14 +366,13 @@ bool GuardedReader::openRaw(QString *why)
         *why = QStringLiteral("not a raw file this program reads");
         return false;
     }
-    const auto tooLarge = [](const QSize &size) {
-        return qint64(size.width()) * size.height() > maxPixels;
-    };
+    const auto tooLarge
+            = [](const QSize &size) { return qint64(size.width()) * size.height() > maxPixels; };
     const QSize preview = raw->previewSize();
     stored = raw->size();
     if (raw->hasFullPreview())
         stored = raw->orientation() & QImageIOHandler::TransformationRotate90 ? preview.transposed()
-                                                                               : preview;
+                                                                              : preview;
     if (!stored.isValid() || stored.isEmpty()) {
         *why = QStringLiteral("unreadable header");
         return false;
@@ -407,7 +419,8 @@ bool GuardedReader::checkJpeg()
     } else {
         const QByteArray all = file->readAll();
         file->seek(0);
-        scans = countScans(reinterpret_cast<const uchar *>(all.constData()), all.size(),
+        scans = countScans(reinterpret_cast<const uchar *>(all.constData()),
+                           all.size(),
                            maxJpegScans);
     }
     if (scans > maxJpegScans)
@@ -519,7 +532,8 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
         const bool fast = quality >= 0 && quality <= 30;
         if (!fast && image.format() == QImage::Format_ARGB32)
             image.convertTo(QImage::Format_ARGB32_Premultiplied);
-        image = image.scaled(scaledSize, Qt::IgnoreAspectRatio,
+        image = image.scaled(scaledSize,
+                             Qt::IgnoreAspectRatio,
                              fast ? Qt::FastTransformation : Qt::SmoothTransformation);
     }
     if (fmt == Webp && !image.isNull())

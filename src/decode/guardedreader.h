@@ -146,7 +146,7 @@ private:
     const std::atomic<bool> *cancelFlag = nullptr;
     std::unique_ptr<QFile> file;
     std::unique_ptr<QImageReader> reader;
-    QByteArray rawBytes; // a raw file that could not be mapped, read whole
+    QByteArray rawBytes;            // a raw file that could not be mapped, read whole
     const uchar *rawData = nullptr; // the raw file mapped
     std::unique_ptr<RawPicture> raw;
     Format fmt = Unknown;

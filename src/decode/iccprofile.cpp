@@ -47,7 +47,7 @@ bool forEachSegment(const QByteArray &jpeg, Take take)
             return false;
         if (i + 2 + length > size)
             return true;
-        if (!take(JpegSegment{marker, i + 4, length - 2}))
+        if (!take(JpegSegment {marker, i + 4, length - 2}))
             return false;
         i += 2 + length;
     }

@@ -47,7 +47,9 @@ DecodedPicture decodeOpened(GuardedReader &reader, int eighths)
         const QSize stored = reader.storedSize();
         const QSize reduced(qMax(1, stored.width() * eighths / 8),
                             qMax(1, stored.height() * eighths / 8));
-        out.image = ColourManager::read(reader, reduced, PictureDecoder::reducedQuality,
+        out.image = ColourManager::read(reader,
+                                        reduced,
+                                        PictureDecoder::reducedQuality,
                                         &out.colourConverted);
     } else {
         wholeDecodes.fetch_add(1, std::memory_order_relaxed);
@@ -65,9 +67,9 @@ DecodedPicture decodeOpened(GuardedReader &reader, int eighths)
 struct PictureDecoder::Job
 {
     QString path;
-    FileStamp stamp;  // as found when the job was started
+    FileStamp stamp; // as found when the job was started
     int purpose = 0;
-    int eighths = 8;  // of the shown size; 0: as fitting into fitInto needs
+    int eighths = 8; // of the shown size; 0: as fitting into fitInto needs
     QSize fitInto;
     std::atomic<bool> cancel {false};
     // The GUI thread sets it (release) once the fields above are written; the
@@ -88,7 +90,8 @@ struct PictureDecoder::Job
         if (done) {
             if (result.isNull())
                 return 0;
-            return result.isWhole() ? 8 : qMax(1, 8 * result.image.width() / qMax(1, shown.width()));
+            return result.isWhole() ? 8
+                                    : qMax(1, 8 * result.image.width() / qMax(1, shown.width()));
         }
         if (eighths == 8)
             return 8;
@@ -134,8 +137,9 @@ int PictureDecoder::wholeDecodesMade()
 
 void PictureDecoder::setDecodeHook(DecodeHook hook)
 {
-    std::atomic_store(&decodeHook, hook ? std::make_shared<const DecodeHook>(std::move(hook))
-                                        : std::shared_ptr<const DecodeHook>());
+    std::atomic_store(&decodeHook,
+                      hook ? std::make_shared<const DecodeHook>(std::move(hook))
+                           : std::shared_ptr<const DecodeHook>());
 }
 
 void PictureDecoder::callDecodeHook(const QString &path)
@@ -157,15 +161,12 @@ double PictureDecoder::fitScale(const QSize &shown, const QSize &area)
 {
     if (shown.isEmpty() || area.isEmpty())
         return 1;
-    return qMin(1.0, qMin(double(area.width()) / shown.width(),
-                          double(area.height()) / shown.height()));
+    return qMin(1.0,
+                qMin(double(area.width()) / shown.width(), double(area.height()) / shown.height()));
 }
 
-std::shared_ptr<PictureDecoder::Job> PictureDecoder::start(const QString &path,
-                                                           const FileStamp &stamp,
-                                                           int purpose,
-                                                           int eighths,
-                                                           const QSize &fitInto)
+std::shared_ptr<PictureDecoder::Job> PictureDecoder::start(
+        const QString &path, const FileStamp &stamp, int purpose, int eighths, const QSize &fitInto)
 {
     auto job = std::make_shared<Job>();
     job->path = path;
@@ -317,10 +318,10 @@ DecodedPicture PictureDecoder::take(const QString &path,
                 const int planned = job->plannedEighths(shown, format);
                 if (planned < needed)
                     continue;
-                const bool better = !chosen || (job->done && !chosen->done)
-                                    || (job->done == chosen->done
-                                        && (job->done ? planned > chosenEighths
-                                                      : planned < chosenEighths));
+                const bool better
+                        = !chosen || (job->done && !chosen->done)
+                          || (job->done == chosen->done
+                              && (job->done ? planned > chosenEighths : planned < chosenEighths));
                 if (better) {
                     chosen = job;
                     chosenEighths = planned;

@@ -18,9 +18,9 @@
 // at a reduced size that stands in for it until the whole one arrives.
 struct DecodedPicture
 {
-    FileStamp stamp;  // the file as it was read
-    QSize shownSize;  // pixels of the whole picture as shown (orientation applied)
-    QImage image;     // upright: shownSize, or smaller for a reduced decode
+    FileStamp stamp; // the file as it was read
+    QSize shownSize; // pixels of the whole picture as shown (orientation applied)
+    QImage image;    // upright: shownSize, or smaller for a reduced decode
     GuardedReader::Format format = GuardedReader::Unknown;
     // The picture's colour profile was applied: image is in the display's
     // colours, no longer the file's own.
@@ -135,8 +135,11 @@ private:
     struct Job;
 
     explicit PictureDecoder(QObject *parent);
-    std::shared_ptr<Job> start(const QString &path, const FileStamp &stamp, int purpose,
-                               int eighths, const QSize &fitInto);
+    std::shared_ptr<Job> start(const QString &path,
+                               const FileStamp &stamp,
+                               int purpose,
+                               int eighths,
+                               const QSize &fitInto);
     void finished(const std::shared_ptr<Job> &job);
     // Pool thread.
     static void runJob(Job *job);

@@ -121,9 +121,11 @@ QStringList listedSuffixes()
         for (const PictureSuffix &suffix : format.suffixes)
             listed.append(&suffix);
     }
-    std::stable_sort(listed.begin(), listed.end(), [](const PictureSuffix *a, const PictureSuffix *b) {
-        return a->listed < b->listed;
-    });
+    std::stable_sort(listed.begin(),
+                     listed.end(),
+                     [](const PictureSuffix *a, const PictureSuffix *b) {
+                         return a->listed < b->listed;
+                     });
     QStringList names;
     for (const PictureSuffix *suffix : qAsConst(listed))
         names.append(QLatin1String(suffix->name));

@@ -95,7 +95,7 @@ class BitReader
 public:
     explicit BitReader(const QByteArray &bytes)
         : bytes(bytes)
-    {}
+    { }
     quint32 bits(int count)
     {
         quint32 value = 0;
@@ -287,7 +287,8 @@ Header isobmff(QIODevice *device)
     for (const Box &box : children(meta, 4, meta.size() - 4)) {
         const auto *p = reinterpret_cast<const uchar *>(meta.constData()) + box.payload;
         if (box.type == "pitm" && box.length >= 6) {
-            primary = p[0] == 0 ? qFromBigEndian<quint16>(p + 4) : (box.length >= 8 ? be32(p + 4) : 0);
+            primary = p[0] == 0 ? qFromBigEndian<quint16>(p + 4)
+                                : (box.length >= 8 ? be32(p + 4) : 0);
             hasPrimary = true;
         } else if (box.type == "iprp") {
             for (const Box &child : children(meta, box.payload, box.length)) {
@@ -349,8 +350,10 @@ Header isobmff(QIODevice *device)
             const quint32 widthN = be32(p), widthD = be32(p + 4);
             const quint32 heightN = be32(p + 8), heightD = be32(p + 12);
             if (widthD != 0 && heightD != 0)
-                aperture = QSize(int(qMin<quint64>((quint64(widthN) + widthD / 2) / widthD, INT_MAX)),
-                                 int(qMin<quint64>((quint64(heightN) + heightD / 2) / heightD, INT_MAX)));
+                aperture = QSize(int(qMin<quint64>((quint64(widthN) + widthD / 2) / widthD,
+                                                   INT_MAX)),
+                                 int(qMin<quint64>((quint64(heightN) + heightD / 2) / heightD,
+                                                   INT_MAX)));
         } else if (property.type == "irot" && property.length >= 1) {
             turns = p[0] & 3;
         }

@@ -65,7 +65,7 @@ public:
     BitReader(const uchar *from, const uchar *end)
         : p(from)
         , end(end)
-    {}
+    { }
 
     // The next count (1..24) bits, without taking them.
     int peek(int count)
@@ -172,12 +172,12 @@ struct Component
     int id = 0;
     int h = 1;
     int v = 1;
-    int table = 0;     // quantisation table
-    int blocksW = 0;   // of the block array, padded to whole MCUs
+    int table = 0;   // quantisation table
+    int blocksW = 0; // of the block array, padded to whole MCUs
     int blocksH = 0;
     int scanBlocksW = 0; // blocks a scan of this component alone covers
     int scanBlocksH = 0;
-    int quant = 0;     // DC quantiser, as at the component's first DC scan
+    int quant = 0; // DC quantiser, as at the component's first DC scan
     bool dcSeen = false;
     std::vector<qint32> dc;
 };
@@ -192,8 +192,11 @@ private:
     bool huffman(const uchar *s, int n);
     bool quantisation(const uchar *s, int n);
     // A DC scan over the components listed; the reader is left after it.
-    bool dcScan(BitReader &reader, const std::vector<int> &scan, const std::vector<int> &tables,
-                int ah, int al);
+    bool dcScan(BitReader &reader,
+                const std::vector<int> &scan,
+                const std::vector<int> &tables,
+                int ah,
+                int al);
     QImage assemble() const;
 
     std::vector<Component> components;
@@ -286,8 +289,11 @@ bool Decoder::quantisation(const uchar *s, int n)
     return true;
 }
 
-bool Decoder::dcScan(BitReader &reader, const std::vector<int> &scan,
-                     const std::vector<int> &tables, int ah, int al)
+bool Decoder::dcScan(BitReader &reader,
+                     const std::vector<int> &scan,
+                     const std::vector<int> &tables,
+                     int ah,
+                     int al)
 {
     for (size_t i = 0; i < scan.size(); ++i) {
         Component &c = components[size_t(scan[i])];
@@ -325,8 +331,8 @@ bool Decoder::dcScan(BitReader &reader, const std::vector<int> &scan,
 
     const bool interleaved = scan.size() > 1;
     const Component &only = components[size_t(scan.front())];
-    const qint64 units = interleaved ? qint64(mcusX) * mcusY
-                                     : qint64(only.scanBlocksW) * only.scanBlocksH;
+    const qint64 units
+            = interleaved ? qint64(mcusX) * mcusY : qint64(only.scanBlocksW) * only.scanBlocksH;
     for (qint64 unit = 0; unit < units; ++unit) {
         if (restartInterval && unit > 0 && unit % restartInterval == 0) {
             reader.restart();
@@ -340,8 +346,8 @@ bool Decoder::dcScan(BitReader &reader, const std::vector<int> &scan,
                 const Component &c = components[size_t(scan[i])];
                 for (int v = 0; v < c.v; ++v) {
                     for (int h = 0; h < c.h; ++h) {
-                        const size_t at = size_t(my * c.v + v) * size_t(c.blocksW)
-                                          + size_t(mx * c.h + h);
+                        const size_t at
+                                = size_t(my * c.v + v) * size_t(c.blocksW) + size_t(mx * c.h + h);
                         if (!block(int(i), at))
                             return false;
                     }

@@ -15,7 +15,7 @@ namespace {
 constexpr double fullPreviewShare = 0.75;
 
 // LibRaw reports damaged data on stderr unless told otherwise.
-void quietDataError(void *, const char *, const int) {}
+void quietDataError(void *, const char *, const int) { }
 
 struct Watch
 {
@@ -72,14 +72,22 @@ QImageIOHandler::Transformations RawPicture::orientation() const
     // LibRaw's flip: 4 transposes, then 2 mirrors the rows and 1 the columns;
     // it takes the file's orientations 1 to 8 to 0, 1, 3, 2, 4, 6, 7 and 5.
     switch (raw->imgdata.sizes.flip) {
-    case 1: return QImageIOHandler::TransformationMirror;
-    case 2: return QImageIOHandler::TransformationFlip;
-    case 3: return QImageIOHandler::TransformationRotate180;
-    case 4: return QImageIOHandler::TransformationFlipAndRotate90;
-    case 5: return QImageIOHandler::TransformationRotate270;
-    case 6: return QImageIOHandler::TransformationRotate90;
-    case 7: return QImageIOHandler::TransformationMirrorAndRotate90;
-    default: return QImageIOHandler::TransformationNone;
+    case 1:
+        return QImageIOHandler::TransformationMirror;
+    case 2:
+        return QImageIOHandler::TransformationFlip;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 5:
+        return QImageIOHandler::TransformationRotate270;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    default:
+        return QImageIOHandler::TransformationNone;
     }
 }
 
@@ -124,15 +132,20 @@ QImage RawPicture::preview()
         return QImage();
     QImage image;
     if (made->type == LIBRAW_IMAGE_JPEG) {
-        const QByteArray jpeg = QByteArray::fromRawData(reinterpret_cast<const char *>(made->data),
-                                                        int(qMin<quint64>(made->data_size, INT_MAX)));
+        const QByteArray jpeg
+                = QByteArray::fromRawData(reinterpret_cast<const char *>(made->data),
+                                          int(qMin<quint64>(made->data_size, INT_MAX)));
         EmbeddedJpeg preview(jpeg);
         const QSize size = preview.isReadable() ? preview.reader().size() : QSize();
         if (size.isValid() && qint64(size.width()) * size.height() <= GuardedReader::maxPixels)
             image = preview.reader().read();
     } else if (made->type == LIBRAW_IMAGE_BITMAP && made->colors == 3 && made->bits == 8
                && quint64(made->width) * made->height * 3 <= made->data_size) {
-        image = QImage(made->data, made->width, made->height, made->width * 3, QImage::Format_RGB888)
+        image = QImage(made->data,
+                       made->width,
+                       made->height,
+                       made->width * 3,
+                       QImage::Format_RGB888)
                         .copy();
     }
     LibRaw::dcraw_clear_mem(made);
@@ -157,7 +170,10 @@ QImage RawPicture::demosaiced(bool half, const std::atomic<bool> *cancel)
         libraw_processed_image_t *made = raw->dcraw_make_mem_image(&error);
         if (made && made->type == LIBRAW_IMAGE_BITMAP && made->colors == 3 && made->bits == 8
             && quint64(made->width) * made->height * 3 <= made->data_size)
-            image = QImage(made->data, made->width, made->height, made->width * 3,
+            image = QImage(made->data,
+                           made->width,
+                           made->height,
+                           made->width * 3,
                            QImage::Format_RGB888)
                             .convertToFormat(QImage::Format_RGB32);
         if (made)

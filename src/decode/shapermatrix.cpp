@@ -17,8 +17,12 @@ const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSig
 bool colorants(cmsHPROFILE profile, double matrix[3][3])
 {
     cmsHPROFILE xyz = cmsCreateXYZProfile();
-    cmsHTRANSFORM toXyz = cmsCreateTransform(profile, TYPE_RGB_DBL, xyz, TYPE_XYZ_DBL,
-                                             INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM toXyz = cmsCreateTransform(profile,
+                                             TYPE_RGB_DBL,
+                                             xyz,
+                                             TYPE_XYZ_DBL,
+                                             INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
     cmsCloseProfile(xyz);
     if (!toXyz)
         return false;
@@ -77,7 +81,8 @@ std::unique_ptr<ShaperMatrix> ShaperMatrix::make(cmsHPROFILE source, cmsHPROFILE
         made.reset(new ShaperMatrix);
         for (int k = 0; k < 3; ++k) {
             for (int c = 0; c < 3; ++c) {
-                m[k][c] = back[k][0] * from[0][c] + back[k][1] * from[1][c] + back[k][2] * from[2][c];
+                m[k][c] = back[k][0] * from[0][c] + back[k][1] * from[1][c]
+                          + back[k][2] * from[2][c];
                 sane = sane && std::isfinite(m[k][c]) && std::fabs(m[k][c]) < 1e3;
             }
         }
@@ -94,7 +99,8 @@ std::unique_ptr<ShaperMatrix> ShaperMatrix::make(cmsHPROFILE source, cmsHPROFILE
                 const double root = double(i) / (outputSteps - 1);
                 const double level = cmsEvalToneCurveFloat(out[c], cmsFloat32Number(root * root));
                 sane = sane && std::isfinite(level);
-                made->encode[c][size_t(i)] = sane ? uchar(std::lround(std::clamp(level, 0.0, 1.0) * 255)) : 0;
+                made->encode[c][size_t(i)]
+                        = sane ? uchar(std::lround(std::clamp(level, 0.0, 1.0) * 255)) : 0;
             }
         }
         if (!sane)
@@ -109,8 +115,12 @@ std::unique_ptr<ShaperMatrix> ShaperMatrix::make(cmsHPROFILE source, cmsHPROFILE
 
     // The model must be what LittleCMS computes for these two profiles
     // (through the whole cube, beyond the gamut too), else it is not used.
-    cmsHTRANSFORM exact = cmsCreateTransform(source, TYPE_RGB_DBL, target, TYPE_RGB_DBL,
-                                             INTENT_PERCEPTUAL, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
+    cmsHTRANSFORM exact = cmsCreateTransform(source,
+                                             TYPE_RGB_DBL,
+                                             target,
+                                             TYPE_RGB_DBL,
+                                             INTENT_PERCEPTUAL,
+                                             cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
     if (!exact)
         return nullptr;
     const double steps[] = {0, 0.02, 0.1, 0.3, 0.6, 1};
@@ -127,7 +137,8 @@ std::unique_ptr<ShaperMatrix> ShaperMatrix::make(cmsHPROFILE source, cmsHPROFILE
     for (size_t i = 0; i < probes.size(); i += 3) {
         double linear[3] = {0, 0, 0};
         for (int c = 0; c < 3; ++c) {
-            const double value = cmsEvalToneCurveFloat(in[c], cmsFloat32Number(probes[i + size_t(c)]));
+            const double value
+                    = cmsEvalToneCurveFloat(in[c], cmsFloat32Number(probes[i + size_t(c)]));
             for (int k = 0; k < 3; ++k)
                 linear[k] += m[k][c] * value;
         }
@@ -177,7 +188,8 @@ void ShaperMatrix::apply(const QRgb *in, QRgb *out, int count) const
                                               _mm_load_ps(share[1][qGreen(pixel)])),
                                    _mm_load_ps(share[2][qBlue(pixel)]));
         linear = _mm_min_ps(_mm_max_ps(linear, zero), one);
-        const __m128i at = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(linear), scale), half));
+        const __m128i at
+                = _mm_cvttps_epi32(_mm_add_ps(_mm_mul_ps(_mm_sqrt_ps(linear), scale), half));
         const int r = _mm_cvtsi128_si32(at);
         const int g = _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 1));
         const int b = _mm_cvtsi128_si32(_mm_shuffle_epi32(at, 2));

@@ -268,14 +268,18 @@ ThumbCache::Entry ThumbCache::find(const QByteArray &uri, const FileStamp &stamp
     return Entry();
 }
 
-bool ThumbCache::store(const QByteArray &uri, const FileStamp &stamp, const QImage &thumbnail,
-                       const QSize &original, const QByteArray &mimeType)
+bool ThumbCache::store(const QByteArray &uri,
+                       const FileStamp &stamp,
+                       const QImage &thumbnail,
+                       const QSize &original,
+                       const QByteArray &mimeType)
 {
     const int longSide = qMax(thumbnail.width(), thumbnail.height());
     if (!stamp.isValid() || thumbnail.isNull() || longSide > largeSide)
         return false;
-    const QString folder = root() + (longSide > normalSide ? QStringLiteral("/large")
-                                                           : QStringLiteral("/normal"));
+    const QString folder
+            = root()
+              + (longSide > normalSide ? QStringLiteral("/large") : QStringLiteral("/normal"));
     if (!ensureFolder(folder))
         return false;
     const QByteArray bytes = pngBytes(thumbnail,
@@ -292,7 +296,8 @@ bool ThumbCache::store(const QByteArray &uri, const FileStamp &stamp, const QIma
 bool ThumbCache::isFailed(const QByteArray &uri, const FileStamp &stamp)
 {
     return !readEntry(root() + QLatin1Char('/') + failFolder() + QLatin1Char('/') + fileNameOf(uri),
-                      uri, stamp)
+                      uri,
+                      stamp)
                     .isNull();
 }
 

@@ -46,8 +46,11 @@ public:
     // Writes thumbnail (upright, at most largeSide pixels) for the picture
     // at stamp, of the given size and MIME type, into normal/ or large/ by
     // its size. False when it could not be written (the cache stays as it was).
-    static bool store(const QByteArray &uri, const FileStamp &stamp, const QImage &thumbnail,
-                      const QSize &original, const QByteArray &mimeType);
+    static bool store(const QByteArray &uri,
+                      const FileStamp &stamp,
+                      const QImage &thumbnail,
+                      const QSize &original,
+                      const QByteArray &mimeType);
     // Whether fail/ marks this version of the picture as unreadable, and
     // marking it so.
     static bool isFailed(const QByteArray &uri, const FileStamp &stamp);

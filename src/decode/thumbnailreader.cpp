@@ -1,8 +1,8 @@
 #include "thumbnailreader.h"
 
 #include "colourmanager.h"
-#include "exifthumbnail.h"
 #include "embeddedjpeg.h"
+#include "exifthumbnail.h"
 #include "guardedreader.h"
 #include "pictureformats.h"
 #include "progressivedc.h"
@@ -153,8 +153,8 @@ QImage fromDcScans(GuardedReader &reader, const QSize &storedBox, int quality)
     if (eighth.size() != QSize((stored.width() + 7) / 8, (stored.height() + 7) / 8))
         return QImage();
     // The JPEG decoder's own last step at this quality.
-    const Qt::TransformationMode mode = quality >= 50 ? Qt::SmoothTransformation
-                                                      : Qt::FastTransformation;
+    const Qt::TransformationMode mode
+            = quality >= 50 ? Qt::SmoothTransformation : Qt::FastTransformation;
     const QImage boxed = eighth.size() == storedBox
                                  ? eighth
                                  : eighth.scaled(storedBox, Qt::IgnoreAspectRatio, mode);
@@ -233,10 +233,10 @@ Result read(const QString &path, int side, int quality)
                 && shown.width() != shown.height())
                 shown.transpose();
             const QSize box = boxFor(shown, side);
-            result.image = entry.image.size() == box
-                                   ? entry.image
-                                   : entry.image.scaled(box, Qt::IgnoreAspectRatio,
-                                                        Qt::SmoothTransformation);
+            result.image = entry.image.size() == box ? entry.image
+                                                     : entry.image.scaled(box,
+                                                                          Qt::IgnoreAspectRatio,
+                                                                          Qt::SmoothTransformation);
             result.source = Cache;
             return result;
         }
@@ -273,7 +273,8 @@ Result read(const QString &path, int side, int quality)
         ColourManager::manage(reader, result.image);
     } else {
         const BudgetShare full(fullDecodeBudget, fullDecodeBudgetMiB, fullDecodeBytes(reader));
-        const BudgetShare coefficients(progressiveBudget, progressiveBudgetMiB,
+        const BudgetShare coefficients(progressiveBudget,
+                                       progressiveBudgetMiB,
                                        coefficientBytes(reader));
         result.image = ColourManager::read(reader, storedBox, quality);
         result.source = Decoded;

@@ -14,7 +14,7 @@ struct Handle
     tjhandle h = nullptr;
     explicit Handle(tjhandle h)
         : h(h)
-    {}
+    { }
     ~Handle()
     {
         if (h)
@@ -32,10 +32,14 @@ int opOf(const LosslessJpeg::Turn &t)
         T turn;
         int op;
     } ops[] = {
-            {T{1, 0, 0, 1}, TJXOP_NONE},      {T{-1, 0, 0, 1}, TJXOP_HFLIP},
-            {T{1, 0, 0, -1}, TJXOP_VFLIP},    {T{0, 1, 1, 0}, TJXOP_TRANSPOSE},
-            {T{0, -1, -1, 0}, TJXOP_TRANSVERSE}, {T{0, -1, 1, 0}, TJXOP_ROT90},
-            {T{-1, 0, 0, -1}, TJXOP_ROT180},  {T{0, 1, -1, 0}, TJXOP_ROT270},
+            {T {1, 0, 0, 1}, TJXOP_NONE},
+            {T {-1, 0, 0, 1}, TJXOP_HFLIP},
+            {T {1, 0, 0, -1}, TJXOP_VFLIP},
+            {T {0, 1, 1, 0}, TJXOP_TRANSPOSE},
+            {T {0, -1, -1, 0}, TJXOP_TRANSVERSE},
+            {T {0, -1, 1, 0}, TJXOP_ROT90},
+            {T {-1, 0, 0, -1}, TJXOP_ROT180},
+            {T {0, 1, -1, 0}, TJXOP_ROT270},
     };
     for (const auto &entry : ops) {
         if (entry.turn == t)
@@ -104,8 +108,7 @@ QByteArray plainCopy(const QByteArray &jpeg)
             out.append(jpeg.constData() + at, 2);
             return out;
         }
-        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8)
-            || at + 4 > size)
+        if (marker == 0x00 || marker == 0x01 || (marker >= 0xD0 && marker <= 0xD8) || at + 4 > size)
             return QByteArray();
         const int length = (byte(at + 2) << 8) | byte(at + 3);
         const int end = at + 2 + length;
@@ -144,29 +147,34 @@ QByteArray plainCopy(const QByteArray &jpeg)
 
 LosslessJpeg::Turn LosslessJpeg::Turn::then(const Turn &n) const
 {
-    return Turn{n.xx * xx + n.xy * yx, n.xx * xy + n.xy * yy, n.yx * xx + n.yy * yx,
-                n.yx * xy + n.yy * yy};
+    return Turn {n.xx * xx + n.xy * yx,
+                 n.xx * xy + n.xy * yy,
+                 n.yx * xx + n.yy * yx,
+                 n.yx * xy + n.yy * yy};
 }
 
 LosslessJpeg::Turn LosslessJpeg::Turn::fromOrientation(QImageIOHandler::Transformations o)
 {
     // The reader mirrors and flips first, then turns a quarter clockwise.
-    Turn t{o & QImageIOHandler::TransformationMirror ? -1 : 1, 0, 0,
-           o & QImageIOHandler::TransformationFlip ? -1 : 1};
+    Turn t {o & QImageIOHandler::TransformationMirror ? -1 : 1,
+            0,
+            0,
+            o & QImageIOHandler::TransformationFlip ? -1 : 1};
     if (o & QImageIOHandler::TransformationRotate90)
-        t = t.then(Turn{0, -1, 1, 0});
+        t = t.then(Turn {0, -1, 1, 0});
     return t;
 }
 
 LosslessJpeg::Turn LosslessJpeg::Turn::fromTransform(const QTransform &transform,
-                                                      const QSize &size, bool *exact)
+                                                     const QSize &size,
+                                                     bool *exact)
 {
     const QTransform m = QImage::trueMatrix(transform, size.width(), size.height());
     // Row vectors: x' = m11 x + m21 y, y' = m12 x + m22 y.
-    const Turn t{int(m.m11()), int(m.m21()), int(m.m12()), int(m.m22())};
+    const Turn t {int(m.m11()), int(m.m21()), int(m.m12()), int(m.m22())};
     const auto unit = [](double v) { return v == 0. || v == 1. || v == -1.; };
-    bool ok = m.type() <= QTransform::TxRotate && unit(m.m11()) && unit(m.m12())
-              && unit(m.m21()) && unit(m.m22()) && opOf(t) >= 0;
+    bool ok = m.type() <= QTransform::TxRotate && unit(m.m11()) && unit(m.m12()) && unit(m.m21())
+              && unit(m.m22()) && opOf(t) >= 0;
     if (exact)
         *exact = ok;
     return ok ? t : Turn();
@@ -182,8 +190,12 @@ LosslessJpeg::Header LosslessJpeg::readHeader(const QByteArray &jpeg)
     int height = 0;
     int subsamp = -1;
     int colorspace = -1;
-    if (tjDecompressHeader3(handle.h, reinterpret_cast<const unsigned char *>(jpeg.constData()),
-                            static_cast<unsigned long>(jpeg.size()), &width, &height, &subsamp,
+    if (tjDecompressHeader3(handle.h,
+                            reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                            static_cast<unsigned long>(jpeg.size()),
+                            &width,
+                            &height,
+                            &subsamp,
                             &colorspace)
                 != 0
         || subsamp < 0 || subsamp >= TJ_NUMSAMP || width <= 0 || height <= 0)
@@ -259,7 +271,7 @@ QByteArray LosslessJpeg::transform(const QByteArray &jpeg, const Plan &plan, QSt
     Handle handle(tjInitTransform());
     if (!handle.h)
         return fail(QStringLiteral("no JPEG transformer"));
-    tjtransform t{};
+    tjtransform t {};
     t.op = plan.op;
     t.options = TJXOPT_COPYNONE;
     if (plan.crop) {
@@ -271,8 +283,14 @@ QByteArray LosslessJpeg::transform(const QByteArray &jpeg, const Plan &plan, QSt
     }
     unsigned char *out = nullptr;
     unsigned long outSize = 0;
-    const int rc = tjTransform(handle.h, reinterpret_cast<const unsigned char *>(jpeg.constData()),
-                               static_cast<unsigned long>(jpeg.size()), 1, &out, &outSize, &t, 0);
+    const int rc = tjTransform(handle.h,
+                               reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                               static_cast<unsigned long>(jpeg.size()),
+                               1,
+                               &out,
+                               &outSize,
+                               &t,
+                               0);
     std::unique_ptr<unsigned char, void (*)(unsigned char *)> owned(out, tjFree);
     // A warning (say, data missing at the end) still gives a whole file, but
     // of pixels the picture did not show: only a clean run counts.

@@ -60,12 +60,12 @@ public:
         bool possible = false;
         // Why it is not possible, for the Save Options dialog.
         enum Refusal { None, NotJpeg, EdgeBlocks, EmptyRect } refusal = NotJpeg;
-        int op = 0;          // the library's transform operation
-        bool crop = false;   // a region is cut
-        QRect region;        // in the library's transformed image
-        QRect output;        // what is written, in the turned picture's pixels
+        int op = 0;            // the library's transform operation
+        bool crop = false;     // a region is cut
+        QRect region;          // in the library's transformed image
+        QRect output;          // what is written, in the turned picture's pixels
         bool extended = false; // output is larger than the rectangle asked for
-        int grid = 8;        // block edge the rectangle's corner was moved to, in pixels
+        int grid = 8;          // block edge the rectangle's corner was moved to, in pixels
     };
     // turn maps the file's stored pixels onto the picture written; cut is the
     // wanted rectangle in that picture (a null rectangle: all of it).

@@ -73,7 +73,8 @@ struct Reader
     }
     double exifNumber(const char *key, bool *ok, long at = 0) const
     {
-        const Exiv2::Exifdatum *d = find<Exiv2::Exifdatum, Exiv2::ExifData, Exiv2::ExifKey>(exif, key);
+        const Exiv2::Exifdatum *d
+                = find<Exiv2::Exifdatum, Exiv2::ExifData, Exiv2::ExifKey>(exif, key);
         *ok = d && d->count() > at;
         if (!*ok)
             return 0;
@@ -108,13 +109,13 @@ QString profileName(const QByteArray &icc)
 {
     if (icc.isEmpty())
         return QString();
-    cmsHPROFILE profile = cmsOpenProfileFromMemTHR(nullptr, icc.constData(),
-                                                   cmsUInt32Number(icc.size()));
+    cmsHPROFILE profile
+            = cmsOpenProfileFromMemTHR(nullptr, icc.constData(), cmsUInt32Number(icc.size()));
     if (!profile)
         return QString();
     wchar_t buffer[256] = {};
-    const cmsUInt32Number got = cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US",
-                                                  buffer, sizeof buffer);
+    const cmsUInt32Number got
+            = cmsGetProfileInfo(profile, cmsInfoDescription, "en", "US", buffer, sizeof buffer);
     cmsCloseProfile(profile);
     if (got == 0)
         return QString();
@@ -149,7 +150,8 @@ QList<MetadataRow> rowsOf(const Reader &r, const QByteArray &icc)
     add(QT_TRANSLATE_NOOP("MetadataFields", "Camera model"),
         firstOf({r.exifText("Exif.Image.Model"), r.xmpText("Xmp.tiff.Model")}));
     add(QT_TRANSLATE_NOOP("MetadataFields", "Lens"),
-        firstOf({r.exifText("Exif.Photo.LensModel"), r.xmpText("Xmp.exifEX.LensModel"),
+        firstOf({r.exifText("Exif.Photo.LensModel"),
+                 r.xmpText("Xmp.exifEX.LensModel"),
                  r.xmpText("Xmp.aux.Lens")}));
     const double exposure = r.exifNumber("Exif.Photo.ExposureTime", &ok);
     if (ok && exposure > 0)
@@ -157,8 +159,7 @@ QList<MetadataRow> rowsOf(const Reader &r, const QByteArray &icc)
             MetadataFields::exposureText(exposure));
     const double fNumber = r.exifNumber("Exif.Photo.FNumber", &ok);
     if (ok && fNumber > 0)
-        add(QT_TRANSLATE_NOOP("MetadataFields", "Aperture"),
-            MetadataFields::apertureText(fNumber));
+        add(QT_TRANSLATE_NOOP("MetadataFields", "Aperture"), MetadataFields::apertureText(fNumber));
     add(QT_TRANSLATE_NOOP("MetadataFields", "ISO"), r.exifText("Exif.Photo.ISOSpeedRatings"));
     const double focal = r.exifNumber("Exif.Photo.FocalLength", &ok);
     if (ok && focal > 0)
@@ -184,13 +185,16 @@ QList<MetadataRow> rowsOf(const Reader &r, const QByteArray &icc)
     add(QT_TRANSLATE_NOOP("MetadataFields", "Title"),
         firstOf({r.xmpText("Xmp.dc.title"), r.iptcText("Iptc.Application2.ObjectName")}));
     add(QT_TRANSLATE_NOOP("MetadataFields", "Description"),
-        firstOf({r.xmpText("Xmp.dc.description"), r.iptcText("Iptc.Application2.Caption"),
+        firstOf({r.xmpText("Xmp.dc.description"),
+                 r.iptcText("Iptc.Application2.Caption"),
                  r.exifText("Exif.Image.ImageDescription")}));
     add(QT_TRANSLATE_NOOP("MetadataFields", "Author"),
-        firstOf({r.exifText("Exif.Image.Artist"), r.xmpText("Xmp.dc.creator"),
+        firstOf({r.exifText("Exif.Image.Artist"),
+                 r.xmpText("Xmp.dc.creator"),
                  r.iptcText("Iptc.Application2.Byline")}));
     add(QT_TRANSLATE_NOOP("MetadataFields", "Copyright"),
-        firstOf({r.exifText("Exif.Image.Copyright"), r.xmpText("Xmp.dc.rights"),
+        firstOf({r.exifText("Exif.Image.Copyright"),
+                 r.xmpText("Xmp.dc.rights"),
                  r.iptcText("Iptc.Application2.Copyright")}));
     add(QT_TRANSLATE_NOOP("MetadataFields", "Keywords"),
         firstOf({r.iptcText("Iptc.Application2.Keywords"), r.xmpText("Xmp.dc.subject")}));

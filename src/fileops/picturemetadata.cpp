@@ -58,27 +58,44 @@ bool isReadKind(int type)
 // samples, embedded profiles and packets): they come from the file written,
 // never from the picture read.
 const char *const layoutTags[] = {
-        "Exif.Image.NewSubfileType",   "Exif.Image.SubfileType",
-        "Exif.Image.ImageWidth",       "Exif.Image.ImageLength",
-        "Exif.Image.BitsPerSample",    "Exif.Image.Compression",
-        "Exif.Image.PhotometricInterpretation", "Exif.Image.FillOrder",
-        "Exif.Image.StripOffsets",     "Exif.Image.SamplesPerPixel",
-        "Exif.Image.RowsPerStrip",     "Exif.Image.StripByteCounts",
-        "Exif.Image.PlanarConfiguration", "Exif.Image.Predictor",
-        "Exif.Image.ColorMap",         "Exif.Image.TileWidth",
-        "Exif.Image.TileLength",       "Exif.Image.TileOffsets",
-        "Exif.Image.TileByteCounts",   "Exif.Image.SubIFDs",
-        "Exif.Image.ExtraSamples",     "Exif.Image.SampleFormat",
-        "Exif.Image.JPEGTables",       "Exif.Image.JPEGInterchangeFormat",
-        "Exif.Image.JPEGInterchangeFormatLength", "Exif.Image.YCbCrSubSampling",
-        "Exif.Image.XMLPacket",        "Exif.Image.IPTCNAA",
-        "Exif.Image.ImageResources",   "Exif.Image.InterColorProfile",
+        "Exif.Image.NewSubfileType",
+        "Exif.Image.SubfileType",
+        "Exif.Image.ImageWidth",
+        "Exif.Image.ImageLength",
+        "Exif.Image.BitsPerSample",
+        "Exif.Image.Compression",
+        "Exif.Image.PhotometricInterpretation",
+        "Exif.Image.FillOrder",
+        "Exif.Image.StripOffsets",
+        "Exif.Image.SamplesPerPixel",
+        "Exif.Image.RowsPerStrip",
+        "Exif.Image.StripByteCounts",
+        "Exif.Image.PlanarConfiguration",
+        "Exif.Image.Predictor",
+        "Exif.Image.ColorMap",
+        "Exif.Image.TileWidth",
+        "Exif.Image.TileLength",
+        "Exif.Image.TileOffsets",
+        "Exif.Image.TileByteCounts",
+        "Exif.Image.SubIFDs",
+        "Exif.Image.ExtraSamples",
+        "Exif.Image.SampleFormat",
+        "Exif.Image.JPEGTables",
+        "Exif.Image.JPEGInterchangeFormat",
+        "Exif.Image.JPEGInterchangeFormatLength",
+        "Exif.Image.YCbCrSubSampling",
+        "Exif.Image.XMLPacket",
+        "Exif.Image.IPTCNAA",
+        "Exif.Image.ImageResources",
+        "Exif.Image.InterColorProfile",
 };
 
 // Tags that only a compressed picture carries.
 const char *const compressedTags[] = {
-        "Exif.Photo.PixelXDimension", "Exif.Photo.PixelYDimension",
-        "Exif.Photo.ComponentsConfiguration", "Exif.Photo.CompressedBitsPerPixel",
+        "Exif.Photo.PixelXDimension",
+        "Exif.Photo.PixelYDimension",
+        "Exif.Photo.ComponentsConfiguration",
+        "Exif.Photo.CompressedBitsPerPixel",
 };
 
 bool startsWith(const std::string &s, const char *prefix)
@@ -163,7 +180,7 @@ struct PictureMetadata::Data
 
 PictureMetadata::PictureMetadata()
     : d(new Data)
-{}
+{ }
 
 PictureMetadata::~PictureMetadata() = default;
 
@@ -181,9 +198,9 @@ bool PictureMetadata::isEmpty() const
 bool PictureMetadata::isReadKind(const QByteArray &fileBytes)
 {
     try {
-        return ::isReadKind(Exiv2::ImageFactory::getType(
-                reinterpret_cast<const Exiv2::byte *>(fileBytes.constData()),
-                long(fileBytes.size())));
+        return ::isReadKind(Exiv2::ImageFactory::getType(reinterpret_cast<const Exiv2::byte *>(
+                                                                 fileBytes.constData()),
+                                                         long(fileBytes.size())));
     } catch (...) {
         return false;
     }
@@ -207,9 +224,9 @@ bool PictureMetadata::read(const QByteArray &fileBytes)
         return false;
     initLibrary();
     try {
-        if (!::isReadKind(Exiv2::ImageFactory::getType(
-                    reinterpret_cast<const Exiv2::byte *>(fileBytes.constData()),
-                    long(fileBytes.size()))))
+        if (!::isReadKind(Exiv2::ImageFactory::getType(reinterpret_cast<const Exiv2::byte *>(
+                                                               fileBytes.constData()),
+                                                       long(fileBytes.size()))))
             return false;
         std::unique_ptr<Exiv2::Image> image = openBytes(fileBytes);
         if (!image)

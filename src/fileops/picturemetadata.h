@@ -42,8 +42,8 @@ public:
 
     struct Corrections
     {
-        QSize pixels;       // the picture written, upright
-        bool dropGps = true; // leave the position out
+        QSize pixels;             // the picture written, upright
+        bool dropGps = true;      // leave the position out
         bool dropProfile = false; // the pixels are not in the colours of the source's profile
     };
     // Puts the metadata into encoded, the bytes of a JPEG, PNG or TIFF just
@@ -52,7 +52,8 @@ public:
     // the old picture) is dropped, and so is the GPS position when asked.
     // Whatever the written file already had in these places is replaced.
     // False, with encoded untouched, when the library refuses.
-    bool writeInto(QByteArray &encoded, const Corrections &corrections,
+    bool writeInto(QByteArray &encoded,
+                   const Corrections &corrections,
                    QString *error = nullptr) const;
 
 private:

@@ -6,8 +6,8 @@
 
 #include <vector>
 
-#include <windows.h>
 #include <shellapi.h>
+#include <windows.h>
 
 // The shell moves the files: into the recycle bin (undoable there), without a
 // progress window or the shell's error boxes; it asks first unless

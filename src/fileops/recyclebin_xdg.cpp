@@ -31,7 +31,6 @@
 
 namespace {
 
-
 // What a system error means for the user.
 QString plainReason(int error)
 {
@@ -87,20 +86,27 @@ bool exists(const QByteArray &path)
 bool ownFolder(const QByteArray &path, QString *why)
 {
     if (::mkdir(path.constData(), 0700) != 0 && errno != EEXIST) {
-        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 cannot be made: %2").arg(shown(path), plainReason(errno));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 cannot be made: %2")
+                       .arg(shown(path), plainReason(errno));
         return false;
     }
     struct stat st;
     if (!lstatOf(path, st)) {
-        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 cannot be read: %2").arg(shown(path), plainReason(errno));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 cannot be read: %2")
+                       .arg(shown(path), plainReason(errno));
         return false;
     }
     if (S_ISLNK(st.st_mode))
-        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 is a link, which is not safe to use").arg(shown(path));
+        *why = QCoreApplication::translate(
+                       "RecycleBin", "the trash folder %1 is a link, which is not safe to use")
+                       .arg(shown(path));
     else if (!S_ISDIR(st.st_mode))
-        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 is not a folder").arg(shown(path));
+        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 is not a folder")
+                       .arg(shown(path));
     else if (st.st_uid != ::getuid())
-        *why = QCoreApplication::translate("RecycleBin", "the trash folder %1 belongs to another user").arg(shown(path));
+        *why = QCoreApplication::translate("RecycleBin",
+                                           "the trash folder %1 belongs to another user")
+                       .arg(shown(path));
     else
         return true;
     return false;
@@ -236,8 +242,11 @@ bool reserve(const Trash &trash, const QByteArray &path, Moved &moved, QString *
             if (errno == EEXIST)
                 continue;
             *why = errno == ENAMETOOLONG
-                           ? QCoreApplication::translate("RecycleBin", "its name is too long for the trash")
-                           : QCoreApplication::translate("RecycleBin", "the trash cannot take it: %1").arg(plainReason(errno));
+                           ? QCoreApplication::translate("RecycleBin",
+                                                         "its name is too long for the trash")
+                           : QCoreApplication::translate("RecycleBin",
+                                                         "the trash cannot take it: %1")
+                                     .arg(plainReason(errno));
             return false;
         }
         const QByteArray target = trash.dir + "/files/" + candidate;
@@ -310,10 +319,11 @@ bool moveToRecycleBin(const QStringList &filePaths)
                   && trashFor(path, trash, &why) && reserve(trash, path, moved, &why);
         if (ok) {
             const bool renamed = renameNoReplace(moved.original, moved.trashed);
-            why = renamed ? QCoreApplication::translate("RecycleBin", "it did not arrive in the trash")
-                  : errno == EACCES || errno == EPERM
-                          ? QCoreApplication::translate("RecycleBin", "no permission to take it out of its folder")
-                          : plainReason(errno);
+            why = renamed                             ? QCoreApplication::translate("RecycleBin",
+                                                        "it did not arrive in the trash")
+                  : errno == EACCES || errno == EPERM ? QCoreApplication::translate(
+                            "RecycleBin", "no permission to take it out of its folder")
+                                                      : plainReason(errno);
             // Moved means: in the trash's files/, and gone from its place.
             struct stat st;
             ok = renamed && lstatOf(moved.trashed, st) && !exists(moved.original);

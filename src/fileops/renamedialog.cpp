@@ -31,7 +31,8 @@ RenameDialog::RenameDialog(const QString &oldPath, QWidget *parent)
     label->setBuddy(editName); // names the field to assistive technology
     verticalLayout->addItem(new QSpacerItem(20, 0, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                                     Qt::Horizontal, this);
+                                     Qt::Horizontal,
+                                     this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     verticalLayout->addWidget(buttonBox);
     setWindowTitle(QCoreApplication::translate("RenameDialog", "Rename"));

@@ -1,17 +1,17 @@
 #include "savedialog.h"
 
 #include "backgroundwrite.h"
-#include "base/prompts.h"
 #include "base/pathspelling.h"
+#include "base/prompts.h"
+#include "base/settingskeys.h"
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "decode/pictureformats.h"
-#include "base/settingskeys.h"
 
 #include <QBuffer>
-#include <QCoreApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDialogButtonBox>
 #include <QDir>
 #include <QFileInfo>
@@ -74,8 +74,14 @@ bool isPictureSuffix(const QString &suffix)
 }
 } // namespace
 
-SaveDialog::SaveDialog(QPixmap *picture, const QString &name, const QRect &crop, double zoom,
-                       double rotation, int hflip, int vflip, QWidget *parent)
+SaveDialog::SaveDialog(QPixmap *picture,
+                       const QString &name,
+                       const QRect &crop,
+                       double zoom,
+                       double rotation,
+                       int hflip,
+                       int vflip,
+                       QWidget *parent)
     : QDialog(parent)
     , crop(crop)
     , zoom(zoom)
@@ -110,7 +116,9 @@ SaveDialog::SaveDialog(QPixmap *picture, const QString &name, const QRect &crop,
     displaySize(0);
     chkResize->setText(tr("Resize from Zoom Level - %1%").arg(qRound(zoom * 100)));
 
-    connect(comboFormat, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(comboFormat,
+            QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this,
             &SaveDialog::onFormatChanged);
     connect(chkRotate, &QCheckBox::stateChanged, this, &SaveDialog::onCheckRotateChanged);
     connect(chkCrop, &QCheckBox::stateChanged, this, &SaveDialog::displaySize);
@@ -206,7 +214,8 @@ void SaveDialog::buildForm()
     comboFormat->setMinimumWidth(130);
     horizontalLayout->addWidget(comboFormat);
     label->setBuddy(comboFormat);
-    horizontalLayout->addItem(new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
+    horizontalLayout->addItem(
+            new QSpacerItem(40, 20, QSizePolicy::Expanding, QSizePolicy::Minimum));
     verticalLayout->addLayout(horizontalLayout);
 
     horizontalLayout_2 = new QHBoxLayout();
@@ -237,7 +246,8 @@ void SaveDialog::buildForm()
 
     verticalLayout->addItem(new QSpacerItem(20, 8, QSizePolicy::Minimum, QSizePolicy::Expanding));
     buttonBox = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel,
-                                     Qt::Horizontal, this);
+                                     Qt::Horizontal,
+                                     this);
     buttonBox->setObjectName(QStringLiteral("buttonBox"));
     verticalLayout->addWidget(buttonBox);
     connect(buttonBox, &QDialogButtonBox::accepted, this, &SaveDialog::accept);
@@ -336,13 +346,15 @@ void SaveDialog::planLossless(Plan &p) const
         return;
     }
     bool exact = true;
-    const LosslessJpeg::Turn edit = p.turn ? LosslessJpeg::Turn::fromTransform(p.transform, upright, &exact)
-                                           : LosslessJpeg::Turn();
+    const LosslessJpeg::Turn edit
+            = p.turn ? LosslessJpeg::Turn::fromTransform(p.transform, upright, &exact)
+                     : LosslessJpeg::Turn();
     if (!exact) {
         p.note = reencoded.arg(tr("only quarter turns can be saved without loss."));
         return;
     }
-    const LosslessJpeg::Plan jpeg = LosslessJpeg::plan(header, source->orientation.then(edit),
+    const LosslessJpeg::Plan jpeg = LosslessJpeg::plan(header,
+                                                       source->orientation.then(edit),
                                                        p.cut ? p.cutRect : QRect());
     if (!jpeg.possible) {
         if (jpeg.refusal == LosslessJpeg::Plan::EdgeBlocks)
@@ -353,8 +365,9 @@ void SaveDialog::planLossless(Plan &p) const
     if (jpeg.extended) {
         p.offGrid = true;
         if (chkExactCrop->isChecked()) {
-            p.note = reencoded.arg(tr("the exact crop does not start on the JPEG's %1-pixel blocks.")
-                                           .arg(jpeg.grid));
+            p.note = reencoded.arg(
+                    tr("the exact crop does not start on the JPEG's %1-pixel blocks.")
+                            .arg(jpeg.grid));
             return;
         }
     }
@@ -566,7 +579,8 @@ bool SaveDialog::writeBytes(const QString &path, const QByteArray &bytes)
 {
     if (bytes.isEmpty())
         return false;
-    return writeAtomically(path, [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
+    return writeAtomically(path,
+                           [&](QSaveFile &file) { return file.write(bytes) == bytes.size(); });
 }
 
 QByteArray SaveDialog::encode(const QImage &image, const QByteArray &kind, int quality)
@@ -581,8 +595,12 @@ QByteArray SaveDialog::encode(const QImage &image, const QByteArray &kind, int q
     return writer.write(image) ? bytes : QByteArray();
 }
 
-bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                           bool &overwritten, bool pixelsInSrgb, bool readOwnPixels)
+bool SaveDialog::saveImage(const QString &sourcePath,
+                           QString &outPath,
+                           bool &sameFolder,
+                           bool &overwritten,
+                           bool pixelsInSrgb,
+                           bool readOwnPixels)
 {
     sameFolder = false;
     overwritten = false;
@@ -621,12 +639,14 @@ bool SaveDialog::saveImage(const QString &sourcePath, QString &outPath, bool &sa
         const QFileInfo completed(target);
         if (!completed.exists() && !completed.isSymLink())
             break;
-        const QMessageBox::StandardButton answer = Prompts::question(
-                nullptr, tr("Save As"),
-                tr("<span style='font-weight: normal'>%1 already exists.<br>"
-                   "Do you want to replace it?</span>")
-                        .arg(QDir::toNativeSeparators(target)),
-                QMessageBox::Yes | QMessageBox::No, QMessageBox::No);
+        const QMessageBox::StandardButton answer
+                = Prompts::question(nullptr,
+                                    tr("Save As"),
+                                    tr("<span style='font-weight: normal'>%1 already exists.<br>"
+                                       "Do you want to replace it?</span>")
+                                            .arg(QDir::toNativeSeparators(target)),
+                                    QMessageBox::Yes | QMessageBox::No,
+                                    QMessageBox::No);
         if (answer == QMessageBox::Yes)
             break;
         proposed = target;

@@ -49,8 +49,14 @@ public:
 
     // picture is the picture item's pixmap and must outlive the dialog; name
     // (the file name on show) only chooses the format preselected.
-    SaveDialog(QPixmap *picture, const QString &name, const QRect &crop, double zoom,
-               double rotation, int hflip, int vflip, QWidget *parent = nullptr);
+    SaveDialog(QPixmap *picture,
+               const QString &name,
+               const QRect &crop,
+               double zoom,
+               double rotation,
+               int hflip,
+               int vflip,
+               QWidget *parent = nullptr);
     ~SaveDialog() override;
 
     // The file the picture on show was read from (Save As only, never
@@ -71,12 +77,14 @@ public:
     // re-encoded is rendered from sourcePath's own pixels read again
     // (ColourManager::readForSaving), not from the picture the dialog was
     // given (the same size, in the display's colours).
-    static bool saveImage(const QString &sourcePath, QString &outPath, bool &sameFolder,
-                          bool &overwritten, bool pixelsInSrgb = false,
+    static bool saveImage(const QString &sourcePath,
+                          QString &outPath,
+                          bool &sameFolder,
+                          bool &overwritten,
+                          bool pixelsInSrgb = false,
                           bool readOwnPixels = false);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
-
 
     static const QPixmap *workingImage() { return workImage; }
     static QString filterText(int formatIndex);

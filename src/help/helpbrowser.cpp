@@ -1,8 +1,8 @@
 #include "helpbrowser.h"
 
-#include "helptext.h"
-#include "base/translations.h"
 #include "base/settingskeys.h"
+#include "base/translations.h"
+#include "helptext.h"
 
 #include <QAction>
 #include <QCloseEvent>
@@ -20,12 +20,13 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     toolBar = new QToolBar(this);
     toolBar->setIconSize(QSize(24, 24));
 
-    QAction *home = new QAction(QIcon(QStringLiteral(":/images/home24.png")),
-                                tr("Home"), toolBar);
+    QAction *home = new QAction(QIcon(QStringLiteral(":/images/home24.png")), tr("Home"), toolBar);
     QAction *back = new QAction(QIcon(QStringLiteral(":/images/browseBack24.png")),
-                                tr("Go Backward"), toolBar);
+                                tr("Go Backward"),
+                                toolBar);
     QAction *forward = new QAction(QIcon(QStringLiteral(":/images/browseForward24.png")),
-                                   tr("Go Forward"), toolBar);
+                                   tr("Go Forward"),
+                                   toolBar);
     toolBar->addAction(home);
     toolBar->addAction(back);
     toolBar->addAction(forward);

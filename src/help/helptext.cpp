@@ -9,7 +9,7 @@
 
 HelpText::HelpText(QWidget *parent)
     : QTextBrowser(parent)
-{}
+{ }
 
 QString HelpText::keysOf(const QString &command)
 {
@@ -22,8 +22,8 @@ QString HelpText::keysOf(const QString &command)
         const QAction *action = ActionFactory::actionByName(name);
         QStringList keys;
         for (const QKeySequence &key : action->shortcuts())
-            keys << QStringLiteral("<b>%1</b>").arg(key.toString(QKeySequence::NativeText)
-                                                        .toHtmlEscaped());
+            keys << QStringLiteral("<b>%1</b>")
+                            .arg(key.toString(QKeySequence::NativeText).toHtmlEscaped());
         return keys.isEmpty() ? tr("<i>no key</i>") : keys.join(QLatin1String(", "));
     }
     return QString();

@@ -1,9 +1,9 @@
 #include "cropper.h"
 
 #include "base/prompts.h"
+#include "base/settingskeys.h"
 #include "picscene.h"
 #include "picview.h"
-#include "base/settingskeys.h"
 #include "toolids.h"
 
 #include <QCoreApplication>

@@ -2,8 +2,8 @@
 
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
-#include "decode/pictureformats.h"
 #include "decode/picturedecoder.h"
+#include "decode/pictureformats.h"
 
 #include <QColorSpace>
 #include <QPainter>
@@ -51,8 +51,8 @@ void Pic::load(const QString &path)
         return;
     GuardedReader reader(path);
     colourConverted = false;
-    QImage image = reader.open() ? ColourManager::read(reader, QSize(), -1, &colourConverted)
-                                 : QImage();
+    QImage image
+            = reader.open() ? ColourManager::read(reader, QSize(), -1, &colourConverted) : QImage();
     const QSize whole = image.size();
     setPicture(std::move(image), whole, mayAnimate(reader.format()), path);
     if (!pixmap.isNull())
@@ -228,12 +228,15 @@ void Pic::frameChanged(int number)
         present(frame);
         return;
     }
-    const QVideoSurfaceFormat format(frame.size(), frame.pixelFormat(), QAbstractVideoBuffer::NoHandle);
+    const QVideoSurfaceFormat format(frame.size(),
+                                     frame.pixelFormat(),
+                                     QAbstractVideoBuffer::NoHandle);
     if (start(format))
         present(frame);
 }
 
-QList<QVideoFrame::PixelFormat> Pic::supportedPixelFormats(QAbstractVideoBuffer::HandleType handleType) const
+QList<QVideoFrame::PixelFormat> Pic::supportedPixelFormats(
+        QAbstractVideoBuffer::HandleType handleType) const
 {
     if (handleType != QAbstractVideoBuffer::NoHandle)
         return {};
@@ -341,8 +344,11 @@ void Pic::paintFrame(QPainter *painter)
         painter->translate(0, -boundingRect().height());
     }
     // The frame's own geometry, so a frame of another size is never over-read.
-    const QImage image(currentFrame.bits(), currentFrame.width(), currentFrame.height(),
-                       currentFrame.bytesPerLine(), frameFormat);
+    const QImage image(currentFrame.bits(),
+                       currentFrame.width(),
+                       currentFrame.height(),
+                       currentFrame.bytesPerLine(),
+                       frameFormat);
     painter->drawImage(boundingRect(), image, QRectF(0, 0, image.width(), image.height()));
     painter->setTransform(saved);
     paintedFrame = frameNumber;

@@ -62,8 +62,8 @@ public:
     QRectF boundingRect() const override;
     void paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidget *widget) override;
 
-    QList<QVideoFrame::PixelFormat>
-    supportedPixelFormats(QAbstractVideoBuffer::HandleType handleType) const override;
+    QList<QVideoFrame::PixelFormat> supportedPixelFormats(
+            QAbstractVideoBuffer::HandleType handleType) const override;
     bool start(const QVideoSurfaceFormat &format) override;
     void stop() override;
     bool present(const QVideoFrame &frame) override;
@@ -106,7 +106,7 @@ private:
     QMovie movie;
     QImage::Format frameFormat = QImage::Format_Invalid;
     QVideoFrame currentFrame;
-    int width = 0;   // pixels of the picture after the last load
+    int width = 0; // pixels of the picture after the last load
     int height = 0;
     bool animated = false;
     int frameNumber = -1;

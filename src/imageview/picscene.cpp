@@ -1,23 +1,23 @@
 #include "picscene.h"
 
-#include "base/ref.h"
-#include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
-#include "base/prompts.h"
 #include "app/proxytoolbar.h"
-#include "browser/folderlist.h"
+#include "base/appglobals.h"
 #include "base/pathspelling.h"
+#include "base/prompts.h"
+#include "base/ref.h"
+#include "base/settingskeys.h"
+#include "browser/folderlist.h"
 #include "cropper.h"
-#include "heldkey.h"
 #include "decode/colourmanager.h"
 #include "decode/picturedecoder.h"
 #include "fileops/savedialog.h"
+#include "heldkey.h"
 #include "pic.h"
 #include "picstate.h"
 #include "picview.h"
 #include "prefs/prefdialog.h"
-#include "base/settingskeys.h"
 #include "toolids.h"
 #include "twundocmd.h"
 #include "unshownreason.h"
@@ -74,7 +74,9 @@ PicScene::PicScene(MainWindow *parent)
     // Before the event that ended the repeats is delivered: a command it
     // runs finds the picture reached on show.
     QObject::connect(heldKey, &HeldKey::released, this, [this] { settleSteps(); });
-    QObject::connect(&PictureDecoder::instance(), &PictureDecoder::passingDecoded, this,
+    QObject::connect(&PictureDecoder::instance(),
+                     &PictureDecoder::passingDecoded,
+                     this,
                      [this](const FileStamp &stamp) { passingDecoded(stamp); });
     passClock.start();
     addItem(pic);
@@ -344,8 +346,8 @@ double PicScene::expectedScale(const QSize &shown) const
         return ratio
                * qMin(port.width() / (shown.width() * state->zoomx),
                       port.height() / (shown.height() * state->zoomy));
-    const double fit = qMin((port.width() - 4.0) / shown.width(),
-                            (port.height() - 4.0) / shown.height());
+    const double fit
+            = qMin((port.width() - 4.0) / shown.width(), (port.height() - 4.0) / shown.height());
     return qMin(fit * ratio, PicView::maxInitialZoom());
 }
 
@@ -825,7 +827,8 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     if (shown.size() != pic->pictureSize()) {
         // The whole picture could not be decoded: what is on show is too
         // coarse to be written as the picture.
-        Prompts::information(nullptr, QCoreApplication::translate("SaveDialog", "Error"),
+        Prompts::information(nullptr,
+                             QCoreApplication::translate("SaveDialog", "Error"),
                              QCoreApplication::translate("SaveDialog", "Unable to write file"));
         return false;
     }
@@ -844,11 +847,21 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
     const Ref<PicState> savedHeld(saved); // given back however the save ends
     const QString savedPath = currentFilePath();
     {
-        SaveDialog dialog(&shown, state->name, c, zoom, state->rotation, state->hflip,
-                          state->vflip, nullptr);
+        SaveDialog dialog(&shown,
+                          state->name,
+                          c,
+                          zoom,
+                          state->rotation,
+                          state->hflip,
+                          state->vflip,
+                          nullptr);
         dialog.setSource(savedPath);
         if (Prompts::exec(&dialog) == QDialog::Accepted)
-            result = SaveDialog::saveImage(savedPath, outPath, sameFolder, overwritten, false,
+            result = SaveDialog::saveImage(savedPath,
+                                           outPath,
+                                           sameFolder,
+                                           overwritten,
+                                           false,
                                            ownPixels);
     }
     if (overwritten)
@@ -874,8 +887,14 @@ QImage PicScene::printImage()
     QPixmap shown = pic->picture();
     if (shown.size() != pic->pictureSize())
         return QImage(); // the whole picture could not be decoded
-    SaveDialog dialog(&shown, state->name, wholePixelCrop(), 1.0, state->rotation, state->hflip,
-                      state->vflip, nullptr);
+    SaveDialog dialog(&shown,
+                      state->name,
+                      wholePixelCrop(),
+                      1.0,
+                      state->rotation,
+                      state->hflip,
+                      state->vflip,
+                      nullptr);
     if (!dialog.render())
         return QImage();
     const QPixmap *rendered = SaveDialog::workingImage();

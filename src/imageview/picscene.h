@@ -8,11 +8,11 @@
 #include <QBasicTimer>
 #include <QCursor>
 #include <QElapsedTimer>
-#include <QVector>
 #include <QImage>
 #include <QPixmap>
 #include <QPointF>
 #include <QTransform>
+#include <QVector>
 
 class Cropper;
 class HeldKey;

@@ -10,7 +10,7 @@
 PicState::PicState(const QString &name, bool isFolder)
     : name(name)
     , isFolder(isFolder)
-{}
+{ }
 
 PicState::PicState(const QSqlQuery &row)
     : zoomx(row.value(3).toDouble())
@@ -29,7 +29,10 @@ PicState::PicState(const QSqlQuery &row)
     vflip = (flips & 2) ? -1 : 1;
     const double croph = row.value(9).toDouble();
     if (croph != 0)
-        crop = QRectF(row.value(6).toDouble(), row.value(7).toDouble(), row.value(8).toDouble(), croph);
+        crop = QRectF(row.value(6).toDouble(),
+                      row.value(7).toDouble(),
+                      row.value(8).toDouble(),
+                      croph);
 }
 
 PicState::~PicState()
@@ -139,7 +142,10 @@ void PicState::markDeleted()
     FolderList::noteChange();
 }
 
-QSqlQuery *PicState::bindForCommit(QSqlQuery &insert, QSqlQuery &update, QSqlQuery &remove, int folderId)
+QSqlQuery *PicState::bindForCommit(QSqlQuery &insert,
+                                   QSqlQuery &update,
+                                   QSqlQuery &remove,
+                                   int folderId)
 {
     if (deleted) {
         if (!inStore && !inserted)

@@ -59,13 +59,13 @@ public:
     double zoomx = 0;
     double zoomy = 0;
     QString name;
-    double centerx = 0;       // scene units of the turned picture
+    double centerx = 0; // scene units of the turned picture
     double centery = 0;
     int hbar = 0;
     int vbar = 0;
-    QRectF crop;              // scene units of the turned picture; empty = no crop
-    Thumb *thumb = nullptr;   // holds one reference on the thumbnail
-    double rotation = 0;      // clockwise degrees in [0, 360)
+    QRectF crop;            // scene units of the turned picture; empty = no crop
+    Thumb *thumb = nullptr; // holds one reference on the thumbnail
+    double rotation = 0;    // clockwise degrees in [0, 360)
     int hflip = 1;
     int vflip = 1;
     bool changed = false;
@@ -79,5 +79,5 @@ public:
 private:
     ~PicState();
 
-    QAtomicInt refs{1};
+    QAtomicInt refs {1};
 };

@@ -18,7 +18,7 @@ QString PictureInfo::line() const
     if (bytes >= 0)
         parts.append(QLocale().formattedDataSize(bytes));
     if (zoomPercent > 0)
-        parts.append(QCoreApplication::translate("PictureInfo", "%1 %")
-                             .arg(std::lround(zoomPercent)));
+        parts.append(
+                QCoreApplication::translate("PictureInfo", "%1 %").arg(std::lround(zoomPercent)));
     return parts.join(QStringLiteral("   "));
 }

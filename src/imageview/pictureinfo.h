@@ -7,11 +7,11 @@
 // and the one line it draws of them.
 struct PictureInfo
 {
-    QString name;       // file name, no folder
-    int position = 0;   // 1-based place among the folder's pictures
-    int count = 0;      // pictures in the folder
-    QSize pixels;       // the picture's own size
-    qint64 bytes = -1;  // file size; < 0 unknown
+    QString name;      // file name, no folder
+    int position = 0;  // 1-based place among the folder's pictures
+    int count = 0;     // pictures in the folder
+    QSize pixels;      // the picture's own size
+    qint64 bytes = -1; // file size; < 0 unknown
     double zoomPercent = 0;
 
     // "name   n / N   W × H   size   zoom %", the parts that are unknown left out.

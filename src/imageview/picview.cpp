@@ -1,12 +1,12 @@
 #include "picview.h"
 
-#include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/proxytoolbar.h"
+#include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "cropper.h"
 #include "pic.h"
 #include "picscene.h"
-#include "base/settingskeys.h"
 #include "toolids.h"
 #include "twundocmd.h"
 
@@ -625,7 +625,8 @@ void PicView::mouseMoveEvent(QMouseEvent *event)
     // A press that moves less than the drag threshold is still a click.
     if (cropper
         && !(cropper->awaitsDrag()
-             && (event->pos() - cropPressPos).manhattanLength() < QApplication::startDragDistance()))
+             && (event->pos() - cropPressPos).manhattanLength()
+                        < QApplication::startDragDistance()))
         cropper->mouseMove(mapToScene(event->pos()));
     if (event->buttons() != Qt::NoButton) {
         BaseView::mouseMoveEvent(event);

@@ -207,7 +207,7 @@ private:
     // other shapes on the way rewrite the ratios.
     QPointF windowedRatios {0, 0};
     QPoint windowedRatioBars {0, 0};
-    int zoomChanges = 0;            // zoom set, scaled or fitted (not by resizing)
+    int zoomChanges = 0; // zoom set, scaled or fitted (not by resizing)
     int zoomChangesAtEntering = -1;
     double zoomx = 0;
     double zoomy = 0;
@@ -216,7 +216,7 @@ private:
     QPointF lastPos {0, 0};    // mouse position at the press or the last drag step
     Cropper *cropper = nullptr;
     QPoint cropPressPos; // view position of the last press handed to the cropper
-    int barCount = 0; // visible scroll bars at the last resize
+    int barCount = 0;    // visible scroll bars at the last resize
     int viewFlags = 0;
     int hideTimer = 0;
     int hideDelayValue = hideDelayMs;

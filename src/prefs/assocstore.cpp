@@ -20,8 +20,9 @@ std::unique_ptr<AssocStore> AssocStore::create()
     if (const Maker &maker = installedMaker())
         return maker();
 #ifdef Q_OS_WIN
-    return std::make_unique<RegistryStore>(std::make_unique<QSettings>(
-            QStringLiteral("HKEY_CURRENT_USER\\Software"), QSettings::NativeFormat));
+    return std::make_unique<RegistryStore>(
+            std::make_unique<QSettings>(QStringLiteral("HKEY_CURRENT_USER\\Software"),
+                                        QSettings::NativeFormat));
 #else
     // Never the registry path here: off Windows, QSettings would make a file
     // of that name in the working folder.

@@ -7,14 +7,12 @@
 
 FileAssoc::FileAssoc()
     : FileAssoc(AssocStore::create())
-{
-}
+{ }
 
 FileAssoc::FileAssoc(std::unique_ptr<AssocStore> assocStore)
     : appSettings(std::make_unique<QSettings>())
     , store(std::move(assocStore))
-{
-}
+{ }
 
 FileAssoc::~FileAssoc()
 {
@@ -94,7 +92,8 @@ void FileAssoc::associate(const QString &ext, QStringList *overriddenTypes)
     // Only the handler from before the program took the type over is worth
     // keeping: never the program itself (associating again after the
     // desktop refused to drop its choice), never over an earlier backup.
-    if (!previous.isEmpty() && !store->valueNames(previous, progId) && backupOf(backupKey).isEmpty())
+    if (!previous.isEmpty() && !store->valueNames(previous, progId)
+        && backupOf(backupKey).isEmpty())
         backupChanges[backupKey] = previous;
 
     if (overriddenTypes && (choice.isEmpty() || store->valueNames(choice, progId)))

@@ -49,10 +49,10 @@ private:
         QByteArray text; // without its line ending
         QByteArray eol;  // "\n", "\r\n", or empty for a last line without one
         Kind kind = Other;
-        QByteArray name;  // Group: the group's name; Entry: the key
-        QByteArray group; // Entry: the name of the group it belongs to
+        QByteArray name;      // Group: the group's name; Entry: the key
+        QByteArray group;     // Entry: the name of the group it belongs to
         bool grouped = false; // Entry: false for lines before the first group
-        int valueAt = 0;  // Entry: where the value starts in text
+        int valueAt = 0;      // Entry: where the value starts in text
     };
 
     static Line readLine(const QByteArray &text, const QByteArray &eol);

@@ -349,8 +349,7 @@ void MimeAppsStore::removeUserChoice(const QString &ext)
         if (!readList(path, &desktopList) || !canReplace(path))
             continue;
         const QByteArray value = desktopList.value(defaultsGroup, key);
-        if (KeyFile::listItems(value).isEmpty()
-            || valueNames(text(value), handlerId(ext)))
+        if (KeyFile::listItems(value).isEmpty() || valueNames(text(value), handlerId(ext)))
             continue;
         desktopList.remove(defaultsGroup, key);
         writeFile(path, desktopList.toBytes()); // whether it went, userChoice tells

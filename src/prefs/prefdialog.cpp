@@ -2,12 +2,12 @@
 
 #include "decode/colourmanager.h"
 
-#include "fileassoc.h"
-#include "base/settingskeys.h"
 #include "base/prompts.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "browser/thumb.h"
 #include "decode/pictureformats.h"
+#include "fileassoc.h"
 #include "imageview/toolids.h"
 #include "update/autoupdater.h"
 
@@ -131,7 +131,9 @@ PrefDialog::PrefDialog(QWidget *parent, BaseView *view, AutoUpdater *checker)
     buttons->setObjectName(QStringLiteral("buttonBox"));
     connect(buttons, &QDialogButtonBox::rejected, this, &PrefDialog::reject);
     connect(buttons, &QDialogButtonBox::accepted, this, &PrefDialog::accept);
-    connect(buttons->button(QDialogButtonBox::Apply), &QPushButton::clicked, this,
+    connect(buttons->button(QDialogButtonBox::Apply),
+            &QPushButton::clicked,
+            this,
             &PrefDialog::apply);
 
     auto *layout = new QVBoxLayout(this);
@@ -307,8 +309,7 @@ QWidget *PrefDialog::createFileTypesTab()
         const int bit = format.fileTypeBit;
         auto *item = new QListWidgetItem(PictureFormats::fileTypeText(format), listFileTypes);
         item->setData(Qt::UserRole, bit);
-        item->setData(Qt::CheckStateRole,
-                      (fileTypes.applied & bit) ? Qt::Checked : Qt::Unchecked);
+        item->setData(Qt::CheckStateRole, (fileTypes.applied & bit) ? Qt::Checked : Qt::Unchecked);
     }
     chkCheckAll->setTristate(true);
     chkCheckAll->setCheckState(checkAllState(fileTypes.pending));
@@ -327,8 +328,8 @@ QWidget *PrefDialog::createUpdateTab()
     // versions; the controls stay as stored, and disabled.
     const bool canUpdate = updater && updater->available();
     if (!canUpdate) {
-        auto *note = new QLabel(
-                tr("%1 is updated through your system's package manager.").arg(QLatin1String("Varnel")));
+        auto *note = new QLabel(tr("%1 is updated through your system's package manager.")
+                                        .arg(QLatin1String("Varnel")));
         note->setObjectName(QStringLiteral("labelPackageManager"));
         note->setWordWrap(true);
         box->addWidget(note);
@@ -373,7 +374,9 @@ QWidget *PrefDialog::createUpdateTab()
     }
 
     connect(chkAutoUpdate, &QCheckBox::stateChanged, this, &PrefDialog::onCheckForUpdatesChanged);
-    connect(comboUpdateInterval, QOverload<int>::of(&QComboBox::currentIndexChanged), this,
+    connect(comboUpdateInterval,
+            QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this,
             &PrefDialog::onUpdateIntervalChanged);
     connect(buttonCheckNow, &QPushButton::clicked, this, &PrefDialog::onCheckNowClicked);
     return tab;
@@ -460,8 +463,9 @@ void PrefDialog::readAssociations()
     int bits = 0;
     for (const int bit : fileTypeBits()) {
         const QStringList exts = fileTypeExt.value(bit);
-        const bool all = std::all_of(exts.begin(), exts.end(),
-                                     [&assoc](const QString &ext) { return assoc.isAssociated(ext); });
+        const bool all = std::all_of(exts.begin(), exts.end(), [&assoc](const QString &ext) {
+            return assoc.isAssociated(ext);
+        });
         if (all && !exts.isEmpty())
             bits |= bit;
     }

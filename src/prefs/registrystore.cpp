@@ -8,8 +8,7 @@
 
 RegistryStore::RegistryStore(std::unique_ptr<QSettings> settings)
     : store(std::move(settings))
-{
-}
+{ }
 
 RegistryStore::~RegistryStore() = default;
 

@@ -1,9 +1,9 @@
 #include "picstore.h"
 
-#include "base/prompts.h"
 #include "base/pathspelling.h"
-#include "imageview/picstate.h"
+#include "base/prompts.h"
 #include "base/settingskeys.h"
+#include "imageview/picstate.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -165,9 +165,7 @@ bool PicStore::open()
         return true;
 
     dropConnection();
-    Prompts::critical(nullptr,
-                      tr("Error"),
-                      tr("Database could not be opened - error:\n") + error);
+    Prompts::critical(nullptr, tr("Error"), tr("Database could not be opened - error:\n") + error);
     return false;
 }
 
@@ -358,8 +356,7 @@ bool PicStore::folderIdFor(const QString &folderPath,
         // would be written under some other folder's id.
         Prompts::warning(nullptr,
                          tr("Error"),
-                         tr("Folder could not be added to database - error:\n")
-                                 + error);
+                         tr("Folder could not be added to database - error:\n") + error);
         return false;
     case FolderLookup::New:
         folderId = id;
@@ -486,8 +483,7 @@ bool PicStore::commit(const QList<PicState *> &records, int folderId)
         record->changed = true;
     Prompts::warning(nullptr,
                      tr("Error"),
-                     tr("Changes could not be committed to database - error:\n")
-                             + detail);
+                     tr("Changes could not be committed to database - error:\n") + detail);
     return false;
 }
 

@@ -29,7 +29,7 @@ class PicStore
     Q_DECLARE_TR_FUNCTIONS(PicStore)
 
 public:
-    static PicStore &instance();          // the one process-wide store
+    static PicStore &instance(); // the one process-wide store
     // Opens the database once; later calls return true at once. A file that is
     // not a database is refused with a message and left as it is; the next
     // call tries again.

@@ -5,18 +5,18 @@
 #include <QTimer>
 
 #ifdef Q_OS_WIN
-#include <QWinEventNotifier>
 #include <windows.h>
+#include <QWinEventNotifier>
 #else
-#include <QSocketNotifier>
 #include <cerrno>
 #include <fcntl.h>
 #include <unistd.h>
+#include <QSocketNotifier>
 #endif
 
 DetachedProgram::DetachedProgram(QObject *parent)
     : QObject(parent)
-{}
+{ }
 
 DetachedProgram::~DetachedProgram()
 {

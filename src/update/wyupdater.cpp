@@ -1,7 +1,7 @@
 #include "wyupdater.h"
 
-#include "detachedprogram.h"
 #include "base/settingskeys.h"
+#include "detachedprogram.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -59,7 +59,8 @@ QString WyUpdater::betaServerArgument()
 
 QString WyUpdater::findProgram()
 {
-    const QString folder = applicationDir ? applicationDir() : QCoreApplication::applicationDirPath();
+    const QString folder
+            = applicationDir ? applicationDir() : QCoreApplication::applicationDirPath();
     if (folder.isEmpty() || QDir::isRelativePath(folder))
         return QString();
     const QString beside = acceptable(QDir(folder).filePath(programName()));
@@ -79,8 +80,8 @@ void WyUpdater::checkIfDue()
 {
     QSettings settings;
     const QDate last = settings.value(Keys::UpdateLastCheckDate.key()).toDate();
-    const int interval = settings.value(Keys::UpdateInterval.key(), Keys::UpdateInterval.fallback)
-                                 .toInt();
+    const int interval
+            = settings.value(Keys::UpdateInterval.key(), Keys::UpdateInterval.fallback).toInt();
     if (interval < 0)
         return; // automatic checks are off
     const QDate now = today();

@@ -4,7 +4,6 @@
 // main window shown offscreen): the catalogue's actions by name, the Sort
 // Order menu and the Return shortcuts, and folders of generated pictures.
 
-#include "fixtures.h"
 #include "../imageview/viewharness.h"
 #include "app/actionfactory.h"
 #include "app/enaction.h"
@@ -15,13 +14,14 @@
 #include "app/viewids.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
+#include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 
 #include <QAction>
-#include <QShortcut>
 #include <QCoreApplication>
 #include <QDir>
+#include <QShortcut>
 #include <QtTest>
 
 namespace CommandHarness {
@@ -50,7 +50,8 @@ inline EnShortcut *syncShortcut(MainWindow &window, Qt::Key key)
 }
 
 // Writes small PNG pictures of the given names into folder (made if needed).
-inline bool writePictures(const QString &folder, const QStringList &names,
+inline bool writePictures(const QString &folder,
+                          const QStringList &names,
                           const QSize &size = QSize(64, 48))
 {
     QDir().mkpath(folder);
@@ -121,7 +122,8 @@ public:
 inline void pressKey(QWidget *target, const QKeySequence &key)
 {
     const int code = key[0];
-    QTest::keyClick(target, Qt::Key(code & ~Qt::KeyboardModifierMask),
+    QTest::keyClick(target,
+                    Qt::Key(code & ~Qt::KeyboardModifierMask),
                     Qt::KeyboardModifiers(code & Qt::KeyboardModifierMask));
 }
 

@@ -1,9 +1,9 @@
 #include "testmain.h"
 
-#include "base/appglobals.h"
 #include "app/mainwindow.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
+#include "base/appglobals.h"
 #include "browser/baseview.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"

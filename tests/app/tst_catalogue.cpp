@@ -2,8 +2,8 @@
 
 #include "app/recentfiles.h"
 #include "app/twiniconengine.h"
-#include "commandharness.h"
 #include "base/settingskeys.h"
+#include "commandharness.h"
 
 #include <QActionGroup>
 #include <QMenu>
@@ -87,39 +87,96 @@ private slots:
         QTest::addColumn<QString>("sub"); // a submenu of it, or ""
         QTest::addColumn<QStringList>("items");
         const QString s = separator;
-        QTest::newRow("File") << "&File" << ""
-                              << QStringList({"&Open", ">Recent Files", s, "Save &As...",
-                                              "&Print...", "Print Preview...", s, "E&xit"});
-        QTest::newRow("Edit") << "&Edit" << ""
-                              << QStringList({"Undo", "Redo", s, "Delete", "Rename...", s,
-                                              "Preferences...", s, "Copy Picture",
+        QTest::newRow("File") << "&File"
+                              << ""
+                              << QStringList({"&Open",
+                                              ">Recent Files",
+                                              s,
+                                              "Save &As...",
+                                              "&Print...",
+                                              "Print Preview...",
+                                              s,
+                                              "E&xit"});
+        QTest::newRow("Edit") << "&Edit"
+                              << ""
+                              << QStringList({"Undo",
+                                              "Redo",
+                                              s,
+                                              "Delete",
+                                              "Rename...",
+                                              s,
+                                              "Preferences...",
+                                              s,
+                                              "Copy Picture",
                                               "Copy Path"});
-        QTest::newRow("View")
-                << "&View" << ""
-                << QStringList({"Full Screen", "Image View", "Browser View", "Open Selected Item", s,
-                                "Previous Image", "Next Image", s, "First Image", "Last Image", s,
-                                "Slideshow", s, ">Sort Order", s, "&Refresh",
-                                "Sync To Current Image", s, "ToolBar", "Picture Info",
-                                "Metadata Panel"});
-        QTest::newRow("Sort Order") << "&View" << "Sort Order"
-                                    << QStringList({"Filename", "Date", s, "Reverse Order", s,
-                                                   "Natural Name", "Size", "Type",
-                                                   "Date Taken", "Random"});
-        QTest::newRow("Image")
-                << "&Image" << ""
-                << QStringList({"Zoom In", "Zoom Out", s, "Actual Size", "Zoom to Fit", s,
-                                "Rotate Left", "Rotate Right", s, "Flip Horizontal",
-                                "Flip Vertical", s});
-        QTest::newRow("Tools")
-                << "&Tools" << ""
-                << QStringList({"Zoom Tool", "Rotate Tool", "Crop Tool", "Move Tool", s,
-                                "Remove Rotation", "Remove Cropping", s, "Reset to Original"});
-        QTest::newRow("Help") << "&Help" << "" << QStringList({"Varnel Help", s, "About"});
+        QTest::newRow("View") << "&View"
+                              << ""
+                              << QStringList({"Full Screen",
+                                              "Image View",
+                                              "Browser View",
+                                              "Open Selected Item",
+                                              s,
+                                              "Previous Image",
+                                              "Next Image",
+                                              s,
+                                              "First Image",
+                                              "Last Image",
+                                              s,
+                                              "Slideshow",
+                                              s,
+                                              ">Sort Order",
+                                              s,
+                                              "&Refresh",
+                                              "Sync To Current Image",
+                                              s,
+                                              "ToolBar",
+                                              "Picture Info",
+                                              "Metadata Panel"});
+        QTest::newRow("Sort Order") << "&View"
+                                    << "Sort Order"
+                                    << QStringList({"Filename",
+                                                    "Date",
+                                                    s,
+                                                    "Reverse Order",
+                                                    s,
+                                                    "Natural Name",
+                                                    "Size",
+                                                    "Type",
+                                                    "Date Taken",
+                                                    "Random"});
+        QTest::newRow("Image") << "&Image"
+                               << ""
+                               << QStringList({"Zoom In",
+                                               "Zoom Out",
+                                               s,
+                                               "Actual Size",
+                                               "Zoom to Fit",
+                                               s,
+                                               "Rotate Left",
+                                               "Rotate Right",
+                                               s,
+                                               "Flip Horizontal",
+                                               "Flip Vertical",
+                                               s});
+        QTest::newRow("Tools") << "&Tools"
+                               << ""
+                               << QStringList({"Zoom Tool",
+                                               "Rotate Tool",
+                                               "Crop Tool",
+                                               "Move Tool",
+                                               s,
+                                               "Remove Rotation",
+                                               "Remove Cropping",
+                                               s,
+                                               "Reset to Original"});
+        QTest::newRow("Help") << "&Help"
+                              << "" << QStringList({"Varnel Help", s, "About"});
         QStringList recent;
         for (int i = 0; i < RecentFiles::limit; ++i)
             recent << "";
         recent << s << "Show Location" << s << "Clear Menu";
-        QTest::newRow("Recent Files") << "&File" << "Recent Files" << recent;
+        QTest::newRow("Recent Files") << "&File"
+                                      << "Recent Files" << recent;
     }
     void menus()
     {
@@ -138,22 +195,65 @@ private slots:
     {
         QTest::addColumn<int>("target"); // 1, 2: context menu kind; 0: main tool bar
         QTest::addColumn<QStringList>("names");
-        QTest::newRow("browser context menu")
-                << 2 << QStringList({"Full Screen", "Image View", "Open Selected Item", "",
-                                     "Delete", "", "Rename...", "", "Copy Path"});
-        QTest::newRow("image context menu")
-                << 1 << QStringList({"Full Screen", "Browser View", "", "First Image",
-                                     "Last Image", "", "Zoom to Fit", "Actual Size", "",
-                                     "Rotate Left", "Rotate Right", "", "Flip Horizontal",
-                                     "Flip Vertical", "", "Zoom Tool", "Rotate Tool", "Crop Tool",
-                                     "Move Tool", "", "Remove Rotation", "Remove Cropping", "",
-                                     "Reset to Original", "", "Picture Info", "Metadata Panel", "",
-                                     "Copy Picture", "Copy Path"});
-        QTest::newRow("main tool bar")
-                << 0 << QStringList({"&Open", "", "Browser View", "Full Screen", "Slideshow", "",
-                                     "Zoom In", "Zoom Out", "Zoom to Fit", "", "Previous Image",
-                                     "Next Image", "", "Zoom Tool", "Rotate Tool", "Crop Tool",
-                                     "Move Tool"});
+        QTest::newRow("browser context menu") << 2
+                                              << QStringList({"Full Screen",
+                                                              "Image View",
+                                                              "Open Selected Item",
+                                                              "",
+                                                              "Delete",
+                                                              "",
+                                                              "Rename...",
+                                                              "",
+                                                              "Copy Path"});
+        QTest::newRow("image context menu") << 1
+                                            << QStringList({"Full Screen",
+                                                            "Browser View",
+                                                            "",
+                                                            "First Image",
+                                                            "Last Image",
+                                                            "",
+                                                            "Zoom to Fit",
+                                                            "Actual Size",
+                                                            "",
+                                                            "Rotate Left",
+                                                            "Rotate Right",
+                                                            "",
+                                                            "Flip Horizontal",
+                                                            "Flip Vertical",
+                                                            "",
+                                                            "Zoom Tool",
+                                                            "Rotate Tool",
+                                                            "Crop Tool",
+                                                            "Move Tool",
+                                                            "",
+                                                            "Remove Rotation",
+                                                            "Remove Cropping",
+                                                            "",
+                                                            "Reset to Original",
+                                                            "",
+                                                            "Picture Info",
+                                                            "Metadata Panel",
+                                                            "",
+                                                            "Copy Picture",
+                                                            "Copy Path"});
+        QTest::newRow("main tool bar") << 0
+                                       << QStringList({"&Open",
+                                                       "",
+                                                       "Browser View",
+                                                       "Full Screen",
+                                                       "Slideshow",
+                                                       "",
+                                                       "Zoom In",
+                                                       "Zoom Out",
+                                                       "Zoom to Fit",
+                                                       "",
+                                                       "Previous Image",
+                                                       "Next Image",
+                                                       "",
+                                                       "Zoom Tool",
+                                                       "Rotate Tool",
+                                                       "Crop Tool",
+                                                       "Move Tool"});
     }
     void byName()
     {
@@ -184,14 +284,17 @@ private slots:
         QTest::addColumn<QStringList>("keys");
         QTest::addColumn<QString>("icon"); // "" for none
         QTest::addColumn<QString>("toolTip");
-        const auto row = [](const char *name, const QStringList &keys, const char *icon,
+        const auto row = [](const char *name,
+                            const QStringList &keys,
+                            const char *icon,
                             const QString &tip) {
             QTest::newRow(name) << QString::fromLatin1(name) << keys << QString::fromLatin1(icon)
                                 << tip;
         };
         const auto tip = [](const char *text, const QString &key) {
-            return QStringLiteral("%1 (%2)").arg(
-                    QLatin1String(text), QKeySequence::fromString(key).toString(QKeySequence::NativeText));
+            return QStringLiteral("%1 (%2)").arg(QLatin1String(text),
+                                                 QKeySequence::fromString(key).toString(
+                                                         QKeySequence::NativeText));
         };
         row("&Open", {first(QKeySequence::Open)}, "open", tip("Open", first(QKeySequence::Open)));
         row("Save &As...", {"Ctrl+Shift+S"}, "", "Save As");
@@ -209,7 +312,9 @@ private slots:
         row("Image View", {"I", "Alt+Right"}, "", "Image View");
         row("Browser View", {"B", "Down", "Alt+Down"}, "thumbs", tip("Browser View", "B"));
         row("Open Selected Item", {"Return", "Enter"}, "", "Open Selected Item");
-        row("Previous Image", {"Left", "Backspace", "Shift+Space"}, "left",
+        row("Previous Image",
+            {"Left", "Backspace", "Shift+Space"},
+            "left",
             tip("Previous Image", "Left"));
         row("Next Image", {"Right", "Space"}, "right", tip("Next Image", "Right"));
         row("First Image", {"["}, "", "First Image");
@@ -312,11 +417,16 @@ private slots:
         QMenu menu;
         MenuBuilder builder {&window, &window, &window, &menu};
         QAction bare(QStringLiteral("Bare"));
-        ActionFactory::setupAction(builder, &bare, QStringLiteral("Bare"), "/missing.png",
-                                   QKeySequence("Ctrl+K"), false);
+        ActionFactory::setupAction(builder,
+                                   &bare,
+                                   QStringLiteral("Bare"),
+                                   "/missing.png",
+                                   QKeySequence("Ctrl+K"),
+                                   false);
         QVERIFY(bare.icon().isNull());
-        QCOMPARE(bare.toolTip(), QStringLiteral("Bare (%1)")
-                                         .arg(QKeySequence("Ctrl+K").toString(QKeySequence::NativeText)));
+        QCOMPARE(bare.toolTip(),
+                 QStringLiteral("Bare (%1)")
+                         .arg(QKeySequence("Ctrl+K").toString(QKeySequence::NativeText)));
         QCOMPARE(ActionFactory::actionByName("Bare"), &bare);
     }
 
@@ -326,13 +436,20 @@ private slots:
         QActionGroup *tools = action("Zoom Tool")->actionGroup();
         QVERIFY(tools);
         QVERIFY(tools->isExclusive());
-        QCOMPARE(tools->actions(), QList<QAction *>({action("Zoom Tool"), action("Rotate Tool"),
-                                                     action("Crop Tool"), action("Move Tool")}));
+        QCOMPARE(tools->actions(),
+                 QList<QAction *>({action("Zoom Tool"),
+                                   action("Rotate Tool"),
+                                   action("Crop Tool"),
+                                   action("Move Tool")}));
         QActionGroup *order = action("Filename")->actionGroup();
         QVERIFY(order && order != tools && order->isExclusive());
         QCOMPARE(order->actions(),
-                 QList<QAction *>({action("Filename"), action("Date"), action("Natural Name"),
-                                   action("Size"), action("Type"), action("Date Taken"),
+                 QList<QAction *>({action("Filename"),
+                                   action("Date"),
+                                   action("Natural Name"),
+                                   action("Size"),
+                                   action("Type"),
+                                   action("Date Taken"),
                                    action("Random")}));
         QVERIFY(!action("Reverse Order")->actionGroup());
         QVERIFY(action("Reverse Order")->isCheckable());
@@ -393,8 +510,8 @@ private slots:
         Keys::SortOrder.write(stored);
         Keys::SortOrderKind.write(kind);
         MainWindow window;
-        const QStringList orders = {"Filename", "Date", "Natural Name", "Size", "Type",
-                                    "Date Taken", "Random"};
+        const QStringList orders
+                = {"Filename", "Date", "Natural Name", "Size", "Type", "Date Taken", "Random"};
         for (const QString &order : orders)
             QCOMPARE(action(order)->isChecked(), order == checked);
         QCOMPARE(action("Reverse Order")->isChecked(), bool(stored & 8));

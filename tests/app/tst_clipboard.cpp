@@ -32,7 +32,10 @@ QString firstDifference(const QImage &got, const QImage &want)
 {
     if (got.size() != want.size())
         return QStringLiteral("size %1x%2, expected %3x%4")
-                .arg(got.width()).arg(got.height()).arg(want.width()).arg(want.height());
+                .arg(got.width())
+                .arg(got.height())
+                .arg(want.width())
+                .arg(want.height());
     const QImage a = got.convertToFormat(QImage::Format_RGB32);
     const QImage b = want.convertToFormat(QImage::Format_RGB32);
     for (int y = 0; y < a.height(); ++y) {
@@ -42,7 +45,9 @@ QString firstDifference(const QImage &got, const QImage &want)
             if (qAbs(qRed(p) - qRed(q)) + qAbs(qGreen(p) - qGreen(q)) + qAbs(qBlue(p) - qBlue(q))
                 > 12)
                 return QStringLiteral("(%1, %2) is %3, expected %4")
-                        .arg(x).arg(y).arg(QColor(p).name(), QColor(q).name());
+                        .arg(x)
+                        .arg(y)
+                        .arg(QColor(p).name(), QColor(q).name());
         }
     }
     return QString();
@@ -69,10 +74,7 @@ private slots:
         QGuiApplication::clipboard()->clear();
     }
 
-    void offscreenOnly()
-    {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen"));
-    }
+    void offscreenOnly() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("offscreen")); }
 
     // The pixels as shown: turned, flipped and cropped, at the picture's own scale.
     void copiesThePictureAsShown_data()
@@ -121,7 +123,7 @@ private slots:
         const QString difference
                 = firstDifference(qvariant_cast<QImage>(data->imageData()), expected);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
-        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(path)});
+        QCOMPARE(data->urls(), QList<QUrl> {QUrl::fromLocalFile(path)});
         QCOMPARE(data->text(), QDir::toNativeSeparators(path));
     }
 
@@ -136,7 +138,7 @@ private slots:
         window.openFile(QDir(folder).filePath("a.png"));
         Fired fired(window);
         pressKey(&window, QKeySequence(Qt::CTRL | Qt::Key_C));
-        QCOMPARE(fired.seen, QStringList{"Copy Picture"});
+        QCOMPARE(fired.seen, QStringList {"Copy Picture"});
         QVERIFY(clipboardData() && clipboardData()->hasImage());
 
         QGuiApplication::clipboard()->clear();
@@ -159,7 +161,8 @@ private slots:
         const QMimeData *data = clipboardData();
         QVERIFY(data);
         QCOMPARE(data->text(), QDir::toNativeSeparators(window.imageScene()->currentFilePath()));
-        QCOMPARE(data->urls(), QList<QUrl>{QUrl::fromLocalFile(window.imageScene()->currentFilePath())});
+        QCOMPARE(data->urls(),
+                 QList<QUrl> {QUrl::fromLocalFile(window.imageScene()->currentFilePath())});
         QVERIFY(!data->hasImage());
     }
 

@@ -1,8 +1,8 @@
 #include "testmain.h"
 
 #include "app/commandline.h"
-#include "fixtures.h"
 #include "base/settingskeys.h"
+#include "fixtures.h"
 #include "testfolder.h"
 
 #include <QDir>

@@ -1,13 +1,13 @@
 #include "testmain.h"
 
 #include "app/viewstack.h"
+#include "base/settingskeys.h"
 #include "commandharness.h"
 #include "fakeupdater.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "input.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 
@@ -117,11 +117,23 @@ class TestCommands : public QObject
     // commands are enabled; the others are open in every view by design.
     static QStringList viewDependentSlots()
     {
-        const QSet<QString> everyView = {"open", "close", "about", "nameOrder", "dateOrder",
-                                         "reverseOrder", "naturalOrder", "sizeOrder",
-                                         "typeOrder", "takenOrder", "randomOrder", "toggleToolBar",
-                                         "toggleMetadataPanel", "clearRecentFiles",
-                                         "changeRecentFilesFormat", "preferences", "help",
+        const QSet<QString> everyView = {"open",
+                                         "close",
+                                         "about",
+                                         "nameOrder",
+                                         "dateOrder",
+                                         "reverseOrder",
+                                         "naturalOrder",
+                                         "sizeOrder",
+                                         "typeOrder",
+                                         "takenOrder",
+                                         "randomOrder",
+                                         "toggleToolBar",
+                                         "toggleMetadataPanel",
+                                         "clearRecentFiles",
+                                         "changeRecentFilesFormat",
+                                         "preferences",
+                                         "help",
                                          "openContextMenu"};
         QStringList found;
         const QMetaObject &meta = MainActions::staticMetaObject;
@@ -155,7 +167,8 @@ private slots:
     {
         const QString sorted = dir.filePath("sorted");
         QVERIFY(writePictures(sorted, {"a.png", "b.png", "c.png"}));
-        const QPair<const char *, int> years[] = {{"a.png", 2020}, {"b.png", 2001}, {"c.png", 2010}};
+        const QPair<const char *, int> years[]
+                = {{"a.png", 2020}, {"b.png", 2001}, {"c.png", 2010}};
         for (const auto &entry : years) {
             QFile file(QDir(sorted).filePath(QLatin1String(entry.first)));
             QVERIFY(file.open(QIODevice::ReadWrite));
@@ -395,8 +408,8 @@ private slots:
                  QImage(":/images/stop.png").convertToFormat(QImage::Format_ARGB32_Premultiplied));
         QTRY_COMPARE_WITH_TIMEOUT(shownName(window), QStringLiteral("b.png"), 5000);
         // A step a drag made while the slideshow ran.
-        window.mainActions()->undo()->push(new TwundoCmd(window.imageScene(), TwundoCmd::Flip,
-                                                         TwundoCmd::FlipHorizontal));
+        window.mainActions()->undo()->push(
+                new TwundoCmd(window.imageScene(), TwundoCmd::Flip, TwundoCmd::FlipHorizontal));
         {
             std::unique_ptr<ShiftHeld> held(shift ? new ShiftHeld(&window) : nullptr);
             QCOMPARE(bool(QGuiApplication::keyboardModifiers() & Qt::ShiftModifier), shift);
@@ -443,10 +456,14 @@ private slots:
         QTest::newRow("beta update in the background")
                 << "check for beta update in the BACKGROUND" << quick;
         QTest::newRow("more text after it") << "checkforbetaupdate now" << full;
-        QTest::newRow("background first") << "background check for beta update" << "";
-        QTest::newRow("not at the start") << "please check for beta update" << "";
-        QTest::newRow("an ordinary name") << "holiday 2021.jpg" << "";
-        QTest::newRow("empty") << "" << "";
+        QTest::newRow("background first") << "background check for beta update"
+                                          << "";
+        QTest::newRow("not at the start") << "please check for beta update"
+                                          << "";
+        QTest::newRow("an ordinary name") << "holiday 2021.jpg"
+                                          << "";
+        QTest::newRow("empty") << ""
+                               << "";
     }
     void hiddenUpdateTrigger()
     {
@@ -502,12 +519,16 @@ private slots:
         } else {
             ToolId::current = from;
         }
-        QTest::keyClick(&window, forward ? Qt::Key_Tab : Qt::Key_Backtab,
+        QTest::keyClick(&window,
+                        forward ? Qt::Key_Tab : Qt::Key_Backtab,
                         forward ? Qt::NoModifier : Qt::ShiftModifier);
         QTEST(ToolId::current, "to");
         QFETCH(int, to);
         const char *names[] = {"Crop Tool", "Move Tool", "Zoom Tool", "Rotate Tool"};
-        const int index = to == ToolId::Crop ? 0 : to == ToolId::Move ? 1 : to == ToolId::Zoom ? 2 : 3;
+        const int index = to == ToolId::Crop   ? 0
+                          : to == ToolId::Move ? 1
+                          : to == ToolId::Zoom ? 2
+                                               : 3;
         QVERIFY2(action(QLatin1String(names[index]))->isChecked(), names[index]);
     }
 
@@ -562,16 +583,21 @@ private slots:
         QTest::addColumn<int>("view");
         QTest::addColumn<QString>("title");
         QTest::addColumn<QString>("recentDirectory"); // relative to "cmd"
-        QTest::newRow("folder") << "pics" << int(ViewId::Browser) << "pics - Varnel" << "pics";
+        QTest::newRow("folder") << "pics" << int(ViewId::Browser) << "pics - Varnel"
+                                << "pics";
         QTest::newRow("folder with a trailing slash")
-                << "pics/" << int(ViewId::Browser) << "pics - Varnel" << "pics";
-        QTest::newRow("current folder") << "." << int(ViewId::Browser) << "cmd - Varnel" << "";
-        QTest::newRow("parent spelling") << "pics/../pics" << int(ViewId::Browser)
-                                         << "pics - Varnel" << "pics";
-        QTest::newRow("relative picture") << "pics/p.png" << int(ViewId::Image)
-                                          << "p.png - Varnel" << "pics";
+                << "pics/" << int(ViewId::Browser) << "pics - Varnel"
+                << "pics";
+        QTest::newRow("current folder") << "." << int(ViewId::Browser) << "cmd - Varnel"
+                                        << "";
+        QTest::newRow("parent spelling")
+                << "pics/../pics" << int(ViewId::Browser) << "pics - Varnel"
+                << "pics";
+        QTest::newRow("relative picture") << "pics/p.png" << int(ViewId::Image) << "p.png - Varnel"
+                                          << "pics";
         QTest::newRow("picture in the current folder")
-                << "q.png" << int(ViewId::Image) << "q.png - Varnel" << "";
+                << "q.png" << int(ViewId::Image) << "q.png - Varnel"
+                << "";
     }
     void commandLine()
     {
@@ -635,9 +661,18 @@ private slots:
         invokeAll(window.mainActions(), commands); // twice: a first call left nothing behind
         QCOMPARE(snapshot(window), before);
         // The commands of every view run there too.
-        for (const char *slot : {"open", "about", "nameOrder", "dateOrder", "reverseOrder",
-                                 "toggleToolBar", "clearRecentFiles", "changeRecentFilesFormat",
-                                 "preferences", "help", "openContextMenu", "close"})
+        for (const char *slot : {"open",
+                                 "about",
+                                 "nameOrder",
+                                 "dateOrder",
+                                 "reverseOrder",
+                                 "toggleToolBar",
+                                 "clearRecentFiles",
+                                 "changeRecentFilesFormat",
+                                 "preferences",
+                                 "help",
+                                 "openContextMenu",
+                                 "close"})
             QVERIFY2(QMetaObject::invokeMethod(window.mainActions(), slot), slot);
         QVERIFY(!window.isVisible());
     }

@@ -18,18 +18,31 @@ class TestEnabling : public QObject
     // The actions that do not depend on the view (view mask 15).
     static QSet<QString> always()
     {
-        return {"&Open", "E&xit", "Preferences...", "Filename", "Date", "Reverse Order",
-                "Natural Name", "Size", "Type", "Date Taken", "Random",
-                "ToolBar", "Metadata Panel", "Varnel Help", "About"};
+        return {"&Open",
+                "E&xit",
+                "Preferences...",
+                "Filename",
+                "Date",
+                "Reverse Order",
+                "Natural Name",
+                "Size",
+                "Type",
+                "Date Taken",
+                "Random",
+                "ToolBar",
+                "Metadata Panel",
+                "Varnel Help",
+                "About"};
     }
     // The actions of the Image View alone (view mask 2, every state).
     static QSet<QString> imageOnly()
     {
-        return {"Save &As...", "&Print...", "Print Preview...", "Browser View",
-                "Previous Image", "Next Image", "Zoom In", "Zoom Out", "Actual Size",
-                "Zoom to Fit", "Rotate Left", "Rotate Right", "Flip Horizontal",
-                "Flip Vertical", "Zoom Tool", "Rotate Tool", "Crop Tool", "Move Tool",
-                "Remove Rotation", "Remove Cropping", "Reset to Original", "Copy Picture"};
+        return {"Save &As...",       "&Print...",     "Print Preview...", "Browser View",
+                "Previous Image",    "Next Image",    "Zoom In",          "Zoom Out",
+                "Actual Size",       "Zoom to Fit",   "Rotate Left",      "Rotate Right",
+                "Flip Horizontal",   "Flip Vertical", "Zoom Tool",        "Rotate Tool",
+                "Crop Tool",         "Move Tool",     "Remove Rotation",  "Remove Cropping",
+                "Reset to Original", "Copy Picture"};
     }
     // Image or Browser View, every state (view mask 10).
     static QSet<QString> imageOrBrowser() { return {"First Image", "Last Image", "&Refresh"}; }
@@ -58,8 +71,9 @@ class TestEnabling : public QObject
     static void compareSets(const QSet<QString> &actual, const QSet<QString> &expected)
     {
         if (actual != expected)
-            QFAIL(qPrintable(QStringLiteral("enabled but not expected: %1\nexpected but disabled: %2")
-                                     .arg(describe(actual - expected), describe(expected - actual))));
+            QFAIL(qPrintable(
+                    QStringLiteral("enabled but not expected: %1\nexpected but disabled: %2")
+                            .arg(describe(actual - expected), describe(expected - actual))));
     }
 
 private slots:
@@ -85,10 +99,11 @@ private slots:
         QTest::newRow("Rename, parent and folder") << 10 << RenameMask << 8 << 4 + 32 + 64 << false;
         QTest::newRow("Rename, two pictures") << 10 << RenameMask << 8 << 4 + 16 << false;
         QTest::newRow("Copy Path, two pictures") << 10 << CopyPathMask << 8 << 4 + 16 << true;
-        QTest::newRow("Copy Path, parent and folder") << 10 << CopyPathMask << 8 << 4 + 32 + 64
-                                                      << false;
+        QTest::newRow("Copy Path, parent and folder")
+                << 10 << CopyPathMask << 8 << 4 + 32 + 64 << false;
         QTest::newRow("Copy Path, nothing selected") << 10 << CopyPathMask << 8 << 1 << false;
-        QTest::newRow("Open Selected, parent entry") << 8 << OpenSelectedMask << 8 << 2 + 64 << true;
+        QTest::newRow("Open Selected, parent entry")
+                << 8 << OpenSelectedMask << 8 << 2 + 64 << true;
         QTest::newRow("Open Selected, two") << 8 << OpenSelectedMask << 8 << 4 + 16 << false;
         QTest::newRow("Open Selected, Image View") << 8 << OpenSelectedMask << 2 << 18 << false;
         QTest::newRow("view mask 6, slideshow") << 6 << AnyState << 4 << 1 << true;
@@ -138,35 +153,42 @@ private slots:
         const QStringList picture = list(imageOrBrowser() + browserOnly()) << "Full Screen";
         QTest::newRow("start, nothing opened") << 1 << 1 << QStringList() << false << false;
         QTest::newRow("empty view") << 0 << 1 << QStringList() << false << false;
-        QTest::newRow("empty view, a picture selected") << 0 << 18 << QStringList() << false << false;
-        QTest::newRow("Image View")
-                << 2 << 18
-                << (list(imageOnly() + imageOrBrowser())
-                    << "Full Screen" << "Slideshow" << "Delete" << "Rename..." << "Picture Info"
-                    << "Copy Path")
-                << false << true;
-        QTest::newRow("slideshow") << 4 << 1
-                                   << QStringList({"Full Screen", "Slideshow", "Picture Info"})
-                                   << false
-                                   << false;
+        QTest::newRow("empty view, a picture selected")
+                << 0 << 18 << QStringList() << false << false;
+        QTest::newRow("Image View") << 2 << 18
+                                    << (list(imageOnly() + imageOrBrowser()) << "Full Screen"
+                                                                             << "Slideshow"
+                                                                             << "Delete"
+                                                                             << "Rename..."
+                                                                             << "Picture Info"
+                                                                             << "Copy Path")
+                                    << false << true;
+        QTest::newRow("slideshow")
+                << 4 << 1 << QStringList({"Full Screen", "Slideshow", "Picture Info"}) << false
+                << false;
         QTest::newRow("slideshow, a picture selected")
                 << 4 << 18 << QStringList({"Full Screen", "Slideshow", "Picture Info"}) << false
                 << false;
         QTest::newRow("browser, nothing selected") << 8 << 1 << picture << true << false;
-        QTest::newRow("browser, one picture")
-                << 8 << 18 << (QStringList(picture) << "Delete" << "Rename..." << "Open Selected Item"
-                        << "Copy Path")
-                << true << false;
-        QTest::newRow("browser, one folder")
-                << 8 << 2 + 32 << (QStringList(picture) << "Rename..." << "Open Selected Item" << "Copy Path")
-                << true << false;
+        QTest::newRow("browser, one picture") << 8 << 18
+                                              << (QStringList(picture) << "Delete"
+                                                                       << "Rename..."
+                                                                       << "Open Selected Item"
+                                                                       << "Copy Path")
+                                              << true << false;
+        QTest::newRow("browser, one folder") << 8 << 2 + 32
+                                             << (QStringList(picture) << "Rename..."
+                                                                      << "Open Selected Item"
+                                                                      << "Copy Path")
+                                             << true << false;
         QTest::newRow("browser, parent entry")
                 << 8 << 2 + 64 << (QStringList(picture) << "Open Selected Item") << true << false;
-        QTest::newRow("browser, parent entry and folder") << 8 << 4 + 32 + 64 << picture << true
-                                                          << false;
-        QTest::newRow("browser, picture and folder")
-                << 8 << 4 + 16 + 32 << (QStringList(picture) << "Delete" << "Copy Path") << true
-                << false;
+        QTest::newRow("browser, parent entry and folder")
+                << 8 << 4 + 32 + 64 << picture << true << false;
+        QTest::newRow("browser, picture and folder") << 8 << 4 + 16 + 32
+                                                     << (QStringList(picture) << "Delete"
+                                                                              << "Copy Path")
+                                                     << true << false;
     }
     void catalogue()
     {

@@ -2,13 +2,13 @@
 
 #include "../fileops/fileopsharness.h"
 #include "../fileops/saveasharness.h"
-#include "browser/folderlist.h"
 #include "base/pathspelling.h"
+#include "base/settingskeys.h"
+#include "browser/folderlist.h"
 #include "commandharness.h"
 #include "fileops/renamedialog.h"
 #include "imageview/pic.h"
 #include "imageview/picstate.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "store/picstore.h"
 #include "testfolder.h"
@@ -116,7 +116,9 @@ private slots:
         QTest::newRow("Latin-1 name") << QByteArray("caf\xe9.jpg") << false;
         QTest::newRow("accents") << QByteArray("\xc3\xa9t\xc3\xa9 \xe2\x82\xac.jpg") << true;
         QTest::newRow("beyond the BMP") << QByteArray("\xf0\x9f\x93\xb7.jpg") << true;
-        QTest::newRow("byte order mark first") << QByteArray("\xef\xbb\xbf" "a.jpg") << true;
+        QTest::newRow("byte order mark first") << QByteArray("\xef\xbb\xbf"
+                                                             "a.jpg")
+                                               << true;
         QTest::newRow("the replacement character itself") << lookalike << true;
     }
     void namesKeepTheirBytes()
@@ -153,7 +155,7 @@ private slots:
         QStringList names = browserNames(window);
         names.removeAll(QString());
         names.sort();
-        QStringList expected{QFile::decodeName(odd), QFile::decodeName(lookalike)};
+        QStringList expected {QFile::decodeName(odd), QFile::decodeName(lookalike)};
         expected.sort();
         QCOMPARE(names, expected);
     }
@@ -264,9 +266,9 @@ private slots:
             QVERIFY(!existsRaw(raw(odd)));
             const QByteArray inTrash = QFile::encodeName(homeTrash()) + "/files/" + odd;
             QCOMPARE(rawBytes(inTrash), oddBefore);
-            const TrashInfo info = readTrashInfo(homeTrash() + QStringLiteral("/info/")
-                                                 + QFile::decodeName(odd)
-                                                 + QStringLiteral(".trashinfo"));
+            const TrashInfo info
+                    = readTrashInfo(homeTrash() + QStringLiteral("/info/") + QFile::decodeName(odd)
+                                    + QStringLiteral(".trashinfo"));
             QCOMPARE(QByteArray::fromPercentEncoding(info.rawPath), raw(odd));
             QCOMPARE(shownName(window), QFile::decodeName(lookalike));
         } else if (command == QLatin1String("Rename")) {

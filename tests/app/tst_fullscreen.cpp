@@ -2,20 +2,20 @@
 
 #include "app/fstoolbar.h"
 #include "app/proxytoolbar.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "commandharness.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "input.h"
 #include "pointerlog.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QMenuBar>
 
 #include <cmath>
-#include <QScrollBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QToolBar>
 
 using namespace CommandHarness;
@@ -61,10 +61,7 @@ const QString fullSurface = QStringLiteral(
 class BarMoves : public QObject
 {
 public:
-    explicit BarMoves(QWidget *bar)
-    {
-        bar->installEventFilter(this);
-    }
+    explicit BarMoves(QWidget *bar) { bar->installEventFilter(this); }
     QList<QPoint> positions;
 
 protected:
@@ -230,7 +227,10 @@ private slots:
         const QPointF now = window.imageScene()->viewCenter();
         QVERIFY2(std::abs(now.x() - centre.x()) < 1 && std::abs(now.y() - centre.y()) < 1,
                  qPrintable(QStringLiteral("centre (%1, %2), before (%3, %4)")
-                                    .arg(now.x()).arg(now.y()).arg(centre.x()).arg(centre.y())));
+                                    .arg(now.x())
+                                    .arg(now.y())
+                                    .arg(centre.x())
+                                    .arg(centre.y())));
     }
 
     // With the main tool bar switched off, leaving full screen leaves it off.
@@ -296,7 +296,10 @@ private slots:
         for (int i = 1; i < ys.size() && !pointerFollows; ++i) {
             const int step = ys.at(i) - ys.at(i - 1);
             QVERIFY2(step == 2 || (i == ys.size() - 1 && step == 1),
-                     qPrintable(QStringLiteral("step %1 of %2 from %3").arg(i).arg(step).arg(ys.at(i - 1))));
+                     qPrintable(QStringLiteral("step %1 of %2 from %3")
+                                        .arg(i)
+                                        .arg(step)
+                                        .arg(ys.at(i - 1))));
         }
 
         const int screenWidth = window.screen()->geometry().width();
@@ -310,7 +313,9 @@ private slots:
         const QPoint asked = view->mapFromGlobal(pointer.requests.last());
         QVERIFY2(bar->geometry().contains(asked),
                  qPrintable(QStringLiteral("asked (%1, %2), bar %3")
-                                    .arg(asked.x()).arg(asked.y()).arg(describe(bar->geometry()))));
+                                    .arg(asked.x())
+                                    .arg(asked.y())
+                                    .arg(describe(bar->geometry()))));
         QCOMPARE(asked.y(), h / 2);
     }
 
@@ -335,9 +340,10 @@ private slots:
         }
         FSToolBar *bar = proxy->slidingBar();
         QWidget *view = window.views()->view(ViewId::Image);
-        const int x = from == "left" ? bar->x() / 2
-                    : from == "right" ? bar->geometry().right() + (view->width() - bar->geometry().right()) / 2
-                                      : bar->geometry().center().x();
+        const int x = from == "left"    ? bar->x() / 2
+                      : from == "right" ? bar->geometry().right()
+                                                  + (view->width() - bar->geometry().right()) / 2
+                                        : bar->geometry().center().x();
         // The pointer goes low; the bar slides out; it is called in again.
         QCursor::setPos(view->mapToGlobal(QPoint(x, view->height() - 5)));
         QTRY_COMPARE(bar->y(), -bar->height());
@@ -347,9 +353,9 @@ private slots:
         QCOMPARE(pointer.requests.size(), 1);
         const QPoint asked = view->mapFromGlobal(pointer.requests.first());
         QCOMPARE(asked, pos);
-        const int expectedX = from == "left" ? bar->x() + 100
-                            : from == "right" ? bar->geometry().right() + 1 - 100
-                                              : x;
+        const int expectedX = from == "left"    ? bar->x() + 100
+                              : from == "right" ? bar->geometry().right() + 1 - 100
+                                                : x;
         QCOMPARE(asked, QPoint(expectedX, bar->height() / 2));
         QVERIFY(proxy->isSliding());
         QTRY_COMPARE(bar->y(), 0);

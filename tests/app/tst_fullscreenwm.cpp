@@ -36,9 +36,13 @@ public:
 
     xcb_atom_t atom(const char *name)
     {
-        xcb_intern_atom_reply_t *reply = xcb_intern_atom_reply(
-                connection, xcb_intern_atom(connection, 0, uint16_t(std::strlen(name)), name),
-                nullptr);
+        xcb_intern_atom_reply_t *reply
+                = xcb_intern_atom_reply(connection,
+                                        xcb_intern_atom(connection,
+                                                        0,
+                                                        uint16_t(std::strlen(name)),
+                                                        name),
+                                        nullptr);
         const xcb_atom_t found = reply ? reply->atom : 0;
         std::free(reply);
         return found;
@@ -47,11 +51,16 @@ public:
     // A window manager has announced itself on the root window.
     bool windowManagerRuns()
     {
-        xcb_get_property_reply_t *reply = xcb_get_property_reply(
-                connection,
-                xcb_get_property(connection, 0, root, atom("_NET_SUPPORTING_WM_CHECK"),
-                                 XCB_ATOM_WINDOW, 0, 1),
-                nullptr);
+        xcb_get_property_reply_t *reply
+                = xcb_get_property_reply(connection,
+                                         xcb_get_property(connection,
+                                                          0,
+                                                          root,
+                                                          atom("_NET_SUPPORTING_WM_CHECK"),
+                                                          XCB_ATOM_WINDOW,
+                                                          0,
+                                                          1),
+                                         nullptr);
         const bool found = reply && xcb_get_property_value_length(reply) == 4;
         std::free(reply);
         return found;
@@ -70,7 +79,9 @@ public:
         message.data.data32[0] = 0; // remove
         message.data.data32[1] = atom("_NET_WM_STATE_FULLSCREEN");
         message.data.data32[3] = 2; // from a pager, as a user's request
-        xcb_send_event(connection, 0, root,
+        xcb_send_event(connection,
+                       0,
+                       root,
                        XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT | XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY,
                        reinterpret_cast<const char *>(&message));
         xcb_flush(connection);

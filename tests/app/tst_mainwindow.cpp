@@ -1,17 +1,17 @@
 #include "testmain.h"
 
 #include "app/actionfactory.h"
-#include "base/appglobals.h"
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/shutdownsignals.h"
 #include "app/startupidle.h"
 #include "app/viewids.h"
+#include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "fixtures.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 
@@ -42,7 +42,11 @@ class TestMainWindow : public QObject
     {
         QMimeData data;
         data.setUrls(urls);
-        QDragEnterEvent event(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent event(QPoint(10, 10),
+                              Qt::CopyAction,
+                              &data,
+                              Qt::LeftButton,
+                              Qt::NoModifier);
         event.setAccepted(false);
         QCoreApplication::sendEvent(&window, &event);
         return event.isAccepted();
@@ -60,10 +64,10 @@ private slots:
         QCOMPARE(AppGlobals::mainActions, window.mainActions());
         QVERIFY(AppGlobals::nameFilters);
         QCOMPARE(*AppGlobals::nameFilters,
-                 QStringList({"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif",
-                              "*.webp", "*.avif", "*.heic", "*.heif", "*.jxl", "*.cr2", "*.cr3",
-                              "*.nef", "*.nrw", "*.arw", "*.dng", "*.orf", "*.rw2", "*.raf",
-                              "*.pef", "*.srw"}));
+                 QStringList({"*.jpg", "*.png",  "*.jpeg", "*.tiff", "*.tif",  "*.bmp",
+                              "*.gif", "*.webp", "*.avif", "*.heic", "*.heif", "*.jxl",
+                              "*.cr2", "*.cr3",  "*.nef",  "*.nrw",  "*.arw",  "*.dng",
+                              "*.orf", "*.rw2",  "*.raf",  "*.pef",  "*.srw"}));
         QCOMPARE(window.view(), 1);
         QVERIFY(window.acceptDrops());
         QCOMPARE(QGuiApplication::desktopFileName(), QStringLiteral(VARNEL_APP_ID));
@@ -91,8 +95,8 @@ private slots:
         QTest::addColumn<bool>("removed");
         QTest::newRow("empty, a minute old") << QByteArray() << 60 << true;
         QTest::newRow("empty, just made") << QByteArray() << 0 << false;
-        QTest::newRow("with its owner, a minute old") << QByteArray("4242\nvarnel\nhost\n") << 60
-                                                      << false;
+        QTest::newRow("with its owner, a minute old")
+                << QByteArray("4242\nvarnel\nhost\n") << 60 << false;
     }
     void abandonedSettingsLockIsRemoved()
     {
@@ -200,8 +204,9 @@ private slots:
         MainWindow window;
         QVERIFY(dragAccepted(window, {QUrl::fromLocalFile("/tmp/x.JPG")}));
         QVERIFY(!dragAccepted(window, {QUrl::fromLocalFile("/tmp/x.txt")}));
-        QVERIFY(!dragAccepted(window, {QUrl::fromLocalFile("/tmp/a.jpg"),
-                                       QUrl::fromLocalFile("/tmp/b.jpg")}));
+        QVERIFY(!dragAccepted(window,
+                              {QUrl::fromLocalFile("/tmp/a.jpg"),
+                               QUrl::fromLocalFile("/tmp/b.jpg")}));
     }
 
     void dropOpensPicture()
@@ -213,7 +218,11 @@ private slots:
         data.setUrls({QUrl::fromLocalFile(dir.filePath("dropped.png"))});
         // A drop follows the drag's entry, which makes this window Qt's drop
         // target (an earlier test's window may still be named there).
-        QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+        QDragEnterEvent enter(QPoint(10, 10),
+                              Qt::CopyAction,
+                              &data,
+                              Qt::LeftButton,
+                              Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &enter);
         QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
         QCoreApplication::sendEvent(&window, &drop);
@@ -245,7 +254,10 @@ private slots:
         QVERIFY(Fixtures::writePicture(a + "/p.jpg", QSize(64, 48), "jpeg"));
         QVERIFY(Fixtures::writePicture(b + "/p.jpg", QSize(64, 48), "jpeg"));
         const QString before = QDir::currentPath();
-        const auto runIn = [&](const QString &folder, double turn, double &seen, QString &title,
+        const auto runIn = [&](const QString &folder,
+                               double turn,
+                               double &seen,
+                               QString &title,
                                QString &browserTitle) {
             QDir::setCurrent(folder);
             MainWindow window;
@@ -288,9 +300,10 @@ private slots:
                                "LEFT JOIN Pics ON Pics.folderId = Folders.folderId "
                                "ORDER BY Folders.path"));
             while (query.next())
-                rows << QStringLiteral("%1|%2|%3").arg(query.value(0).toString(),
-                                                       query.value(1).toString(),
-                                                       query.value(2).toString());
+                rows << QStringLiteral("%1|%2|%3")
+                                .arg(query.value(0).toString(),
+                                     query.value(1).toString(),
+                                     query.value(2).toString());
         }
         QSqlDatabase::removeDatabase("peek");
         QCOMPARE(rows,
@@ -370,10 +383,16 @@ private slots:
             if (dropped) {
                 QMimeData data;
                 data.setUrls({QUrl::fromLocalFile(hidden)});
-                QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                QDragEnterEvent enter(QPoint(10, 10),
+                                      Qt::CopyAction,
+                                      &data,
+                                      Qt::LeftButton,
                                       Qt::NoModifier);
                 QCoreApplication::sendEvent(&window, &enter);
-                QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &data, Qt::LeftButton,
+                QDropEvent drop(QPointF(10, 10),
+                                Qt::CopyAction,
+                                &data,
+                                Qt::LeftButton,
                                 Qt::NoModifier);
                 QCoreApplication::sendEvent(&window, &drop);
             } else {
@@ -497,7 +516,8 @@ private slots:
         QCOMPARE(shown.at(0).kind, Prompts::Warning);
         QCOMPARE(shown.at(0).title, QStringLiteral("Error"));
         QCOMPARE(shown.at(0).text,
-                 QStringLiteral("<span style='font-weight: normal'>File could not be found: %1</span>")
+                 QStringLiteral(
+                         "<span style='font-weight: normal'>File could not be found: %1</span>")
                          .arg(missing));
         QCOMPARE(shown.at(1).kind, Prompts::OpenFile);
         QCOMPARE(Keys::RecentFileList.read(), QStringList({dir.filePath("other.jpg")}));

@@ -1,10 +1,10 @@
 #include "testmain.h"
 
 #include "app/metadatapanel.h"
+#include "base/settingskeys.h"
 #include "commandharness.h"
 #include "fileops/metadatafields.h"
 #include "imageview/picview.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QColorSpace>
@@ -62,10 +62,7 @@ class TestPictureInfo : public QObject
 
     TestFolder dir;
 
-    QString exposeLine(MainWindow &window)
-    {
-        return ViewHarness::view(window)->infoText();
-    }
+    QString exposeLine(MainWindow &window) { return ViewHarness::view(window)->infoText(); }
 
 private slots:
     void init()
@@ -111,7 +108,8 @@ private slots:
         window.openFile(QDir(folder).filePath("a.png"));
         action("Picture Info")->trigger();
         action("Actual Size")->trigger();
-        const QString size = QLocale().formattedDataSize(QFileInfo(QDir(folder).filePath("a.png")).size());
+        const QString size
+                = QLocale().formattedDataSize(QFileInfo(QDir(folder).filePath("a.png")).size());
         QCOMPARE(exposeLine(window),
                  QStringLiteral("a.png   1 / 3   200 \u00d7 100   %1   100 %").arg(size));
         action("Zoom In")->trigger();
@@ -122,10 +120,12 @@ private slots:
 
         action("Last Image")->trigger();
         QTRY_COMPARE(shownName(window), QStringLiteral("c.png"));
-        QTRY_VERIFY2(exposeLine(window).startsWith(QStringLiteral("c.png   3 / 3   40 \u00d7 30   ")),
+        QTRY_VERIFY2(exposeLine(window).startsWith(
+                             QStringLiteral("c.png   3 / 3   40 \u00d7 30   ")),
                      qPrintable(exposeLine(window)));
         action("Previous Image")->trigger();
-        QTRY_VERIFY2(exposeLine(window).startsWith(QStringLiteral("b.png   2 / 3   200 \u00d7 100")),
+        QTRY_VERIFY2(exposeLine(window).startsWith(
+                             QStringLiteral("b.png   2 / 3   200 \u00d7 100")),
                      qPrintable(exposeLine(window)));
     }
 
@@ -185,10 +185,13 @@ private slots:
         icc.write(QColorSpace(QColorSpace::DisplayP3).iccProfile());
         icc.close();
         QVERIFY(runExiftool({QStringLiteral("-ICC_Profile<=") + iccFile, path}));
-        QVERIFY(runExiftool({QStringLiteral("-Make=Camerawright"), QStringLiteral("-Model=CW 5"),
+        QVERIFY(runExiftool({QStringLiteral("-Make=Camerawright"),
+                             QStringLiteral("-Model=CW 5"),
                              QStringLiteral("-LensModel=CW 24-70mm"),
-                             QStringLiteral("-ExposureTime=1/250"), QStringLiteral("-FNumber=2.8"),
-                             QStringLiteral("-ISO=400"), QStringLiteral("-FocalLength=35"),
+                             QStringLiteral("-ExposureTime=1/250"),
+                             QStringLiteral("-FNumber=2.8"),
+                             QStringLiteral("-ISO=400"),
+                             QStringLiteral("-FocalLength=35"),
                              QStringLiteral("-DateTimeOriginal=2024:05:01 10:20:30"),
                              QStringLiteral("-GPSLatitude=48.8584"),
                              QStringLiteral("-GPSLatitudeRef=N"),
@@ -196,7 +199,8 @@ private slots:
                              QStringLiteral("-GPSLongitudeRef=E"),
                              QStringLiteral("-XMP-dc:Title=Tower"),
                              QStringLiteral("-IPTC:Keywords=iron"),
-                             QStringLiteral("-IPTC:City=Paris"), path}));
+                             QStringLiteral("-IPTC:City=Paris"),
+                             path}));
         const QList<MetadataRow> rows = MetadataFields::read(path);
         QCOMPARE(valueOf(rows, "Camera make"), QStringLiteral("Camerawright"));
         QCOMPARE(valueOf(rows, "Camera model"), QStringLiteral("CW 5"));
@@ -227,11 +231,14 @@ private slots:
                              QStringLiteral("-GPSLatitude=33.8568"),
                              QStringLiteral("-GPSLatitudeRef=S"),
                              QStringLiteral("-GPSLongitude=151.2153"),
-                             QStringLiteral("-GPSLongitudeRef=W"), photo}));
+                             QStringLiteral("-GPSLongitudeRef=W"),
+                             photo}));
         QVERIFY(Fixtures::writePicture(bare, QSize(20, 10), "png"));
         QFile file(broken);
         QVERIFY(file.open(QIODevice::WriteOnly));
-        file.write(QByteArray("\xff\xd8\xff\xe1\x7f\xff" "Exif\0\0MM\0*garbage", 24));
+        file.write(QByteArray("\xff\xd8\xff\xe1\x7f\xff"
+                              "Exif\0\0MM\0*garbage",
+                              24));
         file.close();
 
         MainWindow window;

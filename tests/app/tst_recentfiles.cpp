@@ -1,8 +1,8 @@
 #include "testmain.h"
 
 #include "app/recentfiles.h"
-#include "commandharness.h"
 #include "base/settingskeys.h"
+#include "commandharness.h"
 #include "promptlog.h"
 #include "testfolder.h"
 
@@ -128,7 +128,8 @@ private slots:
         QCOMPARE(PromptLog::instance().count(Prompts::Warning), 1);
         QCOMPARE(PromptLog::instance().last().title, QStringLiteral("Error"));
         QCOMPARE(PromptLog::instance().last().text,
-                 QStringLiteral("<span style='font-weight: normal'>File could not be found: %1</span>")
+                 QStringLiteral(
+                         "<span style='font-weight: normal'>File could not be found: %1</span>")
                          .arg(gone));
         QCOMPARE(Keys::RecentFileList.read(), QStringList({canonical("kept.png")}));
         QCOMPARE(shownEntries(), QStringList({"&1. kept.png"}));
@@ -157,7 +158,8 @@ private slots:
         window.openFile(picture("Tom & Jerry.png"));
         window.openFile(picture("b&&w.png"));
         QCOMPARE(shownEntries(), QStringList({"&1. b&&&&w.png", "&2. Tom && Jerry.png"}));
-        QCOMPARE(RecentFiles::entryActions().at(1)->data().toString(), canonical("Tom & Jerry.png"));
+        QCOMPARE(RecentFiles::entryActions().at(1)->data().toString(),
+                 canonical("Tom & Jerry.png"));
         RecentFiles::entryActions().at(1)->trigger();
         QCOMPARE(shownName(window), QStringLiteral("Tom & Jerry.png"));
         QCOMPARE(window.windowTitle(), QStringLiteral("Tom & Jerry.png - Varnel"));
@@ -192,9 +194,9 @@ private slots:
         QTest::newRow("name") << 2 << "/p/a.jpg" << false << "&3. a.jpg";
         QTest::newRow("path") << 2 << "/p/a.jpg" << true
                               << QStringLiteral("&3. ") + QDir::toNativeSeparators("/p/a.jpg");
-        QTest::newRow("ampersand in the folder") << 0 << "/R&D/a.jpg" << true
-                                                 << QStringLiteral("&1. ")
-                                                            + QDir::toNativeSeparators("/R&&D/a.jpg");
+        QTest::newRow("ampersand in the folder")
+                << 0 << "/R&D/a.jpg" << true
+                << QStringLiteral("&1. ") + QDir::toNativeSeparators("/R&&D/a.jpg");
         QTest::newRow("twelfth") << 11 << "/p/z.gif" << false << "&12. z.gif";
     }
     void entryTexts()

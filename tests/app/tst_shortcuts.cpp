@@ -88,26 +88,37 @@ private slots:
                 {"F2 in the browser", browser, 2 + 32, QKeySequence(Qt::Key_F2), "Rename..."},
                 {"F full screen", image, 18, QKeySequence(Qt::Key_F), "Full Screen"},
                 {"F11 full screen", browser, 1, QKeySequence(Qt::Key_F11), "Full Screen"},
-                {"F in the slideshow", ViewId::Slideshow, 1, QKeySequence(Qt::Key_F),
+                {"F in the slideshow",
+                 ViewId::Slideshow,
+                 1,
+                 QKeySequence(Qt::Key_F),
                  "Full Screen"},
                 {"I", browser, 1, QKeySequence(Qt::Key_I), "Image View"},
                 {"Alt+Right", browser, 1, QKeySequence("Alt+Right"), "Image View"},
                 {"B", image, 18, QKeySequence(Qt::Key_B), "Browser View"},
                 {"Down", image, 18, QKeySequence(Qt::Key_Down), "Browser View"},
                 {"Alt+Down", image, 18, QKeySequence("Alt+Down"), "Browser View"},
-                {"Down in the browser moves the selection", browser, 18,
-                 QKeySequence(Qt::Key_Down), ""},
-                {"Return in the browser", browser, 18, QKeySequence(Qt::Key_Return),
+                {"Down in the browser moves the selection",
+                 browser,
+                 18,
+                 QKeySequence(Qt::Key_Down),
+                 ""},
+                {"Return in the browser",
+                 browser,
+                 18,
+                 QKeySequence(Qt::Key_Return),
                  "Open Selected Item"},
-                {"Enter in the browser", browser, 2 + 32, QKeySequence(Qt::Key_Enter),
+                {"Enter in the browser",
+                 browser,
+                 2 + 32,
+                 QKeySequence(Qt::Key_Enter),
                  "Open Selected Item"},
                 {"Return, nothing selected", browser, 1, QKeySequence(Qt::Key_Return), ""},
                 {"Return, two selected", browser, 4 + 16, QKeySequence(Qt::Key_Return), ""},
                 {"Return in the image view", image, 18, QKeySequence(Qt::Key_Return), "sync"},
                 {"Enter in the image view", image, 18, QKeySequence(Qt::Key_Enter), "sync"},
                 {"Return in the empty view", 0, 1, QKeySequence(Qt::Key_Return), ""},
-                {"Shift+Return", browser, 1, QKeySequence("Shift+Return"),
-                 "Sync To Current Image"},
+                {"Shift+Return", browser, 1, QKeySequence("Shift+Return"), "Sync To Current Image"},
                 {"Shift+Enter", browser, 1, QKeySequence("Shift+Enter"), "Sync To Current Image"},
                 {"Left", image, 18, QKeySequence(Qt::Key_Left), "Previous Image"},
                 {"Backspace", image, 18, QKeySequence(Qt::Key_Backspace), "Previous Image"},
@@ -116,10 +127,12 @@ private slots:
                 {"Space", image, 18, QKeySequence(Qt::Key_Space), "Next Image"},
                 {"Right in the slideshow", ViewId::Slideshow, 1, QKeySequence(Qt::Key_Right), ""},
                 {"[", image, 18, QKeySequence(Qt::Key_BracketLeft), "First Image"},
-                {"] in the browser", browser, 1, QKeySequence(Qt::Key_BracketRight),
-                 "Last Image"},
+                {"] in the browser", browser, 1, QKeySequence(Qt::Key_BracketRight), "Last Image"},
                 {"S", image, 18, QKeySequence(Qt::Key_S), "Slideshow"},
-                {"Shift+S in the slideshow", ViewId::Slideshow, 1, QKeySequence("Shift+S"),
+                {"Shift+S in the slideshow",
+                 ViewId::Slideshow,
+                 1,
+                 QKeySequence("Shift+S"),
                  "Slideshow"},
                 {"F5", image, 18, QKeySequence(Qt::Key_F5), "&Refresh"},
                 {"F5 in the browser", browser, 1, QKeySequence(Qt::Key_F5), "&Refresh"},
@@ -151,8 +164,8 @@ private slots:
                 {"Shift+F10", browser, 1, QKeySequence("Shift+F10"), "context menu"},
         };
         for (const Row &row : rows)
-            QTest::newRow(row.name) << row.view << row.state << row.key
-                                    << QString::fromLatin1(row.fires);
+            QTest::newRow(row.name)
+                    << row.view << row.state << row.key << QString::fromLatin1(row.fires);
     }
     void keys()
     {
@@ -243,8 +256,12 @@ private slots:
             if (entry.kind == Prompts::Menu)
                 menus << entry.title;
         }
-        QCOMPARE(menus, QStringList({"imageContextMenu", "imageContextMenu", "imageContextMenu",
-                                     "browserContextMenu", "browserContextMenu"}));
+        QCOMPARE(menus,
+                 QStringList({"imageContextMenu",
+                              "imageContextMenu",
+                              "imageContextMenu",
+                              "browserContextMenu",
+                              "browserContextMenu"}));
     }
 
     // The context-menu key as the X11 platform delivers it: a context-menu
@@ -257,8 +274,10 @@ private slots:
         QTest::addColumn<int>("view");
         QTest::addColumn<QString>("focus");
         QTest::addColumn<QString>("menu");
-        QTest::newRow("image view") << int(ViewId::Image) << "view" << "imageContextMenu";
-        QTest::newRow("browser") << int(ViewId::Browser) << "view" << "browserContextMenu";
+        QTest::newRow("image view") << int(ViewId::Image) << "view"
+                                    << "imageContextMenu";
+        QTest::newRow("browser") << int(ViewId::Browser) << "view"
+                                 << "browserContextMenu";
         QTest::newRow("tool bar, image view") << int(ViewId::Image) << "tool bar"
                                               << "imageContextMenu";
         QTest::newRow("tool bar, browser") << int(ViewId::Browser) << "tool bar"
@@ -302,7 +321,7 @@ private slots:
         if (!keySent)
             sendKey();
         QCOMPARE(closeOtherPopup(), QString());
-        QCOMPARE(menusRun(), QStringList{menu});
+        QCOMPARE(menusRun(), QStringList {menu});
     }
 
     // F10 opens the first menu of the menu bar, in either view; in full

@@ -1,28 +1,28 @@
 #include "testmain.h"
 
-#include "commandharness.h"
-#include "promptlog.h"
 #include "base/prompts.h"
 #include "base/translations.h"
+#include "commandharness.h"
 #include "fileops/recyclebin.h"
 #include "help/helpbrowser.h"
 #include "help/helptext.h"
 #include "imageview/toolids.h"
+#include "promptlog.h"
 
+#include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFile>
-#include <QComboBox>
 #include <QFileDialog>
 #include <QGroupBox>
-#include <QListWidget>
-#include <QTabWidget>
 #include <QLabel>
+#include <QListWidget>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QProcess>
 #include <QPushButton>
 #include <QRegularExpression>
 #include <QSet>
+#include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QToolBar>
@@ -117,7 +117,8 @@ const char localeChildOption[] = "--locale-child";
 int localeChild(int, char *[])
 {
     const QString language = Translations::install();
-    std::printf("language=%s|%s|%s|%s\n", qPrintable(language),
+    std::printf("language=%s|%s|%s|%s\n",
+                qPrintable(language),
                 qPrintable(QCoreApplication::translate("MainActions", "&File")),
                 qPrintable(QCoreApplication::translate("QPlatformTheme", "&Yes")),
                 qPrintable(HelpBrowser::startPage().toString()));
@@ -164,7 +165,6 @@ void collectMenu(QMenu *menu, const QString &path, QList<QPair<QString, QString>
             collectMenu(entry->menu(), path + QLatin1String(" > ") + entry->text(), out);
     }
 }
-
 
 // Every text a dialog shows: its title, labels, buttons, choices, tabs and
 // actions (a tool bar's), each once.
@@ -255,9 +255,13 @@ private slots:
         lupdate.setProcessChannelMode(QProcess::MergedChannels);
         lupdate.setWorkingDirectory(QStringLiteral(VARNEL_SOURCE_DIR));
         lupdate.start(QStringLiteral(VARNEL_LUPDATE),
-                      {QStringLiteral("-silent"), QStringLiteral("-locations"),
-                       QStringLiteral("none"), QStringLiteral("-no-obsolete"),
-                       QStringLiteral(VARNEL_SOURCE_DIR "/src"), QStringLiteral("-ts"), updated});
+                      {QStringLiteral("-silent"),
+                       QStringLiteral("-locations"),
+                       QStringLiteral("none"),
+                       QStringLiteral("-no-obsolete"),
+                       QStringLiteral(VARNEL_SOURCE_DIR "/src"),
+                       QStringLiteral("-ts"),
+                       updated});
         QVERIFY2(lupdate.waitForFinished(60000), qPrintable(lupdate.errorString()));
         QVERIFY2(lupdate.exitCode() == 0, lupdate.readAll().constData());
 
@@ -302,8 +306,10 @@ private slots:
             if (s.startsWith(QLatin1String("<span")) != t.startsWith(QLatin1String("<span"))
                 || s.endsWith(QLatin1String("</span>")) != t.endsWith(QLatin1String("</span>")))
                 faults << QStringLiteral("rich text differs: ") + describe(m);
-            for (const QLatin1String end : {QLatin1String("\n"), QLatin1String(" "),
-                                            QLatin1String("..."), QLatin1String(":")}) {
+            for (const QLatin1String end : {QLatin1String("\n"),
+                                            QLatin1String(" "),
+                                            QLatin1String("..."),
+                                            QLatin1String(":")}) {
                 if (s.endsWith(end) != t.endsWith(end))
                     faults << QStringLiteral("ends differently: ") + describe(m);
             }
@@ -319,12 +325,26 @@ private slots:
         QTest::addColumn<QString>("language");
         QTest::addColumn<QString>("file");
         QTest::addColumn<QString>("yes");
-        QTest::newRow("German, Germany") << "de_DE" << "de" << "&Datei" << "&Ja";
-        QTest::newRow("German, Austria: the German catalogue") << "de_AT" << "de" << "&Datei"
+        QTest::newRow("German, Germany") << "de_DE"
+                                         << "de"
+                                         << "&Datei"
+                                         << "&Ja";
+        QTest::newRow("German, Austria: the German catalogue") << "de_AT"
+                                                               << "de"
+                                                               << "&Datei"
                                                                << "&Ja";
-        QTest::newRow("English: no catalogue") << "en_US" << "" << "&File" << "&Yes";
-        QTest::newRow("French: none to be had") << "fr_FR" << "" << "&File" << "&Yes";
-        QTest::newRow("C") << "C" << "" << "&File" << "&Yes";
+        QTest::newRow("English: no catalogue") << "en_US"
+                                               << ""
+                                               << "&File"
+                                               << "&Yes";
+        QTest::newRow("French: none to be had") << "fr_FR"
+                                                << ""
+                                                << "&File"
+                                                << "&Yes";
+        QTest::newRow("C") << "C"
+                           << ""
+                           << "&File"
+                           << "&Yes";
     }
     void installFollowsTheLocale()
     {
@@ -388,16 +408,17 @@ private slots:
             titles << top->text();
             collectMenu(top->menu(), top->text(), entries);
         }
-        QCOMPARE(titles, QStringList({"&Datei", "&Bearbeiten", "&Ansicht", "B&ild", "&Werkzeuge",
-                                      "&Hilfe"}));
+        QCOMPARE(titles,
+                 QStringList(
+                         {"&Datei", "&Bearbeiten", "&Ansicht", "B&ild", "&Werkzeuge", "&Hilfe"}));
         for (int kind : {ActionFactory::imageMenuKind, ActionFactory::browserMenuKind})
             collectMenu(ActionFactory::contextMenu(kind), QStringLiteral("context menu"), entries);
         for (QAction *button : window.findChild<QToolBar *>()->actions()) {
             if (!button->isSeparator())
                 entries.append({QStringLiteral("tool bar"), button->text()});
         }
-        entries.append({QStringLiteral("tool bar title"),
-                        window.findChild<QToolBar *>()->windowTitle()});
+        entries.append(
+                {QStringLiteral("tool bar title"), window.findChild<QToolBar *>()->windowTitle()});
 
         const QSet<QString> german = germanTexts();
         QStringList english;
@@ -419,10 +440,14 @@ private slots:
         QTest::addColumn<int>("tool");
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("before");
-        QTest::newRow("crop") << ToolId::Crop << "Zuschneidewerkzeug" << "Zoomwerkzeug";
-        QTest::newRow("move") << ToolId::Move << "Verschiebewerkzeug" << "Zoomwerkzeug";
-        QTest::newRow("zoom") << ToolId::Zoom << "Zoomwerkzeug" << "Drehwerkzeug";
-        QTest::newRow("rotate") << ToolId::Rotate << "Drehwerkzeug" << "Zoomwerkzeug";
+        QTest::newRow("crop") << ToolId::Crop << "Zuschneidewerkzeug"
+                              << "Zoomwerkzeug";
+        QTest::newRow("move") << ToolId::Move << "Verschiebewerkzeug"
+                              << "Zoomwerkzeug";
+        QTest::newRow("zoom") << ToolId::Zoom << "Zoomwerkzeug"
+                              << "Drehwerkzeug";
+        QTest::newRow("rotate") << ToolId::Rotate << "Drehwerkzeug"
+                                << "Zoomwerkzeug";
     }
     void toolCheckedInGerman()
     {
@@ -460,8 +485,9 @@ private slots:
         });
         QVERIFY(!RecycleBin::confirm({QStringLiteral("/nowhere/Bild.png")}));
         QCOMPARE(title, QStringLiteral("Löschen"));
-        QCOMPARE(text, QStringLiteral("<span style='font-weight: normal'>„Bild.png“ in den "
-                                      "Papierkorb verschieben?</span>"));
+        QCOMPARE(text,
+                 QStringLiteral("<span style='font-weight: normal'>„Bild.png“ in den "
+                                "Papierkorb verschieben?</span>"));
         QCOMPARE(buttons, QStringList({"&Ja", "&Nein"}));
     }
 
@@ -492,11 +518,17 @@ private slots:
                                             " *.pef *.srw");
         QCOMPARE(filters,
                  QStringList({"Alle Bilddateien (*.jpg *.jpeg *.png *.tiff *.tif *.bmp *.gif *.webp"
-                              " *.avif *.heic *.heif *.jxl " + raws + ")",
-                              "JPEG-Bild (*.jpg *.jpeg)", "PNG-Bild (*.png)",
-                              "TIFF-Bild (*.tiff *.tif)", "Windows-Bitmap (*.bmp)",
-                              "GIF-Bild (*.gif)", "WebP-Bild (*.webp)", "AVIF-Bild (*.avif)",
-                              "HEIF-Bild (*.heic *.heif)", "JPEG-XL-Bild (*.jxl)",
+                              " *.avif *.heic *.heif *.jxl "
+                                      + raws + ")",
+                              "JPEG-Bild (*.jpg *.jpeg)",
+                              "PNG-Bild (*.png)",
+                              "TIFF-Bild (*.tiff *.tif)",
+                              "Windows-Bitmap (*.bmp)",
+                              "GIF-Bild (*.gif)",
+                              "WebP-Bild (*.webp)",
+                              "AVIF-Bild (*.avif)",
+                              "HEIF-Bild (*.heic *.heif)",
+                              "JPEG-XL-Bild (*.jxl)",
                               "Kamera-Rohdaten (" + raws + ")"}));
         QCOMPARE(buttons, QStringList({"&Öffnen", "Abbrechen"}));
     }
@@ -534,13 +566,20 @@ private slots:
         QTest::addColumn<QString>("english");
         QTest::addColumn<QString>("german");
         QTest::addColumn<QString>("title");
-        QTest::newRow("Preferences") << "Preferences..." << "Einstellungen..."
+        QTest::newRow("Preferences") << "Preferences..."
+                                     << "Einstellungen..."
                                      << "Einstellungen";
-        QTest::newRow("Save Options") << "Save &As..." << "Speichern &unter..."
+        QTest::newRow("Save Options") << "Save &As..."
+                                      << "Speichern &unter..."
                                       << "Speicheroptionen";
-        QTest::newRow("Rename") << "Rename..." << "Umbenennen..." << "Umbenennen";
-        QTest::newRow("Print") << "&Print..." << "&Drucken..." << "Bild drucken";
-        QTest::newRow("Print Preview") << "Print Preview..." << "Druckvorschau..."
+        QTest::newRow("Rename") << "Rename..."
+                                << "Umbenennen..."
+                                << "Umbenennen";
+        QTest::newRow("Print") << "&Print..."
+                               << "&Drucken..."
+                               << "Bild drucken";
+        QTest::newRow("Print Preview") << "Print Preview..."
+                                       << "Druckvorschau..."
                                        << "Druckvorschau";
     }
     void dialogsInGerman()
@@ -559,9 +598,10 @@ private slots:
         const QSet<QString> after = dialogTexts(picture, german, &germanTitle);
         QCOMPARE(germanTitle, title);
         // Words and names that German shares.
-        static const QSet<QString> same {"OK", "&OK", "Format:", "Zoom", "Problem", "JPEG", "PNG",
-                                         "TIFF", "BMP", "WebP", "Status:", "Name:", "Name",
-                                         "Varnel", "A4", "Letter", "PDF", "Info", "%", "&Name:"};
+        static const QSet<QString> same {"OK",      "&OK",   "Format:", "Zoom",   "Problem",
+                                         "JPEG",    "PNG",   "TIFF",    "BMP",    "WebP",
+                                         "Status:", "Name:", "Name",    "Varnel", "A4",
+                                         "Letter",  "PDF",   "Info",    "%",      "&Name:"};
         QStringList untranslated;
         for (const QString &text : after) {
             const bool hasWord = text.contains(QRegularExpression(QStringLiteral("[A-Za-z]{2}")));
@@ -576,10 +616,14 @@ private slots:
     {
         QTest::addColumn<QString>("locale");
         QTest::addColumn<QString>("page");
-        QTest::newRow("German") << "de_DE" << "qrc:///help/winhelp_de.html";
-        QTest::newRow("German, Switzerland") << "de_CH" << "qrc:///help/winhelp_de.html";
-        QTest::newRow("English") << "en_GB" << "qrc:///help/winhelp.html";
-        QTest::newRow("Italian: English page") << "it_IT" << "qrc:///help/winhelp.html";
+        QTest::newRow("German") << "de_DE"
+                                << "qrc:///help/winhelp_de.html";
+        QTest::newRow("German, Switzerland") << "de_CH"
+                                             << "qrc:///help/winhelp_de.html";
+        QTest::newRow("English") << "en_GB"
+                                 << "qrc:///help/winhelp.html";
+        QTest::newRow("Italian: English page") << "it_IT"
+                                               << "qrc:///help/winhelp.html";
     }
     void helpPageInTheUsersLanguage()
     {

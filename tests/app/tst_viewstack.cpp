@@ -3,13 +3,13 @@
 #include "app/mainactions.h"
 #include "app/mainwindow.h"
 #include "app/viewstack.h"
+#include "base/settingskeys.h"
 #include "browser/basescene.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
 #include "browser/thumbscene.h"
 #include "fixtures.h"
 #include "imageview/picscene.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QGraphicsRectItem>
@@ -21,9 +21,11 @@ namespace {
 class RecordingScene : public BaseScene
 {
 public:
-    RecordingScene() : BaseScene(nullptr) {}
-    void selectedFiles(QStringList &) override {}
-    void setViewCursor(int) override {}
+    RecordingScene()
+        : BaseScene(nullptr)
+    { }
+    void selectedFiles(QStringList &) override { }
+    void setViewCursor(int) override { }
     void attachView(BaseView *view) override { attached = view; }
     BaseView *attached = nullptr;
 };
@@ -31,7 +33,9 @@ public:
 class RecordingView : public BaseView
 {
 public:
-    RecordingView(BaseScene *scene) : BaseView(scene, nullptr) {}
+    RecordingView(BaseScene *scene)
+        : BaseView(scene, nullptr)
+    { }
     void setShown(bool shown) override { calls << (shown ? "shown" : "hidden"); }
     QStringList calls;
 };
@@ -39,8 +43,8 @@ public:
 class CountingCommand : public QUndoCommand
 {
 public:
-    void redo() override {}
-    void undo() override {}
+    void redo() override { }
+    void undo() override { }
 };
 
 QGraphicsRectItem *cell(QGraphicsScene *scene, const QString &folderName)
@@ -192,7 +196,8 @@ private slots:
         window.setView(8);
         FolderList *browserListing = window.browserScene()->listing();
         QCOMPARE(browserListing, imageListing);
-        QCOMPARE(window.windowTitle(), QStringLiteral("%1 - Varnel").arg(QDir(dir.path()).dirName()));
+        QCOMPARE(window.windowTitle(),
+                 QStringLiteral("%1 - Varnel").arg(QDir(dir.path()).dirName()));
         imageListing->release();
         browserListing->release();
     }

@@ -1,10 +1,10 @@
 #include "testmain.h"
 
+#include "base/settingskeys.h"
 #include "commandharness.h"
 #include "imageview/picview.h"
 #include "imageview/toolids.h"
 #include "input.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 
@@ -32,10 +32,7 @@ class TestXShortcuts : public QObject
     }
 
 private slots:
-    void initTestCase()
-    {
-        QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb"));
-    }
+    void initTestCase() { QCOMPARE(QGuiApplication::platformName(), QStringLiteral("xcb")); }
     void init() { TestHome::reset(); }
 
     void keyTable()
@@ -105,8 +102,8 @@ private slots:
         QTest::newRow("F11") << image << QKeySequence(Qt::Key_F11) << "Full Screen";
         QTest::newRow("context-menu key") << image << QKeySequence(Qt::Key_Menu) << "context menu";
         QTest::newRow("Shift+F10") << image << QKeySequence("Shift+F10") << "context menu";
-        QTest::newRow("F5 in the browser") << int(ViewId::Browser) << QKeySequence(Qt::Key_F5)
-                                           << "&Refresh";
+        QTest::newRow("F5 in the browser")
+                << int(ViewId::Browser) << QKeySequence(Qt::Key_F5) << "&Refresh";
         QTest::newRow("F1") << image << QKeySequence(Qt::Key_F1) << "Varnel Help";
     }
     void addedKeys()

@@ -15,7 +15,15 @@ struct Counted
     void release() { ++releases; }
 };
 
-enum class Use { ScopeEnds, Take, MoveConstruct, MoveAssignOverHeld, SelfMove, ResetToOther, Empty };
+enum class Use {
+    ScopeEnds,
+    Take,
+    MoveConstruct,
+    MoveAssignOverHeld,
+    SelfMove,
+    ResetToOther,
+    Empty
+};
 } // namespace
 
 Q_DECLARE_METATYPE(Use)

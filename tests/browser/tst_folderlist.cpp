@@ -1,11 +1,11 @@
 #include "testmain.h"
 
 #include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "fixtures.h"
 #include "imageview/picstate.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "store/picstore.h"
 #include "testfolder.h"
@@ -14,7 +14,8 @@
 #include <QSqlQuery>
 
 namespace {
-const QStringList pictureFilters = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
+const QStringList pictureFilters
+        = {"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif"};
 
 // Names of a listing's entries in order.
 QStringList names(const FolderList *listing)
@@ -40,8 +41,14 @@ void touch(const QString &path, const QDateTime &when)
 struct Held
 {
     FolderList *listing;
-    explicit Held(FolderList *l) : listing(l) {}
-    ~Held() { if (listing) listing->release(); }
+    explicit Held(FolderList *l)
+        : listing(l)
+    { }
+    ~Held()
+    {
+        if (listing)
+            listing->release();
+    }
     FolderList *operator->() const { return listing; }
 };
 // The entries a listing made on the GUI thread has, in its order.
@@ -64,7 +71,9 @@ class TestFolderList : public QObject
     TestFolder root;
     QString example; // a.jpg, B.png, e.gif and the sub-folder x
 
-    QString makeFolder(const QString &name, const QStringList &files, const QStringList &folders = {})
+    QString makeFolder(const QString &name,
+                       const QStringList &files,
+                       const QStringList &folders = {})
     {
         const QString folder = root.filePath(name);
         QDir().mkpath(folder);
@@ -93,15 +102,15 @@ private slots:
         QTest::addColumn<QStringList>("expected");
         QTest::addColumn<int>("firstPicture");
         QTest::newRow("default: by name, folders first")
-                << -1 << -1 << QStringList{"..", "x", "a.jpg", "B.png", "e.gif"} << 2;
+                << -1 << -1 << QStringList {"..", "x", "a.jpg", "B.png", "e.gif"} << 2;
         QTest::newRow("24: by name reversed")
-                << 24 << -1 << QStringList{"..", "x", "e.gif", "B.png", "a.jpg"} << 2;
+                << 24 << -1 << QStringList {"..", "x", "e.gif", "B.png", "a.jpg"} << 2;
         QTest::newRow("1: by date, oldest first")
-                << 1 << -1 << QStringList{"..", "x", "e.gif", "a.jpg", "B.png"} << 2;
+                << 1 << -1 << QStringList {"..", "x", "e.gif", "a.jpg", "B.png"} << 2;
         QTest::newRow("9: by date, newest first")
-                << 9 << -1 << QStringList{"..", "x", "B.png", "a.jpg", "e.gif"} << 2;
+                << 9 << -1 << QStringList {"..", "x", "B.png", "a.jpg", "e.gif"} << 2;
         QTest::newRow("FolderDisplay 0: pictures only")
-                << -1 << 0 << QStringList{"a.jpg", "B.png", "e.gif"} << 0;
+                << -1 << 0 << QStringList {"a.jpg", "B.png", "e.gif"} << 0;
     }
     void order()
     {
@@ -230,7 +239,9 @@ private slots:
         listing->find("B.png")->release();
         QCOMPARE(listing->current, 3);
         QVERIFY(QFile::rename(QDir(folder).filePath("a.jpg"), QDir(folder).filePath("f.jpg")));
-        listing->renameEntry(QDir(folder).filePath("a.jpg"), QDir(folder).filePath("f.jpg"), nullptr);
+        listing->renameEntry(QDir(folder).filePath("a.jpg"),
+                             QDir(folder).filePath("f.jpg"),
+                             nullptr);
         QCOMPARE(names(listing.listing), QStringList({"..", "x", "B.png", "e.gif", "f.jpg"}));
         QCOMPARE(listing->current, 2);
         QCOMPARE(listing->nameIndex.value("f.jpg"), 4);
@@ -498,7 +509,8 @@ private slots:
         Keys::DatabasePath.write(root.filePath("no/such/folder/varnel.db"));
         QVERIFY(!FolderList::acquire(example));
         QCOMPARE(PromptLog::instance().count(Prompts::Critical), 1);
-        QVERIFY(PromptLog::instance().last().text.startsWith("Database could not be opened - error:\n"));
+        QVERIFY(PromptLog::instance().last().text.startsWith(
+                "Database could not be opened - error:\n"));
     }
 
     // One folder has one listing and one store row however it is spelled: a
@@ -509,15 +521,24 @@ private slots:
     {
         QTest::addColumn<QString>("cwd");      // relative to the test root
         QTest::addColumn<QString>("spelling"); // %1 is the test root
-        QTest::newRow("absolute") << "" << "%1/example";
-        QTest::newRow("relative") << "" << "example";
-        QTest::newRow("dot slash") << "" << "./example";
-        QTest::newRow("trailing separator") << "" << "example/";
-        QTest::newRow("up and back") << "example/x" << "../../example";
-        QTest::newRow("doubled separators") << "" << "%1//example//";
-        QTest::newRow("the current folder") << "example" << ".";
-        QTest::newRow("through a link") << "" << "exampleLink";
-        QTest::newRow("inside a link") << "exampleLink" << ".";
+        QTest::newRow("absolute") << ""
+                                  << "%1/example";
+        QTest::newRow("relative") << ""
+                                  << "example";
+        QTest::newRow("dot slash") << ""
+                                   << "./example";
+        QTest::newRow("trailing separator") << ""
+                                            << "example/";
+        QTest::newRow("up and back") << "example/x"
+                                     << "../../example";
+        QTest::newRow("doubled separators") << ""
+                                            << "%1//example//";
+        QTest::newRow("the current folder") << "example"
+                                            << ".";
+        QTest::newRow("through a link") << ""
+                                        << "exampleLink";
+        QTest::newRow("inside a link") << "exampleLink"
+                                       << ".";
     }
     void oneFolderOneSpelling()
     {

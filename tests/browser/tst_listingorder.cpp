@@ -1,8 +1,8 @@
 #include "testmain.h"
 
+#include "base/settingskeys.h"
 #include "browser/listingorder.h"
 #include "decode/exiftaken.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "testhome.h"
 
@@ -115,16 +115,24 @@ private slots:
         QTest::addColumn<QString>("a");
         QTest::addColumn<QString>("b");
         QTest::addColumn<int>("sign");
-        QTest::newRow("2 before 10") << "img2.jpg" << "img10.jpg" << -1;
-        QTest::newRow("10 after 9") << "img10.jpg" << "img9.jpg" << 1;
-        QTest::newRow("case ignored first") << "B1.jpg" << "a2.jpg" << 1;
-        QTest::newRow("runs further on") << "x1-y2.jpg" << "x1-y10.jpg" << -1;
-        QTest::newRow("leading zeros: same value") << "007.jpg" << "8.jpg" << -1;
-        QTest::newRow("numbers longer than 64 bits")
-                << "a99999999999999999999.jpg" << "a100000000000000000000.jpg" << -1;
-        QTest::newRow("digits before letters") << "a1.jpg" << "ab.jpg" << -1;
-        QTest::newRow("prefix first") << "img" << "img1" << -1;
-        QTest::newRow("the same") << "a1.jpg" << "a1.jpg" << 0;
+        QTest::newRow("2 before 10") << "img2.jpg"
+                                     << "img10.jpg" << -1;
+        QTest::newRow("10 after 9") << "img10.jpg"
+                                    << "img9.jpg" << 1;
+        QTest::newRow("case ignored first") << "B1.jpg"
+                                            << "a2.jpg" << 1;
+        QTest::newRow("runs further on") << "x1-y2.jpg"
+                                         << "x1-y10.jpg" << -1;
+        QTest::newRow("leading zeros: same value") << "007.jpg"
+                                                   << "8.jpg" << -1;
+        QTest::newRow("numbers longer than 64 bits") << "a99999999999999999999.jpg"
+                                                     << "a100000000000000000000.jpg" << -1;
+        QTest::newRow("digits before letters") << "a1.jpg"
+                                               << "ab.jpg" << -1;
+        QTest::newRow("prefix first") << "img"
+                                      << "img1" << -1;
+        QTest::newRow("the same") << "a1.jpg"
+                                  << "a1.jpg" << 0;
     }
     void naturalCompare()
     {
@@ -198,8 +206,9 @@ private slots:
         QTest::newRow("type") << int(ListingOrder::Type)
                               << QStringList({"sub", "A2.jpg", "c3.JPG", "a10.png", "b1.tif"});
         // a10 and c3 have no date taken: their files' dates count.
-        QTest::newRow("date taken") << int(ListingOrder::Taken)
-                                    << QStringList({"sub", "c3.JPG", "b1.tif", "a10.png", "A2.jpg"});
+        QTest::newRow("date taken")
+                << int(ListingOrder::Taken)
+                << QStringList({"sub", "c3.JPG", "b1.tif", "a10.png", "A2.jpg"});
     }
     void orders()
     {
@@ -211,19 +220,26 @@ private slots:
         QVERIFY(QDir().mkpath(folder + "/sub"));
         const QDateTime y2020(QDate(2020, 1, 1), QTime(12, 0));
         QVERIFY(writeFile(folder + "/A2.jpg", jpegTaken("2015:05:05 05:05:05", 30000), y2020));
-        QVERIFY(writeFile(folder + "/a10.png", QByteArray(20000, 'p'),
+        QVERIFY(writeFile(folder + "/a10.png",
+                          QByteArray(20000, 'p'),
                           QDateTime(QDate(2010, 1, 1), QTime(12, 0))));
-        QVERIFY(writeFile(folder + "/b1.tif", exifBlock("2005:05:05 05:05:05") + QByteArray(9000, 0),
+        QVERIFY(writeFile(folder + "/b1.tif",
+                          exifBlock("2005:05:05 05:05:05") + QByteArray(9000, 0),
                           y2020));
-        QVERIFY(writeFile(folder + "/c3.JPG", jpegTaken(""), QDateTime(QDate(1990, 1, 1), QTime(12, 0))));
+        QVERIFY(writeFile(folder + "/c3.JPG",
+                          jpegTaken(""),
+                          QDateTime(QDate(1990, 1, 1), QTime(12, 0))));
 
-        QFileInfoList list = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
-                                                        QDir::Unsorted);
+        QFileInfoList list
+                = QDir(folder).entryInfoList(QDir::Files | QDir::Dirs | QDir::NoDotAndDotDot,
+                                             QDir::Unsorted);
         ListingOrder::sort(list, kind << ListingOrder::kindShift, true);
         QCOMPARE(names(list), expected);
 
         std::reverse(expected.begin() + 1, expected.end());
-        ListingOrder::sort(list, (kind << ListingOrder::kindShift) | ListingOrder::reversedBit, true);
+        ListingOrder::sort(list,
+                           (kind << ListingOrder::kindShift) | ListingOrder::reversedBit,
+                           true);
         QCOMPARE(names(list), expected);
     }
 
@@ -233,7 +249,8 @@ private slots:
         const QString folder = dir.filePath("random");
         QVERIFY(QDir().mkpath(folder));
         for (int i = 0; i < 40; ++i)
-            QVERIFY(writeFile(QStringLiteral("%1/%2.png").arg(folder).arg(i), "x",
+            QVERIFY(writeFile(QStringLiteral("%1/%2.png").arg(folder).arg(i),
+                              "x",
                               QDateTime(QDate(2020, 1, 1), QTime(12, 0))));
         const int order = ListingOrder::Random << ListingOrder::kindShift;
         const auto shuffled = [&] {
@@ -271,8 +288,8 @@ private slots:
         };
         QList<QFuture<QStringList>> runs;
         for (int i = 0; i < 8; ++i)
-            runs << QtConcurrent::run(sorted, i % 2 ? int(ListingOrder::Taken)
-                                                    : int(ListingOrder::Random));
+            runs << QtConcurrent::run(sorted,
+                                      i % 2 ? int(ListingOrder::Taken) : int(ListingOrder::Random));
         for (int i = 0; i < runs.size(); ++i)
             QCOMPARE(runs[i].result(), runs[i % 2].result());
         QStringList oldestFirst;

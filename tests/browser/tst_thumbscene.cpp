@@ -1,8 +1,9 @@
 #include "testmain.h"
 
-#include "base/appglobals.h"
 #include "app/mainwindow.h"
 #include "app/viewstack.h"
+#include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
@@ -12,7 +13,6 @@
 #include "imageview/picstate.h"
 #include "imageview/toolids.h"
 #include "input.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 
 #include <QScrollBar>
@@ -253,8 +253,8 @@ class TestThumbScene : public QObject
         if (!QFile::copy(source, first))
             return QString();
         for (int i = 1; i < count; ++i) {
-            const QByteArray to = QFile::encodeName(
-                    QDir(folder).filePath(QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
+            const QByteArray to = QFile::encodeName(QDir(folder).filePath(
+                    QStringLiteral("p%1.jpg").arg(i, 4, 10, QLatin1Char('0'))));
             if (::link(QFile::encodeName(first).constData(), to.constData()) != 0)
                 return QString();
         }
@@ -696,7 +696,8 @@ private slots:
         QVERIFY(browser.show(folder));
         QKeyEvent end(QEvent::KeyPress, Qt::Key_End, Qt::NoModifier);
         QCoreApplication::sendEvent(&browser.scene, &end);
-        const QRectF shown = browser.view.mapToScene(browser.view.viewport()->rect()).boundingRect();
+        const QRectF shown
+                = browser.view.mapToScene(browser.view.viewport()->rect()).boundingRect();
         QList<int> inView;
         for (int i = 0; i < browser.scene.thumbnails().size(); ++i) {
             if (shown.intersects(browser.scene.thumbnails().at(i)->sceneBoundingRect()))
@@ -759,7 +760,8 @@ private slots:
         const QList<int> shown = cellsInView(*scene, *view);
         QVERIFY(shown.contains(2999));
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(),
-                                  qPrintable(unfilled(*scene, shown).join(' ')), 30000);
+                                  qPrintable(unfilled(*scene, shown).join(' ')),
+                                  30000);
         QTRY_VERIFY_WITH_TIMEOUT(paints.count > 0, 5000);
         QVERIFY2(scene->loadWatcher().isRunning(), "the run ended before the cells were filled");
     }
@@ -820,7 +822,8 @@ private slots:
         const QList<int> bottom = cellsInView(browser.scene, browser.view);
         QVERIFY(bottom.contains(999));
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, bottom).isEmpty(),
-                                  qPrintable(unfilled(browser.scene, bottom).join(' ')), 30000);
+                                  qPrintable(unfilled(browser.scene, bottom).join(' ')),
+                                  30000);
         QVERIFY(Thumb::keptPictureBytes() <= budget);
         QStringList dropped;
         for (int i : top) {
@@ -831,7 +834,8 @@ private slots:
         QVERIFY(garble(dropped));
         QTest::keyClick(browser.view.viewport(), Qt::Key_Home);
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, top).isEmpty(),
-                                  qPrintable(unfilled(browser.scene, top).join(' ')), 30000);
+                                  qPrintable(unfilled(browser.scene, top).join(' ')),
+                                  30000);
         for (int i : top)
             QCOMPARE(browser.scene.thumbnails().at(i)->thumbImage()->size(), QSize(120, 90));
         QVERIFY(Thumb::keptPictureBytes() <= budget);
@@ -879,7 +883,8 @@ private slots:
         QCOMPARE(browser.scene.runCount(), runs + 1);
         const QList<int> shown = cellsInView(browser.scene, browser.view);
         QTRY_VERIFY2_WITH_TIMEOUT(unfilled(browser.scene, shown).isEmpty(),
-                                  qPrintable(unfilled(browser.scene, shown).join(' ')), 30000);
+                                  qPrintable(unfilled(browser.scene, shown).join(' ')),
+                                  30000);
     }
 
     // A folder whose listing takes longer than a short moment is listed in
@@ -1399,7 +1404,8 @@ private slots:
     // its entry.
     void entriesReachedThroughALinkAreFound()
     {
-        const QString folder = makeFolder("linked", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {}, true, true);
+        const QString folder
+                = makeFolder("linked", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}, {}, true, true);
         const QString link = root.filePath("linkToLinked");
         QVERIFY(QFile::link(folder, link));
         MainWindow window;

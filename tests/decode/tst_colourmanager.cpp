@@ -72,7 +72,10 @@ QString patchDifference(const QImage &got, const QImage &expected, int count)
 {
     if (got.size() != expected.size())
         return QStringLiteral("sizes %1x%2 and %3x%4")
-                .arg(got.width()).arg(got.height()).arg(expected.width()).arg(expected.height());
+                .arg(got.width())
+                .arg(got.height())
+                .arg(expected.width())
+                .arg(expected.height());
     for (int i = 0; i < count; ++i) {
         const QPoint at = Fixtures::patchCentre(i);
         const QColor a = got.pixelColor(at);
@@ -91,8 +94,9 @@ int largestDifference(const QImage &a, const QImage &b, int count)
     for (int i = 0; i < count; ++i) {
         const QColor x = a.pixelColor(Fixtures::patchCentre(i));
         const QColor y = b.pixelColor(Fixtures::patchCentre(i));
-        most = qMax(most, qMax(qAbs(x.red() - y.red()),
-                               qMax(qAbs(x.green() - y.green()), qAbs(x.blue() - y.blue()))));
+        most = qMax(most,
+                    qMax(qAbs(x.red() - y.red()),
+                         qMax(qAbs(x.green() - y.green()), qAbs(x.blue() - y.blue()))));
     }
     return most;
 }
@@ -133,7 +137,10 @@ QImage exactly(const QImage &raw, const QByteArray &icc)
 {
     cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = source ? cmsCreateTransform(source, TYPE_RGB_FLT, srgb, TYPE_RGB_FLT,
+    cmsHTRANSFORM transform = source ? cmsCreateTransform(source,
+                                                          TYPE_RGB_FLT,
+                                                          srgb,
+                                                          TYPE_RGB_FLT,
                                                           INTENT_PERCEPTUAL,
                                                           cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE)
                                      : nullptr;
@@ -155,7 +162,8 @@ QImage exactly(const QImage &raw, const QByteArray &icc)
         auto *row = reinterpret_cast<QRgb *>(out.scanLine(y));
         const auto level = [](float v) { return int(std::lround(qBound(0.0f, v, 1.0f) * 255)); };
         for (int x = 0; x < raw.width(); ++x)
-            row[x] = qRgb(level(line[size_t(x) * 3]), level(line[size_t(x) * 3 + 1]),
+            row[x] = qRgb(level(line[size_t(x) * 3]),
+                          level(line[size_t(x) * 3 + 1]),
                           level(line[size_t(x) * 3 + 2]));
     }
     cmsDeleteTransform(transform);
@@ -168,8 +176,12 @@ QImage optimised(const QImage &raw, const QByteArray &icc)
 {
     cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
     cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = source ? cmsCreateTransform(source, TYPE_BGRA_8, srgb, TYPE_BGRA_8,
-                                                          INTENT_PERCEPTUAL, 0)
+    cmsHTRANSFORM transform = source ? cmsCreateTransform(source,
+                                                          TYPE_BGRA_8,
+                                                          srgb,
+                                                          TYPE_BGRA_8,
+                                                          INTENT_PERCEPTUAL,
+                                                          0)
                                      : nullptr;
     if (source)
         cmsCloseProfile(source);
@@ -185,8 +197,8 @@ QImage optimised(const QImage &raw, const QByteArray &icc)
 
 // The largest difference of any channel of any pixel, and where the first
 // such pixel is, described; empty when it is no more than most.
-QString pixelDifference(const QImage &got, const QImage &expected, const QImage &raw, int most,
-                        const char *oracle)
+QString pixelDifference(
+        const QImage &got, const QImage &expected, const QImage &raw, int most, const char *oracle)
 {
     if (got.size() != expected.size())
         return QStringLiteral("sizes differ");
@@ -210,9 +222,13 @@ QString pixelDifference(const QImage &got, const QImage &expected, const QImage 
         return QString();
     return QStringLiteral("%1 pixels more than %2 levels off, the worst %3 off: %4 became %5, "
                           "%6 gives %7")
-            .arg(over).arg(most).arg(worst)
-            .arg(QColor(raw.pixel(at)).name(), QColor(got.pixel(at)).name(),
-                 QLatin1String(oracle), QColor(expected.pixel(at)).name());
+            .arg(over)
+            .arg(most)
+            .arg(worst)
+            .arg(QColor(raw.pixel(at)).name(),
+                 QColor(got.pixel(at)).name(),
+                 QLatin1String(oracle),
+                 QColor(expected.pixel(at)).name());
 }
 
 } // namespace
@@ -341,8 +357,8 @@ void TestColourManager::wholeJpegAsJpgicc()
     QVERIFY2(run(QStringLiteral("jpgicc"), {QStringLiteral("-q100"), path, out}, &log),
              qPrintable(log));
     const QImage shown = programRead(path, true);
-    const QString difference = patchDifference(shown, plainRead(out),
-                                               int(Fixtures::testColours().size()));
+    const QString difference
+            = patchDifference(shown, plainRead(out), int(Fixtures::testColours().size()));
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -367,7 +383,8 @@ void TestColourManager::sweepAsLittleCmsComputesIt_data()
                   {"ProPhoto as tables", Fixtures::Gamut::ProPhotoTables}};
     for (const auto &gamut : gamuts) {
         for (const char *path : {"whole", "image view", "thumbnail"})
-            QTest::addRow("%s, %s", gamut.name, path) << int(gamut.gamut) << QString::fromLatin1(path);
+            QTest::addRow("%s, %s", gamut.name, path)
+                    << int(gamut.gamut) << QString::fromLatin1(path);
     }
 }
 
@@ -377,8 +394,9 @@ void TestColourManager::sweepAsLittleCmsComputesIt()
     QFETCH(QString, path);
     const QByteArray icc = Fixtures::gamutProfile(Fixtures::Gamut(gamut));
     QVERIFY(!icc.isEmpty());
-    const QString file = write(QStringLiteral("sweep%1.png").arg(gamut),
-                               Fixtures::withPngProfile(Fixtures::pngData(Fixtures::colourSweep()), icc));
+    const QString file
+            = write(QStringLiteral("sweep%1.png").arg(gamut),
+                    Fixtures::withPngProfile(Fixtures::pngData(Fixtures::colourSweep()), icc));
     ThumbnailReader::setCacheUsed(false);
     QImage raw;
     QImage shown;
@@ -389,8 +407,8 @@ void TestColourManager::sweepAsLittleCmsComputesIt()
         QVERIFY(converted);
     } else if (path == QLatin1String("image view")) {
         raw = programRead(file, false);
-        const DecodedPicture decoded = PictureDecoder::instance().take(
-                file, [](const QSize &) { return 1.0; });
+        const DecodedPicture decoded
+                = PictureDecoder::instance().take(file, [](const QSize &) { return 1.0; });
         QVERIFY(decoded.colourConverted);
         shown = decoded.image;
     } else {
@@ -406,9 +424,12 @@ void TestColourManager::sweepAsLittleCmsComputesIt()
     const bool tables = Fixtures::Gamut(gamut) == Fixtures::Gamut::ProPhotoTables;
     const QImage expected = tables ? optimised(raw, icc) : exactly(raw, icc);
     QVERIFY(!expected.isNull());
-    const QString difference = pixelDifference(
-            shown.convertToFormat(QImage::Format_RGB32), expected, raw, 2,
-            tables ? "LittleCMS's 8-bit transform" : "LittleCMS computing each pixel");
+    const QString difference = pixelDifference(shown.convertToFormat(QImage::Format_RGB32),
+                                               expected,
+                                               raw,
+                                               2,
+                                               tables ? "LittleCMS's 8-bit transform"
+                                                      : "LittleCMS computing each pixel");
     QVERIFY2(difference.isEmpty(), qPrintable(difference));
 }
 
@@ -430,7 +451,7 @@ void TestColourManager::cmykJpeg()
     QVERIFY2(!fallback.isEmpty(), "no default CMYK profile on the system");
     QByteArray jpeg = Fixtures::cmykJpeg(Fixtures::cmykPatches(Fixtures::testInks()), inverted);
     QVERIFY(!jpeg.isEmpty());
-    QStringList arguments{QStringLiteral("-q100")};
+    QStringList arguments {QStringLiteral("-q100")};
     if (!profile.isEmpty()) {
         const QByteArray icc = Fixtures::systemProfile(profile);
         QVERIFY(!icc.isEmpty());
@@ -474,7 +495,8 @@ void TestColourManager::untaggedUntouched()
     QVERIFY(!shown.isNull());
     GuardedReader reader(path);
     const QImage decoded = reader.read();
-    QVERIFY2(firstDifference(shown, decoded).isEmpty(), qPrintable(firstDifference(shown, decoded)));
+    QVERIFY2(firstDifference(shown, decoded).isEmpty(),
+             qPrintable(firstDifference(shown, decoded)));
     QCOMPARE(ColourManager::transformsMade(), transforms);
 }
 
@@ -497,9 +519,11 @@ void TestColourManager::hostileProfileUnconverted_data()
     QTest::newRow("jpeg, truncated") << Fixtures::withJpegProfile(jpeg, wide.left(wide.size() / 2));
     QTest::newRow("jpeg, tag count that lies") << Fixtures::withJpegProfile(jpeg, lying);
     QTest::newRow("jpeg, CMYK profile on RGB")
-            << Fixtures::withJpegProfile(jpeg, Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")));
+            << Fixtures::withJpegProfile(jpeg,
+                                         Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")));
     QTest::newRow("jpeg, grey profile on RGB")
-            << Fixtures::withJpegProfile(jpeg, Fixtures::systemProfile(QStringLiteral("sgray.icc")));
+            << Fixtures::withJpegProfile(jpeg,
+                                         Fixtures::systemProfile(QStringLiteral("sgray.icc")));
     // Three markers announced, the second missing.
     QByteArray gap = Fixtures::withJpegProfile(jpeg, printer, (printer.size() + 2) / 3);
     const int second = gap.indexOf(QByteArray("ICC_PROFILE\0\x02", 13));
@@ -508,7 +532,8 @@ void TestColourManager::hostileProfileUnconverted_data()
     QTest::newRow("png, garbage") << Fixtures::withPngProfile(png, garbage);
     QTest::newRow("png, broken stream") << Fixtures::withPngProfile(png, garbage, true);
     // Inflates to 64 MiB: never inflated past the largest profile taken.
-    QTest::newRow("png, inflates huge") << Fixtures::withPngProfile(png, qCompress(zeros, 9).mid(4), true);
+    QTest::newRow("png, inflates huge")
+            << Fixtures::withPngProfile(png, qCompress(zeros, 9).mid(4), true);
     QTest::newRow("tiff, garbage") << Fixtures::tiffData(picture, garbage);
     QByteArray farTag = Fixtures::tiffData(picture, wide);
     const int entry = farTag.indexOf(QByteArray("\x73\x87\x07\x00", 4));
@@ -519,7 +544,7 @@ void TestColourManager::hostileProfileUnconverted_data()
 void TestColourManager::hostileProfileUnconverted()
 {
     QFETCH(QByteArray, file);
-    const QByteArray format = GuardedReader::sniff(file) == GuardedReader::Jpeg ? "jpg"
+    const QByteArray format = GuardedReader::sniff(file) == GuardedReader::Jpeg  ? "jpg"
                               : GuardedReader::sniff(file) == GuardedReader::Png ? "png"
                                                                                  : "tif";
     const QString path = write(QStringLiteral("hostile.") + format, file);
@@ -550,7 +575,9 @@ void TestColourManager::matrixProfileWithOddCurves()
 {
     QFETCH(double, gamma);
     const cmsCIExyY white {0.3457, 0.3585, 1.0};
-    const cmsCIExyYTRIPLE primaries {{0.7347, 0.2653, 1.0}, {0.1596, 0.8404, 1.0}, {0.0366, 0.0001, 1.0}};
+    const cmsCIExyYTRIPLE primaries {{0.7347, 0.2653, 1.0},
+                                     {0.1596, 0.8404, 1.0},
+                                     {0.0366, 0.0001, 1.0}};
     cmsToneCurve *curve = cmsBuildGamma(nullptr, gamma);
     QVERIFY(curve);
     cmsToneCurve *curves[3] = {curve, curve, curve};
@@ -612,7 +639,8 @@ void TestColourManager::preferenceOffUntouched()
     QVERIFY(!converted);
     GuardedReader reader(path);
     const QImage decoded = reader.read();
-    QVERIFY2(firstDifference(shown, decoded).isEmpty(), qPrintable(firstDifference(shown, decoded)));
+    QVERIFY2(firstDifference(shown, decoded).isEmpty(),
+             qPrintable(firstDifference(shown, decoded)));
 }
 
 void TestColourManager::oneTransformPerProfile()
@@ -626,7 +654,8 @@ void TestColourManager::oneTransformPerProfile()
     std::vector<char> converted(size_t(paths.size()), 0);
     std::vector<std::thread> threads;
     for (int i = 0; i < paths.size(); ++i)
-        threads.emplace_back([&converted, &paths, i] { converted[size_t(i)] = readConverted(paths[i]); });
+        threads.emplace_back(
+                [&converted, &paths, i] { converted[size_t(i)] = readConverted(paths[i]); });
     for (std::thread &thread : threads)
         thread.join();
     QCOMPARE(std::count(converted.begin(), converted.end(), 1), qint64(paths.size()));
@@ -666,8 +695,8 @@ void TestColourManager::imageViewDecodes()
     QVERIFY(decoded.colourConverted);
     const QImage small = Fixtures::patches(Fixtures::testColours());
     const QImage expected = tificcOf(small, wide);
-    const QImage shown = decoded.image.scaled(small.size(), Qt::IgnoreAspectRatio,
-                                              Qt::SmoothTransformation);
+    const QImage shown
+            = decoded.image.scaled(small.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int count = int(Fixtures::testColours().size());
     QVERIFY2(patchDifference(shown, expected, count).isEmpty(),
              qPrintable(patchDifference(shown, expected, count)));
@@ -685,15 +714,18 @@ void TestColourManager::thumbnails_data()
             << Fixtures::withJpegProfile(Fixtures::jpegData(picture, 100, true), wide) << false;
     QTest::newRow("png") << Fixtures::withPngProfile(Fixtures::pngData(picture), wide) << false;
     Fixtures::Cmyk inks = Fixtures::cmykPatches(Fixtures::testInks());
-    QImage big(reinterpret_cast<const uchar *>(inks.samples.constData()), inks.width,
-               inks.height, QImage::Format_ARGB32);
+    QImage big(reinterpret_cast<const uchar *>(inks.samples.constData()),
+               inks.width,
+               inks.height,
+               QImage::Format_ARGB32);
     big = big.scaled(big.size() * 8);
     inks.width = big.width();
     inks.height = big.height();
-    inks.samples = QByteArray(reinterpret_cast<const char *>(big.constBits()),
-                              int(big.sizeInBytes()));
-    QTest::newRow("CMYK jpeg") << Fixtures::withJpegProfile(
-            Fixtures::cmykJpeg(inks, true), Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")))
+    inks.samples
+            = QByteArray(reinterpret_cast<const char *>(big.constBits()), int(big.sizeInBytes()));
+    QTest::newRow("CMYK jpeg") << Fixtures::withJpegProfile(Fixtures::cmykJpeg(inks, true),
+                                                            Fixtures::systemProfile(
+                                                                    QStringLiteral("ps_cmyk.icc")))
                                << true;
 }
 
@@ -707,14 +739,15 @@ void TestColourManager::thumbnails()
     // (its colours are checked against the tools above).
     const ThumbnailReader::Result first = ThumbnailReader::read(path, 96, 90);
     QCOMPARE(first.source, ThumbnailReader::Decoded);
-    const QImage whole = programRead(path, true)
-                                 .scaled(first.image.size(), Qt::IgnoreAspectRatio,
-                                         Qt::SmoothTransformation);
+    const QImage whole
+            = programRead(path, true)
+                      .scaled(first.image.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
     const int count = cmyk ? int(Fixtures::testInks().size()) : int(Fixtures::testColours().size());
     QCOMPARE(first.image.size(), Fixtures::patches(Fixtures::testColours()).size());
     QVERIFY2(patchDifference(first.image, whole, count).isEmpty(),
              qPrintable(patchDifference(first.image, whole, count)));
-    QVERIFY(largestDifference(first.image, programRead(path, false).scaled(first.image.size()),
+    QVERIFY(largestDifference(first.image,
+                              programRead(path, false).scaled(first.image.size()),
                               count)
             > 20);
     // The cache holds the converted cell.
@@ -791,12 +824,18 @@ void TestColourManager::animatedWebpFramesInTheStillsColours()
         frame.fill(colour);
         frames << frame;
     }
-    const QString plain = write(QStringLiteral("anim-plain.webp"), Fixtures::animatedWebpData(frames, 400));
+    const QString plain
+            = write(QStringLiteral("anim-plain.webp"), Fixtures::animatedWebpData(frames, 400));
     const QString icc = write(QStringLiteral("wide.icc"), wide);
     const QString tagged = dir.filePath(QStringLiteral("anim.webp"));
     QProcess mux;
-    mux.start(QStringLiteral("webpmux"), {QStringLiteral("-set"), QStringLiteral("icc"), icc, plain,
-                                          QStringLiteral("-o"), tagged});
+    mux.start(QStringLiteral("webpmux"),
+              {QStringLiteral("-set"),
+               QStringLiteral("icc"),
+               icc,
+               plain,
+               QStringLiteral("-o"),
+               tagged});
     QVERIFY(mux.waitForFinished(30000));
     QCOMPARE(mux.exitCode(), 0);
 
@@ -836,9 +875,12 @@ void TestColourManager::savingKeepsTheFilesColours()
 
     // A CMYK picture is written as sRGB: its profile no longer fits.
     const QByteArray icc = Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc"));
-    const QString cmyk = write(QStringLiteral("save-cmyk.jpg"),
-                               Fixtures::withJpegProfile(Fixtures::cmykJpeg(
-                                       Fixtures::cmykPatches(Fixtures::testInks()), true), icc));
+    const QString cmyk
+            = write(QStringLiteral("save-cmyk.jpg"),
+                    Fixtures::withJpegProfile(Fixtures::cmykJpeg(Fixtures::cmykPatches(
+                                                                         Fixtures::testInks()),
+                                                                 true),
+                                              icc));
     GuardedReader cmykReader(cmyk);
     const QImage srgb = ColourManager::readForSaving(cmykReader, &inSrgb);
     QVERIFY(inSrgb);

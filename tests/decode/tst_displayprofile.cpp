@@ -22,15 +22,23 @@ bool setRootProfile(const QByteArray &icc)
         xcb_screen_next(&screens);
     const xcb_window_t root = screens.data->root;
     const char name[] = "_ICC_PROFILE";
-    xcb_intern_atom_reply_t *atom = xcb_intern_atom_reply(
-            connection, xcb_intern_atom(connection, 0, sizeof name - 1, name), nullptr);
+    xcb_intern_atom_reply_t *atom
+            = xcb_intern_atom_reply(connection,
+                                    xcb_intern_atom(connection, 0, sizeof name - 1, name),
+                                    nullptr);
     const bool ok = atom != nullptr;
     if (atom) {
         if (icc.isEmpty())
             xcb_delete_property(connection, root, atom->atom);
         else
-            xcb_change_property(connection, XCB_PROP_MODE_REPLACE, root, atom->atom,
-                                XCB_ATOM_CARDINAL, 8, uint32_t(icc.size()), icc.constData());
+            xcb_change_property(connection,
+                                XCB_PROP_MODE_REPLACE,
+                                root,
+                                atom->atom,
+                                XCB_ATOM_CARDINAL,
+                                8,
+                                uint32_t(icc.size()),
+                                icc.constData());
         free(atom);
     }
     // A round trip: the server has done it before the program looks.

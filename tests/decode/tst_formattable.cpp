@@ -18,8 +18,8 @@
 #include <QTemporaryDir>
 
 namespace {
-const QString rawPatterns = QStringLiteral(
-        "*.cr2 *.cr3 *.nef *.nrw *.arw *.dng *.orf *.rw2 *.raf *.pef *.srw");
+const QString rawPatterns
+        = QStringLiteral("*.cr2 *.cr3 *.nef *.nrw *.arw *.dng *.orf *.rw2 *.raf *.pef *.srw");
 }
 
 // The table of picture formats against the names the program has always
@@ -67,10 +67,10 @@ private slots:
     void namePatterns()
     {
         QCOMPARE(PictureFormats::namePatterns(),
-                 QStringList({"*.jpg", "*.png", "*.jpeg", "*.tiff", "*.tif", "*.bmp", "*.gif",
-                              "*.webp", "*.avif", "*.heic", "*.heif", "*.jxl", "*.cr2", "*.cr3",
-                              "*.nef", "*.nrw", "*.arw", "*.dng", "*.orf", "*.rw2", "*.raf",
-                              "*.pef", "*.srw"}));
+                 QStringList({"*.jpg", "*.png",  "*.jpeg", "*.tiff", "*.tif",  "*.bmp",
+                              "*.gif", "*.webp", "*.avif", "*.heic", "*.heif", "*.jxl",
+                              "*.cr2", "*.cr3",  "*.nef",  "*.nrw",  "*.arw",  "*.dng",
+                              "*.orf", "*.rw2",  "*.raf",  "*.pef",  "*.srw"}));
     }
 
     void openFilter()
@@ -95,17 +95,17 @@ private slots:
     // The rows the Preferences dialog shows, with the bit each stores.
     void fileTypeRows()
     {
-        const QList<QPair<QString, int>> expected = {
-                {"JPEG File Interchange Format (*.jpg *.jpeg)", 1},
-                {"Portable Network Graphics (*.png)", 2},
-                {"Tagged Image File Format (*.tiff *.tif)", 4},
-                {"Windows Bitmap (*.bmp)", 8},
-                {"Graphics Interchange Format (*.gif)", 16},
-                {"WebP (*.webp)", 32},
-                {"AV1 Image File Format (*.avif)", 64},
-                {"High Efficiency Image File Format (*.heic *.heif)", 128},
-                {"JPEG XL (*.jxl)", 256},
-                {"Camera Raw Files (" + rawPatterns + ")", 512}};
+        const QList<QPair<QString, int>> expected
+                = {{"JPEG File Interchange Format (*.jpg *.jpeg)", 1},
+                   {"Portable Network Graphics (*.png)", 2},
+                   {"Tagged Image File Format (*.tiff *.tif)", 4},
+                   {"Windows Bitmap (*.bmp)", 8},
+                   {"Graphics Interchange Format (*.gif)", 16},
+                   {"WebP (*.webp)", 32},
+                   {"AV1 Image File Format (*.avif)", 64},
+                   {"High Efficiency Image File Format (*.heic *.heif)", 128},
+                   {"JPEG XL (*.jxl)", 256},
+                   {"Camera Raw Files (" + rawPatterns + ")", 512}};
         PrefDialog dialog(nullptr, nullptr, nullptr);
         auto *list = dialog.findChild<QListWidget *>(QStringLiteral("listFileTypes"));
         QVERIFY(list);
@@ -119,19 +119,36 @@ private slots:
     {
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("type");
-        const QList<QPair<const char *, const char *>> rows = {
-                {".jpg", "image/jpeg"}, {".jpeg", "image/jpeg"}, {".png", "image/png"},
-                {".tiff", "image/tiff"}, {".tif", "image/tiff"}, {".bmp", "image/bmp"},
-                {".gif", "image/gif"}, {".webp", "image/webp"}, {".avif", "image/avif"},
-                {".heic", "image/heic"}, {".heif", "image/heif"}, {".jxl", "image/jxl"},
-                {".cr2", "image/x-canon-cr2"}, {".cr3", "image/x-canon-cr3"},
-                {".nef", "image/x-nikon-nef"}, {".nrw", "image/x-nikon-nrw"},
-                {".arw", "image/x-sony-arw"}, {".dng", "image/x-adobe-dng"},
-                {".orf", "image/x-olympus-orf"}, {".rw2", "image/x-panasonic-rw2"},
-                {".raf", "image/x-fuji-raf"}, {".pef", "image/x-pentax-pef"},
-                {".srw", "image/x-samsung-srw"},
-                // Matched exactly, as the stores pass them.
-                {".JPG", ""}, {"jpg", ""}, {".txt", ""}, {"", ""}, {".", ""}};
+        const QList<QPair<const char *, const char *>> rows
+                = {{".jpg", "image/jpeg"},
+                   {".jpeg", "image/jpeg"},
+                   {".png", "image/png"},
+                   {".tiff", "image/tiff"},
+                   {".tif", "image/tiff"},
+                   {".bmp", "image/bmp"},
+                   {".gif", "image/gif"},
+                   {".webp", "image/webp"},
+                   {".avif", "image/avif"},
+                   {".heic", "image/heic"},
+                   {".heif", "image/heif"},
+                   {".jxl", "image/jxl"},
+                   {".cr2", "image/x-canon-cr2"},
+                   {".cr3", "image/x-canon-cr3"},
+                   {".nef", "image/x-nikon-nef"},
+                   {".nrw", "image/x-nikon-nrw"},
+                   {".arw", "image/x-sony-arw"},
+                   {".dng", "image/x-adobe-dng"},
+                   {".orf", "image/x-olympus-orf"},
+                   {".rw2", "image/x-panasonic-rw2"},
+                   {".raf", "image/x-fuji-raf"},
+                   {".pef", "image/x-pentax-pef"},
+                   {".srw", "image/x-samsung-srw"},
+                   // Matched exactly, as the stores pass them.
+                   {".JPG", ""},
+                   {"jpg", ""},
+                   {".txt", ""},
+                   {"", ""},
+                   {".", ""}};
         for (const auto &row : rows)
             QTest::newRow(row.first)
                     << QString::fromLatin1(row.first) << QString::fromLatin1(row.second);
@@ -198,14 +215,16 @@ private slots:
         QTest::addColumn<QString>("filter");
         QTest::addColumn<QString>("suffix");
         QTest::newRow("JPEG") << int(SaveDialog::Jpeg)
-                              << "JPEG - Joint Photographic Experts Group (*.jpg)" << "jpg";
+                              << "JPEG - Joint Photographic Experts Group (*.jpg)"
+                              << "jpg";
         QTest::newRow("PNG") << int(SaveDialog::Png) << "PNG - Portable Network Graphics (*.png)"
                              << "png";
-        QTest::newRow("TIFF") << int(SaveDialog::Tiff)
-                              << "TIFF - Tagged Image File Format (*.tiff)" << "tiff";
+        QTest::newRow("TIFF") << int(SaveDialog::Tiff) << "TIFF - Tagged Image File Format (*.tiff)"
+                              << "tiff";
         QTest::newRow("BMP") << int(SaveDialog::Bmp) << "BMP - Microsoft Windows Bitmap (*.bmp)"
                              << "bmp";
-        QTest::newRow("WebP") << int(SaveDialog::Webp) << "WebP - WebP Image (*.webp)" << "webp";
+        QTest::newRow("WebP") << int(SaveDialog::Webp) << "WebP - WebP Image (*.webp)"
+                              << "webp";
         QTest::newRow("past the end") << 5 << "JPEG - Joint Photographic Experts Group (*.jpg)"
                                       << "jpg";
         QTest::newRow("negative") << -1 << "JPEG - Joint Photographic Experts Group (*.jpg)"
@@ -248,8 +267,17 @@ private slots:
         QStringList qtNames;
         for (const PictureFormat &format : PictureFormats::all())
             qtNames.append(QLatin1String(format.qtName));
-        QCOMPARE(qtNames, QStringList({"jpeg", "png", "tiff", "bmp", "gif", "webp", "avif", "heif",
-                                       "jxl", "raw"}));
+        QCOMPARE(qtNames,
+                 QStringList({"jpeg",
+                              "png",
+                              "tiff",
+                              "bmp",
+                              "gif",
+                              "webp",
+                              "avif",
+                              "heif",
+                              "jxl",
+                              "raw"}));
     }
 };
 

@@ -26,7 +26,8 @@ private slots:
         QTest::newRow("upside down") << int(QImageIOHandler::TransformationRotate180);
         QTest::newRow("turned right") << int(QImageIOHandler::TransformationRotate90);
         QTest::newRow("turned left") << int(QImageIOHandler::TransformationRotate270);
-        QTest::newRow("mirrored and turned") << int(QImageIOHandler::TransformationMirrorAndRotate90);
+        QTest::newRow("mirrored and turned")
+                << int(QImageIOHandler::TransformationMirrorAndRotate90);
     }
     void uprightKeepsTheColourSpace()
     {
@@ -34,10 +35,10 @@ private slots:
         QImage image(8, 4, QImage::Format_RGB32);
         image.fill(Qt::darkGreen);
         image.setColorSpace(QColorSpace::AdobeRgb);
-        const QImage turned = GuardedReader::upright(
-                image, QImageIOHandler::Transformations(orientation));
-        QCOMPARE(turned.size(), orientation & QImageIOHandler::TransformationRotate90
-                                        ? QSize(4, 8) : QSize(8, 4));
+        const QImage turned
+                = GuardedReader::upright(image, QImageIOHandler::Transformations(orientation));
+        QCOMPARE(turned.size(),
+                 orientation & QImageIOHandler::TransformationRotate90 ? QSize(4, 8) : QSize(8, 4));
         QCOMPARE(turned.colorSpace(), QColorSpace(QColorSpace::AdobeRgb));
     }
 
@@ -51,7 +52,8 @@ private slots:
         QTest::newRow("tiff") << QByteArray("tiff") << "a.tif" << int(GuardedReader::Tiff);
         QTest::newRow("bmp") << QByteArray("bmp") << "a.bmp" << int(GuardedReader::Bmp);
         QTest::newRow("gif") << QByteArray("gif") << "a.gif" << int(GuardedReader::Gif);
-        QTest::newRow("png named jpg") << QByteArray("png") << "lies.jpg" << int(GuardedReader::Png);
+        QTest::newRow("png named jpg")
+                << QByteArray("png") << "lies.jpg" << int(GuardedReader::Png);
     }
     void readsEachFormat()
     {
@@ -95,27 +97,37 @@ private slots:
         const QImage image = reader.read();
         QTEST(image.size(), "shown");
         // The white mark of the stored top-left corner lands where the turn puts it.
-        const QPoint corner = orientation == 1 ? QPoint(2, 2)
-                            : orientation == 3 ? QPoint(image.width() - 3, image.height() - 3)
-                            : orientation == 6 ? QPoint(image.width() - 3, 2)
-                                               : QPoint(2, image.height() - 3);
+        const QPoint corner = orientation == 1   ? QPoint(2, 2)
+                              : orientation == 3 ? QPoint(image.width() - 3, image.height() - 3)
+                              : orientation == 6 ? QPoint(image.width() - 3, 2)
+                                                 : QPoint(2, image.height() - 3);
         QVERIFY2(qGray(image.pixel(corner)) > 200,
                  qPrintable(QStringLiteral("pixel at %1,%2 is %3")
-                                    .arg(corner.x()).arg(corner.y()).arg(qGray(image.pixel(corner)))));
+                                    .arg(corner.x())
+                                    .arg(corner.y())
+                                    .arg(qGray(image.pixel(corner)))));
     }
 
     void hostileFilesRefused_data()
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("fifo named gif") << "pipe.gif" << "fifo";
-        QTest::newRow("zero bytes") << "empty.jpg" << "empty";
-        QTest::newRow("png header claiming 23170 x 23170") << "bomb.png" << "bomb";
-        QTest::newRow("svg named jpg") << "drawing.jpg" << "svg";
-        QTest::newRow("many-scan progressive jpeg") << "scans.jpg" << "scans";
-        QTest::newRow("folder named jpg") << "folder.jpg" << "folder";
-        QTest::newRow("missing file") << "missing.png" << "missing";
-        QTest::newRow("text named bmp") << "notes.bmp" << "text";
+        QTest::newRow("fifo named gif") << "pipe.gif"
+                                        << "fifo";
+        QTest::newRow("zero bytes") << "empty.jpg"
+                                    << "empty";
+        QTest::newRow("png header claiming 23170 x 23170") << "bomb.png"
+                                                           << "bomb";
+        QTest::newRow("svg named jpg") << "drawing.jpg"
+                                       << "svg";
+        QTest::newRow("many-scan progressive jpeg") << "scans.jpg"
+                                                    << "scans";
+        QTest::newRow("folder named jpg") << "folder.jpg"
+                                          << "folder";
+        QTest::newRow("missing file") << "missing.png"
+                                      << "missing";
+        QTest::newRow("text named bmp") << "notes.bmp"
+                                        << "text";
     }
     void hostileFilesRefused()
     {

@@ -38,13 +38,20 @@ class TestPictureFormats : public QObject
     {
         const int w = shown.width(), h = shown.height();
         switch (orientation) {
-        case 2: return QPoint(w * 3 / 4, h / 4);
-        case 3: return QPoint(w * 3 / 4, h * 3 / 4);
-        case 4: return QPoint(w / 4, h * 3 / 4);
-        case 6: return QPoint(w * 3 / 4, h / 4);
-        case 7: return QPoint(w * 3 / 4, h * 3 / 4);
-        case 8: return QPoint(w / 4, h * 3 / 4);
-        default: return QPoint(w / 4, h / 4); // 1, and 5 (transposed)
+        case 2:
+            return QPoint(w * 3 / 4, h / 4);
+        case 3:
+            return QPoint(w * 3 / 4, h * 3 / 4);
+        case 4:
+            return QPoint(w / 4, h * 3 / 4);
+        case 6:
+            return QPoint(w * 3 / 4, h / 4);
+        case 7:
+            return QPoint(w * 3 / 4, h * 3 / 4);
+        case 8:
+            return QPoint(w / 4, h * 3 / 4);
+        default:
+            return QPoint(w / 4, h / 4); // 1, and 5 (transposed)
         }
     }
 
@@ -52,8 +59,13 @@ class TestPictureFormats : public QObject
     {
         const QRgb p = image.pixel(at);
         return QStringLiteral("%1x%2, pixel at %3,%4 is %5,%6,%7")
-                .arg(image.width()).arg(image.height()).arg(at.x()).arg(at.y())
-                .arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+                .arg(image.width())
+                .arg(image.height())
+                .arg(at.x())
+                .arg(at.y())
+                .arg(qRed(p))
+                .arg(qGreen(p))
+                .arg(qBlue(p));
     }
 
     static bool isRed(QRgb p) { return qRed(p) > 2 * qBlue(p) && qRed(p) > 100; }
@@ -66,14 +78,19 @@ class TestPictureFormats : public QObject
         if (kind == "dng")
             return Fixtures::dngData(picture, orientation);
         if (kind == "dng-preview") // a full-size preview, green where the raw is red
-            return Fixtures::dngData(picture, orientation,
+            return Fixtures::dngData(picture,
+                                     orientation,
                                      Fixtures::jpegData(quarters(stored).rgbSwapped(), 95));
         if (kind == "dng-small-preview")
-            return Fixtures::dngData(picture, orientation,
+            return Fixtures::dngData(picture,
+                                     orientation,
                                      Fixtures::jpegData(quarters(stored / 4), 95));
         if (kind == "heif-irot") // heif-enc leaves the turn to irot, which is added here
             return Fixtures::withIrot(Fixtures::encodeWithTool("heif", picture),
-                                      orientation == 6 ? 3 : orientation == 8 ? 1 : orientation == 3 ? 2 : 0);
+                                      orientation == 6   ? 3
+                                      : orientation == 8 ? 1
+                                      : orientation == 3 ? 2
+                                                         : 0);
         return Fixtures::encodeWithTool(kind, picture, orientation);
     }
 
@@ -91,29 +108,49 @@ class TestPictureFormats : public QObject
         QTest::addColumn<int>("orientation");
         QTest::addColumn<int>("format");
         QTest::newRow("webp") << QByteArray("webp") << "a.webp" << 1 << int(GuardedReader::Webp);
-        QTest::newRow("webp turned right (exif)") << QByteArray("webp") << "r6.webp" << 6 << int(GuardedReader::Webp);
-        QTest::newRow("webp upside down (exif)") << QByteArray("webp") << "r3.webp" << 3 << int(GuardedReader::Webp);
-        QTest::newRow("webp turned left (exif)") << QByteArray("webp") << "r8.webp" << 8 << int(GuardedReader::Webp);
-        QTest::newRow("webp named jpg") << QByteArray("webp") << "lies.jpg" << 1 << int(GuardedReader::Webp);
+        QTest::newRow("webp turned right (exif)")
+                << QByteArray("webp") << "r6.webp" << 6 << int(GuardedReader::Webp);
+        QTest::newRow("webp upside down (exif)")
+                << QByteArray("webp") << "r3.webp" << 3 << int(GuardedReader::Webp);
+        QTest::newRow("webp turned left (exif)")
+                << QByteArray("webp") << "r8.webp" << 8 << int(GuardedReader::Webp);
+        QTest::newRow("webp named jpg")
+                << QByteArray("webp") << "lies.jpg" << 1 << int(GuardedReader::Webp);
         QTest::newRow("avif") << QByteArray("avif") << "a.avif" << 1 << int(GuardedReader::Avif);
-        QTest::newRow("avif turned right (irot, imir)") << QByteArray("avif") << "r6.avif" << 6 << int(GuardedReader::Avif);
-        QTest::newRow("avif upside down") << QByteArray("avif") << "r3.avif" << 3 << int(GuardedReader::Avif);
+        QTest::newRow("avif turned right (irot, imir)")
+                << QByteArray("avif") << "r6.avif" << 6 << int(GuardedReader::Avif);
+        QTest::newRow("avif upside down")
+                << QByteArray("avif") << "r3.avif" << 3 << int(GuardedReader::Avif);
         QTest::newRow("heic") << QByteArray("heif") << "a.heic" << 1 << int(GuardedReader::Heif);
-        QTest::newRow("heic turned right (irot)") << QByteArray("heif-irot") << "r6.heic" << 6 << int(GuardedReader::Heif);
-        QTest::newRow("heic turned left (irot)") << QByteArray("heif-irot") << "r8.heic" << 8 << int(GuardedReader::Heif);
-        QTest::newRow("heif named avif") << QByteArray("heif") << "lies.avif" << 1 << int(GuardedReader::Heif);
+        QTest::newRow("heic turned right (irot)")
+                << QByteArray("heif-irot") << "r6.heic" << 6 << int(GuardedReader::Heif);
+        QTest::newRow("heic turned left (irot)")
+                << QByteArray("heif-irot") << "r8.heic" << 8 << int(GuardedReader::Heif);
+        QTest::newRow("heif named avif")
+                << QByteArray("heif") << "lies.avif" << 1 << int(GuardedReader::Heif);
         QTest::newRow("jpeg xl") << QByteArray("jxl") << "a.jxl" << 1 << int(GuardedReader::Jxl);
-        QTest::newRow("jpeg xl turned left") << QByteArray("jxl") << "r8.jxl" << 8 << int(GuardedReader::Jxl);
-        QTest::newRow("dng demosaiced") << QByteArray("dng") << "a.dng" << 1 << int(GuardedReader::Raw);
-        QTest::newRow("dng demosaiced, turned right") << QByteArray("dng") << "r6.dng" << 6 << int(GuardedReader::Raw);
-        QTest::newRow("dng with full preview, turned right") << QByteArray("dng-preview") << "p6.dng" << 6 << int(GuardedReader::Raw);
-        QTest::newRow("dng with small preview, upside down") << QByteArray("dng-small-preview") << "s3.dng" << 3 << int(GuardedReader::Raw);
-        QTest::newRow("dng demosaiced, mirrored") << QByteArray("dng") << "m2.dng" << 2 << int(GuardedReader::Raw);
-        QTest::newRow("dng demosaiced, transposed") << QByteArray("dng") << "t5.dng" << 5 << int(GuardedReader::Raw);
-        QTest::newRow("dng with full preview, transverse") << QByteArray("dng-preview") << "p7.dng" << 7 << int(GuardedReader::Raw);
-        QTest::newRow("dng with full preview, mirrored") << QByteArray("dng-preview") << "p2.dng" << 2 << int(GuardedReader::Raw);
-        QTest::newRow("dng named nef") << QByteArray("dng") << "a.nef" << 1 << int(GuardedReader::Raw);
-        QTest::newRow("dng named tif is a tiff") << QByteArray("dng") << "a.tif" << 1 << int(GuardedReader::Tiff);
+        QTest::newRow("jpeg xl turned left")
+                << QByteArray("jxl") << "r8.jxl" << 8 << int(GuardedReader::Jxl);
+        QTest::newRow("dng demosaiced")
+                << QByteArray("dng") << "a.dng" << 1 << int(GuardedReader::Raw);
+        QTest::newRow("dng demosaiced, turned right")
+                << QByteArray("dng") << "r6.dng" << 6 << int(GuardedReader::Raw);
+        QTest::newRow("dng with full preview, turned right")
+                << QByteArray("dng-preview") << "p6.dng" << 6 << int(GuardedReader::Raw);
+        QTest::newRow("dng with small preview, upside down")
+                << QByteArray("dng-small-preview") << "s3.dng" << 3 << int(GuardedReader::Raw);
+        QTest::newRow("dng demosaiced, mirrored")
+                << QByteArray("dng") << "m2.dng" << 2 << int(GuardedReader::Raw);
+        QTest::newRow("dng demosaiced, transposed")
+                << QByteArray("dng") << "t5.dng" << 5 << int(GuardedReader::Raw);
+        QTest::newRow("dng with full preview, transverse")
+                << QByteArray("dng-preview") << "p7.dng" << 7 << int(GuardedReader::Raw);
+        QTest::newRow("dng with full preview, mirrored")
+                << QByteArray("dng-preview") << "p2.dng" << 2 << int(GuardedReader::Raw);
+        QTest::newRow("dng named nef")
+                << QByteArray("dng") << "a.nef" << 1 << int(GuardedReader::Raw);
+        QTest::newRow("dng named tif is a tiff")
+                << QByteArray("dng") << "a.tif" << 1 << int(GuardedReader::Tiff);
     }
 
 private slots:
@@ -175,7 +212,8 @@ private slots:
             return;
         }
         QVERIFY2(isRed(result.image.pixel(red)), qPrintable(describe(result.image, red)));
-        QVERIFY2(isBlue(result.image.pixel(opposite)), qPrintable(describe(result.image, opposite)));
+        QVERIFY2(isBlue(result.image.pixel(opposite)),
+                 qPrintable(describe(result.image, opposite)));
     }
 
     // Headers claiming more than the pixel budget are refused before any
@@ -210,7 +248,9 @@ private slots:
         // Big-endian EXIF with the orientation as its second entry, and a
         // block that claims more entries than it holds.
         QByteArray exif("MM\0\x2A\0\0\0\x08\0\x02", 10);
-        exif.append(QByteArray("\x01\x0F\0\x02\0\0\0\x04" "ABC\0", 12));
+        exif.append(QByteArray("\x01\x0F\0\x02\0\0\0\x04"
+                               "ABC\0",
+                               12));
         exif.append(QByteArray("\x01\x12\0\x03\0\0\0\x01\0\x08\0\0", 12));
         QCOMPARE(PictureHeaders::exifOrientation(exif), 8);
         QCOMPARE(PictureHeaders::exifOrientation(QByteArray("Exif\0\0", 6) + exif), 8);
@@ -270,7 +310,8 @@ private slots:
     {
         if (QStandardPaths::findExecutable(QStringLiteral("img2webp")).isEmpty())
             QSKIP("img2webp is missing (scripts/setup.sh installs it)");
-        const QByteArray bytes = Fixtures::animatedWebpData(Fixtures::colourFrames(QSize(16, 12), 3), 40);
+        const QByteArray bytes
+                = Fixtures::animatedWebpData(Fixtures::colourFrames(QSize(16, 12), 3), 40);
         QVERIFY(!bytes.isEmpty());
         QVERIFY(Fixtures::writeBytes(dir.filePath("anim.webp"), bytes));
         GuardedReader reader(dir.filePath("anim.webp"));
@@ -320,7 +361,10 @@ private:
             // bits: small=0, selector=3 (2 bits), 30 bits of 0x3FFFFFFF... packed LSB first
             quint64 bits = 0;
             int n = 0;
-            const auto put = [&](quint64 v, int count) { bits |= v << n; n += count; };
+            const auto put = [&](quint64 v, int count) {
+                bits |= v << n;
+                n += count;
+            };
             put(0, 1);
             put(3, 2);
             put(100000 - 1, 30);

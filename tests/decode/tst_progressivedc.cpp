@@ -36,8 +36,9 @@ double meanDifference(const QImage &a, const QImage &b, bool lumaOnly = false)
             const QRgb p = a.pixel(x, y);
             const QRgb q = b.pixel(x, y);
             if (lumaOnly)
-                sum += 3 * std::abs(0.299 * (qRed(p) - qRed(q)) + 0.587 * (qGreen(p) - qGreen(q))
-                                    + 0.114 * (qBlue(p) - qBlue(q)));
+                sum += 3
+                       * std::abs(0.299 * (qRed(p) - qRed(q)) + 0.587 * (qGreen(p) - qGreen(q))
+                                  + 0.114 * (qBlue(p) - qBlue(q)));
             else
                 sum += std::abs(qRed(p) - qRed(q)) + std::abs(qGreen(p) - qGreen(q))
                        + std::abs(qBlue(p) - qBlue(q));
@@ -57,7 +58,8 @@ QImage photo(const QSize &size, quint32 seed, bool bands)
             const int n = int(seed >> 28) - 8;
             const QRgb c = line[x];
             const int band = bands && (x / 37 + y / 23) % 3 == 0 ? 40 : 0;
-            line[x] = qRgb(qBound(0, qRed(c) + n + band, 255), qBound(0, qGreen(c) + n, 255),
+            line[x] = qRgb(qBound(0, qRed(c) + n + band, 255),
+                           qBound(0, qGreen(c) + n, 255),
                            qBound(0, qBlue(c) + n - band, 255));
         }
     }
@@ -87,7 +89,8 @@ private slots:
         QTest::addColumn<int>("quality");
         QTest::addColumn<double>("colourLimit");
         QTest::newRow("photo 1600x1200") << QSize(1600, 1200) << false << false << 90 << 1.0;
-        QTest::newRow("photo 1000x1400, quality 60") << QSize(1000, 1400) << false << false << 60 << 1.0;
+        QTest::newRow("photo 1000x1400, quality 60")
+                << QSize(1000, 1400) << false << false << 60 << 1.0;
         QTest::newRow("strong colour bands") << QSize(1600, 1200) << false << true << 90 << 6.0;
         QTest::newRow("grey 1200x896") << QSize(1200, 896) << true << true << 90 << 0.01;
     }
@@ -125,13 +128,15 @@ private slots:
     void oddSizes()
     {
         QFETCH(QSize, size);
-        const QImage eighth = ProgressiveDc::decodeEighth(Fixtures::jpegData(photo(size, 9, false), 90, true));
+        const QImage eighth
+                = ProgressiveDc::decodeEighth(Fixtures::jpegData(photo(size, 9, false), 90, true));
         QCOMPARE(eighth.size(), QSize((size.width() + 7) / 8, (size.height() + 7) / 8));
     }
 
     void sequentialJpegIsNotForIt()
     {
-        QVERIFY(ProgressiveDc::decodeEighth(Fixtures::jpegData(photo(QSize(400, 300), 1, false))).isNull());
+        QVERIFY(ProgressiveDc::decodeEighth(Fixtures::jpegData(photo(QSize(400, 300), 1, false)))
+                        .isNull());
         QVERIFY(ProgressiveDc::decodeEighth(QByteArray()).isNull());
         QVERIFY(ProgressiveDc::decodeEighth(QByteArray("\xFF\xD8\xFF\xD9", 4)).isNull());
     }
@@ -160,7 +165,9 @@ private slots:
             const QImage image = ProgressiveDc::decodeEighth(broken);
             QVERIFY2(image.isNull() || (image.width() <= 8192 && image.height() <= 8192),
                      qPrintable(QStringLiteral("round %1: %2x%3")
-                                        .arg(round).arg(image.width()).arg(image.height())));
+                                        .arg(round)
+                                        .arg(image.width())
+                                        .arg(image.height())));
         }
     }
 
@@ -208,7 +215,8 @@ private slots:
         reader.setQuality(55);
         reader.setScaledSize(QSize(120, 89));
         const QImage expected = reader.read().convertToFormat(QImage::Format_RGB32);
-        const double difference = meanDifference(result.image.convertToFormat(QImage::Format_RGB32), expected);
+        const double difference
+                = meanDifference(result.image.convertToFormat(QImage::Format_RGB32), expected);
         QVERIFY2(difference < 1.0, qPrintable(QString::number(difference)));
     }
 };

@@ -29,14 +29,20 @@ QString firstDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
         return QStringLiteral("sizes %1x%2 and %3x%4")
-                .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+                .arg(a.width())
+                .arg(a.height())
+                .arg(b.width())
+                .arg(b.height());
     const QImage x = a.convertToFormat(QImage::Format_ARGB32);
     const QImage y = b.convertToFormat(QImage::Format_ARGB32);
     for (int j = 0; j < x.height(); ++j)
         for (int i = 0; i < x.width(); ++i)
             if (x.pixel(i, j) != y.pixel(i, j))
                 return QStringLiteral("(%1, %2): %3 against %4")
-                        .arg(i).arg(j).arg(x.pixel(i, j), 8, 16).arg(y.pixel(i, j), 8, 16);
+                        .arg(i)
+                        .arg(j)
+                        .arg(x.pixel(i, j), 8, 16)
+                        .arg(y.pixel(i, j), 8, 16);
     return QString();
 }
 
@@ -105,7 +111,8 @@ QByteArray withTextChunks(const QImage &image, const QList<QPair<QByteArray, QBy
 
 bool isNear(QRgb pixel, const QColor &colour)
 {
-    return std::abs(qRed(pixel) - colour.red()) < 40 && std::abs(qGreen(pixel) - colour.green()) < 40
+    return std::abs(qRed(pixel) - colour.red()) < 40
+           && std::abs(qGreen(pixel) - colour.green()) < 40
            && std::abs(qBlue(pixel) - colour.blue()) < 40;
 }
 
@@ -126,8 +133,7 @@ class TestThumbnailReader : public QObject
                + ThumbCache::fileNameOf(ThumbCache::uriOf(path));
     }
     // A cache entry as another program would write it.
-    static bool writeEntry(const QString &entry, QImage image, const QByteArray &uri,
-                           qint64 mtime)
+    static bool writeEntry(const QString &entry, QImage image, const QByteArray &uri, qint64 mtime)
     {
         QDir().mkpath(QFileInfo(entry).path());
         image.setText(QStringLiteral("Thumb::URI"), QString::fromUtf8(uri));
@@ -214,15 +220,18 @@ private slots:
         QVERIFY(Fixtures::writePicture(path, QSize(800, 600), "jpeg"));
         QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Decoded);
 
-        const QByteArray uri = "file://" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
+        const QByteArray uri
+                = "file://" + QUrl::toPercentEncoding(QFileInfo(path).absoluteFilePath(), "/");
         QCOMPARE(ThumbCache::uriOf(path), uri);
         QVERIFY2(uri.contains("a%20b/%C3%BC.jpg"), uri.constData());
-        const QString entry = ThumbCache::root() + QStringLiteral("/normal/")
-                              + QString::fromLatin1(
-                                      QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
-                              + QStringLiteral(".png");
+        const QString entry
+                = ThumbCache::root() + QStringLiteral("/normal/")
+                  + QString::fromLatin1(
+                          QCryptographicHash::hash(uri, QCryptographicHash::Md5).toHex())
+                  + QStringLiteral(".png");
         QVERIFY2(QFile::exists(entry), qPrintable(entry));
-        QCOMPARE(ThumbCache::root(), qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails"));
+        QCOMPARE(ThumbCache::root(),
+                 qEnvironmentVariable("XDG_CACHE_HOME") + QStringLiteral("/thumbnails"));
         QImage written(entry);
         QCOMPARE(written.size(), QSize(128, 96));
         QCOMPARE(written.text(QStringLiteral("Thumb::URI")).toUtf8(), uri);
@@ -235,11 +244,13 @@ private slots:
         QCOMPARE(mode(ThumbCache::root()), 0700);
         QCOMPARE(mode(ThumbCache::root() + QStringLiteral("/normal")), 0700);
         // Written whole: nothing half-written is left beside it.
-        QDirIterator it(ThumbCache::root(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        QDirIterator it(ThumbCache::root(),
+                        QDir::Files | QDir::Hidden,
+                        QDirIterator::Subdirectories);
         QStringList files;
         while (it.hasNext())
             files << it.next();
-        QCOMPARE(files, QStringList{entry});
+        QCOMPARE(files, QStringList {entry});
         QVERIFY(ThumbnailReader::read(path, side, quality).source == ThumbnailReader::Cache);
     }
 
@@ -396,9 +407,11 @@ private slots:
         QTest::newRow("large, 256x192") << "large" << QSize(256, 192) << "" << true;
         QTest::newRow("normal, but too small (64x48)") << "normal" << QSize(64, 48) << "" << false;
         QTest::newRow("another picture's URI") << "normal" << QSize(128, 96) << "uri" << false;
-        QTest::newRow("an older modification time") << "normal" << QSize(128, 96) << "mtime" << false;
+        QTest::newRow("an older modification time")
+                << "normal" << QSize(128, 96) << "mtime" << false;
         QTest::newRow("not a PNG") << "normal" << QSize(128, 96) << "text" << false;
-        QTest::newRow("a PNG claiming 30000x30000") << "normal" << QSize(128, 96) << "bomb" << false;
+        QTest::newRow("a PNG claiming 30000x30000")
+                << "normal" << QSize(128, 96) << "bomb" << false;
         QTest::newRow("an empty file") << "normal" << QSize(128, 96) << "empty" << false;
     }
     void entriesOfOtherPrograms()
@@ -410,10 +423,10 @@ private slots:
         const QString path = dir.filePath("seen.jpg");
         QVERIFY(Fixtures::write(path, solid(QSize(800, 600), Qt::red), "jpeg"));
         const QString entry = entryOf(path, size.toLatin1().constData());
-        const QByteArray uri = change == "uri" ? QByteArray("file:///elsewhere.jpg")
-                                               : ThumbCache::uriOf(path);
-        const qint64 mtime = QFileInfo(path).lastModified().toSecsSinceEpoch()
-                             - (change == "mtime" ? 10 : 0);
+        const QByteArray uri
+                = change == "uri" ? QByteArray("file:///elsewhere.jpg") : ThumbCache::uriOf(path);
+        const qint64 mtime
+                = QFileInfo(path).lastModified().toSecsSinceEpoch() - (change == "mtime" ? 10 : 0);
         QVERIFY(writeEntry(entry, solid(thumbnail, Qt::blue), uri, mtime));
         if (change == "text") {
             QFile out(entry);
@@ -488,14 +501,22 @@ private slots:
         QTest::addColumn<int>("orientation");
         QTest::addColumn<bool>("used");
         QTest::addColumn<QSize>("box");
-        QTest::newRow("4:3 with 160x120") << QSize(1600, 1200) << QSize(160, 120) << 0 << true << QSize(120, 90);
-        QTest::newRow("3:2 with 160x107") << QSize(1500, 1000) << QSize(160, 107) << 0 << true << QSize(120, 80);
-        QTest::newRow("3:2 with a letterboxed 160x120") << QSize(1500, 1000) << QSize(160, 120) << 0 << false << QSize(120, 80);
-        QTest::newRow("cropped square, old 160x120 left") << QSize(1200, 1200) << QSize(160, 120) << 0 << false << QSize(120, 120);
-        QTest::newRow("turned by an editor, old 160x120 left") << QSize(1200, 1600) << QSize(160, 120) << 0 << false << QSize(90, 120);
-        QTest::newRow("too small for the cell (100x75)") << QSize(1600, 1200) << QSize(100, 75) << 0 << false << QSize(120, 90);
-        QTest::newRow("EXIF orientation 6: upright") << QSize(1600, 1200) << QSize(160, 120) << 6 << true << QSize(90, 120);
-        QTest::newRow("EXIF orientation 8: upright") << QSize(1600, 1200) << QSize(160, 120) << 8 << true << QSize(90, 120);
+        QTest::newRow("4:3 with 160x120")
+                << QSize(1600, 1200) << QSize(160, 120) << 0 << true << QSize(120, 90);
+        QTest::newRow("3:2 with 160x107")
+                << QSize(1500, 1000) << QSize(160, 107) << 0 << true << QSize(120, 80);
+        QTest::newRow("3:2 with a letterboxed 160x120")
+                << QSize(1500, 1000) << QSize(160, 120) << 0 << false << QSize(120, 80);
+        QTest::newRow("cropped square, old 160x120 left")
+                << QSize(1200, 1200) << QSize(160, 120) << 0 << false << QSize(120, 120);
+        QTest::newRow("turned by an editor, old 160x120 left")
+                << QSize(1200, 1600) << QSize(160, 120) << 0 << false << QSize(90, 120);
+        QTest::newRow("too small for the cell (100x75)")
+                << QSize(1600, 1200) << QSize(100, 75) << 0 << false << QSize(120, 90);
+        QTest::newRow("EXIF orientation 6: upright")
+                << QSize(1600, 1200) << QSize(160, 120) << 6 << true << QSize(90, 120);
+        QTest::newRow("EXIF orientation 8: upright")
+                << QSize(1600, 1200) << QSize(160, 120) << 8 << true << QSize(90, 120);
     }
     void embeddedThumbnails()
     {
@@ -508,10 +529,14 @@ private slots:
         const QString path = dir.filePath("camera.jpg");
         // The thumbnail's own mark in its top-left corner tells the turn.
         QImage small = Fixtures::gradient(thumbnail, Qt::green, Qt::green);
-        QVERIFY(Fixtures::writeJpegWithThumbnail(path, Fixtures::gradient(picture), small, orientation));
+        QVERIFY(Fixtures::writeJpegWithThumbnail(path,
+                                                 Fixtures::gradient(picture),
+                                                 small,
+                                                 orientation));
         const ThumbnailReader::Result result = ThumbnailReader::read(path, side, quality);
         QCOMPARE(result.image.size(), box);
-        QCOMPARE(int(result.source), int(used ? ThumbnailReader::Embedded : ThumbnailReader::Decoded));
+        QCOMPARE(int(result.source),
+                 int(used ? ThumbnailReader::Embedded : ThumbnailReader::Decoded));
         const QRgb middle = result.image.pixel(box.width() / 2, box.height() / 2);
         QVERIFY2(used == (qGreen(middle) > 200 && qRed(middle) < 80),
                  qPrintable(QString::number(middle, 16)));
@@ -519,8 +544,9 @@ private slots:
             return;
         // The thumbnail's white corner (top left as stored) lies where the
         // picture's turn puts it: top right for 6, bottom left for 8.
-        const QPoint mark = orientation == 6 ? QPoint(box.width() - 1 - box.width() / 10, box.height() / 10)
-                                             : QPoint(box.width() / 10, box.height() - 1 - box.height() / 10);
+        const QPoint mark
+                = orientation == 6 ? QPoint(box.width() - 1 - box.width() / 10, box.height() / 10)
+                                   : QPoint(box.width() / 10, box.height() - 1 - box.height() / 10);
         QVERIFY2(qGray(result.image.pixel(mark)) > 200,
                  qPrintable(QString::number(result.image.pixel(mark), 16)));
     }
@@ -530,7 +556,10 @@ private slots:
     void brokenExifIsPassedOver()
     {
         const QByteArray thumb = Fixtures::jpegData(Fixtures::gradient(QSize(160, 120)), 80);
-        const QByteArray good = Fixtures::withExif(Fixtures::jpegData(Fixtures::gradient(QSize(64, 48))), 6, thumb);
+        const QByteArray good
+                = Fixtures::withExif(Fixtures::jpegData(Fixtures::gradient(QSize(64, 48))),
+                                     6,
+                                     thumb);
         QCOMPARE(ExifThumbnail::find(good), thumb);
         QVERIFY(ExifThumbnail::find(QByteArray()).isEmpty());
         QVERIFY(ExifThumbnail::find(QByteArray("\xFF\xD8", 2)).isEmpty());
@@ -546,7 +575,8 @@ private slots:
             if (round % 7 == 0)
                 broken.truncate(int(random.bounded(good.size())));
             const QByteArray found = ExifThumbnail::find(broken);
-            QVERIFY(found.isEmpty() || (found.size() < broken.size() && found.startsWith("\xFF\xD8")));
+            QVERIFY(found.isEmpty()
+                    || (found.size() < broken.size() && found.startsWith("\xFF\xD8")));
         }
     }
 };

@@ -74,10 +74,11 @@ inline TrashInfo readTrashInfo(const QString &infoFile)
     }
     // Only unreserved characters, "/" and escapes may stand in the value.
     for (char c : qAsConst(info.rawPath)) {
-        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')
-                           || QByteArray("-._~/%").contains(c);
+        const bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')
+                           || (c >= '0' && c <= '9') || QByteArray("-._~/%").contains(c);
         if (!plain)
-            info.error = QStringLiteral("unescaped byte in Path: ") + QString::fromLatin1(info.rawPath);
+            info.error = QStringLiteral("unescaped byte in Path: ")
+                         + QString::fromLatin1(info.rawPath);
     }
     info.path = QFile::decodeName(QByteArray::fromPercentEncoding(info.rawPath));
     if (!info.deleted.isValid())

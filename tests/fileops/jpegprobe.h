@@ -40,10 +40,13 @@ inline QByteArray makeJpeg(const QSize &size, int subsamp, bool flat, quint32 se
         for (int x = 0; x < w; ++x) {
             unsigned char *p = rgb.data() + (y * w + x) * 3;
             if (flat) {
-                p[0] = p[1] = p[2] = static_cast<unsigned char>(blockGrey[(y / 8) * ((w + 7) / 8) + x / 8]);
+                p[0] = p[1] = p[2]
+                        = static_cast<unsigned char>(blockGrey[(y / 8) * ((w + 7) / 8) + x / 8]);
             } else {
-                p[0] = static_cast<unsigned char>((x * 255 / qMax(1, w - 1) + int(next() % 40)) & 0xFF);
-                p[1] = static_cast<unsigned char>((y * 255 / qMax(1, h - 1) + int(next() % 40)) & 0xFF);
+                p[0] = static_cast<unsigned char>((x * 255 / qMax(1, w - 1) + int(next() % 40))
+                                                  & 0xFF);
+                p[1] = static_cast<unsigned char>((y * 255 / qMax(1, h - 1) + int(next() % 40))
+                                                  & 0xFF);
                 p[2] = static_cast<unsigned char>(((x * y) % 256 + int(next() % 40)) & 0xFF);
             }
         }
@@ -51,8 +54,17 @@ inline QByteArray makeJpeg(const QSize &size, int subsamp, bool flat, quint32 se
     tjhandle handle = tjInitCompress();
     unsigned char *out = nullptr;
     unsigned long outSize = 0;
-    const int rc = tjCompress2(handle, rgb.constData(), w, 0, h, TJPF_RGB, &out, &outSize, subsamp,
-                               flat ? 100 : 90, 0);
+    const int rc = tjCompress2(handle,
+                               rgb.constData(),
+                               w,
+                               0,
+                               h,
+                               TJPF_RGB,
+                               &out,
+                               &outSize,
+                               subsamp,
+                               flat ? 100 : 90,
+                               0);
     tjDestroy(handle);
     QByteArray jpeg = rc == 0 ? QByteArray(reinterpret_cast<const char *>(out), int(outSize))
                               : QByteArray();
@@ -66,8 +78,8 @@ struct Coefficients
     QString error;
     QSize size;
     int subsamp = -1;
-    QVector<QSize> blocks;               // per component, in blocks
-    QVector<QVector<short>> planes;      // per component, 64 per block, rows of blocks
+    QVector<QSize> blocks;          // per component, in blocks
+    QVector<QVector<short>> planes; // per component, 64 per block, rows of blocks
     // Pixels one block of the component covers.
     QSize blockPixels(int component) const
     {
@@ -77,8 +89,12 @@ struct Coefficients
     }
 };
 
-inline int grabCoefficients(short *coeffs, tjregion arrayRegion, tjregion planeRegion,
-                            int component, int, tjtransform *transform)
+inline int grabCoefficients(short *coeffs,
+                            tjregion arrayRegion,
+                            tjregion planeRegion,
+                            int component,
+                            int,
+                            tjtransform *transform)
 {
     Coefficients *c = static_cast<Coefficients *>(transform->data);
     if (component >= c->planes.size()) {
@@ -98,7 +114,8 @@ inline int grabCoefficients(short *coeffs, tjregion arrayRegion, tjregion planeR
             const int ty = arrayRegion.y / 8 + by;
             if (tx >= across || ty >= planeRegion.h / 8)
                 continue;
-            std::copy_n(coeffs + (by * cols + bx) * 64, 64,
+            std::copy_n(coeffs + (by * cols + bx) * 64,
+                        64,
                         c->planes[component].begin() + (ty * across + tx) * 64);
         }
     }
@@ -110,23 +127,34 @@ inline Coefficients readCoefficients(const QByteArray &jpeg)
     Coefficients c;
     tjhandle handle = tjInitTransform();
     int w = 0, h = 0, colorspace = 0;
-    if (tjDecompressHeader3(handle, reinterpret_cast<const unsigned char *>(jpeg.constData()),
-                            jpeg.size(), &w, &h, &c.subsamp, &colorspace)
+    if (tjDecompressHeader3(handle,
+                            reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                            jpeg.size(),
+                            &w,
+                            &h,
+                            &c.subsamp,
+                            &colorspace)
         != 0) {
         c.error = QString::fromLocal8Bit(tjGetErrorStr2(handle));
         tjDestroy(handle);
         return c;
     }
     c.size = QSize(w, h);
-    tjtransform t{};
+    tjtransform t {};
     t.op = TJXOP_NONE;
     t.options = TJXOPT_NOOUTPUT;
     t.data = &c;
     t.customFilter = grabCoefficients;
     unsigned char *out = nullptr;
     unsigned long outSize = 0;
-    if (tjTransform(handle, reinterpret_cast<const unsigned char *>(jpeg.constData()), jpeg.size(),
-                    1, &out, &outSize, &t, 0)
+    if (tjTransform(handle,
+                    reinterpret_cast<const unsigned char *>(jpeg.constData()),
+                    jpeg.size(),
+                    1,
+                    &out,
+                    &outSize,
+                    &t,
+                    0)
         != 0)
         c.error = QString::fromLocal8Bit(tjGetErrorStr2(handle));
     tjFree(out);
@@ -137,19 +165,25 @@ inline Coefficients readCoefficients(const QByteArray &jpeg)
 // Compares every block of ours that holds picture pixels with the block of
 // ref that lies at offset (in pixels, on the block grid of every
 // component). "" when all agree, else the first block that does not.
-inline QString firstCoefficientDifference(const Coefficients &ours, const Coefficients &ref,
+inline QString firstCoefficientDifference(const Coefficients &ours,
+                                          const Coefficients &ref,
                                           const QPoint &offset)
 {
     if (!ours.error.isEmpty() || !ref.error.isEmpty())
         return QStringLiteral("unreadable: ") + ours.error + QLatin1Char(' ') + ref.error;
     if (ours.planes.size() != ref.planes.size() || ours.subsamp != ref.subsamp)
         return QStringLiteral("components %1 (subsampling %2), reference %3 (%4)")
-                .arg(ours.planes.size()).arg(ours.subsamp).arg(ref.planes.size()).arg(ref.subsamp);
+                .arg(ours.planes.size())
+                .arg(ours.subsamp)
+                .arg(ref.planes.size())
+                .arg(ref.subsamp);
     for (int c = 0; c < ours.planes.size(); ++c) {
         const QSize px = ours.blockPixels(c);
         if (offset.x() % px.width() != 0 || offset.y() % px.height() != 0)
             return QStringLiteral("offset %1,%2 is off component %3's blocks")
-                    .arg(offset.x()).arg(offset.y()).arg(c);
+                    .arg(offset.x())
+                    .arg(offset.y())
+                    .arg(c);
         const int ox = offset.x() / px.width();
         const int oy = offset.y() / px.height();
         // Blocks that hold pixels: the rest only pads the last MCU.
@@ -161,14 +195,22 @@ inline QString firstCoefficientDifference(const Coefficients &ours, const Coeffi
                 const int ry = by + oy;
                 if (rx >= ref.blocks[c].width() || ry >= ref.blocks[c].height())
                     return QStringLiteral("component %1 block %2,%3 lies outside the reference")
-                            .arg(c).arg(bx).arg(by);
-                const short *a = ours.planes[c].constData() + (by * ours.blocks[c].width() + bx) * 64;
+                            .arg(c)
+                            .arg(bx)
+                            .arg(by);
+                const short *a
+                        = ours.planes[c].constData() + (by * ours.blocks[c].width() + bx) * 64;
                 const short *b = ref.planes[c].constData() + (ry * ref.blocks[c].width() + rx) * 64;
                 for (int k = 0; k < 64; ++k) {
                     if (a[k] != b[k])
                         return QStringLiteral("component %1 block %2,%3 coefficient %4 is %5, "
                                               "the reference's %6")
-                                .arg(c).arg(bx).arg(by).arg(k).arg(a[k]).arg(b[k]);
+                                .arg(c)
+                                .arg(bx)
+                                .arg(by)
+                                .arg(k)
+                                .arg(a[k])
+                                .arg(b[k]);
                 }
             }
         }
@@ -185,7 +227,8 @@ inline QByteArray run(const QString &program, const QStringList &args, QString *
         || process.exitCode() != 0) {
         if (error)
             *error = program + QLatin1Char(' ') + args.join(QLatin1Char(' ')) + QStringLiteral(": ")
-                     + QString::fromLocal8Bit(process.readAllStandardError()) + process.errorString();
+                     + QString::fromLocal8Bit(process.readAllStandardError())
+                     + process.errorString();
         return QByteArray();
     }
     return process.readAllStandardOutput();

@@ -3,8 +3,8 @@
 // What the Save As tests share: answers to the Save Options dialog and to
 // the file dialog, and the first pixel where two pictures differ.
 
-#include "promptlog.h"
 #include "fileops/savedialog.h"
+#include "promptlog.h"
 
 #include <QCheckBox>
 #include <QColor>
@@ -23,7 +23,10 @@ inline QString firstDifference(const QImage &a, const QImage &b, int tolerance)
 {
     if (a.size() != b.size())
         return QStringLiteral("size %1x%2, expected %3x%4")
-                .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+                .arg(a.width())
+                .arg(a.height())
+                .arg(b.width())
+                .arg(b.height());
     const QImage x = a.convertToFormat(QImage::Format_RGB32);
     const QImage y = b.convertToFormat(QImage::Format_RGB32);
     for (int j = 0; j < x.height(); ++j) {
@@ -33,7 +36,8 @@ inline QString firstDifference(const QImage &a, const QImage &b, int tolerance)
             if (qAbs(qRed(p) - qRed(q)) > tolerance || qAbs(qGreen(p) - qGreen(q)) > tolerance
                 || qAbs(qBlue(p) - qBlue(q)) > tolerance)
                 return QStringLiteral("pixel (%1, %2) is %3, expected %4")
-                        .arg(i).arg(j)
+                        .arg(i)
+                        .arg(j)
                         .arg(QColor(p).name(), QColor(q).name());
         }
     }
@@ -46,16 +50,18 @@ inline QCheckBox *box(SaveDialog *dialog, const char *name)
 }
 
 // The file dialog's answer: a path (empty: the name proposed) and a filter index.
-inline void answerFile(const QString &path, int filterIndex, QString *proposed = nullptr,
-                QString *selected = nullptr)
+inline void answerFile(const QString &path,
+                       int filterIndex,
+                       QString *proposed = nullptr,
+                       QString *selected = nullptr)
 {
     PromptLog::instance().answerWith([=](const Prompts::Request &request) {
         if (proposed)
             *proposed = request.text;
         if (selected)
             *selected = request.selectedFilter;
-        return QVariant(QStringList{path.isEmpty() ? request.text : path,
-                                    SaveDialog::filterText(filterIndex)});
+        return QVariant(QStringList {path.isEmpty() ? request.text : path,
+                                     SaveDialog::filterText(filterIndex)});
     });
 }
 

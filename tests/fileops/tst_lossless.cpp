@@ -28,7 +28,7 @@ struct Edits
     int rotation = 0; // degrees, clockwise
     bool flipH = false;
     bool flipV = false;
-    QRect wanted;     // the crop in the written picture (turned, then flipped); null: none
+    QRect wanted; // the crop in the written picture (turned, then flipped); null: none
 };
 
 // What the Save Options dialog said.
@@ -149,8 +149,12 @@ class TestLossless : public QObject
     TestFolder dir;
 
     // Opens path, makes the edits and saves as out; what the dialog said.
-    Said saveEdited(const QString &path, const QSize &turned, const Edits &e, const QString &out,
-                    bool keepExact = false, std::function<void()> atFileDialog = {})
+    Said saveEdited(const QString &path,
+                    const QSize &turned,
+                    const Edits &e,
+                    const QString &out,
+                    bool keepExact = false,
+                    std::function<void()> atFileDialog = {})
     {
         MainWindow window;
         if (!start(window))
@@ -166,7 +170,7 @@ class TestLossless : public QObject
         PromptLog::instance().answerWith([&](const Prompts::Request &) {
             if (atFileDialog)
                 atFileDialog();
-            return QVariant(QStringList{out, SaveDialog::filterText(SaveDialog::Jpeg)});
+            return QVariant(QStringList {out, SaveDialog::filterText(SaveDialog::Jpeg)});
         });
         action("Save &As...")->trigger();
         return said;
@@ -187,67 +191,74 @@ private slots:
         QTest::addColumn<int>("orientation");
         QTest::addColumn<Edits>("edits");
         QTest::addColumn<bool>("keepExact");
-        QTest::addColumn<QRect>("written"); // in the written picture; null: re-encoded
+        QTest::addColumn<QRect>("written");    // in the written picture; null: re-encoded
         QTest::addColumn<QString>("jpegtran"); // the same transform, for the oracle
 
-        const QSize whole(96, 64);    // whole 16-pixel blocks both ways
+        const QSize whole(96, 64);     // whole 16-pixel blocks both ways
         const QSize partial(203, 141); // partial blocks at the right and the bottom
         QTest::newRow("4:2:0 upright and untouched: the file's own scans")
                 << int(TJSAMP_420) << whole << 1 << edits(0) << false << QRect(0, 0, 96, 64) << "";
         QTest::newRow("grey partial blocks untouched")
-                << int(TJSAMP_GRAY) << partial << 1 << edits(0) << false << QRect(0, 0, 203, 141) << "";
+                << int(TJSAMP_GRAY) << partial << 1 << edits(0) << false << QRect(0, 0, 203, 141)
+                << "";
         QTest::newRow("4:2:0 whole blocks turned a quarter")
-                << int(TJSAMP_420) << whole << 1 << edits(90) << false << QRect(0, 0, 64, 96) << "-rotate 90";
+                << int(TJSAMP_420) << whole << 1 << edits(90) << false << QRect(0, 0, 64, 96)
+                << "-rotate 90";
         QTest::newRow("4:2:0 whole blocks turned a half")
-                << int(TJSAMP_420) << whole << 1 << edits(180) << false << QRect(0, 0, 96, 64) << "-rotate 180";
+                << int(TJSAMP_420) << whole << 1 << edits(180) << false << QRect(0, 0, 96, 64)
+                << "-rotate 180";
         QTest::newRow("4:2:0 whole blocks turned three quarters")
-                << int(TJSAMP_420) << whole << 1 << edits(270) << false << QRect(0, 0, 64, 96) << "-rotate 270";
+                << int(TJSAMP_420) << whole << 1 << edits(270) << false << QRect(0, 0, 64, 96)
+                << "-rotate 270";
         QTest::newRow("4:2:0 whole blocks flipped horizontally")
                 << int(TJSAMP_420) << whole << 1 << edits(0, true) << false << QRect(0, 0, 96, 64)
                 << "-flip horizontal";
         QTest::newRow("4:2:0 whole blocks flipped vertically")
-                << int(TJSAMP_420) << whole << 1 << edits(0, false, true) << false << QRect(0, 0, 96, 64)
-                << "-flip vertical";
+                << int(TJSAMP_420) << whole << 1 << edits(0, false, true) << false
+                << QRect(0, 0, 96, 64) << "-flip vertical";
         QTest::newRow("4:4:4 flipped both ways")
-                << int(TJSAMP_444) << whole << 1 << edits(0, true, true) << false << QRect(0, 0, 96, 64)
-                << "-rotate 180";
+                << int(TJSAMP_444) << whole << 1 << edits(0, true, true) << false
+                << QRect(0, 0, 96, 64) << "-rotate 180";
         QTest::newRow("4:2:2 turned a quarter and flipped")
                 << int(TJSAMP_422) << whole << 1 << edits(90, true) << false << QRect(0, 0, 64, 96)
                 << "-transpose";
         QTest::newRow("4:2:0 cropped on the block grid")
-                << int(TJSAMP_420) << whole << 1 << edits(0, false, false, QRect(16, 32, 48, 16)) << false
-                << QRect(16, 32, 48, 16) << "";
+                << int(TJSAMP_420) << whole << 1 << edits(0, false, false, QRect(16, 32, 48, 16))
+                << false << QRect(16, 32, 48, 16) << "";
         QTest::newRow("4:2:0 cropped off the grid grows to it")
-                << int(TJSAMP_420) << whole << 1 << edits(0, false, false, QRect(21, 37, 40, 20)) << false
-                << QRect(16, 32, 45, 25) << "";
+                << int(TJSAMP_420) << whole << 1 << edits(0, false, false, QRect(21, 37, 40, 20))
+                << false << QRect(16, 32, 45, 25) << "";
         QTest::newRow("4:2:0 cropped off the grid, the exact rectangle kept")
-                << int(TJSAMP_420) << whole << 1 << edits(0, false, false, QRect(21, 37, 40, 20)) << true
-                << QRect() << "";
+                << int(TJSAMP_420) << whole << 1 << edits(0, false, false, QRect(21, 37, 40, 20))
+                << true << QRect() << "";
         QTest::newRow("4:2:0 turned a quarter and cropped off the grid")
-                << int(TJSAMP_420) << whole << 1 << edits(90, false, false, QRect(3, 40, 30, 30)) << false
-                << QRect(0, 32, 33, 38) << "-rotate 90";
+                << int(TJSAMP_420) << whole << 1 << edits(90, false, false, QRect(3, 40, 30, 30))
+                << false << QRect(0, 32, 33, 38) << "-rotate 90";
         QTest::newRow("4:2:2 partial blocks turned a quarter: re-encoded")
                 << int(TJSAMP_422) << partial << 1 << edits(90) << false << QRect() << "";
         QTest::newRow("4:2:2 partial blocks turned a quarter, cropped clear of the edge blocks")
-                << int(TJSAMP_422) << partial << 1 << edits(90, false, false, QRect(20, 10, 60, 50)) << false
-                << QRect(5, 0, 75, 60) << "-rotate 90";
+                << int(TJSAMP_422) << partial << 1 << edits(90, false, false, QRect(20, 10, 60, 50))
+                << false << QRect(5, 0, 75, 60) << "-rotate 90";
         QTest::newRow("grey partial blocks turned three quarters, cropped on the shifted grid")
-                << int(TJSAMP_GRAY) << partial << 1 << edits(270, false, false, QRect(8, 3, 100, 80)) << false
-                << QRect(8, 3, 100, 80) << "-rotate 270";
+                << int(TJSAMP_GRAY) << partial << 1
+                << edits(270, false, false, QRect(8, 3, 100, 80)) << false << QRect(8, 3, 100, 80)
+                << "-rotate 270";
         QTest::newRow("grey partial blocks turned three quarters: re-encoded")
                 << int(TJSAMP_GRAY) << partial << 1 << edits(270) << false << QRect() << "";
         QTest::newRow("4:4:4 partial blocks flipped horizontally: re-encoded")
                 << int(TJSAMP_444) << partial << 1 << edits(0, true) << false << QRect() << "";
         QTest::newRow("4:4:4 partial blocks flipped vertically, cropped to the last whole block")
-                << int(TJSAMP_444) << partial << 1 << edits(0, false, true, QRect(0, 5, 203, 136)) << false
-                << QRect(0, 5, 203, 136) << "-flip vertical";
+                << int(TJSAMP_444) << partial << 1 << edits(0, false, true, QRect(0, 5, 203, 136))
+                << false << QRect(0, 5, 203, 136) << "-flip vertical";
         QTest::newRow("orientation 6 left as it is comes upright")
-                << int(TJSAMP_420) << whole << 6 << edits(0) << false << QRect(0, 0, 64, 96) << "-rotate 90";
+                << int(TJSAMP_420) << whole << 6 << edits(0) << false << QRect(0, 0, 64, 96)
+                << "-rotate 90";
         QTest::newRow("orientation 6 turned a quarter")
-                << int(TJSAMP_420) << whole << 6 << edits(90) << false << QRect(0, 0, 96, 64) << "-rotate 180";
+                << int(TJSAMP_420) << whole << 6 << edits(90) << false << QRect(0, 0, 96, 64)
+                << "-rotate 180";
         QTest::newRow("orientation 8, partial blocks, flipped and cropped")
-                << int(TJSAMP_422) << partial << 8 << edits(0, true, false, QRect(40, 30, 50, 60)) << false
-                << QRect(37, 27, 53, 63) << "-transverse";
+                << int(TJSAMP_422) << partial << 8 << edits(0, true, false, QRect(40, 30, 50, 60))
+                << false << QRect(37, 27, 53, 63) << "-transverse";
         QTest::newRow("a free rotation: re-encoded")
                 << int(TJSAMP_420) << whole << 1 << edits(30) << false << QRect() << "";
     }
@@ -276,8 +287,8 @@ private slots:
             QVERIFY(writeBytes(source, jpeg));
 
             const Said said = saveEdited(source, turned, edits, out, keepExact);
-            QVERIFY2(QFileInfo::exists(out), qPrintable(kind + QStringLiteral(": nothing written; ")
-                                                        + said.note));
+            QVERIFY2(QFileInfo::exists(out),
+                     qPrintable(kind + QStringLiteral(": nothing written; ") + said.note));
             QVERIFY2(said.noteShown, "the dialog says what happens");
             QCOMPARE(SaveDialog::savesLosslessly(), lossless);
             if (!lossless) {
@@ -288,7 +299,8 @@ private slots:
                     QCOMPARE(back.size(), edits.wanted.size());
                 continue;
             }
-            QVERIFY2(said.note.startsWith(QLatin1String("Saved without loss")), qPrintable(said.note));
+            QVERIFY2(said.note.startsWith(QLatin1String("Saved without loss")),
+                     qPrintable(said.note));
             QCOMPARE(said.exactOffered, !edits.wanted.isNull() && written != edits.wanted);
             QCOMPARE(said.size, sizeText(written.size()));
 
@@ -303,14 +315,17 @@ private slots:
             // cannot move (always at the start of a mirrored axis); ours is a
             // window of it.
             QString error;
-            QStringList args{QStringLiteral("-copy"), QStringLiteral("none"), QStringLiteral("-trim")};
+            QStringList args {QStringLiteral("-copy"),
+                              QStringLiteral("none"),
+                              QStringLiteral("-trim")};
             args << jpegtran.split(QLatin1Char(' '), Qt::SkipEmptyParts) << source;
             const QByteArray reference = JpegProbe::run(QStringLiteral("jpegtran"), args, &error);
             QVERIFY2(!reference.isEmpty(), qPrintable(error));
             const JpegProbe::Coefficients ref = JpegProbe::readCoefficients(reference);
             const JpegProbe::Coefficients ours = JpegProbe::readCoefficients(bytesOf(out));
             QCOMPARE(ours.size, written.size());
-            const QPoint trimmed(turned.width() - ref.size.width(), turned.height() - ref.size.height());
+            const QPoint trimmed(turned.width() - ref.size.width(),
+                                 turned.height() - ref.size.height());
             const QString difference
                     = JpegProbe::firstCoefficientDifference(ours, ref, written.topLeft() - trimmed);
             QVERIFY2(difference.isEmpty(), qPrintable(difference));
@@ -325,13 +340,17 @@ private slots:
         const QString plain = dir.filePath("pics/plain.jpg");
         QVERIFY(writeBytes(plain, JpegProbe::makeJpeg(QSize(96, 64), TJSAMP_420, false)));
         QString error;
-        const QByteArray progressive = JpegProbe::run(
-                QStringLiteral("jpegtran"), {QStringLiteral("-progressive"), plain}, &error);
+        const QByteArray progressive = JpegProbe::run(QStringLiteral("jpegtran"),
+                                                      {QStringLiteral("-progressive"), plain},
+                                                      &error);
         QVERIFY2(!progressive.isEmpty(), qPrintable(error));
         const QByteArray scans = progressive.mid(progressive.indexOf("\xFF\xDA"));
         const QString source = dir.filePath("pics/p.jpg");
-        QVERIFY(writeBytes(source, QByteArray("\xFF\xD8\xFF\xFE\x00\x0B" "a comment", 15)
-                                           + progressive.mid(2) + QByteArray("trailing")));
+        QVERIFY(writeBytes(source,
+                           QByteArray("\xFF\xD8\xFF\xFE\x00\x0B"
+                                      "a comment",
+                                      15)
+                                   + progressive.mid(2) + QByteArray("trailing")));
         const QString out = dir.filePath("pics/out.jpg");
         const Said said = saveEdited(source, QSize(96, 64), Edits(), out);
         QVERIFY2(said.note.startsWith(QLatin1String("Saved without loss")), qPrintable(said.note));
@@ -359,7 +378,9 @@ private slots:
         answerSaveOptions([&](SaveDialog *dialog) {
             const auto note = [&]() {
                 const Said s = readDialog(dialog);
-                seen << s.size + QStringLiteral(" | ") + (s.noteShown ? s.note.section(QLatin1Char(':'), 0, 0) : QStringLiteral("-"))
+                seen << s.size + QStringLiteral(" | ")
+                                + (s.noteShown ? s.note.section(QLatin1Char(':'), 0, 0)
+                                               : QStringLiteral("-"))
                                 + (s.exactOffered ? QStringLiteral(" | exact?") : QString());
             };
             note();
@@ -378,13 +399,14 @@ private slots:
         });
         answerFile(dir.filePath("pics/out.jpg"), 0);
         action("Save &As...")->trigger();
-        QCOMPARE(seen, QStringList({
-                "Image Size: 45 x 25 | Saved without loss | exact?",
-                "Image Size: 40 x 20 | Re-encoded at the chosen quality | exact?",
-                "Image Size: 40 x 20 | -",
-                "Image Size: 20 x 10 | Re-encoded at the chosen quality",
-                "Image Size: 96 x 64 | Saved without loss",
-        }));
+        QCOMPARE(seen,
+                 QStringList({
+                         "Image Size: 45 x 25 | Saved without loss | exact?",
+                         "Image Size: 40 x 20 | Re-encoded at the chosen quality | exact?",
+                         "Image Size: 40 x 20 | -",
+                         "Image Size: 20 x 10 | Re-encoded at the chosen quality",
+                         "Image Size: 96 x 64 | Saved without loss",
+                 }));
 
         // A picture that is no JPEG says nothing of blocks.
         window.openFile(dir.filePath("pics/q.png"));
@@ -448,15 +470,18 @@ private slots:
             QVERIFY2(PromptLog::instance().count(Prompts::Information) == 1,
                      qPrintable(QStringLiteral("%1 prompts, last %2; %3 bytes written of %4")
                                         .arg(PromptLog::instance().entries().size())
-                                        .arg(PromptLog::instance().entries().isEmpty() ? QString() : PromptLog::instance().last().text)
-                                        .arg(bytesOf(source).size()).arg(jpeg.size())));
+                                        .arg(PromptLog::instance().entries().isEmpty()
+                                                     ? QString()
+                                                     : PromptLog::instance().last().text)
+                                        .arg(bytesOf(source).size())
+                                        .arg(jpeg.size())));
             QCOMPARE(bytesOf(source), jpeg);
             return;
         }
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 0);
         QVERIFY(SaveDialog::savesLosslessly());
-        const QString difference = firstDifference(decodeUpright(source),
-                                                   turnedInMemory(before, edits(90)), 0);
+        const QString difference
+                = firstDifference(decodeUpright(source), turnedInMemory(before, edits(90)), 0);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 };

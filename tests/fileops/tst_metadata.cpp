@@ -1,10 +1,10 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "base/settingskeys.h"
 #include "fileops/savedialog.h"
 #include "fileopsharness.h"
 #include "jpegprobe.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "saveasharness.h"
 #include "testfolder.h"
@@ -25,10 +25,13 @@ namespace {
 // Everything exiftool reads from a file, by "group:tag", values as numbers.
 QJsonObject exiftool(const QString &path, QString *error)
 {
-    const QByteArray json = JpegProbe::run(
-            QStringLiteral("exiftool"),
-            {QStringLiteral("-j"), QStringLiteral("-n"), QStringLiteral("-a"), QStringLiteral("-G1"), path},
-            error);
+    const QByteArray json = JpegProbe::run(QStringLiteral("exiftool"),
+                                           {QStringLiteral("-j"),
+                                            QStringLiteral("-n"),
+                                            QStringLiteral("-a"),
+                                            QStringLiteral("-G1"),
+                                            path},
+                                           error);
     return QJsonDocument::fromJson(json).array().first().toObject();
 }
 
@@ -41,7 +44,9 @@ QByteArray iccOf(const QString &path)
 // What a phone leaves in a photo: the camera, the exposure, the time, where
 // it was taken (EXIF and XMP), a title, keywords, a colour profile and a
 // thumbnail, with the picture stored on its side (orientation 6).
-bool makePhonePhoto(const QString &path, const QString &folder, const QByteArray &icc,
+bool makePhonePhoto(const QString &path,
+                    const QString &folder,
+                    const QByteArray &icc,
                     int orientation = 6)
 {
     const QString iccFile = folder + QStringLiteral("/profile.icc");
@@ -51,20 +56,26 @@ bool makePhonePhoto(const QString &path, const QString &folder, const QByteArray
         return false;
     QString error;
     JpegProbe::run(QStringLiteral("exiftool"),
-                   {QStringLiteral("-q"), QStringLiteral("-overwrite_original"),
+                   {QStringLiteral("-q"),
+                    QStringLiteral("-overwrite_original"),
                     QStringLiteral("-Orientation#=%1").arg(orientation),
                     QStringLiteral("-Make=Phonemaker"),
                     QStringLiteral("-Model=Phone 12"),
                     QStringLiteral("-DateTimeOriginal=2024:05:01 10:20:30"),
-                    QStringLiteral("-ExposureTime=1/120"), QStringLiteral("-ExifImageWidth=96"),
-                    QStringLiteral("-ExifImageHeight=64"), QStringLiteral("-GPSLatitude=48.8566"),
-                    QStringLiteral("-GPSLatitudeRef=N"), QStringLiteral("-GPSLongitude=2.3522"),
-                    QStringLiteral("-GPSLongitudeRef=E"), QStringLiteral("-XMP-dc:Title=Tower"),
+                    QStringLiteral("-ExposureTime=1/120"),
+                    QStringLiteral("-ExifImageWidth=96"),
+                    QStringLiteral("-ExifImageHeight=64"),
+                    QStringLiteral("-GPSLatitude=48.8566"),
+                    QStringLiteral("-GPSLatitudeRef=N"),
+                    QStringLiteral("-GPSLongitude=2.3522"),
+                    QStringLiteral("-GPSLongitudeRef=E"),
+                    QStringLiteral("-XMP-dc:Title=Tower"),
                     QStringLiteral("-XMP-exif:GPSLatitude=48.8566"),
                     QStringLiteral("-XMP-tiff:Orientation#=%1").arg(orientation),
                     QStringLiteral("-IPTC:Keywords=tower"),
                     QStringLiteral("-ICC_Profile<=") + iccFile,
-                    QStringLiteral("-ThumbnailImage<=") + thumbFile, path},
+                    QStringLiteral("-ThumbnailImage<=") + thumbFile,
+                    path},
                    &error);
     return error.isEmpty();
 }
@@ -95,15 +106,20 @@ private slots:
         QTest::addColumn<bool>("dropGps");
         QTest::addColumn<bool>("lossless");
 
-        QTest::newRow("upright JPEG as it is, the position dropped")
-                << 1 << 0.0 << "JPEG" << "jpg" << true << true;
+        QTest::newRow("upright JPEG as it is, the position dropped") << 1 << 0.0 << "JPEG"
+                                                                     << "jpg" << true << true;
         QTest::newRow("JPEG turned a quarter without loss, the position dropped")
-                << 6 << 90.0 << "JPEG" << "jpg" << true << true;
+                << 6 << 90.0 << "JPEG"
+                << "jpg" << true << true;
         QTest::newRow("JPEG turned a quarter without loss, the position kept")
-                << 6 << 90.0 << "JPEG" << "jpg" << false << true;
-        QTest::newRow("JPEG re-encoded after a free rotation") << 6 << 30.0 << "JPEG" << "jpg" << true << false;
-        QTest::newRow("PNG, the position dropped") << 6 << 0.0 << "PNG" << "png" << true << false;
-        QTest::newRow("TIFF, the position kept") << 6 << 0.0 << "TIFF" << "tiff" << false << false;
+                << 6 << 90.0 << "JPEG"
+                << "jpg" << false << true;
+        QTest::newRow("JPEG re-encoded after a free rotation") << 6 << 30.0 << "JPEG"
+                                                               << "jpg" << true << false;
+        QTest::newRow("PNG, the position dropped") << 6 << 0.0 << "PNG"
+                                                   << "png" << true << false;
+        QTest::newRow("TIFF, the position kept") << 6 << 0.0 << "TIFF"
+                                                 << "tiff" << false << false;
     }
     void keptAndCorrected()
     {
@@ -149,19 +165,26 @@ private slots:
         QImageReader reader(out);
         reader.setAutoTransform(true);
         const QSize shown = reader.read().size();
-        QCOMPARE(sizeLabel, QStringLiteral("Image Size: %1 x %2").arg(shown.width()).arg(shown.height()));
+        QCOMPARE(sizeLabel,
+                 QStringLiteral("Image Size: %1 x %2").arg(shown.width()).arg(shown.height()));
         if (rotation == 0)
             QCOMPARE(shown, orientation == 6 ? QSize(64, 96) : QSize(96, 64)); // upright, as shown
 
         QVERIFY2(after.value(QStringLiteral("IFD0:Orientation")).toInt() == 1, qPrintable(dump));
         if (suffix != QLatin1String("tiff")) {
             QVERIFY2(after.value(QStringLiteral("ExifIFD:ExifImageWidth")).toInt() == shown.width()
-                             && after.value(QStringLiteral("ExifIFD:ExifImageHeight")).toInt() == shown.height(),
+                             && after.value(QStringLiteral("ExifIFD:ExifImageHeight")).toInt()
+                                        == shown.height(),
                      qPrintable(dump));
         }
-        QVERIFY2(after.value(QStringLiteral("XMP-tiff:Orientation")).toInt() == 1, qPrintable(dump));
-        for (const char *key : {"IFD0:Make", "IFD0:Model", "ExifIFD:DateTimeOriginal",
-                                "ExifIFD:ExposureTime", "XMP-dc:Title", "IPTC:Keywords"}) {
+        QVERIFY2(after.value(QStringLiteral("XMP-tiff:Orientation")).toInt() == 1,
+                 qPrintable(dump));
+        for (const char *key : {"IFD0:Make",
+                                "IFD0:Model",
+                                "ExifIFD:DateTimeOriginal",
+                                "ExifIFD:ExposureTime",
+                                "XMP-dc:Title",
+                                "IPTC:Keywords"}) {
             QVERIFY2(after.value(QLatin1String(key)) == before.value(QLatin1String(key)),
                      qPrintable(QLatin1String(key) + QStringLiteral(" changed: ") + dump));
         }
@@ -207,20 +230,32 @@ private slots:
     // from the kinds of file whose metadata a save carries.
     void otherContainersAreNotParsed()
     {
-        const QByteArray spinning = QByteArray::fromHex(
-        "ff0a001c6674797068656963000000006d696631686569636d696166000001e16d6574610000000000000069"
-        "6c6f6372000000000000000070696374000000000000000000000000000000000e7069746d00000000000200"
-        "000010696461740000696c6f6300200000004c696c6f63010000004440000300010000000000000205000100"
-        "000000000001fb00020001000000000000000100000800000000000003000000000000040000010000000000"
-        "000012008b3eb830ad0020000003002122000100064401c173c0890000001469737065000000000000004000"
-        "0000400000001469737065000000000000003500000020000000107069786900000000030808080000001a69"
-        "706d610000000000000002000102810200020203840000002869726566000000000000000e64696d670002c5"
-        "1e5a243964e69fd4335d60155fbe6aa9435041037dda4641ca5dfc5bc5ec650bda0582bdc7d0b5218a4fa055"
-        "905129cc5222c3f0b2ff2595f9d451ed71970eadd5bc94cbff414e4d46ff09c8731c5be4784299fa8fc986f0"
-        "2a91fde44640173fbb96256a4644bceb85e9794c683d844d608a8347fdbaacba89f79aaaf697b4cc0831cb68"
-        "6b13602fce69b7f3e4ed0e3b8908c7cbd784567e8b06f57ea97a2a06136112122909d455dc8b1ae7ff00ff6b"
-        "71f3315905225c58f8cc2eaeb2f6cabeaf01733c5d8f390ff8000000004d4d002a0000000800004d616b6500"
-        "00");
+        const QByteArray spinning
+                = QByteArray::fromHex("ff0a001c6674797068656963000000006d696631686569636d6961660000"
+                                      "01e16d6574610000000000000069"
+                                      "6c6f63720000000000000000706963740000000000000000000000000000"
+                                      "00000e7069746d00000000000200"
+                                      "000010696461740000696c6f6300200000004c696c6f6301000000444000"
+                                      "0300010000000000000205000100"
+                                      "000000000001fb0002000100000000000000010000080000000000000300"
+                                      "0000000000040000010000000000"
+                                      "000012008b3eb830ad0020000003002122000100064401c173c089000000"
+                                      "1469737065000000000000004000"
+                                      "000040000000146973706500000000000000350000002000000010706978"
+                                      "6900000000030808080000001a69"
+                                      "706d61000000000000000200010281020002020384000000286972656600"
+                                      "0000000000000e64696d670002c5"
+                                      "1e5a243964e69fd4335d60155fbe6aa9435041037dda4641ca5dfc5bc5ec"
+                                      "650bda0582bdc7d0b5218a4fa055"
+                                      "905129cc5222c3f0b2ff2595f9d451ed71970eadd5bc94cbff414e4d46ff"
+                                      "09c8731c5be4784299fa8fc986f0"
+                                      "2a91fde44640173fbb96256a4644bceb85e9794c683d844d608a8347fdba"
+                                      "acba89f79aaaf697b4cc0831cb68"
+                                      "6b13602fce69b7f3e4ed0e3b8908c7cbd784567e8b06f57ea97a2a061361"
+                                      "12122909d455dc8b1ae7ff00ff6b"
+                                      "71f3315905225c58f8cc2eaeb2f6cabeaf01733c5d8f390ff8000000004d"
+                                      "4d002a0000000800004d616b6500"
+                                      "00");
         PictureMetadata metadata;
         QVERIFY(!metadata.read(spinning));
         QVERIFY(metadata.isEmpty());
@@ -230,13 +265,20 @@ private slots:
     {
         QTest::addColumn<QByteArray>("segment");
         QTest::newRow("EXIF whose byte order is garbage")
-                << QByteArray("Exif\x00\x00" "XX\x00\x2A\x00\x00\x00\x08\x00\x00", 16);
+                << QByteArray("Exif\x00\x00"
+                              "XX\x00\x2A\x00\x00\x00\x08\x00\x00",
+                              16);
         QTest::newRow("EXIF whose first directory lies far outside")
-                << QByteArray("Exif\x00\x00" "MM\x00\x2A\x7F\xFF\xFF\xF0\x00\x00", 16);
+                << QByteArray("Exif\x00\x00"
+                              "MM\x00\x2A\x7F\xFF\xFF\xF0\x00\x00",
+                              16);
         QTest::newRow("EXIF directory claiming more entries than there are bytes")
-                << QByteArray("Exif\x00\x00" "MM\x00\x2A\x00\x00\x00\x08\xFF\xFF\x01\x12", 18);
-        QTest::newRow("XMP that is no XML")
-                << QByteArray("http://ns.adobe.com/xap/1.0/\x00" "<x:<<<", 35);
+                << QByteArray("Exif\x00\x00"
+                              "MM\x00\x2A\x00\x00\x00\x08\xFF\xFF\x01\x12",
+                              18);
+        QTest::newRow("XMP that is no XML") << QByteArray("http://ns.adobe.com/xap/1.0/\x00"
+                                                          "<x:<<<",
+                                                          35);
     }
     void brokenMetadataIsLeftBehind()
     {

@@ -49,8 +49,17 @@ QImage rasterize(const QString &pdf, QString &error)
     }
     const QString png = pdf + QStringLiteral(".png");
     QProcess run;
-    run.start(gs, {"-q", "-dNOPAUSE", "-dBATCH", "-dSAFER", "-sDEVICE=png16m", "-r72",
-                   "-dFirstPage=1", "-dLastPage=1", "-sOutputFile=" + png, pdf});
+    run.start(gs,
+              {"-q",
+               "-dNOPAUSE",
+               "-dBATCH",
+               "-dSAFER",
+               "-sDEVICE=png16m",
+               "-r72",
+               "-dFirstPage=1",
+               "-dLastPage=1",
+               "-sOutputFile=" + png,
+               pdf});
     if (!run.waitForFinished(60000) || run.exitCode() != 0) {
         error = QString::fromLocal8Bit(run.readAllStandardError());
         return QImage();
@@ -63,8 +72,10 @@ void preparePdf(QPrinter &printer, const QString &path)
 {
     printer.setOutputFormat(QPrinter::PdfFormat);
     printer.setOutputFileName(path);
-    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4), QPageLayout::Portrait,
-                                      QMarginsF(20, 20, 20, 20), QPageLayout::Millimeter));
+    printer.setPageLayout(QPageLayout(QPageSize(QPageSize::A4),
+                                      QPageLayout::Portrait,
+                                      QMarginsF(20, 20, 20, 20),
+                                      QPageLayout::Millimeter));
 }
 } // namespace
 
@@ -89,7 +100,8 @@ private slots:
         QTest::newRow("landscape on a portrait page fills the width")
                 << QSize(200, 100) << 0.0 << QRectF() << QSize(400, 600) << QRect(0, 0, 400, 200);
         QTest::newRow("a small picture is enlarged to the page width")
-                << QSize(100, 100) << 0.0 << QRectF() << QSize(1000, 1400) << QRect(0, 0, 1000, 1000);
+                << QSize(100, 100) << 0.0 << QRectF() << QSize(1000, 1400)
+                << QRect(0, 0, 1000, 1000);
         QTest::newRow("a tall picture fills the height")
                 << QSize(100, 300) << 0.0 << QRectF() << QSize(600, 600) << QRect(0, 0, 200, 600);
         QTest::newRow("turned and cropped as shown")
@@ -128,13 +140,14 @@ private slots:
             shown = shown.transformed(QTransform().rotate(rotation));
         if (!crop.isEmpty())
             shown = shown.copy(crop.toRect());
-        const QImage expected = shown.scaled(printed.size(), Qt::IgnoreAspectRatio,
-                                             Qt::SmoothTransformation);
+        const QImage expected
+                = shown.scaled(printed.size(), Qt::IgnoreAspectRatio, Qt::SmoothTransformation);
         const QPoint probe(printed.width() * 3 / 4, printed.height() * 3 / 4);
         const QColor got = sheet.pixelColor(probe);
         const QColor want = expected.pixelColor(probe);
         QVERIFY2(qAbs(got.red() - want.red()) + qAbs(got.green() - want.green())
-                         + qAbs(got.blue() - want.blue()) < 40,
+                                 + qAbs(got.blue() - want.blue())
+                         < 40,
                  qPrintable(got.name() + " printed where the picture shows " + want.name()));
     }
 
@@ -160,13 +173,15 @@ private slots:
             window.imageScene()->printPicture(painter, sheet.rect());
         }
         QCOMPARE(describe(inkBox(sheet)), describe(sheet.rect()));
-        const QImage expected = source.copy(crop).scaled(sheet.size(), Qt::IgnoreAspectRatio,
+        const QImage expected = source.copy(crop).scaled(sheet.size(),
+                                                         Qt::IgnoreAspectRatio,
                                                          Qt::SmoothTransformation);
         for (const QPoint probe : {QPoint(20, 20), QPoint(380, 280)}) {
             const QColor got = sheet.pixelColor(probe);
             const QColor want = expected.pixelColor(probe);
             QVERIFY2(qAbs(got.red() - want.red()) + qAbs(got.green() - want.green())
-                             + qAbs(got.blue() - want.blue()) < 40,
+                                     + qAbs(got.blue() - want.blue())
+                             < 40,
                      qPrintable(got.name() + " printed where the picture shows " + want.name()));
         }
     }
@@ -195,8 +210,9 @@ private slots:
             window.imageScene()->printPicture(idle, sheet.rect());
         } else {
             QPainter painter(&sheet);
-            window.imageScene()->printPicture(
-                    painter, what == QLatin1String("page") ? QRect(0, 0, 0, 300) : sheet.rect());
+            window.imageScene()->printPicture(painter,
+                                              what == QLatin1String("page") ? QRect(0, 0, 0, 300)
+                                                                            : sheet.rect());
         }
         QVERIFY2(inkBox(sheet).isEmpty(), qPrintable(describe(inkBox(sheet))));
     }
@@ -224,7 +240,8 @@ private slots:
                 preparePdf(*dialog->printer(), pdf);
                 return QVariant(int(QDialog::Accepted));
             }
-            if (QPrintPreviewDialog *preview = qobject_cast<QPrintPreviewDialog *>(request.dialog)) {
+            if (QPrintPreviewDialog *preview
+                = qobject_cast<QPrintPreviewDialog *>(request.dialog)) {
                 preparePdf(*preview->printer(), pdf);
                 emit preview->paintRequested(preview->printer());
             }
@@ -240,7 +257,7 @@ private slots:
         const QImage page = rasterize(pdf, error);
         QVERIFY2(!page.isNull(), qPrintable(error));
         QCOMPARE(page.size(), QSize(595, 842)); // A4 in points
-        const double margin = 20 / 25.4 * 72; // 56.7 points
+        const double margin = 20 / 25.4 * 72;   // 56.7 points
         const QRect ink = inkBox(page);
         const QString seen = describe(ink);
         QVERIFY2(qAbs(ink.left() - margin) <= 2 && qAbs(ink.top() - margin) <= 2, qPrintable(seen));

@@ -1,10 +1,10 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "fileops/renamedialog.h"
 #include "fileopsharness.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 
@@ -37,7 +37,8 @@ void answerRename(const QStringList &names, bool cancelAtEnd = false)
 
 QStringList fileNames(const QString &folder)
 {
-    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot, QDir::Name);
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                                  QDir::Name);
 }
 } // namespace
 
@@ -61,21 +62,51 @@ private slots:
         QTest::addColumn<QString>("typed");
         QTest::addColumn<QString>("renamedTo"); // "" when refused
         QTest::addColumn<QString>("message");
-        QTest::newRow("base name typed") << "b" << "b.jpg" << "";
-        QTest::newRow("suffix in another case kept") << "b.JPG" << "b.JPG" << "";
-        QTest::newRow("another suffix gets the old one") << "b.png" << "b.png.jpg" << "";
-        QTest::newRow("blanks simplified") << "  b   c  " << "b c.jpg" << "";
-        QTest::newRow("the suffix without its dot") << "bjpg" << "bjpg.jpg" << "";
-        QTest::newRow("name taken") << "taken" << "" << "already exists";
-        QTest::newRow("name unchanged") << "a" << "" << "already exists";
-        QTest::newRow("into the parent") << "../b" << "" << "could not be renamed";
-        QTest::newRow("anywhere else") << "/elsewhere/x" << "" << "could not be renamed";
-        QTest::newRow("into a sub-folder") << "sub/x" << "" << "could not be renamed";
-        QTest::newRow("empty name") << "" << "" << "could not be renamed";
-        QTest::newRow("only the suffix") << ".jpg" << "" << "could not be renamed";
-        QTest::newRow("a dot") << "." << "" << "could not be renamed";
-        QTest::newRow("two dots") << ".." << "" << "could not be renamed";
-        QTest::newRow("hidden") << ".b" << "" << "could not be renamed";
+        QTest::newRow("base name typed") << "b"
+                                         << "b.jpg"
+                                         << "";
+        QTest::newRow("suffix in another case kept") << "b.JPG"
+                                                     << "b.JPG"
+                                                     << "";
+        QTest::newRow("another suffix gets the old one") << "b.png"
+                                                         << "b.png.jpg"
+                                                         << "";
+        QTest::newRow("blanks simplified") << "  b   c  "
+                                           << "b c.jpg"
+                                           << "";
+        QTest::newRow("the suffix without its dot") << "bjpg"
+                                                    << "bjpg.jpg"
+                                                    << "";
+        QTest::newRow("name taken") << "taken"
+                                    << ""
+                                    << "already exists";
+        QTest::newRow("name unchanged") << "a"
+                                        << ""
+                                        << "already exists";
+        QTest::newRow("into the parent") << "../b"
+                                         << ""
+                                         << "could not be renamed";
+        QTest::newRow("anywhere else") << "/elsewhere/x"
+                                       << ""
+                                       << "could not be renamed";
+        QTest::newRow("into a sub-folder") << "sub/x"
+                                           << ""
+                                           << "could not be renamed";
+        QTest::newRow("empty name") << ""
+                                    << ""
+                                    << "could not be renamed";
+        QTest::newRow("only the suffix") << ".jpg"
+                                         << ""
+                                         << "could not be renamed";
+        QTest::newRow("a dot") << "."
+                               << ""
+                               << "could not be renamed";
+        QTest::newRow("two dots") << ".."
+                                  << ""
+                                  << "could not be renamed";
+        QTest::newRow("hidden") << ".b"
+                                << ""
+                                << "could not be renamed";
     }
     void dialogNames()
     {
@@ -97,9 +128,10 @@ private slots:
             QVERIFY2(PromptLog::instance().last().text.contains(message),
                      qPrintable(PromptLog::instance().last().text));
             QCOMPARE(fileNames(dir.filePath("pics")), before);
-            QCOMPARE(fileNames(dir.path()), QStringList{"pics"});
+            QCOMPARE(fileNames(dir.path()), QStringList {"pics"});
             // The dialog stays open: a good name is taken next.
-            dialog.findChild<QLineEdit *>(QStringLiteral("editName"))->setText(QStringLiteral("fine"));
+            dialog.findChild<QLineEdit *>(QStringLiteral("editName"))
+                    ->setText(QStringLiteral("fine"));
             dialog.accept();
             renamedTo = QStringLiteral("fine.jpg");
         }
@@ -147,7 +179,8 @@ private slots:
             window.openFile(dir.filePath("pics/a.png"));
             window.openFile(spelling.startsWith(QLatin1Char('.')) ? spelling
                                                                   : dir.filePath(spelling));
-            QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")), qPrintable(storedRotations()));
+            QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")),
+                     qPrintable(storedRotations()));
             if (inBrowser) {
                 window.showSyncedThumb();
                 QCOMPARE(window.view(), int(ViewId::Browser));
@@ -156,7 +189,8 @@ private slots:
             QVERIFY(action("Rename...")->isEnabled());
             action("Rename...")->trigger();
             QVERIFY(QFileInfo::exists(real + "/z.png"));
-            QVERIFY2(storedRotations().contains(QLatin1String("z.png|90")), qPrintable(storedRotations()));
+            QVERIFY2(storedRotations().contains(QLatin1String("z.png|90")),
+                     qPrintable(storedRotations()));
             QVERIFY(Keys::RecentFileList.read().contains(real + "/z.png"));
             QVERIFY(!Keys::RecentFileList.read().contains(real + "/b.png"));
             FolderList *listing = FolderList::listingOf(real);
@@ -164,7 +198,7 @@ private slots:
             QVERIFY(listing->nameIndex.contains(QStringLiteral("z.png")));
             QVERIFY(!listing->nameIndex.contains(QStringLiteral("b.png")));
             if (inBrowser) {
-                QCOMPARE(browserNames(window), (QStringList{"", "a.png", "c.png", "z.png"}));
+                QCOMPARE(browserNames(window), (QStringList {"", "a.png", "c.png", "z.png"}));
             } else {
                 QCOMPARE(window.windowTitle(), QStringLiteral("z.png - Varnel"));
                 QCOMPARE(window.imageScene()->currentFilePath(), real + "/z.png");
@@ -190,7 +224,8 @@ private slots:
             action("Rotate Right")->trigger();
             window.openFile(dir.filePath("p/Trip2/y.png"));
             window.openFolder(dir.filePath("p"));
-            QCOMPARE(Keys::RecentFileList.read(), (QStringList{p + "/Trip2/y.png", p + "/Trip/x.png"}));
+            QCOMPARE(Keys::RecentFileList.read(),
+                     (QStringList {p + "/Trip2/y.png", p + "/Trip/x.png"}));
             Thumb *trip = nullptr;
             for (Thumb *cell : window.browserScene()->thumbnails()) {
                 if (cell->data(Thumb::FolderNameKey).toString() == QLatin1String("Trip"))
@@ -202,7 +237,8 @@ private slots:
             answerRename({QStringLiteral("New")});
             action("Rename...")->trigger();
             QVERIFY(QFileInfo(p + "/New/x.png").exists());
-            QCOMPARE(Keys::RecentFileList.read(), (QStringList{p + "/Trip2/y.png", p + "/New/x.png"}));
+            QCOMPARE(Keys::RecentFileList.read(),
+                     (QStringList {p + "/Trip2/y.png", p + "/New/x.png"}));
         }
         MainWindow again;
         QVERIFY(start(again));
@@ -247,7 +283,7 @@ private slots:
         action("Rename...")->trigger();
         QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
         QCOMPARE(fileNames(dir.filePath("pics")), QStringList {"a.png"});
-        QCOMPARE(fileNames(dir.path()), QStringList{"pics"});
+        QCOMPARE(fileNames(dir.path()), QStringList {"pics"});
         QCOMPARE(shownName(window), QStringLiteral("a.png"));
     }
 };

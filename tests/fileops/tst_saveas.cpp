@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "colourfixtures.h"
 #include "decode/colourmanager.h"
@@ -9,7 +10,6 @@
 #include "fileopsharness.h"
 #include "fixtures.h"
 #include "imageview/pic.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "saveasharness.h"
 #include "testfolder.h"
@@ -65,10 +65,14 @@ Shown readDialog(SaveDialog *dialog)
 {
     Shown shown;
     shown.label = dialog->findChild<QLabel *>(QStringLiteral("labelSize"))->text();
-    shown.boxes = QStringList{boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkCrop")), "crop"),
-                              boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkRotate")), "rotate"),
-                              boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkFlip")), "flip"),
-                              boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkResize")), "resize")}
+    shown.boxes = QStringList {boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkCrop")),
+                                        "crop"),
+                               boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkRotate")),
+                                        "rotate"),
+                               boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkFlip")),
+                                        "flip"),
+                               boxState(dialog->findChild<QCheckBox *>(QStringLiteral("chkResize")),
+                                        "resize")}
                           .join(QLatin1Char(' '));
     shown.qualityRow = !dialog->findChild<QSlider *>(QStringLiteral("slider"))->isHidden();
     return shown;
@@ -160,7 +164,8 @@ int fileSizeLimitChild(int argc, char *argv[])
     answerOptions(nullptr);
     answerFile(QString::fromLocal8Bit(argv[3]), QByteArray(argv[4]).toInt());
     saveAsAction()->trigger();
-    std::printf("shown: %s\nrotation: %g\n", qPrintable(PromptLog::instance().last().text),
+    std::printf("shown: %s\nrotation: %g\n",
+                qPrintable(PromptLog::instance().last().text),
                 window.imageScene()->rotation());
     window.close();
     return 0;
@@ -216,66 +221,93 @@ private slots:
 
         const QSize pic(200, 150);
         QTest::newRow("plain save, all boxes off")
-                << "plain.png" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << ""
-                << "copy.png" << 1 << "Image Size: 200 x 150" << "copy.png" << Expect::Same << pic;
+                << "plain.png" << pic << Edits() << "(crop) (rotate) (flip) (resize)"
+                << ""
+                << ""
+                << "copy.png" << 1 << "Image Size: 200 x 150"
+                << "copy.png" << Expect::Same << pic;
         Edits half;
         half.scale = 0.5;
         QTest::newRow("zoom 0.5, Resize from Zoom Level")
-                << "half.png" << QSize(201, 151) << half << "(crop) (rotate) (flip) resize" << "resize"
-                << "" << "small.png" << 1 << "Image Size: 101 x 76" << "small.png" << Expect::Half
-                << QSize(101, 76);
+                << "half.png" << QSize(201, 151) << half << "(crop) (rotate) (flip) resize"
+                << "resize"
+                << ""
+                << "small.png" << 1 << "Image Size: 101 x 76"
+                << "small.png" << Expect::Half << QSize(101, 76);
         Edits quarter;
         quarter.rotation = 90;
         QTest::newRow("a quarter turn")
-                << "turn.png" << QSize(400, 300) << quarter << "(crop) ROTATE (flip) (resize)" << ""
-                << "" << "turned.png" << 1 << "Image Size: 300 x 400" << "turned.png"
-                << Expect::QuarterTurn << QSize(300, 400);
+                << "turn.png" << QSize(400, 300) << quarter << "(crop) ROTATE (flip) (resize)"
+                << ""
+                << ""
+                << "turned.png" << 1 << "Image Size: 300 x 400"
+                << "turned.png" << Expect::QuarterTurn << QSize(300, 400);
         Edits fraction;
         fraction.crop = QRectF(10.4, 20.6, 99.5, 50.2);
         QTest::newRow("a fractional crop")
-                << "crop.png" << pic << fraction << "CROP (rotate) (flip) (resize)" << "" << ""
-                << "cut.png" << 1 << "Image Size: 100 x 50" << "cut.png" << Expect::Cut
-                << QSize(100, 50);
+                << "crop.png" << pic << fraction << "CROP (rotate) (flip) (resize)"
+                << ""
+                << ""
+                << "cut.png" << 1 << "Image Size: 100 x 50"
+                << "cut.png" << Expect::Cut << QSize(100, 50);
         Edits turnedCrop;
         turnedCrop.rotation = 30;
         turnedCrop.crop = QRectF(40, 30, 120, 80);
         QTest::newRow("rotation then crop: unchecking rotation takes the crop away")
-                << "tilt.png" << pic << turnedCrop << "CROP ROTATE (flip) (resize)" << "rotate"
-                << "" << "untilted.png" << 1 << "Image Size: 200 x 150" << "untilted.png"
-                << Expect::Same << pic;
+                << "tilt.png" << pic << turnedCrop << "CROP ROTATE (flip) (resize)"
+                << "rotate"
+                << ""
+                << "untilted.png" << 1 << "Image Size: 200 x 150"
+                << "untilted.png" << Expect::Same << pic;
         QTest::newRow("rotation then crop: checked again, the crop is back")
                 << "tilt.png" << pic << turnedCrop << "CROP ROTATE (flip) (resize)"
-                << "rotate rotate" << "" << "tilted.png" << 1 << "Image Size: 120 x 80"
+                << "rotate rotate"
+                << ""
+                << "tilted.png" << 1 << "Image Size: 120 x 80"
                 << "tilted.png" << Expect::SizeOnly << QSize(120, 80);
         Edits flipCut;
         flipCut.flipH = true;
         flipCut.crop = QRectF(0, 0, 60, 50);
         QTest::newRow("a flip with a crop cuts what the mirror showed")
-                << "mirror.png" << pic << flipCut << "CROP (rotate) FLIP (resize)" << "" << ""
-                << "mirrored.png" << 1 << "Image Size: 60 x 50" << "mirrored.png"
-                << Expect::MirroredCut << QSize(60, 50);
+                << "mirror.png" << pic << flipCut << "CROP (rotate) FLIP (resize)"
+                << ""
+                << ""
+                << "mirrored.png" << 1 << "Image Size: 60 x 50"
+                << "mirrored.png" << Expect::MirroredCut << QSize(60, 50);
         Edits slant;
         slant.rotation = 45;
         QTest::newRow("45 degrees: the label tells the size written")
-                << "slant.png" << QSize(400, 300) << slant << "(crop) ROTATE (flip) (resize)" << ""
-                << "" << "slanted.png" << 1 << "Image Size: 496 x 495" << "slanted.png"
-                << Expect::SizeOnly << QSize(496, 495);
+                << "slant.png" << QSize(400, 300) << slant << "(crop) ROTATE (flip) (resize)"
+                << ""
+                << ""
+                << "slanted.png" << 1 << "Image Size: 496 x 495"
+                << "slanted.png" << Expect::SizeOnly << QSize(496, 495);
         // The proposed name loses its extension; a dialog that does not add
         // the filter's own gets it here.
         QTest::newRow("PNG saved as JPEG under the name proposed")
-                << "Photo.PNG" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << "JPEG"
-                << "" << 0 << "Image Size: 200 x 150" << "Photo.jpg" << Expect::Same << pic;
+                << "Photo.PNG" << pic << Edits() << "(crop) (rotate) (flip) (resize)"
+                << ""
+                << "JPEG"
+                << "" << 0 << "Image Size: 200 x 150"
+                << "Photo.jpg" << Expect::Same << pic;
         QTest::newRow("a name with a dot but no picture suffix")
-                << "scan.tiff" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << "PNG"
-                << "holiday.2010" << 1 << "Image Size: 200 x 150" << "holiday.2010.png"
-                << Expect::Same << pic;
+                << "scan.tiff" << pic << Edits() << "(crop) (rotate) (flip) (resize)"
+                << ""
+                << "PNG"
+                << "holiday.2010" << 1 << "Image Size: 200 x 150"
+                << "holiday.2010.png" << Expect::Same << pic;
         QTest::newRow("PNG saved as WebP")
-                << "leaf.png" << pic << Edits() << "(crop) (rotate) (flip) (resize)" << "" << "WebP"
-                << "leaf.webp" << 4 << "Image Size: 200 x 150" << "leaf.webp" << Expect::Same << pic;
+                << "leaf.png" << pic << Edits() << "(crop) (rotate) (flip) (resize)"
+                << ""
+                << "WebP"
+                << "leaf.webp" << 4 << "Image Size: 200 x 150"
+                << "leaf.webp" << Expect::Same << pic;
         QTest::newRow("the GIF over itself")
-                << "anim.gif" << QSize(40, 30) << Edits() << "(crop) (rotate) (flip) (resize)" << ""
-                << "" << "" << 0 << "Image Size: 40 x 30" << "anim.gif" << Expect::Fails
-                << QSize();
+                << "anim.gif" << QSize(40, 30) << Edits() << "(crop) (rotate) (flip) (resize)"
+                << ""
+                << ""
+                << "" << 0 << "Image Size: 40 x 30"
+                << "anim.gif" << Expect::Fails << QSize();
     }
     void savesTheViewShown()
     {
@@ -298,8 +330,10 @@ private slots:
         if (name.endsWith(QLatin1String(".gif")))
             QVERIFY(Fixtures::writeGif(source, Fixtures::colourFrames(size, 3)));
         else
-            QVERIFY(picture.save(source, QFileInfo(name).suffix().toLower() == QLatin1String("tiff")
-                                                 ? "tiff" : "png"));
+            QVERIFY(picture.save(source,
+                                 QFileInfo(name).suffix().toLower() == QLatin1String("tiff")
+                                         ? "tiff"
+                                         : "png"));
         const QByteArray sourceBytes = bytesOf(source);
 
         MainWindow window;
@@ -317,7 +351,8 @@ private slots:
                 formats->setCurrentIndex(formats->findText(combo));
             }
             for (const QString &clicked : toggle.split(QLatin1Char(' '), Qt::SkipEmptyParts))
-                box(dialog, ("chk" + clicked.left(1).toUpper() + clicked.mid(1)).toLatin1())->click();
+                box(dialog, ("chk" + clicked.left(1).toUpper() + clicked.mid(1)).toLatin1())
+                        ->click();
         });
         QString proposed;
         QString selected;
@@ -364,7 +399,8 @@ private slots:
         // The written file is shown.
         QCOMPARE(shownName(window), written);
 
-        const bool lossy = written.endsWith(QLatin1String(".jpg")) || written.endsWith(QLatin1String(".webp"));
+        const bool lossy = written.endsWith(QLatin1String(".jpg"))
+                           || written.endsWith(QLatin1String(".webp"));
         const int tolerance = lossy ? 64 : 0;
         const QImage stored = QImage(source).isNull() ? picture : QImage(source);
         QImage expected;
@@ -389,7 +425,8 @@ private slots:
         default:
             return;
         }
-        const QString difference = firstDifference(back, expected, expect == Expect::Half ? 40 : tolerance);
+        const QString difference
+                = firstDifference(back, expected, expect == Expect::Half ? 40 : tolerance);
         QVERIFY2(difference.isEmpty(), qPrintable(difference));
     }
 
@@ -400,7 +437,8 @@ private slots:
         QVERIFY(SaveDialog::writeImage(dir.filePath("high.webp"), picture, 100));
         const qint64 low = QFileInfo(dir.filePath("low.webp")).size();
         const qint64 high = QFileInfo(dir.filePath("high.webp")).size();
-        QVERIFY2(low > 0 && low * 2 < high, qPrintable(QStringLiteral("%1 and %2 bytes").arg(low).arg(high)));
+        QVERIFY2(low > 0 && low * 2 < high,
+                 qPrintable(QStringLiteral("%1 and %2 bytes").arg(low).arg(high)));
         GuardedReader reader(dir.filePath("high.webp"));
         QVERIFY(reader.open());
         QCOMPARE(reader.read().size(), QSize(160, 120));
@@ -457,11 +495,13 @@ private slots:
         QVERIFY2(PromptLog::instance().count(Prompts::Information) == 0, qPrintable(promptsSeen()));
         QCOMPARE(window.imageScene()->rotation(), 0.0);
         QCOMPARE(window.imageScene()->contentRect().size(), QSizeF(40, 80));
-        QVERIFY2(!storedRotations().contains(QLatin1String("p.png|90")), qPrintable(storedRotations()));
+        QVERIFY2(!storedRotations().contains(QLatin1String("p.png|90")),
+                 qPrintable(storedRotations()));
         // Replaced in place: the file keeps its permissions.
         const QFile::Permissions modeBits = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner
                                             | QFile::ReadGroup | QFile::WriteGroup | QFile::ExeGroup
-                                            | QFile::ReadOther | QFile::WriteOther | QFile::ExeOther;
+                                            | QFile::ReadOther | QFile::WriteOther
+                                            | QFile::ExeOther;
         QCOMPARE(QFileInfo(dir.filePath("pics/p.png")).permissions() & modeBits,
                  QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup);
     }
@@ -472,9 +512,12 @@ private slots:
     {
         QTest::addColumn<QString>("browserAt");
         QTest::addColumn<QString>("targetFolder");
-        QTest::newRow("browser on another folder, saved beside the picture") << "other" << "pics";
-        QTest::newRow("browser on the picture's folder") << "pics" << "pics";
-        QTest::newRow("into a folder whose listing is cached") << "other" << "cached";
+        QTest::newRow("browser on another folder, saved beside the picture") << "other"
+                                                                             << "pics";
+        QTest::newRow("browser on the picture's folder") << "pics"
+                                                         << "pics";
+        QTest::newRow("into a folder whose listing is cached") << "other"
+                                                               << "cached";
     }
     void newFileIsShown()
     {
@@ -606,7 +649,7 @@ private slots:
         PromptLog::instance().answerWith([&](const Prompts::Request &request) {
             if (how == QLatin1String("full"))
                 limit.impose(1024); // the encoder gets past the header only
-            return QVariant(QStringList{request.text, SaveDialog::filterText(0)});
+            return QVariant(QStringList {request.text, SaveDialog::filterText(0)});
         });
         {
             std::unique_ptr<Immutable> locked;
@@ -658,12 +701,12 @@ private slots:
         QVERIFY(child.waitForFinished(30000));
         const QString output = QString::fromLocal8Bit(child.readAllStandardOutput());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-                 qPrintable(QStringLiteral("the child ended with %1 (%2): %3 %4")
-                                    .arg(child.exitCode())
-                                    .arg(child.exitStatus() == QProcess::CrashExit ? "killed"
-                                                                                   : "exit")
-                                    .arg(output, QString::fromLocal8Bit(
-                                                         child.readAllStandardError()))));
+                 qPrintable(
+                         QStringLiteral("the child ended with %1 (%2): %3 %4")
+                                 .arg(child.exitCode())
+                                 .arg(child.exitStatus() == QProcess::CrashExit ? "killed" : "exit")
+                                 .arg(output,
+                                      QString::fromLocal8Bit(child.readAllStandardError()))));
         QCOMPARE(output, QStringLiteral("shown: Unable to write file\nrotation: 90\n"));
         QCOMPARE(QDir(dir.filePath("pics")).entryList(QDir::Files | QDir::Hidden),
                  QStringList {"p.jpg"});
@@ -681,13 +724,15 @@ private slots:
         QTest::addColumn<bool>("managed");
         const QByteArray png = Fixtures::pngData(Fixtures::patches(Fixtures::testColours()));
         const QByteArray wide = Fixtures::wideGamutProfile(true);
-        QTest::newRow("wide-gamut PNG as PNG")
-                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.png" << false << true;
-        QTest::newRow("wide-gamut PNG as TIFF")
-                << "wide.png" << Fixtures::withPngProfile(png, wide) << "wide-copy.tif" << false << true;
-        const QByteArray cmyk = Fixtures::withJpegProfile(
-                Fixtures::cmykJpeg(Fixtures::cmykPatches(Fixtures::testInks()), true),
-                Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")));
+        QTest::newRow("wide-gamut PNG as PNG") << "wide.png" << Fixtures::withPngProfile(png, wide)
+                                               << "wide-copy.png" << false << true;
+        QTest::newRow("wide-gamut PNG as TIFF") << "wide.png" << Fixtures::withPngProfile(png, wide)
+                                                << "wide-copy.tif" << false << true;
+        const QByteArray cmyk
+                = Fixtures::withJpegProfile(Fixtures::cmykJpeg(Fixtures::cmykPatches(
+                                                                       Fixtures::testInks()),
+                                                               true),
+                                            Fixtures::systemProfile(QStringLiteral("ps_cmyk.icc")));
         QTest::newRow("CMYK JPEG as PNG") << "print.jpg" << cmyk << "print.png" << true << true;
         QTest::newRow("CMYK JPEG as PNG, shown unmanaged")
                 << "print.jpg" << cmyk << "print.png" << true << false;
@@ -729,7 +774,8 @@ private slots:
             bool inSrgb = false;
             const QImage expected = ColourManager::readForSaving(original, &inSrgb);
             QVERIFY(inSrgb);
-            QCOMPARE(pixels.pixel(Fixtures::patchCentre(0)), expected.pixel(Fixtures::patchCentre(0)));
+            QCOMPARE(pixels.pixel(Fixtures::patchCentre(0)),
+                     expected.pixel(Fixtures::patchCentre(0)));
             QVERIFY(profile.isEmpty());
             return;
         }
@@ -747,8 +793,9 @@ private slots:
         QDir().mkpath(dir.filePath("pics"));
         const QString source = dir.filePath("pics/print.png");
         const QImage picture = Fixtures::patches(Fixtures::testColours());
-        QVERIFY(Fixtures::writeBytes(source, Fixtures::withPngProfile(Fixtures::pngData(picture),
-                                                                      Fixtures::wideGamutProfile())));
+        QVERIFY(Fixtures::writeBytes(source,
+                                     Fixtures::withPngProfile(Fixtures::pngData(picture),
+                                                              Fixtures::wideGamutProfile())));
         MainWindow window;
         QVERIFY(start(window));
         window.openFile(source);

@@ -1,10 +1,10 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "fileops/recyclebin.h"
 #include "fileopsharness.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 
@@ -89,7 +89,8 @@ bool fill(const QString &path)
 QString describeTrash()
 {
     return QStringLiteral("files: [%1] info: [%2]")
-            .arg(trashed().join(QLatin1String(", ")), trashed(QStringLiteral("info")).join(QLatin1String(", ")));
+            .arg(trashed().join(QLatin1String(", ")),
+                 trashed(QStringLiteral("info")).join(QLatin1String(", ")));
 }
 } // namespace
 
@@ -128,7 +129,7 @@ private slots:
 
         QVERIFY2(moveToRecycleBin({path}), qPrintable(describeTrash()));
         QVERIFY(!QFileInfo::exists(path));
-        QCOMPARE(trashed(), QStringList{name});
+        QCOMPARE(trashed(), QStringList {name});
         const QString inTrash = homeTrash() + QStringLiteral("/files/") + name;
         QCOMPARE(bytesOf(inTrash), before);
         const TrashInfo info = readTrashInfo(homeTrash() + QStringLiteral("/info/") + name
@@ -154,9 +155,9 @@ private slots:
     {
         QTest::addColumn<QStringList>("names");
         QTest::addColumn<QString>("what");
-        QTest::newRow("one file") << QStringList{"a.jpg"} << QStringLiteral("\"a.jpg\"");
-        QTest::newRow("three files") << QStringList{"a.jpg", "b.png", "c.gif"}
-                                     << QStringLiteral("these 3 items");
+        QTest::newRow("one file") << QStringList {"a.jpg"} << QStringLiteral("\"a.jpg\"");
+        QTest::newRow("three files")
+                << QStringList {"a.jpg", "b.png", "c.gif"} << QStringLiteral("these 3 items");
     }
     void oneConfirmationForTheWholeList()
     {
@@ -197,7 +198,7 @@ private slots:
         QVERIFY(QDir(TestHome::instance()->dataHome()).removeRecursively());
         InFolder inCwd(dir.filePath("cwd"));
         QVERIFY(moveToRecycleBin({dir.filePath("pics/a.jpg")}));
-        QCOMPARE(trashed(), QStringList{"a.jpg"});
+        QCOMPARE(trashed(), QStringList {"a.jpg"});
         QCOMPARE(QDir(dir.filePath("cwd")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
                  QStringList());
     }
@@ -210,10 +211,10 @@ private slots:
         // A relative XDG_DATA_HOME is ignored: the home's own data folder.
         QTest::newRow("relative") << QStringLiteral("relative/share") << true
                                   << QStringLiteral("home");
-        QTest::newRow("cannot be made") << QStringLiteral("/proc/varnel-nowhere/share") << false
-                                        << QString();
-        QTest::newRow("in a folder nobody may change") << QStringLiteral("locked/share") << false
-                                                       << QString();
+        QTest::newRow("cannot be made")
+                << QStringLiteral("/proc/varnel-nowhere/share") << false << QString();
+        QTest::newRow("in a folder nobody may change")
+                << QStringLiteral("locked/share") << false << QString();
     }
     void unusableDataFolderMovesNothing()
     {
@@ -236,7 +237,7 @@ private slots:
                          .entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
                  QStringList());
         if (moved) {
-            QCOMPARE(trashed(), QStringList{"a.jpg"});
+            QCOMPARE(trashed(), QStringList {"a.jpg"});
         } else {
             QCOMPARE(bytesOf(dir.filePath("pics/a.jpg")), before);
             QCOMPARE(trashed(), QStringList());
@@ -262,11 +263,11 @@ private slots:
     {
         QTest::addColumn<QStringList>("paths");
         QTest::newRow("second file missing")
-                << QStringList{"pics/a.jpg", "pics/gone.jpg", "pics/b.jpg"};
+                << QStringList {"pics/a.jpg", "pics/gone.jpg", "pics/b.jpg"};
         QTest::newRow("last in a folder nobody may change")
-                << QStringList{"pics/a.jpg", "pics/b.jpg", "locked/c.jpg"};
+                << QStringList {"pics/a.jpg", "pics/b.jpg", "locked/c.jpg"};
         QTest::newRow("a folder, then a file that cannot go")
-                << QStringList{"pics/sub", "pics/a.jpg", "locked/c.jpg"};
+                << QStringList {"pics/sub", "pics/a.jpg", "locked/c.jpg"};
     }
     void partialFailureRollsBack()
     {
@@ -451,7 +452,7 @@ private slots:
         QVERIFY(makeFiles(dir.filePath("two"), {"same.jpg"}));
         writeBytes(dir.filePath("two/same.jpg"), "the second");
         QVERIFY(moveToRecycleBin({dir.filePath("one/same.jpg"), dir.filePath("two/same.jpg")}));
-        QCOMPARE(trashed(), (QStringList{"same.2.jpg", "same.jpg"}));
+        QCOMPARE(trashed(), (QStringList {"same.2.jpg", "same.jpg"}));
         const TrashInfo first = readTrashInfo(homeTrash() + "/info/same.jpg.trashinfo");
         const TrashInfo second = readTrashInfo(homeTrash() + "/info/same.2.jpg.trashinfo");
         QCOMPARE(first.path, QDir(dir.filePath("one")).canonicalPath() + "/same.jpg");
@@ -482,19 +483,21 @@ private slots:
         action("Rotate Right")->trigger();
         window.openFile(dir.filePath("pics/c.png"));
         window.openFile(dir.filePath("pics/b.png")); // commits b's turn
-        QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")), qPrintable(storedRotations()));
+        QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")),
+                 qPrintable(storedRotations()));
         const QString b = window.imageScene()->currentFilePath();
 
         QVERIFY(action("Delete")->isEnabled());
         action("Delete")->trigger();
-        QCOMPARE(trashed(), QStringList{"b.png"});
+        QCOMPARE(trashed(), QStringList {"b.png"});
         QCOMPARE(shownName(window), QStringLiteral("c.png"));
         QCOMPARE(window.windowTitle(), QStringLiteral("c.png - Varnel"));
         FolderList *listing = window.imageScene()->listing();
         QVERIFY(listing);
         QVERIFY(!listing->nameIndex.contains(QStringLiteral("b.png")));
         listing->release();
-        QVERIFY2(!storedRotations().contains(QLatin1String("b.png")), qPrintable(storedRotations()));
+        QVERIFY2(!storedRotations().contains(QLatin1String("b.png")),
+                 qPrintable(storedRotations()));
         QVERIFY(!Keys::RecentFileList.read().contains(b));
 
         // The last pictures go: the view is left empty.
@@ -511,8 +514,8 @@ private slots:
     {
         QTest::addColumn<QStringList>("selected");
         QTest::addColumn<QString>("next");
-        QTest::newRow("the Image View's picture") << QStringList{"b.png"} << "c.png";
-        QTest::newRow("it and the picture after it") << QStringList{"b.png", "c.png"} << "a.png";
+        QTest::newRow("the Image View's picture") << QStringList {"b.png"} << "c.png";
+        QTest::newRow("it and the picture after it") << QStringList {"b.png", "c.png"} << "a.png";
     }
     void titleFollowsTheViewOnShow()
     {
@@ -581,16 +584,16 @@ private slots:
         QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
         QVERIFY2(PromptLog::instance().last().text.contains(QLatin1String("\"a.png\"")),
                  qPrintable(PromptLog::instance().last().text));
-        QCOMPARE(trashed(), QStringList{"a.png"});
+        QCOMPARE(trashed(), QStringList {"a.png"});
         QVERIFY(QFileInfo(dir.filePath("top/sub")).isDir());
-        QCOMPARE(browserNames(window), (QStringList{"", "b.png"}));
+        QCOMPARE(browserNames(window), (QStringList {"", "b.png"}));
 
         // Only the parent entry selected: nothing is asked, nothing goes.
         window.browserScene()->clearSelection();
         window.browserScene()->thumbnails().at(0)->setSelected(true);
         QMetaObject::invokeMethod(window.mainActions(), "trash");
         QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
-        QCOMPARE(trashed(), QStringList{"a.png"});
+        QCOMPARE(trashed(), QStringList {"a.png"});
     }
 
     // Pictures reached through a linked folder or a relative start are found
@@ -615,21 +618,23 @@ private slots:
         action("Rotate Right")->trigger();
         window.openFile(spelled.left(spelled.size() - 5) + QStringLiteral("c.png"));
         window.openFile(spelled);
-        QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")), qPrintable(storedRotations()));
+        QVERIFY2(storedRotations().contains(QLatin1String("b.png|90")),
+                 qPrintable(storedRotations()));
         window.setView(ViewId::Browser);
-        QCOMPARE(browserNames(window), (QStringList{"", "a.png", "b.png", "c.png"}));
+        QCOMPARE(browserNames(window), (QStringList {"", "a.png", "b.png", "c.png"}));
         window.setView(ViewId::Image);
 
         action("Delete")->trigger();
-        QCOMPARE(trashed(), QStringList{"b.png"});
+        QCOMPARE(trashed(), QStringList {"b.png"});
         const TrashInfo info = readTrashInfo(homeTrash() + "/info/b.png.trashinfo");
         QCOMPARE(info.path, QDir(dir.filePath("real")).canonicalPath() + "/b.png");
         QCOMPARE(shownName(window), QStringLiteral("c.png"));
-        QVERIFY2(!storedRotations().contains(QLatin1String("b.png")), qPrintable(storedRotations()));
+        QVERIFY2(!storedRotations().contains(QLatin1String("b.png")),
+                 qPrintable(storedRotations()));
         for (const QString &entry : Keys::RecentFileList.read())
             QVERIFY2(!entry.endsWith(QLatin1String("/b.png")), qPrintable(entry));
         window.setView(ViewId::Browser);
-        QCOMPARE(browserNames(window), (QStringList{"", "a.png", "c.png"}));
+        QCOMPARE(browserNames(window), (QStringList {"", "a.png", "c.png"}));
     }
 };
 

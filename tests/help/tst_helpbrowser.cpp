@@ -1,9 +1,9 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "base/settingskeys.h"
 #include "help/helpbrowser.h"
 #include "help/helptext.h"
-#include "base/settingskeys.h"
 
 #include <QFile>
 #include <QProcess>
@@ -123,7 +123,8 @@ private slots:
         QVERIFY(start(window));
         const QKeySequence key(QKeySequence::HelpContents);
         QVERIFY(!key.isEmpty());
-        QTest::keyClick(&window, Qt::Key(key[0] & ~Qt::KeyboardModifierMask),
+        QTest::keyClick(&window,
+                        Qt::Key(key[0] & ~Qt::KeyboardModifierMask),
                         Qt::KeyboardModifiers(key[0] & Qt::KeyboardModifierMask));
         HelpBrowser *help = window.mainActions()->helpWindow();
         QVERIFY(help);
@@ -205,7 +206,8 @@ private slots:
     void quittingWithTheHelpOpen()
     {
         QProcess child;
-        child.start(QCoreApplication::applicationFilePath(), {QString::fromLatin1(quitChildOption)});
+        child.start(QCoreApplication::applicationFilePath(),
+                    {QString::fromLatin1(quitChildOption)});
         QVERIFY2(child.waitForFinished(30000), "the program did not end");
         const QString errors = QString::fromLocal8Bit(child.readAllStandardError());
         QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
@@ -234,14 +236,27 @@ private slots:
         const QStringList anchors = captures(html, QStringLiteral("<a name=\"([^\"]+)\""));
         const QSet<QString> targets(anchors.cbegin(), anchors.cend());
         QCOMPARE(targets.size(), anchors.size()); // no anchor twice
-        for (const char *section : {"Contents", "Intro", "Shortcuts", "Opening", "View", "ViewZoom",
-                                    "ViewRotate", "ViewCrop", "ViewScroll", "ViewFlip",
-                                    "ViewRemove", "ViewSetTool", "Moving", "Browser", "Full",
+        for (const char *section : {"Contents",
+                                    "Intro",
+                                    "Shortcuts",
+                                    "Opening",
+                                    "View",
+                                    "ViewZoom",
+                                    "ViewRotate",
+                                    "ViewCrop",
+                                    "ViewScroll",
+                                    "ViewFlip",
+                                    "ViewRemove",
+                                    "ViewSetTool",
+                                    "Moving",
+                                    "Browser",
+                                    "Full",
                                     "Prefs"})
             QVERIFY2(targets.contains(QLatin1String(section)), section);
         for (const QString &link : captures(html, QStringLiteral("href=\"([^\"]*)\""))) {
             QVERIFY2(link.startsWith(QLatin1Char('#')), qPrintable(link));
-            QVERIFY2(targets.contains(link.mid(1)), qPrintable(QStringLiteral("no target: ") + link));
+            QVERIFY2(targets.contains(link.mid(1)),
+                     qPrintable(QStringLiteral("no target: ") + link));
         }
         const QStringList pictures = captures(html, QStringLiteral("src=\"([^\"]*)\""));
         QVERIFY(!pictures.isEmpty());
@@ -274,8 +289,18 @@ private slots:
         }
         QVERIFY2(missing.isEmpty(), qPrintable(missing.join(QLatin1String("; "))));
         // The keys no command of the menus carries.
-        for (const char *key : {"Tab", "Shift+Tab", "Home", "End", "Esc", "Shift+F10", "Menu",
-                                "F2", "F5", "F11", "back button", "forward button"})
+        for (const char *key : {"Tab",
+                                "Shift+Tab",
+                                "Home",
+                                "End",
+                                "Esc",
+                                "Shift+F10",
+                                "Menu",
+                                "F2",
+                                "F5",
+                                "F11",
+                                "back button",
+                                "forward button"})
             QVERIFY2(shown.contains(QLatin1String(key)), key);
     }
 
@@ -285,13 +310,18 @@ private slots:
     {
         QTest::addColumn<QString>("html");
         QTest::addColumn<QString>("shown");
-        QTest::newRow("one key") << "a {{Crop Tool}} b" << "a <b>C</b> b";
-        QTest::newRow("several keys, escaped")
-                << "{{Flip Vertical}}" << "<b>&lt;</b>, <b>,</b>";
-        QTest::newRow("no key") << "{{Print Preview...}}" << "<i>no key</i>";
-        QTest::newRow("mnemonic left out") << "{{Save As...}}" << "<b>Ctrl+Shift+S</b>";
-        QTest::newRow("no such command") << "{{Paint <It>}}" << "[Paint &lt;It&gt;?]";
-        QTest::newRow("no braces") << "{ {Crop Tool}}" << "{ {Crop Tool}}";
+        QTest::newRow("one key") << "a {{Crop Tool}} b"
+                                 << "a <b>C</b> b";
+        QTest::newRow("several keys, escaped") << "{{Flip Vertical}}"
+                                               << "<b>&lt;</b>, <b>,</b>";
+        QTest::newRow("no key") << "{{Print Preview...}}"
+                                << "<i>no key</i>";
+        QTest::newRow("mnemonic left out") << "{{Save As...}}"
+                                           << "<b>Ctrl+Shift+S</b>";
+        QTest::newRow("no such command") << "{{Paint <It>}}"
+                                         << "[Paint &lt;It&gt;?]";
+        QTest::newRow("no braces") << "{ {Crop Tool}}"
+                                   << "{ {Crop Tool}}";
     }
     void keysFilling()
     {

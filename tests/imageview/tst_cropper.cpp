@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
@@ -9,7 +10,6 @@
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "input.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 #include "viewharness.h"

@@ -21,9 +21,12 @@ const QStringList pictureFilters
 QString outcomeName(Outcome outcome)
 {
     switch (outcome) {
-    case HostileFiles::Shown: return QStringLiteral("shown");
-    case HostileFiles::Refused: return QStringLiteral("refused");
-    case HostileFiles::Either: break;
+    case HostileFiles::Shown:
+        return QStringLiteral("shown");
+    case HostileFiles::Refused:
+        return QStringLiteral("refused");
+    case HostileFiles::Either:
+        break;
     }
     return QStringLiteral("either");
 }
@@ -34,8 +37,9 @@ QString mismatch(Outcome outcome, bool shown, const QString &where, const QStrin
     if (outcome == HostileFiles::Either || shown == (outcome == HostileFiles::Shown))
         return QString();
     return QStringLiteral("%1 %2 %3, expected %4")
-            .arg(where, QFileInfo(path).fileName(), shown ? QStringLiteral("showed a picture")
-                                                          : QStringLiteral("showed nothing"),
+            .arg(where,
+                 QFileInfo(path).fileName(),
+                 shown ? QStringLiteral("showed a picture") : QStringLiteral("showed nothing"),
                  outcomeName(outcome));
 }
 
@@ -86,7 +90,10 @@ private slots:
             // An animated picture plays a few frames through the item's movie.
             const QSize shown = DecodePaths::pictureItem(path, 60);
             wrong << mismatch(entry.outcome, !shown.isEmpty(), "picture item", path);
-            wrong << mismatch(entry.outcome, !DecodePaths::thumbnail(path).isNull(), "thumbnail", path);
+            wrong << mismatch(entry.outcome,
+                              !DecodePaths::thumbnail(path).isNull(),
+                              "thumbnail",
+                              path);
         }
         wrong.removeAll(QString());
         QVERIFY2(wrong.isEmpty(), qPrintable(wrong.join(QLatin1String("; "))));
@@ -109,14 +116,17 @@ private slots:
         FolderList *listing = FolderList::acquire(folder);
         QVERIFY(listing);
         scene.setFolder(listing);
-        const bool complete = QTest::qWaitFor([listing] { return listing->thumbsComplete; }, 120000);
+        const bool complete
+                = QTest::qWaitFor([listing] { return listing->thumbsComplete; }, 120000);
         QStringList wrong;
         for (const Thumb *thumb : scene.thumbnails()) {
             if (thumb->entryKind() != Thumb::Picture)
                 continue;
             const QString name = QFileInfo(thumb->entryPath()).fileName();
             const bool shown = thumb->thumbImage() && !thumb->thumbImage()->isNull();
-            wrong << mismatch(expected.value(name, HostileFiles::Either), shown, "browser cell",
+            wrong << mismatch(expected.value(name, HostileFiles::Either),
+                              shown,
+                              "browser cell",
                               thumb->entryPath());
         }
         QVERIFY2(complete, "the browser's run did not end");

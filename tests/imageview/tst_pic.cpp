@@ -279,12 +279,18 @@ private slots:
     {
         QTest::addColumn<QString>("name");
         QTest::addColumn<QString>("kind");
-        QTest::newRow("fifo named gif") << "pipe.gif" << "fifo";
-        QTest::newRow("header bomb") << "bomb.png" << "bomb";
-        QTest::newRow("svg named jpg") << "svg.jpg" << "svg";
-        QTest::newRow("many-scan jpeg") << "scans.jpg" << "scans";
-        QTest::newRow("zero bytes") << "zero.gif" << "empty";
-        QTest::newRow("missing") << "gone.jpg" << "missing";
+        QTest::newRow("fifo named gif") << "pipe.gif"
+                                        << "fifo";
+        QTest::newRow("header bomb") << "bomb.png"
+                                     << "bomb";
+        QTest::newRow("svg named jpg") << "svg.jpg"
+                                       << "svg";
+        QTest::newRow("many-scan jpeg") << "scans.jpg"
+                                        << "scans";
+        QTest::newRow("zero bytes") << "zero.gif"
+                                    << "empty";
+        QTest::newRow("missing") << "gone.jpg"
+                                 << "missing";
     }
     void unreadableGivesEmptyItem()
     {

@@ -2,6 +2,7 @@
 
 #include "app/mainactions.h"
 #include "app/viewids.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
 #include "browser/thumbscene.h"
@@ -12,7 +13,6 @@
 #include "imageview/toolids.h"
 #include "input.h"
 #include "prefs/prefdialog.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 #include "viewharness.h"
@@ -882,8 +882,7 @@ private slots:
         QTest::addColumn<QRectF>("shown");  // on the 200 x 150 that replaced it; empty: none
         QTest::newRow("reaching past the new size")
                 << 0.0 << QRectF(100, 50, 250, 200) << QRectF(100, 50, 100, 100);
-        QTest::newRow("beyond the new size")
-                << 0.0 << QRectF(250, 200, 100, 80) << QRectF();
+        QTest::newRow("beyond the new size") << 0.0 << QRectF(250, 200, 100, 80) << QRectF();
         QTest::newRow("turned by 90")
                 << 90.0 << QRectF(50, 100, 200, 250) << QRectF(50, 100, 100, 100);
     }

@@ -10,10 +10,11 @@
 #include <QSqlQuery>
 
 namespace {
-const char schemaPics[] =
-        "CREATE TABLE Pics (folderId INTEGER, name TEXT, centerx REAL, centery REAL, zoomx REAL, "
-        "zoomy REAL, rotation REAL, cropx REAL, cropy REAL, cropw REAL, croph REAL, flip INTEGER, "
-        "bars INTEGER, flags INTEGER, UNIQUE(folderId, name) ON CONFLICT REPLACE)";
+const char schemaPics[]
+        = "CREATE TABLE Pics (folderId INTEGER, name TEXT, centerx REAL, centery REAL, zoomx REAL, "
+          "zoomy REAL, rotation REAL, cropx REAL, cropy REAL, cropw REAL, croph REAL, flip "
+          "INTEGER, "
+          "bars INTEGER, flags INTEGER, UNIQUE(folderId, name) ON CONFLICT REPLACE)";
 const char insertSql[] = "INSERT INTO Pics VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)";
 const char updateSql[] = "UPDATE Pics SET centerx=?, centery=?, zoomx=?, zoomy=?, rotation=?, "
                          "cropx=?, cropy=?, cropw=?, croph=?, flip=?, bars=?, flags=? "
@@ -26,7 +27,9 @@ const char selectSql[] = "SELECT name, centerx, centery, zoomx, zoomy, rotation,
 struct Held
 {
     PicState *state;
-    explicit Held(PicState *s) : state(s) {}
+    explicit Held(PicState *s)
+        : state(s)
+    { }
     ~Held() { state->release(); }
     PicState *operator->() const { return state; }
 };
@@ -125,13 +128,20 @@ private slots:
         QTest::addColumn<bool>("absolute");
         QTest::addColumn<double>("expected");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("+90 with horizontal flip turns the other way") << 0.0 << -1 << 1 << 90.0 << false << 270.0 << true;
-        QTest::newRow("+90 with both flips turns clockwise") << 0.0 << -1 << -1 << 90.0 << false << 90.0 << true;
-        QTest::newRow("-90 from 0 wraps to 270") << 0.0 << 1 << 1 << -90.0 << false << 270.0 << true;
-        QTest::newRow("+90 from 270 gives 0, not 360") << 270.0 << 1 << 1 << 90.0 << false << 0.0 << true;
-        QTest::newRow("absolute 390 normalised once") << 300.0 << 1 << 1 << 390.0 << true << 30.0 << true;
-        QTest::newRow("absolute -30 normalised once") << 10.0 << 1 << 1 << -30.0 << true << 330.0 << true;
-        QTest::newRow("absolute to the current value") << 45.0 << 1 << 1 << 45.0 << true << 45.0 << false;
+        QTest::newRow("+90 with horizontal flip turns the other way")
+                << 0.0 << -1 << 1 << 90.0 << false << 270.0 << true;
+        QTest::newRow("+90 with both flips turns clockwise")
+                << 0.0 << -1 << -1 << 90.0 << false << 90.0 << true;
+        QTest::newRow("-90 from 0 wraps to 270")
+                << 0.0 << 1 << 1 << -90.0 << false << 270.0 << true;
+        QTest::newRow("+90 from 270 gives 0, not 360")
+                << 270.0 << 1 << 1 << 90.0 << false << 0.0 << true;
+        QTest::newRow("absolute 390 normalised once")
+                << 300.0 << 1 << 1 << 390.0 << true << 30.0 << true;
+        QTest::newRow("absolute -30 normalised once")
+                << 10.0 << 1 << 1 << -30.0 << true << 330.0 << true;
+        QTest::newRow("absolute to the current value")
+                << 45.0 << 1 << 1 << 45.0 << true << 45.0 << false;
         QTest::newRow("absolute ignores flips") << 0.0 << -1 << 1 << 90.0 << true << 90.0 << true;
     }
     void setRotation()
@@ -295,11 +305,16 @@ private slots:
         QTest::addColumn<QPointF>("center");
         QTest::addColumn<QRectF>("crop");
         QTest::addColumn<bool>("changed");
-        QTest::newRow("same centre and crop") << QPointF(100, 50) << QRectF(10, 20, 300, 200) << false;
-        QTest::newRow("centre within 1e-12") << QPointF(100 + 5e-13, 50) << QRectF(10, 20, 300, 200) << false;
-        QTest::newRow("centre off by 1e-9") << QPointF(100 + 1e-9, 50) << QRectF(10, 20, 300, 200) << true;
-        QTest::newRow("crop within relative 1e-12") << QPointF(100, 50) << QRectF(10, 20, 300 * (1 + 1e-13), 200) << false;
-        QTest::newRow("crop wider by 1e-6") << QPointF(100, 50) << QRectF(10, 20, 300.000001, 200) << true;
+        QTest::newRow("same centre and crop")
+                << QPointF(100, 50) << QRectF(10, 20, 300, 200) << false;
+        QTest::newRow("centre within 1e-12")
+                << QPointF(100 + 5e-13, 50) << QRectF(10, 20, 300, 200) << false;
+        QTest::newRow("centre off by 1e-9")
+                << QPointF(100 + 1e-9, 50) << QRectF(10, 20, 300, 200) << true;
+        QTest::newRow("crop within relative 1e-12")
+                << QPointF(100, 50) << QRectF(10, 20, 300 * (1 + 1e-13), 200) << false;
+        QTest::newRow("crop wider by 1e-6")
+                << QPointF(100, 50) << QRectF(10, 20, 300.000001, 200) << true;
         QTest::newRow("crop removed") << QPointF(100, 50) << QRectF() << true;
     }
     void recordViewComparisons()

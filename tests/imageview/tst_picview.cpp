@@ -1,8 +1,9 @@
 #include "testmain.h"
 
-#include "base/appglobals.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
+#include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
@@ -11,7 +12,6 @@
 #include "imageview/toolids.h"
 #include "input.h"
 #include "pointerlog.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "viewharness.h"
 

@@ -60,7 +60,8 @@ QString describe(const Geometry &g)
             .arg(g.transform.m22(), 0, 'g', 12)
             .arg(g.scroll.x())
             .arg(g.scroll.y())
-            .arg(ViewHarness::describe(g.sceneRect), ViewHarness::describe(g.item),
+            .arg(ViewHarness::describe(g.sceneRect),
+                 ViewHarness::describe(g.item),
                  ViewHarness::describe(g.itemPos))
             .arg(g.itemRotation)
             .arg(ViewHarness::describe(g.ratios));
@@ -76,12 +77,16 @@ QString firstDifference(const QImage &a, const QImage &b)
 {
     if (a.size() != b.size())
         return QStringLiteral("sizes %1x%2 and %3x%4")
-                .arg(a.width()).arg(a.height()).arg(b.width()).arg(b.height());
+                .arg(a.width())
+                .arg(a.height())
+                .arg(b.width())
+                .arg(b.height());
     for (int y = 0; y < a.height(); ++y) {
         for (int x = 0; x < a.width(); ++x) {
             if (a.pixel(x, y) != b.pixel(x, y))
                 return QStringLiteral("(%1, %2): %3 against %4")
-                        .arg(x).arg(y)
+                        .arg(x)
+                        .arg(y)
                         .arg(a.pixel(x, y), 8, 16, QLatin1Char('0'))
                         .arg(b.pixel(x, y), 8, 16, QLatin1Char('0'));
         }
@@ -118,14 +123,19 @@ class TestStagedDecode : public QObject
 
     TestFolder dir;
 
-    bool jpeg(const QString &name, const QSize &size, const QColor &from = Qt::red,
+    bool jpeg(const QString &name,
+              const QSize &size,
+              const QColor &from = Qt::red,
               const QColor &to = Qt::blue)
     {
         return Fixtures::write(dir.filePath(name), Fixtures::gradient(size, from, to), "jpeg");
     }
 
     // The window shown with a 600 x 400 view, as every case here wants it.
-    static bool shown(MainWindow &window) { return start(window) && sizeView(window, QSize(600, 400)); }
+    static bool shown(MainWindow &window)
+    {
+        return start(window) && sizeView(window, QSize(600, 400));
+    }
 
     static bool waitComplete(Pic *pic)
     {
@@ -211,9 +221,9 @@ private slots:
         QCOMPARE(pic->picture().size(), whole);
         const Geometry complete = geometryOf(window);
         const QImage staged = screen(window);
-        QVERIFY2(complete == reduced, qPrintable(QStringLiteral("first %1\nwhole %2")
-                                                         .arg(describe(reduced),
-                                                              describe(complete))));
+        QVERIFY2(complete == reduced,
+                 qPrintable(QStringLiteral("first %1\nwhole %2")
+                                    .arg(describe(reduced), describe(complete))));
         // The first screen is the same picture, only less sharp.
         const double jump = meanDifference(first, staged);
         QVERIFY2(jump < 4, qPrintable(QStringLiteral("mean difference %1").arg(jump)));
@@ -224,9 +234,9 @@ private slots:
         picScene->showState();
         settle();
         const Geometry today = geometryOf(window);
-        QVERIFY2(today == complete, qPrintable(QStringLiteral("today %1\nstaged %2")
-                                                       .arg(describe(today),
-                                                            describe(complete))));
+        QVERIFY2(today == complete,
+                 qPrintable(QStringLiteral("today %1\nstaged %2")
+                                    .arg(describe(today), describe(complete))));
         const QString wrong = firstDifference(screen(window), staged);
         QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("screens differ at %1").arg(wrong)));
     }
@@ -253,8 +263,9 @@ private slots:
         QVERIFY(waitComplete(picScene->picture()));
         settle();
         const Geometry after = geometryOf(window);
-        QVERIFY2(after == zoomed, qPrintable(QStringLiteral("zoomed %1\nafter %2")
-                                                     .arg(describe(zoomed), describe(after))));
+        QVERIFY2(after == zoomed,
+                 qPrintable(QStringLiteral("zoomed %1\nafter %2")
+                                    .arg(describe(zoomed), describe(after))));
     }
 
     // Shown at half its size or more, a picture is decoded whole at once.
@@ -277,7 +288,9 @@ private slots:
         PictureDecoder &decoder = PictureDecoder::instance();
         const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow};
         for (int i = 0; i < 4; ++i)
-            QVERIFY(jpeg(QStringLiteral("p%1.jpg").arg(i), QSize(2400, 1600), colours[i],
+            QVERIFY(jpeg(QStringLiteral("p%1.jpg").arg(i),
+                         QSize(2400, 1600),
+                         colours[i],
                          Qt::black));
         QDir(dir.path()).mkdir(QStringLiteral("other"));
         QVERIFY(jpeg("other/q.jpg", QSize(2400, 1600)));
@@ -299,8 +312,8 @@ private slots:
 
         for (int i = 1; i <= 2; ++i) {
             picScene->navigate(NavCode::Next);
-            QVERIFY2(!pic->isReduced(), qPrintable(QStringLiteral("step %1 was decoded again")
-                                                           .arg(i)));
+            QVERIFY2(!pic->isReduced(),
+                     qPrintable(QStringLiteral("step %1 was decoded again").arg(i)));
             QCOMPARE(pic->picture().size(), QSize(2400, 1600));
             QTRY_VERIFY(decoder.isPrefetched(entry(i + 1)));
             QVERIFY(decoder.jobCount() <= 2);

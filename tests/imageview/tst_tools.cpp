@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "fixtures.h"
 #include "imageview/pic.h"
@@ -8,7 +9,6 @@
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "input.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "viewharness.h"
 
@@ -199,8 +199,8 @@ private slots:
             picView->verticalScrollBar()->setValue(picView->verticalScrollBar()->maximum());
         }
         const QPoint centre = dragCentre(picView);
-        const int off = (centre - QPoint(picView->width() / 2, picView->height() / 2))
-                                .manhattanLength();
+        const int off
+                = (centre - QPoint(picView->width() / 2, picView->height() / 2)).manhattanLength();
         QVERIFY2(scrolled ? off > 200 : off <= 1,
                  qPrintable(QStringLiteral("centre (%1, %2)").arg(centre.x()).arg(centre.y())));
 

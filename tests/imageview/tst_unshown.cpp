@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "base/settingskeys.h"
 #include "decode/picturedecoder.h"
 #include "fixtures.h"
 #include "imageview/pic.h"
@@ -9,7 +10,6 @@
 #include "imageview/toolids.h"
 #include "imageview/unshownreason.h"
 #include "prefs/prefdialog.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "testfolder.h"
 

@@ -1,7 +1,8 @@
 #include "testmain.h"
 
-#include "base/appglobals.h"
 #include "app/shutdownsignals.h"
+#include "base/appglobals.h"
+#include "base/settingskeys.h"
 #include "childrun.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
@@ -10,7 +11,6 @@
 #include "imageview/toolids.h"
 #include "imageview/twundocmd.h"
 #include "input.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "viewharness.h"
 
@@ -232,15 +232,25 @@ class TestViewPersist : public QObject
     static QString viewSummary(const QJsonObject &seen)
     {
         QStringList parts;
-        for (const char *key : {"hscroll", "vscroll", "viewScale", "viewZoomx", "viewZoomy",
-                                "zoomx", "zoomy", "centerx", "centery", "rotation"})
-            parts << QStringLiteral("%1 %2").arg(QLatin1String(key)).arg(seen[key].toDouble(), 0,
-                                                                          'g', 12);
+        for (const char *key : {"hscroll",
+                                "vscroll",
+                                "viewScale",
+                                "viewZoomx",
+                                "viewZoomy",
+                                "zoomx",
+                                "zoomy",
+                                "centerx",
+                                "centery",
+                                "rotation"})
+            parts << QStringLiteral("%1 %2")
+                             .arg(QLatin1String(key))
+                             .arg(seen[key].toDouble(), 0, 'g', 12);
         return parts.join(QLatin1String(", "));
     }
 
     // Runs the child and returns what it printed, or an empty object.
-    static QJsonObject run(const QString &phase, const QString &path,
+    static QJsonObject run(const QString &phase,
+                           const QString &path,
                            const QStringList &more = QStringList())
     {
         QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
@@ -351,8 +361,8 @@ private slots:
                 QVERIFY2(first != last, qPrintable(QStringLiteral("run %1 did not move").arg(i)));
             if (i == 0) {
                 QVERIFY2(first != last, "the edits changed nothing on screen");
-                QVERIFY2(seen["rotation"].toDouble() == 3, qPrintable(QString::number(
-                                                                   seen["rotation"].toDouble())));
+                QVERIFY2(seen["rotation"].toDouble() == 3,
+                         qPrintable(QString::number(seen["rotation"].toDouble())));
             }
             left = last;
             leftSeen = seen;
@@ -400,8 +410,8 @@ private slots:
 
         QString stored;
         {
-            QSqlDatabase db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"),
-                                                        QStringLiteral("peek"));
+            QSqlDatabase db
+                    = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), QStringLiteral("peek"));
             db.setDatabaseName(Keys::DatabasePath.read());
             if (db.open()) {
                 QSqlQuery row(db);

@@ -1,10 +1,10 @@
 #include "testmain.h"
 
+#include "base/settingskeys.h"
 #include "fixtures.h"
 #include "imageview/cropper.h"
 #include "imageview/toolids.h"
 #include "input.h"
-#include "base/settingskeys.h"
 #include "testfolder.h"
 #include "viewharness.h"
 

@@ -56,15 +56,20 @@ class TestInstall : public QObject
     TestFolder dir;
     QString prefix;
 
-    QString installed(const QString &relative) const { return prefix + QLatin1Char('/') + relative; }
+    QString installed(const QString &relative) const
+    {
+        return prefix + QLatin1Char('/') + relative;
+    }
 
 private slots:
     void initTestCase()
     {
         prefix = dir.filePath(QStringLiteral("some prefix"));
         const Run install = run(QStringLiteral(VARNEL_CMAKE_COMMAND),
-                                {QStringLiteral("--install"), QStringLiteral(VARNEL_BINARY_DIR),
-                                 QStringLiteral("--prefix"), prefix});
+                                {QStringLiteral("--install"),
+                                 QStringLiteral(VARNEL_BINARY_DIR),
+                                 QStringLiteral("--prefix"),
+                                 prefix});
         QVERIFY2(install.ok, qPrintable(install.output));
     }
 
@@ -120,12 +125,17 @@ private slots:
         const QByteArray group = "Desktop Entry";
         // Every type of the format table, in its order.
         QCOMPARE(KeyFile::listItems(entry.value(group, "MimeType")),
-                 (QList<QByteArray>{"image/jpeg", "image/png", "image/tiff", "image/bmp", "image/gif",
-                                    "image/webp", "image/avif", "image/heic", "image/heif", "image/jxl",
-                                    "image/x-canon-cr2", "image/x-canon-cr3", "image/x-nikon-nef",
-                                    "image/x-nikon-nrw", "image/x-sony-arw", "image/x-adobe-dng",
-                                    "image/x-olympus-orf", "image/x-panasonic-rw2", "image/x-fuji-raf",
-                                    "image/x-pentax-pef", "image/x-samsung-srw"}));
+                 (QList<QByteArray> {"image/jpeg",          "image/png",
+                                     "image/tiff",          "image/bmp",
+                                     "image/gif",           "image/webp",
+                                     "image/avif",          "image/heic",
+                                     "image/heif",          "image/jxl",
+                                     "image/x-canon-cr2",   "image/x-canon-cr3",
+                                     "image/x-nikon-nef",   "image/x-nikon-nrw",
+                                     "image/x-sony-arw",    "image/x-adobe-dng",
+                                     "image/x-olympus-orf", "image/x-panasonic-rw2",
+                                     "image/x-fuji-raf",    "image/x-pentax-pef",
+                                     "image/x-samsung-srw"}));
         QCOMPARE(entry.value(group, "Icon"), appId.toUtf8());
         QStringList exec;
         QVERIFY(DesktopEntry::splitExec(entry.value(group, "Exec"), &exec));
@@ -164,8 +174,8 @@ private slots:
     // The German catalogue lies where the installed program looks first.
     void catalogueWhereTheProgramLooks()
     {
-        const QString folder = Translations::catalogueFolders(installed(QStringLiteral("bin")))
-                                       .first();
+        const QString folder
+                = Translations::catalogueFolders(installed(QStringLiteral("bin"))).first();
         QVERIFY2(QFileInfo(folder + QStringLiteral("/varnel_de.qm")).isFile(), qPrintable(folder));
         QTranslator german;
         QVERIFY(german.load(QStringLiteral("varnel_de"), folder));

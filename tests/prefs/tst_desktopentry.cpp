@@ -52,7 +52,8 @@ private slots:
     {
         const QByteArray carried = DesktopEntry::installedEntry();
         QVERIFY(!carried.isEmpty());
-        QCOMPARE(carried, readBytes(QStringLiteral(VARNEL_SOURCE_DIR "/data/") + DesktopEntry::id()));
+        QCOMPARE(carried,
+                 readBytes(QStringLiteral(VARNEL_SOURCE_DIR "/data/") + DesktopEntry::id()));
     }
 
     void execNamesTheProgram_data() { awkwardFolders(); }
@@ -135,7 +136,8 @@ private slots:
         QVERIFY2(validate.waitForFinished(20000),
                  "desktop-file-validate did not run; scripts/setup.sh installs it");
         const QByteArray said = validate.readAll().trimmed();
-        QVERIFY2(validate.exitCode() == 0 && said.isEmpty(), QByteArray(entry + "\n" + said).constData());
+        QVERIFY2(validate.exitCode() == 0 && said.isEmpty(),
+                 QByteArray(entry + "\n" + said).constData());
     }
 
     // gio starts the program through the entry, wherever it lives.
@@ -148,10 +150,11 @@ private slots:
         const QString program = programDir + QStringLiteral("/viewer");
         const QString marker = programDir + QStringLiteral("/started");
         QFile::remove(marker);
-        QVERIFY(writeScript(program,
-                            "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/started\"\n"));
-        const QString entryPath = TestHome::instance()->dataHome() + QStringLiteral("/applications/")
-                                  + DesktopEntry::id();
+        QVERIFY(writeScript(
+                program,
+                "#!/bin/sh\nprintf '%s\\n' \"$0\" \"$@\" > \"$(dirname \"$0\")/started\"\n"));
+        const QString entryPath = TestHome::instance()->dataHome()
+                                  + QStringLiteral("/applications/") + DesktopEntry::id();
         QVERIFY(writeBytes(entryPath,
                            DesktopEntry::forProgram(DesktopEntry::installedEntry(), program)));
         QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath), program));
@@ -159,7 +162,9 @@ private slots:
         const QString picture = dir.filePath(QStringLiteral("a picture.jpg"));
         QString output;
         QVERIFY2(GioOracle::launch(entryPath, picture, &output),
-                 (output + QStringLiteral("\n") + QString::fromUtf8(readBytes(entryPath))).toUtf8().constData());
+                 (output + QStringLiteral("\n") + QString::fromUtf8(readBytes(entryPath)))
+                         .toUtf8()
+                         .constData());
         QTRY_VERIFY_WITH_TIMEOUT(QFile::exists(marker), 10000);
         QTRY_COMPARE_WITH_TIMEOUT(QString::fromUtf8(readBytes(marker)),
                                   program + QStringLiteral("\n") + picture + QStringLiteral("\n"),
@@ -175,19 +180,21 @@ private slots:
         const QByteArray head = "[Desktop Entry]\nType=Application\nName=V\n";
         const QByteArray exec = "Exec=" + DesktopEntry::execValue(self) + "\n";
         QTest::newRow("written for this binary") << head + exec << self << true;
-        QTest::newRow("another binary (the program moved)")
-                << head + "Exec=/opt/old/varnel %f\n" << self << false;
-        QTest::newRow("hidden (deleted by the user)") << head + exec + "Hidden=true\n" << self << false;
+        QTest::newRow("another binary (the program moved)") << head + "Exec=/opt/old/varnel %f\n"
+                                                            << self << false;
+        QTest::newRow("hidden (deleted by the user)") << head + exec + "Hidden=true\n"
+                                                      << self << false;
         QTest::newRow("not an application")
                 << QByteArray("[Desktop Entry]\nType=Link\nName=V\n") + exec << self << false;
-        QTest::newRow("quote left open") << head + "Exec=\"" + self.toUtf8() + " %f\n" << self << false;
+        QTest::newRow("quote left open") << head + "Exec=\"" + self.toUtf8() + " %f\n"
+                                         << self << false;
         QTest::newRow("Exec only in an action")
                 << head + "[Desktop Action x]\n" + exec << self << false;
         QTest::newRow("bare name found on PATH") << head + "Exec=sh -c true\n"
                                                  << QStringLiteral("/bin/sh") << true;
         QTest::newRow("relative path") << head + "Exec=./varnel %f\n" << self << false;
-        QTest::newRow("through env") << head + "Exec=env A=1 " + self.toUtf8() + " %f\n" << self
-                                     << true;
+        QTest::newRow("through env") << head + "Exec=env A=1 " + self.toUtf8() + " %f\n"
+                                     << self << true;
         QTest::newRow("no Exec") << head << self << false;
     }
     void startsProgram()

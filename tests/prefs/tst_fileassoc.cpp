@@ -1,8 +1,8 @@
 #include "testmain.h"
 
+#include "base/settingskeys.h"
 #include "fixtures.h"
 #include "prefs/fileassoc.h"
-#include "base/settingskeys.h"
 #include "registrystandin.h"
 #include "testfolder.h"
 #include "unwritable.h"
@@ -76,7 +76,7 @@ private slots:
     {
         {
             FileAssoc fa = assoc();
-            QStringList add{QStringLiteral(".jpg")};
+            QStringList add {QStringLiteral(".jpg")};
             QCOMPARE(fa.associateAll(add), 0);
             QVERIFY(add.isEmpty());
         }
@@ -88,7 +88,8 @@ private slots:
             QCOMPARE(read(RegistryStore::defaultIconKey(e)), RegistryStore::iconValue(e));
         }
         QVERIFY(RegistryStore::openCommand().endsWith(QLatin1String("\" \"%1\"")));
-        QVERIFY(RegistryStore::iconValue(QStringLiteral(".jpg")).endsWith(QLatin1String("jpg.ico, 0")));
+        QVERIFY(RegistryStore::iconValue(QStringLiteral(".jpg"))
+                        .endsWith(QLatin1String("jpg.ico, 0")));
         QVERIFY(assoc().isAssociated(QStringLiteral(".jpg")));
 
         QCOMPARE(assoc().unassociate(QStringLiteral(".jpg")), 0);
@@ -103,7 +104,7 @@ private slots:
     void earlierProgIdComesBack()
     {
         store(pngDefault, QStringLiteral("PaintApp.png"));
-        QStringList add{QStringLiteral(".png")};
+        QStringList add {QStringLiteral(".png")};
         QCOMPARE(assoc().associateAll(add), 0);
         QCOMPARE(read(pngDefault), QStringLiteral("Varnel.png"));
         QCOMPARE(backup(QStringLiteral(".png")), QStringLiteral("PaintApp.png"));
@@ -119,7 +120,7 @@ private slots:
         const QString icon = RegistryStore::defaultIconKey(QStringLiteral(".bmp"));
         store(command, QStringLiteral("\"C:\\old place\\varnel.exe\" \"%1\""));
         store(icon, QStringLiteral("C:\\old place\\icons\\bmp.ico, 0"));
-        QStringList add{QStringLiteral(".bmp")};
+        QStringList add {QStringLiteral(".bmp")};
         QCOMPARE(assoc().associateAll(add), 0);
         QCOMPARE(read(command), QStringLiteral("\"C:\\old place\\varnel.exe\" \"%1\""));
         QCOMPARE(read(icon), QStringLiteral("C:\\old place\\icons\\bmp.ico, 0"));
@@ -129,7 +130,7 @@ private slots:
     {
         store(pngDefault, QStringLiteral("PaintApp.png"));
         store(pngChoiceId, QStringLiteral("PhotoApp.png"));
-        QStringList add{QStringLiteral(".png")};
+        QStringList add {QStringLiteral(".png")};
         QCOMPARE(assoc().associateAll(add), 0);
         QVERIFY(add.isEmpty());
         QCOMPARE(read(pngChoiceId), QStringLiteral("(absent)"));
@@ -145,9 +146,10 @@ private slots:
         QTest::addColumn<QStringList>("protectedExts");
         QTest::addColumn<int>("code");
         QTest::addColumn<QStringList>("left");
-        QTest::newRow(".tif protected") << QStringList{".tif"} << 0 << QStringList{};
-        QTest::newRow(".tiff protected") << QStringList{".tiff"} << 2 << QStringList{".tiff"};
-        QTest::newRow("both protected") << QStringList{".tiff", ".tif"} << 2 << QStringList{".tiff"};
+        QTest::newRow(".tif protected") << QStringList {".tif"} << 0 << QStringList {};
+        QTest::newRow(".tiff protected") << QStringList {".tiff"} << 2 << QStringList {".tiff"};
+        QTest::newRow("both protected")
+                << QStringList {".tiff", ".tif"} << 2 << QStringList {".tiff"};
     }
     void protectedChoices()
     {
@@ -156,16 +158,19 @@ private slots:
         QFETCH(QStringList, left);
         QStringList keys;
         for (const char *ext : {".tiff", ".tif"}) {
-            store(RegistryStore::userChoiceProgIdKey(QLatin1String(ext)), QStringLiteral("Other.tif"));
+            store(RegistryStore::userChoiceProgIdKey(QLatin1String(ext)),
+                  QStringLiteral("Other.tif"));
             if (protectedExts.contains(QLatin1String(ext)))
                 keys << RegistryStore::userChoiceKey(QLatin1String(ext));
         }
-        QStringList add{QStringLiteral(".tiff")};
+        QStringList add {QStringLiteral(".tiff")};
         QCOMPARE(assoc(keys).associateAll(add), code);
         QCOMPARE(add, left);
         // Classes is written whatever Explorer holds.
-        QCOMPARE(read(RegistryStore::extDefaultKey(QStringLiteral(".tiff"))), QStringLiteral("Varnel.tiff"));
-        QCOMPARE(read(RegistryStore::extDefaultKey(QStringLiteral(".tif"))), QStringLiteral("Varnel.tif"));
+        QCOMPARE(read(RegistryStore::extDefaultKey(QStringLiteral(".tiff"))),
+                 QStringLiteral("Varnel.tiff"));
+        QCOMPARE(read(RegistryStore::extDefaultKey(QStringLiteral(".tif"))),
+                 QStringLiteral("Varnel.tif"));
         QCOMPARE(assoc(keys).isAssociated(QStringLiteral(".tiff")), code == 0);
     }
 
@@ -177,13 +182,14 @@ private slots:
         store(pngDefault, QStringLiteral("PaintApp.png"));
         store(pngChoiceId, QStringLiteral("PhotoApp.png"));
         for (int round = 0; round < 2; ++round) {
-            QStringList add{QStringLiteral(".png")};
+            QStringList add {QStringLiteral(".png")};
             QCOMPARE(assoc({pngChoice}).associateAll(add), 2);
-            QCOMPARE(add, QStringList{QStringLiteral(".png")});
+            QCOMPARE(add, QStringList {QStringLiteral(".png")});
             QCOMPARE(read(pngDefault), QStringLiteral("Varnel.png"));
             QCOMPARE(read(pngChoiceId), QStringLiteral("PhotoApp.png"));
             QVERIFY2(backup(QStringLiteral(".png")) == QLatin1String("PaintApp.png"),
-                     qPrintable(QStringLiteral("round %1: backup %2").arg(round).arg(backup(".png"))));
+                     qPrintable(
+                             QStringLiteral("round %1: backup %2").arg(round).arg(backup(".png"))));
             QVERIFY(!assoc({pngChoice}).isAssociated(QStringLiteral(".png")));
         }
         // Explorer lets go (the user changed it there); the program's
@@ -191,7 +197,7 @@ private slots:
         store(pngChoiceId, QString());
         registry()->remove(pngChoice);
         QVERIFY(assoc().isAssociated(QStringLiteral(".png")));
-        QStringList add{QStringLiteral(".png")};
+        QStringList add {QStringLiteral(".png")};
         QCOMPARE(assoc().associateAll(add), 0);
         QCOMPARE(backup(QStringLiteral(".png")), QStringLiteral("PaintApp.png"));
         QCOMPARE(assoc().unassociate(QStringLiteral(".png")), 0);
@@ -203,7 +209,8 @@ private slots:
     void ownIdAsBackupIsNotRestored()
     {
         store(pngDefault, QStringLiteral("Varnel.png"));
-        QSettings().setValue(Keys::fileTypeBackup(QStringLiteral(".png")), QStringLiteral("Varnel.png"));
+        QSettings().setValue(Keys::fileTypeBackup(QStringLiteral(".png")),
+                             QStringLiteral("Varnel.png"));
         QCOMPARE(assoc().unassociate(QStringLiteral(".png")), 0);
         QCOMPARE(read(pngDefault), QStringLiteral("(absent)"));
         QCOMPARE(backup(QStringLiteral(".png")), QStringLiteral("(absent)"));
@@ -220,9 +227,11 @@ private slots:
     void failedWritesAreReported()
     {
         QFETCH(bool, associating);
-        store(pngDefault, associating ? QStringLiteral("PaintApp.png") : QStringLiteral("Varnel.png"));
+        store(pngDefault,
+              associating ? QStringLiteral("PaintApp.png") : QStringLiteral("Varnel.png"));
         if (!associating)
-            QSettings().setValue(Keys::fileTypeBackup(QStringLiteral(".png")), QStringLiteral("PaintApp.png"));
+            QSettings().setValue(Keys::fileTypeBackup(QStringLiteral(".png")),
+                                 QStringLiteral("PaintApp.png"));
         const QByteArray before = Fixtures::readBytes(registryPath);
         Unwritable locked(QFileInfo(registryPath).absolutePath());
         if (!locked.isActive())
@@ -233,7 +242,7 @@ private slots:
         }
         int code;
         if (associating) {
-            QStringList add{QStringLiteral(".png")};
+            QStringList add {QStringLiteral(".png")};
             code = assoc().associateAll(add);
         } else {
             code = assoc().unassociate(QStringLiteral(".png"));
@@ -252,14 +261,15 @@ private slots:
         Unwritable locked(registryPath);
         if (!locked.isActive())
             QSKIP("cannot make a file unwritable here");
-        QStringList add{QStringLiteral(".png")};
+        QStringList add {QStringLiteral(".png")};
         QCOMPARE(assoc().associateAll(add), 1);
         QCOMPARE(assoc().unassociate(QStringLiteral(".png")), 1);
         locked.release();
         QCOMPARE(Fixtures::readBytes(registryPath), before);
         QCOMPARE(backup(QStringLiteral(".png")), QStringLiteral("(absent)"));
         auto settings = registry();
-        QVERIFY2(dump(*settings).contains(QLatin1String("PaintApp.png")), qPrintable(dump(*settings)));
+        QVERIFY2(dump(*settings).contains(QLatin1String("PaintApp.png")),
+                 qPrintable(dump(*settings)));
     }
 };
 

@@ -1,5 +1,6 @@
 #include "testmain.h"
 
+#include "base/settingskeys.h"
 #include "fixtures.h"
 #include "giooracle.h"
 #include "prefs/desktopentry.h"
@@ -7,7 +8,6 @@
 #include "prefs/keyfile.h"
 #include "prefs/mimeappsstore.h"
 #include "prefs/prefdialog.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "unwritable.h"
 
@@ -49,7 +49,7 @@ QString backup(const QString &ext)
 
 int associate(const QString &ext, QStringList *left = nullptr)
 {
-    QStringList list{ext};
+    QStringList list {ext};
     const int code = FileAssoc().associateAll(list);
     if (left)
         *left = list;
@@ -125,9 +125,9 @@ private slots:
 
     void associateThenUnassociate_data()
     {
-        QTest::addColumn<QByteArray>("list");        // mimeapps.list before, "" for none
-        QTest::addColumn<QByteArray>("gnomeList");   // gnome-mimeapps.list before, "" for none
-        QTest::addColumn<QString>("before");         // gio's answer before
+        QTest::addColumn<QByteArray>("list");      // mimeapps.list before, "" for none
+        QTest::addColumn<QByteArray>("gnomeList"); // gnome-mimeapps.list before, "" for none
+        QTest::addColumn<QString>("before");       // gio's answer before
         QTest::addColumn<QString>("backedUp");
         QTest::addColumn<QString>("after"); // gio's answer after giving the type up
         // With no default of anyone's, gio falls back to the programs that
@@ -164,7 +164,8 @@ private slots:
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), DesktopEntry::id());
         QCOMPARE(backup(QStringLiteral(".jpg")), backedUp);
         QVERIFY(FileAssoc().isAssociated(QStringLiteral(".jpg")));
-        QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath()), QCoreApplication::applicationFilePath()));
+        QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath()),
+                                            QCoreApplication::applicationFilePath()));
         // One MIME type for .jpg and .jpeg: one line, and no backup for .jpeg.
         QCOMPARE(readBytes(listPath()).count("image/jpeg="), 1);
         QCOMPARE(backup(QStringLiteral(".jpeg")), QStringLiteral("(absent)"));
@@ -187,27 +188,27 @@ private slots:
     {
         QTest::addColumn<QByteArray>("list");
         QTest::addColumn<QByteArray>("afterGivingUp");
-        const QByteArray busy =
-                "# the user's own notes\n"
-                "[Added Associations]\n"
-                "image/jpeg=earlier.desktop;other.desktop;\n"
-                "text/plain=editor.desktop;\n"
-                "\n"
-                "[Default Applications]\n"
-                "text/plain = editor.desktop\n"
-                "  image/png\t=other.desktop;\n"
-                "x-scheme-handler/http=browser.desktop\n"
-                "# keep me\n"
-                "\n"
-                "[Removed Associations]\n"
-                "image/gif=other.desktop;\n";
+        const QByteArray busy = "# the user's own notes\n"
+                                "[Added Associations]\n"
+                                "image/jpeg=earlier.desktop;other.desktop;\n"
+                                "text/plain=editor.desktop;\n"
+                                "\n"
+                                "[Default Applications]\n"
+                                "text/plain = editor.desktop\n"
+                                "  image/png\t=other.desktop;\n"
+                                "x-scheme-handler/http=browser.desktop\n"
+                                "# keep me\n"
+                                "\n"
+                                "[Removed Associations]\n"
+                                "image/gif=other.desktop;\n";
         QTest::newRow("groups, comments, spacing") << busy << busy;
         QTest::newRow("CRLF and no final newline")
                 << QByteArray("[Default Applications]\r\nimage/png=other.desktop;\r\n# end")
                 << QByteArray("[Default Applications]\r\nimage/png=other.desktop;\r\n# end");
         QTest::newRow("no defaults group")
                 << QByteArray("[Added Associations]\nimage/png=other.desktop;\n")
-                << QByteArray("[Added Associations]\nimage/png=other.desktop;\n\n[Default Applications]\n");
+                << QByteArray("[Added Associations]\nimage/png=other.desktop;\n\n[Default "
+                              "Applications]\n");
         QTest::newRow("earlier default among the lines")
                 << QByteArray("[Default Applications]\nimage/png=other.desktop;\n"
                               "image/jpeg = earlier.desktop;other.desktop;\nimage/gif=x.desktop\n")
@@ -234,12 +235,14 @@ private slots:
         }
         QCOMPARE(changed.size(), 1);
         QVERIFY2(changed.first().trimmed().startsWith("image/jpeg"), changed.first().constData());
-        QVERIFY(MimeAppsStore().valueNames(QString::fromUtf8(changed.first().mid(changed.first().indexOf('=') + 1)),
+        QVERIFY(MimeAppsStore().valueNames(QString::fromUtf8(changed.first().mid(
+                                                   changed.first().indexOf('=') + 1)),
                                            DesktopEntry::id()));
         const QFile::Permissions mode = QFile::permissions(listPath());
         QVERIFY2((mode & QFile::WriteOwner)
-                         && !(mode & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
-                                      | QFile::WriteOther)),
+                         && !(mode
+                              & (QFile::ReadGroup | QFile::WriteGroup | QFile::ReadOther
+                                 | QFile::WriteOther)),
                  qPrintable(QString::number(mode, 16)));
 
         QCOMPARE(unassociate(QStringLiteral(".jpg")), 0);
@@ -249,7 +252,8 @@ private slots:
     // A list kept elsewhere through a link (a folder of dotfiles) stays a link.
     void linkedListStaysALink()
     {
-        const QString real = TestHome::instance()->path() + QStringLiteral("/dotfiles/mimeapps.list");
+        const QString real
+                = TestHome::instance()->path() + QStringLiteral("/dotfiles/mimeapps.list");
         QVERIFY(writeBytes(real, "[Default Applications]\nimage/png=other.desktop;\n"));
         QVERIFY(QFile::link(real, listPath()));
         QCOMPARE(associate(QStringLiteral(".png")), 0);
@@ -271,8 +275,9 @@ private slots:
         for (int round = 0; round < 2; ++round) {
             QStringList left;
             QCOMPARE(associate(QStringLiteral(".png"), &left), 2);
-            QCOMPARE(left, QStringList{QStringLiteral(".png")});
-            QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/png")), QStringLiteral("other.desktop"));
+            QCOMPARE(left, QStringList {QStringLiteral(".png")});
+            QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/png")),
+                     QStringLiteral("other.desktop"));
             QVERIFY2(backup(QStringLiteral(".png")) == QLatin1String("earlier.desktop;"),
                      qPrintable(QStringLiteral("round %1: %2").arg(round).arg(backup(".png"))));
             QVERIFY(!FileAssoc().isAssociated(QStringLiteral(".png")));
@@ -284,7 +289,8 @@ private slots:
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/png")), DesktopEntry::id());
         QVERIFY(FileAssoc().isAssociated(QStringLiteral(".png")));
         QCOMPARE(unassociate(QStringLiteral(".png")), 0);
-        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/png")), QStringLiteral("earlier.desktop"));
+        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/png")),
+                 QStringLiteral("earlier.desktop"));
     }
 
     // Nothing can be written: the error code, and every file as it was.
@@ -330,7 +336,8 @@ private slots:
         }
         QCOMPARE(readBytes(listPath()), list);
         QCOMPARE(backup(QStringLiteral(".jpg")), QStringLiteral("(absent)"));
-        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), QStringLiteral("earlier.desktop"));
+        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")),
+                 QStringLiteral("earlier.desktop"));
     }
 
     void movedProgramGetsItsEntryRewritten()
@@ -339,7 +346,8 @@ private slots:
                                                           QStringLiteral("/opt/old place/varnel"));
         QVERIFY(writeBytes(entryPath(), moved));
         QCOMPARE(associate(QStringLiteral(".gif")), 0);
-        QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath()), QCoreApplication::applicationFilePath()));
+        QVERIFY(DesktopEntry::startsProgram(readBytes(entryPath()),
+                                            QCoreApplication::applicationFilePath()));
         QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/gif")), DesktopEntry::id());
 
         // An entry that already starts this binary is left as it is.
@@ -355,14 +363,22 @@ private slots:
     {
         QTest::addColumn<QString>("ext");
         QTest::addColumn<QString>("mime");
-        QTest::newRow("webp") << ".webp" << "image/webp";
-        QTest::newRow("avif") << ".avif" << "image/avif";
-        QTest::newRow("heic") << ".heic" << "image/heic";
-        QTest::newRow("heif") << ".heif" << "image/heif";
-        QTest::newRow("jpeg xl") << ".jxl" << "image/jxl";
-        QTest::newRow("dng") << ".dng" << "image/x-adobe-dng";
-        QTest::newRow("nef") << ".nef" << "image/x-nikon-nef";
-        QTest::newRow("cr3") << ".cr3" << "image/x-canon-cr3";
+        QTest::newRow("webp") << ".webp"
+                              << "image/webp";
+        QTest::newRow("avif") << ".avif"
+                              << "image/avif";
+        QTest::newRow("heic") << ".heic"
+                              << "image/heic";
+        QTest::newRow("heif") << ".heif"
+                              << "image/heif";
+        QTest::newRow("jpeg xl") << ".jxl"
+                                 << "image/jxl";
+        QTest::newRow("dng") << ".dng"
+                             << "image/x-adobe-dng";
+        QTest::newRow("nef") << ".nef"
+                             << "image/x-nikon-nef";
+        QTest::newRow("cr3") << ".cr3"
+                             << "image/x-canon-cr3";
     }
     void laterFormatsReachTheDesktop()
     {
@@ -393,11 +409,14 @@ private slots:
             types->item(0)->setCheckState(Qt::Unchecked);
             dialog.accept();
         }
-        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")), QStringLiteral("earlier.desktop"));
-        QCOMPARE(readBytes(listPath()), QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop\n"));
+        QCOMPARE(GioOracle::defaultFor(QStringLiteral("image/jpeg")),
+                 QStringLiteral("earlier.desktop"));
+        QCOMPARE(readBytes(listPath()),
+                 QByteArray("[Default Applications]\nimage/jpeg=earlier.desktop\n"));
         // The registry is never opened here: QSettings would have made a file
         // named after its path in the working folder.
-        const QStringList strays = QDir::current().entryList({QStringLiteral("HKEY*")}, QDir::AllEntries);
+        const QStringList strays
+                = QDir::current().entryList({QStringLiteral("HKEY*")}, QDir::AllEntries);
         QVERIFY2(strays.isEmpty(), qPrintable(strays.join(QLatin1String(", "))));
     }
 
@@ -547,7 +566,7 @@ private slots:
     {
         qputenv("XDG_CURRENT_DESKTOP", "../escape:KDE::.");
         const QStringList paths = MimeAppsStore().desktopListPaths();
-        QCOMPARE(paths, QStringList{configHome() + QStringLiteral("/kde-mimeapps.list")});
+        QCOMPARE(paths, QStringList {configHome() + QStringLiteral("/kde-mimeapps.list")});
     }
 };
 

@@ -3,11 +3,11 @@
 #include "../imageview/viewharness.h"
 #include "app/actionfactory.h"
 #include "app/mainwindow.h"
+#include "base/settingskeys.h"
 #include "browser/baseview.h"
 #include "decode/colourmanager.h"
 #include "fakeupdater.h"
 #include "prefs/prefdialog.h"
-#include "base/settingskeys.h"
 #include "promptlog.h"
 #include "registrystandin.h"
 #include "testfolder.h"
@@ -35,9 +35,8 @@ class CountingView : public BaseView
 public:
     CountingView()
         : BaseView(nullptr, nullptr)
-    {
-    }
-    void setShown(bool) override {}
+    { }
+    void setShown(bool) override { }
     void loadPrefs() override
     {
         ++loads;
@@ -72,11 +71,16 @@ public:
     static inline QStringList log;
 };
 
-const QStringList prefKeys = {"Prefs/DefaultTool",     "Prefs/SlideInterval",
-                              "Prefs/UpdateInterval",  "Prefs/WheelAction",
-                              "Prefs/ShiftWheelAction", "Prefs/ScrollBarsFull",
-                              "Prefs/ScrollBarsWin",   "Prefs/MaxInitialZoom",
-                              "Prefs/ConfirmDelete",   "Prefs/DropGpsOnSave",
+const QStringList prefKeys = {"Prefs/DefaultTool",
+                              "Prefs/SlideInterval",
+                              "Prefs/UpdateInterval",
+                              "Prefs/WheelAction",
+                              "Prefs/ShiftWheelAction",
+                              "Prefs/ScrollBarsFull",
+                              "Prefs/ScrollBarsWin",
+                              "Prefs/MaxInitialZoom",
+                              "Prefs/ConfirmDelete",
+                              "Prefs/DropGpsOnSave",
                               "Prefs/ColourManaged"};
 
 // The Prefs keys as the settings file holds them: "key=value" for each
@@ -140,18 +144,26 @@ private slots:
     {
         FakeUpdater updater;
         PrefDialog dialog(nullptr, nullptr, &updater);
-        QCOMPARE(child<QComboBox>(dialog, "comboSlideInterval")->currentText(), QStringLiteral("2 seconds"));
+        QCOMPARE(child<QComboBox>(dialog, "comboSlideInterval")->currentText(),
+                 QStringLiteral("2 seconds"));
         QCOMPARE(child<QComboBox>(dialog, "comboSlideInterval")->count(), 20);
-        QCOMPARE(child<QComboBox>(dialog, "comboSlideInterval")->itemText(0), QStringLiteral("1 seconds"));
-        QCOMPARE(child<QComboBox>(dialog, "comboWheelAction")->currentText(), QStringLiteral("Scroll Vertically"));
-        QCOMPARE(child<QComboBox>(dialog, "comboShiftWheelAction")->currentText(), QStringLiteral("Scroll Horizontally"));
-        QCOMPARE(child<QComboBox>(dialog, "comboScrollBarsFull")->currentText(), QStringLiteral("Never"));
-        QCOMPARE(child<QComboBox>(dialog, "comboScrollBarsWin")->currentText(), QStringLiteral("As Needed"));
-        QCOMPARE(child<QComboBox>(dialog, "comboDefaultTool")->currentText(), QStringLiteral("Most Recently Used"));
+        QCOMPARE(child<QComboBox>(dialog, "comboSlideInterval")->itemText(0),
+                 QStringLiteral("1 seconds"));
+        QCOMPARE(child<QComboBox>(dialog, "comboWheelAction")->currentText(),
+                 QStringLiteral("Scroll Vertically"));
+        QCOMPARE(child<QComboBox>(dialog, "comboShiftWheelAction")->currentText(),
+                 QStringLiteral("Scroll Horizontally"));
+        QCOMPARE(child<QComboBox>(dialog, "comboScrollBarsFull")->currentText(),
+                 QStringLiteral("Never"));
+        QCOMPARE(child<QComboBox>(dialog, "comboScrollBarsWin")->currentText(),
+                 QStringLiteral("As Needed"));
+        QCOMPARE(child<QComboBox>(dialog, "comboDefaultTool")->currentText(),
+                 QStringLiteral("Most Recently Used"));
         QCOMPARE(child<QComboBox>(dialog, "comboMaxZoom")->currentText(), QStringLiteral("125%"));
         QVERIFY(child<QCheckBox>(dialog, "chkConfirmDelete")->isChecked());
         QVERIFY(child<QCheckBox>(dialog, "chkAutoUpdate")->isChecked());
-        QCOMPARE(child<QComboBox>(dialog, "comboUpdateInterval")->currentText(), QStringLiteral("Week"));
+        QCOMPARE(child<QComboBox>(dialog, "comboUpdateInterval")->currentText(),
+                 QStringLiteral("Week"));
         QVERIFY(child<QComboBox>(dialog, "comboUpdateInterval")->isEnabled());
         QVERIFY(!dialog.findChild<QLabel *>(QStringLiteral("labelPackageManager")));
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences"));
@@ -183,26 +195,23 @@ private slots:
             });
         };
 
-        QTest::newRow("nothing changed") << QVariantMap() << DialogAction([](PrefDialog &) {})
-                                         << QString() << 0;
-        QTest::newRow("slideshow delay only")
-                << QVariantMap() << combo("comboSlideInterval", 5)
-                << QStringLiteral("Prefs/SlideInterval=5") << 0;
-        QTest::newRow("update interval only")
-                << QVariantMap() << combo("comboUpdateInterval", 30)
-                << QStringLiteral("Prefs/UpdateInterval=30") << 0;
+        QTest::newRow("nothing changed")
+                << QVariantMap() << DialogAction([](PrefDialog &) {}) << QString() << 0;
+        QTest::newRow("slideshow delay only") << QVariantMap() << combo("comboSlideInterval", 5)
+                                              << QStringLiteral("Prefs/SlideInterval=5") << 0;
+        QTest::newRow("update interval only") << QVariantMap() << combo("comboUpdateInterval", 30)
+                                              << QStringLiteral("Prefs/UpdateInterval=30") << 0;
         QTest::newRow("automatic checks off with Week")
                 << QVariantMap() << click("chkAutoUpdate")
                 << QStringLiteral("Prefs/UpdateInterval=-7") << 0;
         QTest::newRow("automatic checks on again")
-                << QVariantMap{{"Prefs/UpdateInterval", -7}} << click("chkAutoUpdate")
+                << QVariantMap {{"Prefs/UpdateInterval", -7}} << click("chkAutoUpdate")
                 << QStringLiteral("Prefs/UpdateInterval=7") << 0;
         QTest::newRow("automatic checks off with a stored 0")
-                << QVariantMap{{"Prefs/UpdateInterval", 0}} << click("chkAutoUpdate")
+                << QVariantMap {{"Prefs/UpdateInterval", 0}} << click("chkAutoUpdate")
                 << QStringLiteral("Prefs/UpdateInterval=-7") << 0;
         QTest::newRow("off and on again with a stored 0 shows and stores Week")
-                << QVariantMap{{"Prefs/UpdateInterval", 0}}
-                << DialogAction([](PrefDialog &d) {
+                << QVariantMap {{"Prefs/UpdateInterval", 0}} << DialogAction([](PrefDialog &d) {
                        d.findChild<QCheckBox *>(QStringLiteral("chkAutoUpdate"))->click();
                        d.findChild<QCheckBox *>(QStringLiteral("chkAutoUpdate"))->click();
                    })
@@ -215,37 +224,34 @@ private slots:
                                      << QStringLiteral("Prefs/WheelAction=2") << 1;
         QTest::newRow("shift-wheel rotates") << QVariantMap() << combo("comboShiftWheelAction", 4)
                                              << QStringLiteral("Prefs/ShiftWheelAction=4") << 1;
-        QTest::newRow("scroll bars, both")
-                << QVariantMap()
-                << DialogAction([](PrefDialog &d) {
-                       choose(d.findChild<QComboBox *>(QStringLiteral("comboScrollBarsFull")), 2);
-                       choose(d.findChild<QComboBox *>(QStringLiteral("comboScrollBarsWin")), 1);
-                   })
-                << QStringLiteral("Prefs/ScrollBarsFull=2, Prefs/ScrollBarsWin=1") << 1;
+        QTest::newRow("scroll bars, both") << QVariantMap() << DialogAction([](PrefDialog &d) {
+            choose(d.findChild<QComboBox *>(QStringLiteral("comboScrollBarsFull")), 2);
+            choose(d.findChild<QComboBox *>(QStringLiteral("comboScrollBarsWin")), 1);
+        }) << QStringLiteral("Prefs/ScrollBarsFull=2, Prefs/ScrollBarsWin=1")
+                                           << 1;
         QTest::newRow("confirmation off") << QVariantMap() << click("chkConfirmDelete")
                                           << QStringLiteral("Prefs/ConfirmDelete=0") << 0;
         QTest::newRow("confirmation on again")
-                << QVariantMap{{"Prefs/ConfirmDelete", false}} << click("chkConfirmDelete")
+                << QVariantMap {{"Prefs/ConfirmDelete", false}} << click("chkConfirmDelete")
                 << QStringLiteral("Prefs/ConfirmDelete=1") << 0;
         QTest::newRow("GPS position kept") << QVariantMap() << click("chkDropGps")
                                            << QStringLiteral("Prefs/DropGpsOnSave=0") << 0;
         QTest::newRow("GPS position left out again")
-                << QVariantMap{{"Prefs/DropGpsOnSave", false}} << click("chkDropGps")
+                << QVariantMap {{"Prefs/DropGpsOnSave", false}} << click("chkDropGps")
                 << QStringLiteral("Prefs/DropGpsOnSave=1") << 0;
         QTest::newRow("colour management off") << QVariantMap() << click("chkColourManaged")
                                                << QStringLiteral("Prefs/ColourManaged=0") << 0;
         QTest::newRow("colour management on again")
-                << QVariantMap{{"Prefs/ColourManaged", false}} << click("chkColourManaged")
+                << QVariantMap {{"Prefs/ColourManaged", false}} << click("chkColourManaged")
                 << QStringLiteral("Prefs/ColourManaged=1") << 0;
         QTest::newRow("changed and changed back")
-                << QVariantMap()
-                << DialogAction([](PrefDialog &d) {
+                << QVariantMap() << DialogAction([](PrefDialog &d) {
                        choose(d.findChild<QComboBox *>(QStringLiteral("comboWheelAction")), 1);
                        choose(d.findChild<QComboBox *>(QStringLiteral("comboWheelAction")), 8);
                    })
                 << QString() << 0;
         QTest::newRow("a stored value no item offers stays")
-                << QVariantMap{{"Prefs/WheelAction", 3}} << DialogAction([](PrefDialog &) {})
+                << QVariantMap {{"Prefs/WheelAction", 3}} << DialogAction([](PrefDialog &) {})
                 << QStringLiteral("Prefs/WheelAction=3") << 0;
     }
     void applyWritesOnlyWhatChanged()
@@ -338,7 +344,8 @@ private slots:
         QCOMPARE(rawPrefs(), QString());
         QCOMPARE(PrefDialog::slideIntervalMs(), 2000);
         PrefDialog again(nullptr, nullptr, nullptr);
-        QCOMPARE(child<QComboBox>(again, "comboSlideInterval")->currentText(), QStringLiteral("5 seconds"));
+        QCOMPARE(child<QComboBox>(again, "comboSlideInterval")->currentText(),
+                 QStringLiteral("5 seconds"));
         again.accept();
         QCOMPARE(rawPrefs(), QStringLiteral("Prefs/SlideInterval=5"));
     }
@@ -400,7 +407,8 @@ private slots:
         PrefDialog dialog(nullptr, nullptr, &updater);
         child<QCheckBox>(dialog, "chkAutoUpdate")->click(); // a choice, not applied by Check Now
         child<QPushButton>(dialog, "buttonCheckNow")->click();
-        QCOMPARE(FakeUpdater::calls, QStringList{QStringLiteral("checkForUpdates quick=0 beta=0")});
+        QCOMPARE(FakeUpdater::calls,
+                 QStringList {QStringLiteral("checkForUpdates quick=0 beta=0")});
         QCOMPARE(rawPrefs(), QString());
     }
 
@@ -472,8 +480,10 @@ private slots:
         // The rows in the format table's order.
         QCOMPARE(list->item(4)->text(), QStringLiteral("Graphics Interchange Format (*.gif)"));
         QCOMPARE(list->item(5)->text(), QStringLiteral("WebP (*.webp)"));
-        QCOMPARE(list->item(7)->text(), QStringLiteral("High Efficiency Image File Format (*.heic *.heif)"));
-        QVERIFY(list->item(9)->text().startsWith(QLatin1String("Camera Raw Files (*.cr2 *.cr3 *.nef")));
+        QCOMPARE(list->item(7)->text(),
+                 QStringLiteral("High Efficiency Image File Format (*.heic *.heif)"));
+        QVERIFY(list->item(9)->text().startsWith(
+                QLatin1String("Camera Raw Files (*.cr2 *.cr3 *.nef")));
     }
 
     // A row of several MIME types takes and gives up each of its extensions;
@@ -483,7 +493,8 @@ private slots:
         const QString ini = dir.filePath(QStringLiteral("registry.ini"));
         {
             QSettings registry(ini, QSettings::IniFormat);
-            registry.setValue(RegistryStore::extDefaultKey(QStringLiteral(".heic")), QStringLiteral("Varnel.heic"));
+            registry.setValue(RegistryStore::extDefaultKey(QStringLiteral(".heic")),
+                              QStringLiteral("Varnel.heic"));
         }
         LoggingStandIn::log.clear();
         AssocStore::setMaker([ini] { return std::make_unique<LoggingStandIn>(ini); });
@@ -514,7 +525,8 @@ private slots:
         const QString ini = dir.filePath(QStringLiteral("registry.ini"));
         {
             QSettings registry(ini, QSettings::IniFormat);
-            registry.setValue(RegistryStore::extDefaultKey(QStringLiteral(".png")), QStringLiteral("Varnel.png"));
+            registry.setValue(RegistryStore::extDefaultKey(QStringLiteral(".png")),
+                              QStringLiteral("Varnel.png"));
         }
         LoggingStandIn::log.clear();
         AssocStore::setMaker([ini] { return std::make_unique<LoggingStandIn>(ini); });
@@ -524,7 +536,7 @@ private slots:
         list->item(4)->setCheckState(Qt::Checked);          // .gif
         list->item(1)->setCheckState(Qt::Unchecked);
         dialog.apply();
-        QCOMPARE(LoggingStandIn::log, (QStringList{"remove .png", "set .gif"}));
+        QCOMPARE(LoggingStandIn::log, (QStringList {"remove .png", "set .gif"}));
         QCOMPARE(PromptLog::instance().count(), 0);
     }
 
@@ -601,22 +613,28 @@ private slots:
                 "Unfortunately a different Viewer has been set as the preferred viewer for "
                 "Microsoft Windows Explorer for ");
         const QString windowsTail = QStringLiteral(
-                ".\n\nThis setting will override the 'Default Viewer' setting. Varnel does not have "
-                "permission to change or delete the Windows Explorer setting.\n\nIf you wish to use "
+                ".\n\nThis setting will override the 'Default Viewer' setting. Varnel does not "
+                "have "
+                "permission to change or delete the Windows Explorer setting.\n\nIf you wish to "
+                "use "
                 "Varnel as the preferred viewer for the above file type(s), please set the "
                 "preference from within Windows Explorer. We apologise for the inconvenience.");
-        QTest::newRow("one type") << QStringList{".tiff"} << true
+        QTest::newRow("one type") << QStringList {".tiff"} << true
                                   << windowsHead + "the file type tiff" + windowsTail;
-        QTest::newRow("two types") << QStringList{".jpg", ".png"} << true
+        QTest::newRow("two types") << QStringList {".jpg", ".png"} << true
                                    << windowsHead + "the file types: jpg, png" + windowsTail;
         QTest::newRow("desktop wording, three types")
-                << QStringList{".jpg", ".png", ".gif"} << false
+                << QStringList {".jpg", ".png", ".gif"} << false
                 << QStringLiteral(
-                           "Varnel has been set as the 'Default Viewer' for the selected file types.\n\n"
-                           "Unfortunately a different Viewer has been set as the preferred viewer of "
+                           "Varnel has been set as the 'Default Viewer' for the selected file "
+                           "types.\n\n"
+                           "Unfortunately a different Viewer has been set as the preferred viewer "
+                           "of "
                            "your desktop for the file types: jpg, png, gif.\n\nThis setting will "
-                           "override the 'Default Viewer' setting. Varnel does not have permission to "
-                           "change or delete the setting of your desktop.\n\nIf you wish to use Varnel "
+                           "override the 'Default Viewer' setting. Varnel does not have permission "
+                           "to "
+                           "change or delete the setting of your desktop.\n\nIf you wish to use "
+                           "Varnel "
                            "as the preferred viewer for the above file type(s), please set the "
                            "preference in the settings of your desktop. We apologise for the "
                            "inconvenience.");

@@ -1,7 +1,7 @@
 #include "testmain.h"
 
-#include "imageview/picstate.h"
 #include "base/settingskeys.h"
+#include "imageview/picstate.h"
 #include "promptlog.h"
 #include "sqlpeek.h"
 #include "store/picstore.h"
@@ -11,12 +11,12 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QRandomGenerator>
-#include <QThreadPool>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <QTemporaryDir>
+#include <QThreadPool>
 
 #include <cstdio>
 #include <memory>
@@ -106,7 +106,6 @@ void setView(PicState *record, double rotation)
     record->setRotation(rotation, true);
 }
 
-
 const char raceChildOption[] = "--race-child";
 
 // Child process: says it is ready, waits for a line on its input, then lists
@@ -124,11 +123,13 @@ int raceChild(int argc, char *argv[])
         return 3;
     QHash<QString, PicState *> records;
     int folderId = 0;
-    const bool listed = PicStore::instance().loadFolder(QString::fromLocal8Bit(argv[2]), records,
-                                                        folderId);
+    const bool listed
+            = PicStore::instance().loadFolder(QString::fromLocal8Bit(argv[2]), records, folderId);
     for (PicState *record : qAsConst(records))
         record->release();
-    std::printf("%s %d%s\n", listed ? "listed" : "failed", folderId,
+    std::printf("%s %d%s\n",
+                listed ? "listed" : "failed",
+                folderId,
                 qPrintable(promptTexts().prepend(QLatin1Char(' '))));
     PicStore::instance().close();
     return 0;
@@ -232,7 +233,8 @@ private slots:
             QStringList ids;
             for (const QString &line : qAsConst(seen)) {
                 QVERIFY2(QRegularExpression(QStringLiteral("^listed \\d+$")).match(line).hasMatch(),
-                         qPrintable(QStringLiteral("trial %1: %2").arg(trial).arg(seen.join(" | "))));
+                         qPrintable(
+                                 QStringLiteral("trial %1: %2").arg(trial).arg(seen.join(" | "))));
                 ids << line.section(QLatin1Char(' '), 1);
             }
             ids.sort();
@@ -744,7 +746,8 @@ private slots:
                 QCOMPARE(peek.exec(QStringLiteral("VACUUM")), QString());
                 // The table and its index (which MAX(folderId) reads).
                 roots = peek.rows(QStringLiteral("SELECT rootpage FROM sqlite_master "
-                                                 "WHERE tbl_name='Pics'")).split(QLatin1String("; "));
+                                                 "WHERE tbl_name='Pics'"))
+                                .split(QLatin1String("; "));
                 pageSize = peek.rows(QStringLiteral("PRAGMA page_size")).toInt();
             }
             QByteArray bytes = contents(path);
@@ -752,7 +755,9 @@ private slots:
                 const int root = page.toInt();
                 QVERIFY2(root > 1 && pageSize > 0 && bytes.size() >= root * pageSize,
                          qPrintable(QStringLiteral("root page %1 of %2 bytes in %3 bytes")
-                                            .arg(page).arg(pageSize).arg(bytes.size())));
+                                            .arg(page)
+                                            .arg(pageSize)
+                                            .arg(bytes.size())));
                 // Page type 0xFF: no b-tree page at the root.
                 bytes[(root - 1) * pageSize] = char(0xFF);
             }
@@ -765,11 +770,13 @@ private slots:
             // 107 bytes a fuzzer found: no tables, a free list running into
             // page 1; creating the tables failed half-way and SQLite's undo
             // left a whole page of 4096 bytes.
-            QVERIFY(saveBytes(path, QByteArray::fromHex(
-                    "53514c69746520666f726d61742033001000010100402020ffff000300000004"
-                    "00000001000000000000000200000004000000010000000000000001ffffffff"
-                    "ffffffff00000000000000000000000000000000000000000000000000000003"
-                    "002e63010d0ff8000000ff")));
+            QVERIFY(saveBytes(
+                    path,
+                    QByteArray::fromHex(
+                            "53514c69746520666f726d61742033001000010100402020ffff000300000004"
+                            "00000001000000000000000200000004000000010000000000000001ffffffff"
+                            "ffffffff00000000000000000000000000000000000000000000000000000003"
+                            "002e63010d0ff8000000ff")));
         } else if (kind == QLatin1String("folder")) {
             QVERIFY(QDir().mkpath(path));
         } else {

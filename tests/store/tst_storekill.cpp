@@ -1,10 +1,10 @@
 #include "testmain.h"
 
 #include "app/mainwindow.h"
+#include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "fixtures.h"
 #include "imageview/picstate.h"
-#include "base/settingskeys.h"
 #include "sqlpeek.h"
 #include "store/picstore.h"
 
@@ -12,9 +12,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
-#include <QSettings>
 #include <QProcess>
 #include <QRandomGenerator>
+#include <QSettings>
 #include <QTemporaryDir>
 
 #include <cstdio>
@@ -37,8 +37,10 @@ constexpr int folders = 4;
 constexpr int closingEntries = 1500;
 
 // The columns that carry a committing child's batch number.
-const QStringList commitColumns = {QStringLiteral("zoomx"), QStringLiteral("zoomy"),
-                                   QStringLiteral("centerx"), QStringLiteral("centery")};
+const QStringList commitColumns = {QStringLiteral("zoomx"),
+                                   QStringLiteral("zoomy"),
+                                   QStringLiteral("centerx"),
+                                   QStringLiteral("centery")};
 
 QString folderOf(int batch)
 {
@@ -218,7 +220,8 @@ public:
     bool said(const QString &word) const { return !values(word).isEmpty(); }
     QString output() const
     {
-        return lines.join(QLatin1String(" / ")) + QStringLiteral(" (exit %1, stderr: ").arg(process.exitCode())
+        return lines.join(QLatin1String(" / "))
+               + QStringLiteral(" (exit %1, stderr: ").arg(process.exitCode())
                + QString::fromLocal8Bit(errors.right(2000)) + QLatin1Char(')');
     }
 
@@ -266,18 +269,19 @@ class TestStoreKill : public QObject
         if (integrity != QLatin1String("ok"))
             return QStringLiteral("integrity check: ") + integrity;
         // Killed before the tables were made: both are missing, or neither.
-        const QString tables = look.rows(QStringLiteral(
-                "SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
+        const QString tables = look.rows(
+                QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
         if (tables.isEmpty())
             return QString();
         if (tables != QLatin1String("Folders; Pics"))
             return QStringLiteral("tables: ") + tables;
-        const QString twice = look.rows(QStringLiteral(
-                "SELECT path FROM Folders GROUP BY path HAVING COUNT(*) > 1"));
+        const QString twice = look.rows(
+                QStringLiteral("SELECT path FROM Folders GROUP BY path HAVING COUNT(*) > 1"));
         if (!twice.isEmpty())
             return QStringLiteral("folders stored twice: ") + twice;
-        const QString orphans = look.rows(QStringLiteral(
-                "SELECT DISTINCT folderId FROM Pics WHERE folderId NOT IN (SELECT folderId FROM Folders)"));
+        const QString orphans
+                = look.rows(QStringLiteral("SELECT DISTINCT folderId FROM Pics WHERE folderId NOT "
+                                           "IN (SELECT folderId FROM Folders)"));
         if (!orphans.isEmpty())
             return QStringLiteral("pictures of no folder: ") + orphans;
         return QString();
@@ -285,28 +289,32 @@ class TestStoreKill : public QObject
 
     static bool prepared(const Look &look)
     {
-        return !look.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'")).isEmpty();
+        return !look.rows(QStringLiteral("SELECT name FROM sqlite_master WHERE type='table'"))
+                        .isEmpty();
     }
 
     // The mark of one folder's records in the given columns: "" when it has
     // none, else the one mark every row carries in all of them, or what the
     // rows hold when they disagree or are not all there.
-    static QString batchOf(const Look &look, const QString &folder, int expectedRows,
+    static QString batchOf(const Look &look,
+                           const QString &folder,
+                           int expectedRows,
                            const QStringList &columns)
     {
         QStringList ranges;
         for (const QString &column : columns)
             ranges << QStringLiteral("MIN(%1), MAX(%1)").arg(column);
-        const QString rows = look.rows(QStringLiteral(
-                "SELECT COUNT(*), %1 FROM Pics "
-                "WHERE folderId = (SELECT folderId FROM Folders WHERE path = '%2')")
-                .arg(ranges.join(QLatin1String(", ")), folder));
+        const QString rows = look.rows(
+                QStringLiteral("SELECT COUNT(*), %1 FROM Pics "
+                               "WHERE folderId = (SELECT folderId FROM Folders WHERE path = '%2')")
+                        .arg(ranges.join(QLatin1String(", ")), folder));
         const QStringList v = rows.split(QLatin1Char('|'));
         if (v.size() != 1 + 2 * columns.size())
             return QStringLiteral("rows: ") + rows;
         if (v.at(0) == QLatin1String("0"))
             return QString();
-        if (v.at(0).toInt() != expectedRows || v.mid(1).removeDuplicates() != 2 * columns.size() - 1)
+        if (v.at(0).toInt() != expectedRows
+            || v.mid(1).removeDuplicates() != 2 * columns.size() - 1)
             return QStringLiteral("a broken batch: ") + rows;
         return v.at(1);
     }
@@ -351,20 +359,26 @@ private slots:
                 continue; // killed before the store made its file
             const Look look(databasePath);
             const QString wrong = unsound(look);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after kill %1: %2").arg(kill).arg(wrong)));
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(QStringLiteral("after kill %1: %2").arg(kill).arg(wrong)));
             if (!prepared(look))
                 continue; // killed before the store made its tables
             for (int f = 0; f < folders; ++f) {
                 const QString folder = folderOf(f);
                 const QString seen = batchOf(look, folder, batchSize, commitColumns);
-                const QString before = committed.contains(folder) ? QString::number(committed.value(folder))
-                                                                  : QString();
-                const bool landed = folderOf(inFlight) == folder && seen == QString::number(inFlight);
+                const QString before = committed.contains(folder)
+                                               ? QString::number(committed.value(folder))
+                                               : QString();
+                const bool landed
+                        = folderOf(inFlight) == folder && seen == QString::number(inFlight);
                 QVERIFY2(seen == before || landed,
-                         qPrintable(QStringLiteral("after kill %1, %2 holds batch '%3', expected '%4' "
-                                                   "or the batch in flight %5; the child said: %6")
-                                            .arg(kill).arg(folder, seen, before).arg(inFlight)
-                                            .arg(child.output())));
+                         qPrintable(
+                                 QStringLiteral("after kill %1, %2 holds batch '%3', expected '%4' "
+                                                "or the batch in flight %5; the child said: %6")
+                                         .arg(kill)
+                                         .arg(folder, seen, before)
+                                         .arg(inFlight)
+                                         .arg(child.output())));
                 if (landed) {
                     committed.insert(folder, inFlight);
                     ++inFlightLanded;
@@ -373,10 +387,14 @@ private slots:
             next = inFlight + 1;
         }
         qInfo("%d of %d kills hit an open store; after %d the batch in flight had landed",
-              killedAfterOpen, kills, inFlightLanded);
+              killedAfterOpen,
+              kills,
+              inFlightLanded);
         // Most kills must have hit a child that was committing.
         QVERIFY2(killedAfterOpen >= kills / 2,
-                 qPrintable(QStringLiteral("%1 of %2 kills hit an open store").arg(killedAfterOpen).arg(kills)));
+                 qPrintable(QStringLiteral("%1 of %2 kills hit an open store")
+                                    .arg(killedAfterOpen)
+                                    .arg(kills)));
 
         // The next run opens the file and commits again.
         Child last({QStringLiteral("commit"), QString::number(next), QStringLiteral("5")});
@@ -385,7 +403,8 @@ private slots:
         QCOMPARE(last.values(QStringLiteral("committed")).size(), 5);
         const Look look(databasePath);
         QCOMPARE(unsound(look), QString());
-        QCOMPARE(batchOf(look, folderOf(next + 4), batchSize, commitColumns), QString::number(next + 4));
+        QCOMPARE(batchOf(look, folderOf(next + 4), batchSize, commitColumns),
+                 QString::number(next + 4));
     }
 
     void closingWindowSurvivesKills()
@@ -393,9 +412,12 @@ private slots:
         QTemporaryDir pictures;
         QVERIFY(pictures.isValid());
         const QString folder = QDir(pictures.path()).canonicalPath();
-        QVERIFY(Fixtures::writePicture(QDir(folder).filePath(QStringLiteral("0000.png")), QSize(64, 48), "png"));
+        QVERIFY(Fixtures::writePicture(QDir(folder).filePath(QStringLiteral("0000.png")),
+                                       QSize(64, 48),
+                                       "png"));
         for (int i = 1; i < closingEntries; ++i)
-            QVERIFY(Fixtures::writeEmpty(QDir(folder).filePath(QStringLiteral("%1.png").arg(i, 4, 10, QLatin1Char('0')))));
+            QVERIFY(Fixtures::writeEmpty(QDir(folder).filePath(
+                    QStringLiteral("%1.png").arg(i, 4, 10, QLatin1Char('0')))));
 
         QRandomGenerator random(20240918);
         QString stored; // the mark of the last close that finished, "" before any
@@ -414,20 +436,29 @@ private slots:
 
             const Look look(databasePath);
             const QString wrong = unsound(look);
-            QVERIFY2(wrong.isEmpty(), qPrintable(QStringLiteral("after kill %1: %2").arg(kill).arg(wrong)));
-            const QString seen = batchOf(look, folder, closingEntries, {QStringLiteral("rotation")});
+            QVERIFY2(wrong.isEmpty(),
+                     qPrintable(QStringLiteral("after kill %1: %2").arg(kill).arg(wrong)));
+            const QString seen
+                    = batchOf(look, folder, closingEntries, {QStringLiteral("rotation")});
             const QString mark = QString::number(kill);
             QVERIFY2(seen == stored || seen == mark,
-                     qPrintable(QStringLiteral("after kill %1 the folder holds '%2', expected '%3' or '%4'")
-                                        .arg(kill).arg(seen, stored, mark)));
+                     qPrintable(
+                             QStringLiteral(
+                                     "after kill %1 the folder holds '%2', expected '%3' or '%4'")
+                                     .arg(kill)
+                                     .arg(seen, stored, mark)));
             QVERIFY2(!closed || seen == mark, "a close that finished lost its batch");
             landedUnreported += !closed && seen == mark ? 1 : 0;
             stored = seen;
         }
         qInfo("%d of %d kills hit the closing window; after %d of those its batch had landed",
-              killedWhileClosing, kills, landedUnreported);
+              killedWhileClosing,
+              kills,
+              landedUnreported);
         QVERIFY2(killedWhileClosing >= kills / 3,
-                 qPrintable(QStringLiteral("%1 of %2 kills hit the closing window").arg(killedWhileClosing).arg(kills)));
+                 qPrintable(QStringLiteral("%1 of %2 kills hit the closing window")
+                                    .arg(killedWhileClosing)
+                                    .arg(kills)));
 
         // The next run closes and commits again.
         Child last({QStringLiteral("close"), folder, QStringLiteral("100")});
@@ -435,7 +466,8 @@ private slots:
         QVERIFY2(last.finishedWell(30000), qPrintable(last.output()));
         const Look look(databasePath);
         QCOMPARE(unsound(look), QString());
-        QCOMPARE(batchOf(look, folder, closingEntries, {QStringLiteral("rotation")}), QStringLiteral("100"));
+        QCOMPARE(batchOf(look, folder, closingEntries, {QStringLiteral("rotation")}),
+                 QStringLiteral("100"));
     }
 };
 

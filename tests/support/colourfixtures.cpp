@@ -62,8 +62,8 @@ QByteArray tableProfile(const QByteArray &icc)
     if (!shaper)
         return QByteArray();
     const cmsTagSignature curveTags[3] = {cmsSigRedTRCTag, cmsSigGreenTRCTag, cmsSigBlueTRCTag};
-    const cmsTagSignature colorantTags[3] = {cmsSigRedColorantTag, cmsSigGreenColorantTag,
-                                             cmsSigBlueColorantTag};
+    const cmsTagSignature colorantTags[3]
+            = {cmsSigRedColorantTag, cmsSigGreenColorantTag, cmsSigBlueColorantTag};
     cmsToneCurve *curves[3];
     cmsFloat64Number matrix[9];
     for (int c = 0; c < 3; ++c) {
@@ -77,7 +77,9 @@ QByteArray tableProfile(const QByteArray &icc)
     }
     cmsPipeline *pipeline = cmsPipelineAlloc(nullptr, 3, 3);
     cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, curves));
-    cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocMatrix(nullptr, 3, 3, matrix, nullptr));
+    cmsPipelineInsertStage(pipeline,
+                           cmsAT_END,
+                           cmsStageAllocMatrix(nullptr, 3, 3, matrix, nullptr));
     // As the tag is written: curves, a matrix, and curves (here none) after it.
     cmsPipelineInsertStage(pipeline, cmsAT_END, cmsStageAllocToneCurves(nullptr, 3, nullptr));
     cmsHPROFILE table = cmsCreateProfilePlaceholder(nullptr);
@@ -149,7 +151,8 @@ QImage colourSweep()
     image.fill(Qt::white);
     for (int r = 0; r < n; ++r) {
         for (int g = 0; g < n; ++g) {
-            auto *row = reinterpret_cast<QRgb *>(image.scanLine(r / across * n + g)) + r % across * n;
+            auto *row
+                    = reinterpret_cast<QRgb *>(image.scanLine(r / across * n + g)) + r % across * n;
             for (int b = 0; b < n; ++b)
                 row[b] = qRgb(levels[r], levels[g], levels[b]);
         }
@@ -170,7 +173,11 @@ QImage patches(const QList<QColor> &colours)
     image.fill(Qt::white);
     QPainter painter(&image);
     for (int i = 0; i < colours.size(); ++i)
-        painter.fillRect((i % 3) * patchSide, (i / 3) * patchSide, patchSide, patchSide, colours[i]);
+        painter.fillRect((i % 3) * patchSide,
+                         (i / 3) * patchSide,
+                         patchSide,
+                         patchSide,
+                         colours[i]);
     return image;
 }
 
@@ -181,8 +188,12 @@ QPoint patchCentre(int i)
 
 QList<QColor> testColours()
 {
-    return {QColor(0, 255, 0), QColor(200, 30, 40), QColor(40, 180, 60),
-            QColor(30, 60, 220), QColor(128, 128, 128), QColor(250, 220, 90)};
+    return {QColor(0, 255, 0),
+            QColor(200, 30, 40),
+            QColor(40, 180, 60),
+            QColor(30, 60, 220),
+            QColor(128, 128, 128),
+            QColor(250, 220, 90)};
 }
 
 QByteArray withJpegProfile(const QByteArray &jpeg, const QByteArray &icc, int chunk)
@@ -241,12 +252,12 @@ QByteArray tiffData(const QImage &image, const QByteArray &icc)
     const quint32 bitsAt = ifdAt + ifdBytes;
     const quint32 iccAt = bitsAt + 6;
     const quint32 pixelsAt = iccAt + quint32(icc.size());
-    entries << Entry{256, 4, 1, quint32(w)} << Entry{257, 4, 1, quint32(h)}
-            << Entry{258, 3, 3, bitsAt} << Entry{259, 3, 1, 1} << Entry{262, 3, 1, 2}
-            << Entry{273, 4, 1, pixelsAt} << Entry{277, 3, 1, 3} << Entry{278, 4, 1, quint32(h)}
-            << Entry{279, 4, 1, quint32(pixels.size())} << Entry{284, 3, 1, 1};
+    entries << Entry {256, 4, 1, quint32(w)} << Entry {257, 4, 1, quint32(h)}
+            << Entry {258, 3, 3, bitsAt} << Entry {259, 3, 1, 1} << Entry {262, 3, 1, 2}
+            << Entry {273, 4, 1, pixelsAt} << Entry {277, 3, 1, 3} << Entry {278, 4, 1, quint32(h)}
+            << Entry {279, 4, 1, quint32(pixels.size())} << Entry {284, 3, 1, 1};
     if (!icc.isEmpty())
-        entries << Entry{34675, 7, quint32(icc.size()), iccAt};
+        entries << Entry {34675, 7, quint32(icc.size()), iccAt};
     QByteArray out("II*\0", 4);
     appendLE32(out, ifdAt);
     appendLE16(out, quint16(entries.size()));
@@ -291,8 +302,12 @@ Cmyk cmykPatches(const QList<QList<int>> &inks)
 
 QList<QList<int>> testInks()
 {
-    return {{255, 0, 0, 0}, {0, 255, 0, 0}, {0, 0, 255, 0},
-            {40, 20, 10, 200}, {0, 0, 0, 0}, {100, 180, 30, 20}};
+    return {{255, 0, 0, 0},
+            {0, 255, 0, 0},
+            {0, 0, 255, 0},
+            {40, 20, 10, 200},
+            {0, 0, 0, 0},
+            {100, 180, 30, 20}};
 }
 
 QByteArray cmykJpeg(const Cmyk &cmyk, bool inverted, int quality)
@@ -305,9 +320,17 @@ QByteArray cmykJpeg(const Cmyk &cmyk, bool inverted, int quality)
     tjhandle encoder = tjInitCompress();
     unsigned char *jpeg = nullptr;
     unsigned long size = 0;
-    const int failed = tjCompress2(encoder, reinterpret_cast<const uchar *>(samples.constData()),
-                                   cmyk.width, cmyk.width * 4, cmyk.height, TJPF_CMYK, &jpeg,
-                                   &size, TJSAMP_444, quality, 0);
+    const int failed = tjCompress2(encoder,
+                                   reinterpret_cast<const uchar *>(samples.constData()),
+                                   cmyk.width,
+                                   cmyk.width * 4,
+                                   cmyk.height,
+                                   TJPF_CMYK,
+                                   &jpeg,
+                                   &size,
+                                   TJSAMP_444,
+                                   quality,
+                                   0);
     QByteArray out = failed ? QByteArray() : QByteArray(reinterpret_cast<char *>(jpeg), int(size));
     tjFree(jpeg);
     tjDestroy(encoder);

@@ -248,7 +248,8 @@ bool writeGif(const QString &path, const QVector<QImage> &frames, int delayCs)
 
 QVector<QImage> colourFrames(const QSize &size, int count)
 {
-    static const QColor colours[] = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
+    static const QColor colours[]
+            = {Qt::red, Qt::green, Qt::blue, Qt::yellow, Qt::cyan, Qt::magenta};
     QVector<QImage> frames;
     for (int i = 0; i < count; ++i) {
         QImage frame(size, QImage::Format_RGB32);
@@ -287,8 +288,8 @@ QByteArray exifSegment(int orientation, const QByteArray &thumbnail)
     appendBE32(tiff, thumbnail.isEmpty() ? 0 : quint32(ifd1Offset));
     if (!thumbnail.isEmpty()) {
         tiff.append(char(0)).append(char(3));
-        entry(tiff, 0x0103, 3, 6);                        // Compression: JPEG
-        entry(tiff, 0x0201, 4, quint32(thumbOffset));     // JPEGInterchangeFormat
+        entry(tiff, 0x0103, 3, 6);                         // Compression: JPEG
+        entry(tiff, 0x0201, 4, quint32(thumbOffset));      // JPEGInterchangeFormat
         entry(tiff, 0x0202, 4, quint32(thumbnail.size())); // ...Length
         appendBE32(tiff, 0);
         tiff.append(thumbnail);
@@ -381,9 +382,10 @@ QByteArray pngHeaderBombData(quint32 width, quint32 height)
 
 bool writeSvg(const QString &path)
 {
-    return saveBytes(path, QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='20000' "
-                                      "height='20000'><rect width='20000' height='20000' "
-                                      "fill='red'/></svg>\n"));
+    return saveBytes(path,
+                     QByteArray("<svg xmlns='http://www.w3.org/2000/svg' width='20000' "
+                                "height='20000'><rect width='20000' height='20000' "
+                                "fill='red'/></svg>\n"));
 }
 
 bool writeManyScanJpeg(const QString &path, int scans)
@@ -433,7 +435,8 @@ bool writeBytes(const QString &path, const QByteArray &bytes)
 {
     QDir().mkpath(QFileInfo(path).absolutePath());
     QFile file(path);
-    return file.open(QIODevice::WriteOnly | QIODevice::Truncate) && file.write(bytes) == bytes.size();
+    return file.open(QIODevice::WriteOnly | QIODevice::Truncate)
+           && file.write(bytes) == bytes.size();
 }
 
 QByteArray readBytes(const QString &path)
@@ -465,8 +468,13 @@ bool runTool(const QString &tool, const QStringList &args)
            && process.exitCode() == 0;
 }
 
-void appendTiffEntry(QByteArray &ifd, QByteArray &extra, quint32 extraAt, quint16 tag,
-                     quint16 type, quint32 count, const QByteArray &value)
+void appendTiffEntry(QByteArray &ifd,
+                     QByteArray &extra,
+                     quint32 extraAt,
+                     quint16 tag,
+                     quint16 type,
+                     quint32 count,
+                     const QByteArray &value)
 {
     appendLE16(ifd, tag);
     appendLE16(ifd, type);
@@ -509,7 +517,9 @@ QByteArray le32s(std::initializer_list<quint32> values)
 // returns its offset.
 quint32 appendIfd(QByteArray &file, QVector<TiffTag> tags)
 {
-    std::sort(tags.begin(), tags.end(), [](const TiffTag &a, const TiffTag &b) { return a.tag < b.tag; });
+    std::sort(tags.begin(), tags.end(), [](const TiffTag &a, const TiffTag &b) {
+        return a.tag < b.tag;
+    });
     if (file.size() % 2)
         file.append('\0');
     const quint32 at = quint32(file.size());
@@ -560,19 +570,33 @@ QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int ori
     }
     bool made = false;
     if (format == "webp")
-        made = runTool(QStringLiteral("cwebp"), {QStringLiteral("-quiet"), QStringLiteral("-q"),
-                                                QStringLiteral("95"), QStringLiteral("-metadata"),
-                                                QStringLiteral("exif"), fromJpeg ? jpg : png,
-                                                QStringLiteral("-o"), out});
+        made = runTool(QStringLiteral("cwebp"),
+                       {QStringLiteral("-quiet"),
+                        QStringLiteral("-q"),
+                        QStringLiteral("95"),
+                        QStringLiteral("-metadata"),
+                        QStringLiteral("exif"),
+                        fromJpeg ? jpg : png,
+                        QStringLiteral("-o"),
+                        out});
     else if (format == "avif")
-        made = runTool(QStringLiteral("avifenc"), {QStringLiteral("-s"), QStringLiteral("10"), jpg, out + QStringLiteral(".avif")})
+        made = runTool(QStringLiteral("avifenc"),
+                       {QStringLiteral("-s"),
+                        QStringLiteral("10"),
+                        jpg,
+                        out + QStringLiteral(".avif")})
                && QFile::rename(out + QStringLiteral(".avif"), out);
     else if (format == "heif")
-        made = runTool(QStringLiteral("heif-enc"), {QStringLiteral("-q"), QStringLiteral("90"), jpg,
-                                                   QStringLiteral("-o"), out + QStringLiteral(".heic")})
+        made = runTool(QStringLiteral("heif-enc"),
+                       {QStringLiteral("-q"),
+                        QStringLiteral("90"),
+                        jpg,
+                        QStringLiteral("-o"),
+                        out + QStringLiteral(".heic")})
                && QFile::rename(out + QStringLiteral(".heic"), out);
     else if (format == "jxl")
-        made = runTool(QStringLiteral("cjxl"), {QStringLiteral("--quiet"), QStringLiteral("--lossless_jpeg=1"), jpg, out});
+        made = runTool(QStringLiteral("cjxl"),
+                       {QStringLiteral("--quiet"), QStringLiteral("--lossless_jpeg=1"), jpg, out});
     if (!made)
         return QByteArray();
     QFile file(out);
@@ -675,7 +699,8 @@ QByteArray withIrot(const QByteArray &source, int quarterTurns)
     int added = 0;
     for (quint32 e = 0; e < entries; ++e) {
         const int idBytes = version < 1 ? 2 : 4;
-        const quint32 item = idBytes == 2 ? qFromBigEndian<quint16>(b.constData() + at) : be32At(b, at);
+        const quint32 item
+                = idBytes == 2 ? qFromBigEndian<quint16>(b.constData() + at) : be32At(b, at);
         at += idBytes;
         const int count = uchar(b.at(at));
         const int each = wide ? 2 : 1;
@@ -683,7 +708,8 @@ QByteArray withIrot(const QByteArray &source, int quarterTurns)
             b[at] = char(count + 1);
             QByteArray association;
             if (wide)
-                association = QByteArray(1, char(((properties + 1) >> 8) & 0x7F)) + char((properties + 1) & 0xFF);
+                association = QByteArray(1, char(((properties + 1) >> 8) & 0x7F))
+                              + char((properties + 1) & 0xFF);
             else
                 association = QByteArray(1, char(0x80 | (properties + 1)));
             b.insert(at + 1 + count * each, association);
@@ -712,7 +738,8 @@ QByteArray withIrot(const QByteArray &source, int quarterTurns)
     const int baseSize = uchar(b.at(iloc + 13)) >> 4;
     const int indexSize = ilocVersion >= 1 ? (uchar(b.at(iloc + 13)) & 15) : 0;
     int p = iloc + 14;
-    const quint32 items = ilocVersion < 2 ? qFromBigEndian<quint16>(b.constData() + p) : be32At(b, p);
+    const quint32 items
+            = ilocVersion < 2 ? qFromBigEndian<quint16>(b.constData() + p) : be32At(b, p);
     p += ilocVersion < 2 ? 2 : 4;
     for (quint32 i = 0; i < items; ++i) {
         p += ilocVersion < 2 ? 2 : 4; // item id
@@ -771,18 +798,19 @@ QByteArray dngData(const QImage &raw, int orientation, const QByteArray &preview
         buffer.setData(previewJpeg);
         buffer.open(QIODevice::ReadOnly);
         const QSize size = QImageReader(&buffer, "jpeg").size();
-        previewIfd = appendIfd(file, {
-                {254, 4, 1, le32s({1})},                                 // a reduced picture
-                {256, 4, 1, le32s({quint32(size.width())})},
-                {257, 4, 1, le32s({quint32(size.height())})},
-                {258, 3, 3, le16s({8, 8, 8})},
-                {259, 3, 1, le16s({7})},                                 // JPEG
-                {262, 3, 1, le16s({6})},                                 // YCbCr
-                {273, 4, 1, le32s({previewAt})},
-                {277, 3, 1, le16s({3})},
-                {278, 4, 1, le32s({quint32(size.height())})},
-                {279, 4, 1, le32s({quint32(previewJpeg.size())})},
-        });
+        previewIfd = appendIfd(file,
+                               {
+                                       {254, 4, 1, le32s({1})}, // a reduced picture
+                                       {256, 4, 1, le32s({quint32(size.width())})},
+                                       {257, 4, 1, le32s({quint32(size.height())})},
+                                       {258, 3, 3, le16s({8, 8, 8})},
+                                       {259, 3, 1, le16s({7})}, // JPEG
+                                       {262, 3, 1, le16s({6})}, // YCbCr
+                                       {273, 4, 1, le32s({previewAt})},
+                                       {277, 3, 1, le16s({3})},
+                                       {278, 4, 1, le32s({quint32(size.height())})},
+                                       {279, 4, 1, le32s({quint32(previewJpeg.size())})},
+                               });
     }
     const QByteArray identity = [] {
         QByteArray m;
@@ -791,12 +819,12 @@ QByteArray dngData(const QImage &raw, int orientation, const QByteArray &preview
         return m;
     }();
     QVector<TiffTag> tags = {
-            {254, 4, 1, le32s({0})},                                        // the main picture
+            {254, 4, 1, le32s({0})}, // the main picture
             {256, 4, 1, le32s({quint32(width)})},
             {257, 4, 1, le32s({quint32(height)})},
             {258, 3, 1, le16s({16})},
             {259, 3, 1, le16s({1})},
-            {262, 3, 1, le16s({32803})},                                    // CFA
+            {262, 3, 1, le16s({32803})}, // CFA
             {271, 2, 7, QByteArray("Varnel\0", 7)},
             {272, 2, 5, QByteArray("Test\0", 5)},
             {273, 4, 1, le32s({rawAt})},
@@ -805,17 +833,17 @@ QByteArray dngData(const QImage &raw, int orientation, const QByteArray &preview
             {278, 4, 1, le32s({quint32(height)})},
             {279, 4, 1, le32s({quint32(samples.size())})},
             {284, 3, 1, le16s({1})},
-            {33421, 3, 2, le16s({2, 2})},                                   // CFA repeat
-            {33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4)},             // RGGB
-            {50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4)},             // DNG 1.4
+            {33421, 3, 2, le16s({2, 2})},                     // CFA repeat
+            {33422, 1, 4, QByteArray("\x00\x01\x01\x02", 4)}, // RGGB
+            {50706, 1, 4, QByteArray("\x01\x04\x00\x00", 4)}, // DNG 1.4
             {50708, 2, 12, QByteArray("Varnel Test\0", 12)},
-            {50714, 3, 1, le16s({64})},                                     // black level
-            {50717, 3, 1, le16s({64 + 255 * 15})},                          // white level
-            {50721, 10, 9, identity},                                       // colour matrix
-            {50728, 5, 3, le32s({1, 1, 1, 1, 1, 1})},                       // as-shot neutral
+            {50714, 3, 1, le16s({64})},               // black level
+            {50717, 3, 1, le16s({64 + 255 * 15})},    // white level
+            {50721, 10, 9, identity},                 // colour matrix
+            {50728, 5, 3, le32s({1, 1, 1, 1, 1, 1})}, // as-shot neutral
     };
     if (previewIfd)
-        tags.append({330, 4, 1, le32s({previewIfd})});                      // SubIFDs
+        tags.append({330, 4, 1, le32s({previewIfd})}); // SubIFDs
     const quint32 ifd0 = appendIfd(file, tags);
     qToLittleEndian(ifd0, file.data() + 4);
     return file;

@@ -51,8 +51,8 @@ bool writeJpegWithThumbnail(const QString &path,
 // heif-enc, cjxl): image encoded as "webp", "webp-animated" (frames), "avif",
 // "heif" or "jxl", with the EXIF orientation (1..8; 0 for none) carried as the
 // format carries it (an EXIF chunk for WebP, irot/imir for AVIF, the
-// codestream's orientation for JPEG XL; heif-enc drops it). Empty bytes when the tool is missing or fails; encoderFor names
-// the tool a format needs.
+// codestream's orientation for JPEG XL; heif-enc drops it). Empty bytes when the tool is missing or
+// fails; encoderFor names the tool a format needs.
 QString encoderFor(const QByteArray &format);
 QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int orientation = 0);
 QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs = 30);
@@ -65,7 +65,9 @@ QByteArray withIrot(const QByteArray &isobmff, int quarterTurns);
 // make the picture's red and blue halves of `raw` (red where raw is red),
 // the TIFF orientation given, and, when preview is not empty, that JPEG as
 // the embedded preview (its own IFD, as cameras write it, unturned).
-QByteArray dngData(const QImage &raw, int orientation = 1, const QByteArray &previewJpeg = QByteArray());
+QByteArray dngData(const QImage &raw,
+                   int orientation = 1,
+                   const QByteArray &previewJpeg = QByteArray());
 
 // Hostile files.
 bool makeFifo(const QString &path);

@@ -14,8 +14,13 @@ QProcessEnvironment gioEnvironment(Desktop desktop = Desktop::Passed)
 {
     QProcessEnvironment env;
     const QProcessEnvironment here = QProcessEnvironment::systemEnvironment();
-    for (const char *name : {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME", "XDG_CACHE_HOME",
-                             "XDG_RUNTIME_DIR", "XDG_CURRENT_DESKTOP", "PATH"}) {
+    for (const char *name : {"HOME",
+                             "XDG_CONFIG_HOME",
+                             "XDG_DATA_HOME",
+                             "XDG_CACHE_HOME",
+                             "XDG_RUNTIME_DIR",
+                             "XDG_CURRENT_DESKTOP",
+                             "PATH"}) {
         const QString key = QLatin1String(name);
         if (here.contains(key))
             env.insert(key, here.value(key));
@@ -144,7 +149,8 @@ bool GioOracle::xdgOpen(const QString &path, QString *output)
 QString GioOracle::defaultFor(const QString &mimeType)
 {
     QString output;
-    if (!runGio({QStringLiteral("mime"), mimeType}, &output) && output.startsWith(QLatin1String("error:")))
+    if (!runGio({QStringLiteral("mime"), mimeType}, &output)
+        && output.startsWith(QLatin1String("error:")))
         return output;
     const QStringList lines = output.split(QLatin1Char('\n'));
     for (const QString &line : lines) {

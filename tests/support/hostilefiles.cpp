@@ -1,8 +1,8 @@
 #include "hostilefiles.h"
 
-#include "fixtures.h"
 #include "decode/guardedreader.h"
 #include "decode/pictureformats.h"
+#include "fixtures.h"
 
 #include <QBuffer>
 #include <QDir>
@@ -44,7 +44,9 @@ bool save(const QString &path, const QByteArray &bytes)
 
 // Writes each variant as "<prefix>-<n>.<suffix>" and returns the paths; an
 // empty list when one could not be written.
-QStringList saveAll(const QString &folder, const QString &prefix, const QString &suffix,
+QStringList saveAll(const QString &folder,
+                    const QString &prefix,
+                    const QString &suffix,
                     const QVector<QByteArray> &variants)
 {
     QStringList paths;
@@ -58,7 +60,9 @@ QStringList saveAll(const QString &folder, const QString &prefix, const QString 
     return paths;
 }
 
-QByteArray encoded(const QImage &image, const QByteArray &format, bool progressive = false,
+QByteArray encoded(const QImage &image,
+                   const QByteArray &format,
+                   bool progressive = false,
                    int compression = -1)
 {
     QByteArray bytes;
@@ -123,8 +127,8 @@ QByteArray jpegWithApp1(const QByteArray &payload)
 
 // An EXIF block: big-endian TIFF header, then an IFD of `count` entries of
 // which only `present` are there, each an orientation tag; nextIfd at the end.
-QByteArray exifBlock(quint16 count, int present, quint32 ifdOffset, quint32 valueCount,
-                     quint32 nextIfd)
+QByteArray exifBlock(
+        quint16 count, int present, quint32 ifdOffset, quint32 valueCount, quint32 nextIfd)
 {
     QByteArray tiff("MM\x00\x2A", 4);
     appendBE32(tiff, ifdOffset);
@@ -142,8 +146,14 @@ QByteArray exifBlock(quint16 count, int present, quint32 ifdOffset, quint32 valu
 // A GIF89a logical screen of width x height with a two-colour table and
 // `frames` frames of frameWidth x frameHeight at (left, top), each carrying
 // only a clear and an end code; lzwSize is the LZW minimum code size.
-QByteArray gifCanvas(quint16 width, quint16 height, int frames, quint16 frameWidth,
-                     quint16 frameHeight, quint16 left = 0, quint16 top = 0, quint8 lzwSize = 2)
+QByteArray gifCanvas(quint16 width,
+                     quint16 height,
+                     int frames,
+                     quint16 frameWidth,
+                     quint16 frameHeight,
+                     quint16 left = 0,
+                     quint16 top = 0,
+                     quint8 lzwSize = 2)
 {
     QByteArray gif("GIF89a");
     appendLE16(gif, width);
@@ -175,8 +185,12 @@ constexpr int sampleGifFrame = 6 + 7 + 768 + 19 + 8;
 
 // A grey TIFF, uncompressed, one strip. Zero for stripOffset or byteCount
 // means the true value; entries overrides the IFD's entry count.
-QByteArray tiffGray(quint32 width, quint32 height, const QByteArray &pixels,
-                    quint32 stripOffset = 0, quint32 byteCount = 0, int entries = -1)
+QByteArray tiffGray(quint32 width,
+                    quint32 height,
+                    const QByteArray &pixels,
+                    quint32 stripOffset = 0,
+                    quint32 byteCount = 0,
+                    int entries = -1)
 {
     struct Entry
     {
@@ -360,8 +374,11 @@ QString slug(const QString &name)
 }
 
 // A row of byte variants written under one suffix.
-Row bytesRow(const QString &name, const QByteArray &format, Outcome outcome,
-             std::function<QVector<QByteArray>()> variants, const QString &suffix = QString())
+Row bytesRow(const QString &name,
+             const QByteArray &format,
+             Outcome outcome,
+             std::function<QVector<QByteArray>()> variants,
+             const QString &suffix = QString())
 {
     const QString prefix = slug(name);
     const QString ext = suffix.isEmpty() ? ownSuffix(format) : suffix;
@@ -371,12 +388,14 @@ Row bytesRow(const QString &name, const QByteArray &format, Outcome outcome,
 }
 
 // Paths of folder/prefix-<n>.<suffix>, one per suffix.
-QStringList pathsUnderSuffixes(const QString &folder, const QString &prefix,
+QStringList pathsUnderSuffixes(const QString &folder,
+                               const QString &prefix,
                                const QStringList &suffixList)
 {
     QStringList paths;
     for (int i = 0; i < suffixList.size(); ++i)
-        paths.append(QDir(folder).filePath(QStringLiteral("%1-%2.%3").arg(prefix).arg(i).arg(suffixList.at(i))));
+        paths.append(QDir(folder).filePath(
+                QStringLiteral("%1-%2.%3").arg(prefix).arg(i).arg(suffixList.at(i))));
     return paths;
 }
 
@@ -416,8 +435,8 @@ QVector<QByteArray> hugeBoxes(const QByteArray &format)
 {
     const QByteArray whole = sample(format);
     QVector<QByteArray> out;
-    for (const char *type : {"ftyp", "meta", "hdlr", "pitm", "iloc", "iinf", "iprp", "ipco",
-                             "ispe", "ipma", "mdat"}) {
+    for (const char *type :
+         {"ftyp", "meta", "hdlr", "pitm", "iloc", "iinf", "iprp", "ipco", "ispe", "ipma", "mdat"}) {
         const int at = whole.indexOf(type);
         if (at < 4)
             continue;
@@ -445,13 +464,13 @@ QByteArray jxlClaiming(quint32 width, quint32 height)
                 out[out.size() - 1] = char(uchar(out.at(out.size() - 1)) | (1 << (n % 8)));
         }
     };
-    put(0, 1);               // not small
-    put(3, 2);               // 30 bits of height
+    put(0, 1); // not small
+    put(3, 2); // 30 bits of height
     put(height - 1, 30);
-    put(0, 3);               // no ratio: the width follows
+    put(0, 3); // no ratio: the width follows
     put(3, 2);
     put(width - 1, 30);
-    put(1, 1);               // default metadata
+    put(1, 1); // default metadata
     return out + QByteArray(64, '\x55');
 }
 
@@ -498,10 +517,11 @@ QByteArray sample(const QByteArray &kind)
         static QHash<QByteArray, QByteArray> made;
         const QMutexLocker locked(&lock);
         if (!made.contains(kind))
-            made.insert(kind, kind == "webp-animated"
-                                      ? Fixtures::animatedWebpData(Fixtures::colourFrames(QSize(24, 16), 3))
-                              : kind == "webp-exif" ? Fixtures::encodeWithTool("webp", picture, 6)
-                                                    : Fixtures::encodeWithTool(kind, picture));
+            made.insert(kind,
+                        kind == "webp-animated" ? Fixtures::animatedWebpData(
+                                Fixtures::colourFrames(QSize(24, 16), 3))
+                        : kind == "webp-exif" ? Fixtures::encodeWithTool("webp", picture, 6)
+                                              : Fixtures::encodeWithTool(kind, picture));
         return made.value(kind);
     }
     if (kind == "raw")
@@ -575,94 +595,130 @@ QVector<Row> table()
     QVector<Row> rows;
 
     // Header bombs.
-    rows << bytesRow("png header far over the pixel budget", "png", Refused,
-                     [] { return QVector<QByteArray> {Fixtures::pngHeaderBombData(100000, 100000),
-                                                      Fixtures::pngHeaderBombData(0x7FFFFFFF, 1),
-                                                      Fixtures::pngHeaderBombData(0xFFFFFFFF, 0xFFFFFFFF)}; })
-         << bytesRow("png header right at the pixel budget", "png", Either,
-                     [=] { return QVector<QByteArray> {Fixtures::pngHeaderBombData(side, side)}; })
-         << bytesRow("jpeg header far over the pixel budget", "jpeg", Refused,
-                     [] { return QVector<QByteArray> {jpegClaiming(65500, 65500)}; })
-         << bytesRow("jpeg header right at the pixel budget", "jpeg", Either,
-                     [=] { return QVector<QByteArray> {jpegClaiming(side, side)}; })
-         << bytesRow("gif logical screen far over the pixel budget", "gif", Refused,
-                     [] { return QVector<QByteArray> {gifCanvas(65535, 65535, 1, 1, 1)}; })
-         << bytesRow("gif logical screen right at the pixel budget", "gif", Either,
-                     [=] { return QVector<QByteArray> {gifCanvas(side, side, 1, 1, 1)}; })
-         << bytesRow("tiff header far over the pixel budget", "tiff", Refused,
-                     [] { return QVector<QByteArray> {tiffGray(100000, 100000, grayPixels(64)),
-                                                      tiffGray(0xFFFFFFFF, 2, grayPixels(64))}; })
-         << bytesRow("tiff header right at the pixel budget", "tiff", Either,
-                     [=] { return QVector<QByteArray> {tiffGray(side, side, grayPixels(4096))}; })
-         << bytesRow("bmp header far over the pixel budget", "bmp", Refused,
-                     [] { return QVector<QByteArray> {bmpClaiming("bmp", 100000, 100000),
-                                                      bmpClaiming("bmp", 100000, -100000)}; })
-         << bytesRow("bmp header right at the pixel budget", "bmp", Either,
-                     [=] { return QVector<QByteArray> {bmpClaiming("bmp", side, side),
-                                                      bmpClaiming("bmp", side, -qint32(side))}; })
-         << bytesRow("bmp header with extreme negative sizes", "bmp", Either, [] {
-                return QVector<QByteArray> {bmpClaiming("bmp", -48, 32),
-                                            bmpClaiming("bmp", 48, qint32(0x80000000u)),
-                                            bmpClaiming("bmp", qint32(0x80000000u), -1),
-                                            bmpClaiming("bmp-rle", 16, -8)};
-            });
+    rows << bytesRow("png header far over the pixel budget", "png", Refused, [] {
+        return QVector<QByteArray> {Fixtures::pngHeaderBombData(100000, 100000),
+                                    Fixtures::pngHeaderBombData(0x7FFFFFFF, 1),
+                                    Fixtures::pngHeaderBombData(0xFFFFFFFF, 0xFFFFFFFF)};
+    }) << bytesRow("png header right at the pixel budget", "png", Either, [=] {
+        return QVector<QByteArray> {Fixtures::pngHeaderBombData(side, side)};
+    }) << bytesRow("jpeg header far over the pixel budget", "jpeg", Refused, [] {
+        return QVector<QByteArray> {jpegClaiming(65500, 65500)};
+    }) << bytesRow("jpeg header right at the pixel budget", "jpeg", Either, [=] {
+        return QVector<QByteArray> {jpegClaiming(side, side)};
+    }) << bytesRow("gif logical screen far over the pixel budget", "gif", Refused, [] {
+        return QVector<QByteArray> {gifCanvas(65535, 65535, 1, 1, 1)};
+    }) << bytesRow("gif logical screen right at the pixel budget", "gif", Either, [=] {
+        return QVector<QByteArray> {gifCanvas(side, side, 1, 1, 1)};
+    }) << bytesRow("tiff header far over the pixel budget", "tiff", Refused, [] {
+        return QVector<QByteArray> {tiffGray(100000, 100000, grayPixels(64)),
+                                    tiffGray(0xFFFFFFFF, 2, grayPixels(64))};
+    }) << bytesRow("tiff header right at the pixel budget", "tiff", Either, [=] {
+        return QVector<QByteArray> {tiffGray(side, side, grayPixels(4096))};
+    }) << bytesRow("bmp header far over the pixel budget", "bmp", Refused, [] {
+        return QVector<QByteArray> {bmpClaiming("bmp", 100000, 100000),
+                                    bmpClaiming("bmp", 100000, -100000)};
+    }) << bytesRow("bmp header right at the pixel budget", "bmp", Either, [=] {
+        return QVector<QByteArray> {bmpClaiming("bmp", side, side),
+                                    bmpClaiming("bmp", side, -qint32(side))};
+    }) << bytesRow("bmp header with extreme negative sizes", "bmp", Either, [] {
+        return QVector<QByteArray> {bmpClaiming("bmp", -48, 32),
+                                    bmpClaiming("bmp", 48, qint32(0x80000000u)),
+                                    bmpClaiming("bmp", qint32(0x80000000u), -1),
+                                    bmpClaiming("bmp-rle", 16, -8)};
+    });
 
     // WebP's, AVIF's, HEIF's, JPEG XL's and raw files' headers, read from their containers.
-    rows << bytesRow("webp canvas far over the pixel budget", "webp", Refused, [] {
-        return QVector<QByteArray> {webpCanvas(1 << 24, 1 << 24), webpCanvas(100000, 100000),
-                                    webpCanvas(side, side + 1)};
-    })
-         << bytesRow("webp canvas right at the pixel budget", "webp", Either,
+    rows << bytesRow("webp canvas far over the pixel budget",
+                     "webp",
+                     Refused,
+                     [] {
+                         return QVector<QByteArray> {webpCanvas(1 << 24, 1 << 24),
+                                                     webpCanvas(100000, 100000),
+                                                     webpCanvas(side, side + 1)};
+                     })
+         << bytesRow("webp canvas right at the pixel budget",
+                     "webp",
+                     Either,
                      [=] { return QVector<QByteArray> {webpCanvas(side, side)}; })
-         << bytesRow("webp animation of 2000 small frames on a canvas at the pixel budget", "webp",
-                     Refused, [=] {
+         << bytesRow("webp animation of 2000 small frames on a canvas at the pixel budget",
+                     "webp",
+                     Refused,
+                     [=] {
                          const QByteArray webp = webpAnimationOnCanvas(side, 2000);
                          return webp.isEmpty() ? QVector<QByteArray>() : QVector<QByteArray> {webp};
                      })
-         << bytesRow("webp lossless frame with nothing after its header", "webp", Either, [] {
-                QByteArray webp("RIFF\x1A\0\0\0WEBPVP8L\x0E\0\0\0\x2F", 21);
-                appendLE32(webp, 0xFFFFFFFF);
-                return QVector<QByteArray> {webp + QByteArray(9, '\0')};
-            })
-         << bytesRow("webp chunks declaring huge sizes", "webp", Either, [] {
-                const QByteArray whole = sample("webp-exif");
-                QVector<QByteArray> out;
-                if (whole.isEmpty())
-                    return out;
-                for (const char *chunk : {"VP8X", "VP8 ", "EXIF"}) {
-                    const int at = whole.indexOf(chunk);
-                    for (const quint32 size : {0xFFFFFFFFu, 0xFFFFFFF0u, 0u, 1u, 0x7FFFFFFFu}) {
-                        QByteArray bytes = whole;
-                        if (at > 0) {
-                            setLE32(bytes, at + 4, size);
-                            out.append(bytes);
-                        }
-                    }
-                }
-                return out;
-            })
-         << bytesRow("avif spatial extents far over the pixel budget", "avif", Refused,
+         << bytesRow("webp lossless frame with nothing after its header",
+                     "webp",
+                     Either,
+                     [] {
+                         QByteArray webp("RIFF\x1A\0\0\0WEBPVP8L\x0E\0\0\0\x2F", 21);
+                         appendLE32(webp, 0xFFFFFFFF);
+                         return QVector<QByteArray> {webp + QByteArray(9, '\0')};
+                     })
+         << bytesRow("webp chunks declaring huge sizes",
+                     "webp",
+                     Either,
+                     [] {
+                         const QByteArray whole = sample("webp-exif");
+                         QVector<QByteArray> out;
+                         if (whole.isEmpty())
+                             return out;
+                         for (const char *chunk : {"VP8X", "VP8 ", "EXIF"}) {
+                             const int at = whole.indexOf(chunk);
+                             for (const quint32 size :
+                                  {0xFFFFFFFFu, 0xFFFFFFF0u, 0u, 1u, 0x7FFFFFFFu}) {
+                                 QByteArray bytes = whole;
+                                 if (at > 0) {
+                                     setLE32(bytes, at + 4, size);
+                                     out.append(bytes);
+                                 }
+                             }
+                         }
+                         return out;
+                     })
+         << bytesRow("avif spatial extents far over the pixel budget",
+                     "avif",
+                     Refused,
                      [] { return withExtents("avif", 100000, 100000); })
-         << bytesRow("heic spatial extents far over the pixel budget", "heif", Refused,
+         << bytesRow("heic spatial extents far over the pixel budget",
+                     "heif",
+                     Refused,
                      [] { return withExtents("heif", 0xFFFFFFFF, 0xFFFFFFFF); })
          // Its decoder holds the colour planes beside the picture: refused.
-         << bytesRow("avif spatial extents right at the pixel budget", "avif", Refused,
+         << bytesRow("avif spatial extents right at the pixel budget",
+                     "avif",
+                     Refused,
                      [=] { return withExtents("avif", side, side); })
-         << bytesRow("heic boxes declaring huge sizes", "heif", Either, [] { return hugeBoxes("heif"); })
-         << bytesRow("avif boxes declaring huge sizes", "avif", Either, [] { return hugeBoxes("avif"); })
-         << bytesRow("jpeg xl size header far over the pixel budget", "jxl", Refused, [] {
-                return QVector<QByteArray> {jxlClaiming(100000, 100000), jxlClaiming(0x3FFFFFFF, 2)};
-            })
-         << bytesRow("raw sensor far over the pixel budget", "raw", Refused,
+         << bytesRow("heic boxes declaring huge sizes",
+                     "heif",
+                     Either,
+                     [] { return hugeBoxes("heif"); })
+         << bytesRow("avif boxes declaring huge sizes",
+                     "avif",
+                     Either,
+                     [] { return hugeBoxes("avif"); })
+         << bytesRow("jpeg xl size header far over the pixel budget",
+                     "jxl",
+                     Refused,
+                     [] {
+                         return QVector<QByteArray> {jxlClaiming(100000, 100000),
+                                                     jxlClaiming(0x3FFFFFFF, 2)};
+                     })
+         << bytesRow("raw sensor far over the pixel budget",
+                     "raw",
+                     Refused,
                      [] { return QVector<QByteArray> {dngClaiming(60000, 60000)}; })
          << bytesRow("raw sensor and strips that do not fit the file", "raw", Either, [] {
-                return QVector<QByteArray> {dngClaiming(4000, 3000), dngStrip(0xFFFFFF00, 0),
+                return QVector<QByteArray> {dngClaiming(4000, 3000),
+                                            dngStrip(0xFFFFFF00, 0),
                                             dngStrip(0, 0xFFFFFFFF)};
             });
 
     // Each format under every other suffix: content decides.
-    for (const QByteArray format : {"jpeg", "png", "gif", "tiff", "bmp", "webp", "avif", "heif", "jxl"}) {
-        const QString name = QStringLiteral("%1 under every other suffix").arg(QLatin1String(format));
+    for (const QByteArray format :
+         {"jpeg", "png", "gif", "tiff", "bmp", "webp", "avif", "heif", "jxl"}) {
+        const QString name
+                = QStringLiteral("%1 under every other suffix").arg(QLatin1String(format));
         const QString prefix = slug(name);
         rows << Row {name, format, Shown, [=](const QString &folder) {
                          QStringList paths;
@@ -670,7 +726,8 @@ QVector<Row> table()
                          for (const QString &suffix : others) {
                              if (suffix == ownSuffix(format))
                                  continue;
-                             const QString path = QDir(folder).filePath(prefix + QLatin1Char('.') + suffix);
+                             const QString path
+                                     = QDir(folder).filePath(prefix + QLatin1Char('.') + suffix);
                              if (sample(format).isEmpty() || !save(path, sample(format)))
                                  return QStringList();
                              paths.append(path);
@@ -681,30 +738,55 @@ QVector<Row> table()
 
     // Damaged copies of every sample.
     quint32 seed = 17;
-    for (const QByteArray kind : {"jpeg", "jpeg-progressive", "png", "gif", "tiff", "bmp",
-                                  "bmp-indexed", "bmp-rle", "webp", "webp-animated", "webp-exif", "avif",
-                                  "heif", "jxl", "raw", "raw-preview"}) {
-        const QByteArray format = kind.left(kind.indexOf('-') < 0 ? kind.size() : kind.indexOf('-'));
+    for (const QByteArray kind : {"jpeg",
+                                  "jpeg-progressive",
+                                  "png",
+                                  "gif",
+                                  "tiff",
+                                  "bmp",
+                                  "bmp-indexed",
+                                  "bmp-rle",
+                                  "webp",
+                                  "webp-animated",
+                                  "webp-exif",
+                                  "avif",
+                                  "heif",
+                                  "jxl",
+                                  "raw",
+                                  "raw-preview"}) {
+        const QByteArray format
+                = kind.left(kind.indexOf('-') < 0 ? kind.size() : kind.indexOf('-'));
         const QString label = QString::fromLatin1(kind).replace(QLatin1Char('-'), QLatin1Char(' '));
         const quint32 flipSeed = seed++;
-        rows << bytesRow(label + QStringLiteral(" truncated at many points"), format, Either,
-                         [kind] { return sample(kind).isEmpty() ? QVector<QByteArray>() : truncations(sample(kind)); })
-             << bytesRow(label + QStringLiteral(" with flipped bits"), format, Either,
+        rows << bytesRow(label + QStringLiteral(" truncated at many points"),
+                         format,
+                         Either,
+                         [kind] {
+                             return sample(kind).isEmpty() ? QVector<QByteArray>()
+                                                           : truncations(sample(kind));
+                         })
+             << bytesRow(label + QStringLiteral(" with flipped bits"),
+                         format,
+                         Either,
                          [kind, flipSeed] {
                              return sample(kind).isEmpty() ? QVector<QByteArray>()
                                                            : bitFlips(sample(kind), flipSeed, 48);
                          })
-             << bytesRow(label + QStringLiteral(" zeroed after its signature"), format, Either,
+             << bytesRow(label + QStringLiteral(" zeroed after its signature"),
+                         format,
+                         Either,
                          [kind] {
                              const QByteArray whole = sample(kind);
                              if (whole.isEmpty())
                                  return QVector<QByteArray>();
-                             return QVector<QByteArray> {zeroedAfter(whole, 4), zeroedAfter(whole, 16),
+                             return QVector<QByteArray> {zeroedAfter(whole, 4),
+                                                         zeroedAfter(whole, 16),
                                                          zeroedAfter(whole, whole.size() / 2)};
                          });
     }
-    rows << bytesRow("png with flipped bits and mended checksums", "png", Either,
-                     [] { return pngFlipsMended(99, 64); });
+    rows << bytesRow("png with flipped bits and mended checksums", "png", Either, [] {
+        return pngFlipsMended(99, 64);
+    });
 
     // Huge declared lengths and counts.
     rows << bytesRow("png chunks declaring huge lengths", "png", Either, [] {
@@ -713,8 +795,10 @@ QVector<Row> table()
         QByteArray chunk("\x7F\xFF\xFF\xF0", 4);
         chunk.append("iCCPnot nearly that long");
         extra.insert(8 + 25, chunk);
-        return QVector<QByteArray> {pngChunkLength("IDAT", 0x7FFFFFF0), pngChunkLength("IHDR", 0xFFFFFFF0),
-                                    pngChunkLength("IEND", 0x7FFFFFFF), extra};
+        return QVector<QByteArray> {pngChunkLength("IDAT", 0x7FFFFFF0),
+                                    pngChunkLength("IHDR", 0xFFFFFFF0),
+                                    pngChunkLength("IEND", 0x7FFFFFFF),
+                                    extra};
     });
     rows << bytesRow("jpeg segments declaring huge lengths", "jpeg", Either, [] {
         const QByteArray jpeg = sample("jpeg");
@@ -739,7 +823,7 @@ QVector<Row> table()
         return QVector<QByteArray> {jpegWithApp1(exifBlock(0xFFFF, 1, 8, 1, 0)),
                                     jpegWithApp1(exifBlock(1, 1, 0xFFFFFFF0, 1, 0)),
                                     jpegWithApp1(exifBlock(1, 1, 8, 0xFFFFFFFF, 0)),
-                                    jpegWithApp1(exifBlock(1, 1, 8, 1, 8)),  // next IFD is itself
+                                    jpegWithApp1(exifBlock(1, 1, 8, 1, 8)), // next IFD is itself
                                     jpegWithApp1(exifBlock(2, 2, 8, 1, 0xFFFFFFFF)),
                                     jpegWithApp1(QByteArray("Exif\x00\x00MM", 8))};
     });
@@ -757,7 +841,10 @@ QVector<Row> table()
         // A local table of 256 colours on the first frame, eating its data.
         QByteArray local = gif;
         local[sampleGifFrame + 9] = char(0x87);
-        return QVector<QByteArray> {runsOff, extension, noTable, local,
+        return QVector<QByteArray> {runsOff,
+                                    extension,
+                                    noTable,
+                                    local,
                                     gifCanvas(24, 16, 1, 24, 16, 0, 0, 12),
                                     gifCanvas(24, 16, 1, 24, 16, 0, 0, 0)};
     });
@@ -770,8 +857,10 @@ QVector<Row> table()
                                     tiffGray(48, 32, pixels.left(100))};
     });
     rows << bytesRow("bmp with huge offsets, sizes and colour counts", "bmp", Either, [] {
-        return QVector<QByteArray> {patchedLE32("bmp", 10, 0xFFFFFF00), patchedLE32("bmp", 34, 0xFFFFFFFF),
-                                    patchedLE32("bmp", 14, 0xFFFFFFF0), patchedLE32("bmp", 2, 0xFFFFFFFF),
+        return QVector<QByteArray> {patchedLE32("bmp", 10, 0xFFFFFF00),
+                                    patchedLE32("bmp", 34, 0xFFFFFFFF),
+                                    patchedLE32("bmp", 14, 0xFFFFFFF0),
+                                    patchedLE32("bmp", 2, 0xFFFFFFFF),
                                     patchedLE32("bmp-indexed", 46, 0x7FFFFFFF),
                                     patchedLE32("bmp-rle", 34, 0x7FFFFFFF),
                                     patchedLE32("bmp-rle", 46, 0xFFFFFFFF)};
@@ -781,12 +870,15 @@ QVector<Row> table()
     // Scan headers never occur inside entropy-coded data, so counting them
     // counts the scans the encoder wrote before the repeated ones.
     const int ownScans = Fixtures::manyScanJpegData(0).count(QByteArray("\xFF\xDA", 2));
-    rows << bytesRow("progressive jpeg with as many scans as allowed", "jpeg", Shown,
-                     [=] { return QVector<QByteArray> {Fixtures::manyScanJpegData(GuardedReader::maxJpegScans - ownScans)}; })
-         << bytesRow("progressive jpeg with one scan too many", "jpeg", Refused,
-                     [=] { return QVector<QByteArray> {Fixtures::manyScanJpegData(GuardedReader::maxJpegScans - ownScans + 1)}; })
-         << bytesRow("progressive jpeg with thousands of scans", "jpeg", Refused,
-                     [] { return QVector<QByteArray> {Fixtures::manyScanJpegData(3000)}; });
+    rows << bytesRow("progressive jpeg with as many scans as allowed", "jpeg", Shown, [=] {
+        return QVector<QByteArray> {
+                Fixtures::manyScanJpegData(GuardedReader::maxJpegScans - ownScans)};
+    }) << bytesRow("progressive jpeg with one scan too many", "jpeg", Refused, [=] {
+        return QVector<QByteArray> {
+                Fixtures::manyScanJpegData(GuardedReader::maxJpegScans - ownScans + 1)};
+    }) << bytesRow("progressive jpeg with thousands of scans", "jpeg", Refused, [] {
+        return QVector<QByteArray> {Fixtures::manyScanJpegData(3000)};
+    });
 
     // Animated GIFs.
     rows << bytesRow("gif frame far larger than its screen", "gif", Either, [] {
@@ -801,14 +893,18 @@ QVector<Row> table()
         setLE16(gif, sampleGifFrame + 3, 65000);
         return QVector<QByteArray> {gif, gifCanvas(24, 16, 3, 24, 16, 0xFFF0, 0xFFF0)};
     });
-    rows << bytesRow("gif with thousands of frames", "gif", Shown,
-                     [] { return QVector<QByteArray> {Fixtures::gifData(Fixtures::colourFrames(QSize(8, 8), 3000), 1)}; });
-    rows << bytesRow("gif of many huge frames with almost no data", "gif", Either,
-                     [] { return QVector<QByteArray> {gifCanvas(4096, 4096, 60, 4096, 4096)}; });
+    rows << bytesRow("gif with thousands of frames", "gif", Shown, [] {
+        return QVector<QByteArray> {
+                Fixtures::gifData(Fixtures::colourFrames(QSize(8, 8), 3000), 1)};
+    });
+    rows << bytesRow("gif of many huge frames with almost no data", "gif", Either, [] {
+        return QVector<QByteArray> {gifCanvas(4096, 4096, 60, 4096, 4096)};
+    });
 
     // What the file system can put under a picture's name.
     rows << Row {"fifo under every suffix", {}, Refused, [](const QString &folder) {
-                     const QStringList paths = pathsUnderSuffixes(folder, QStringLiteral("fifo"), suffixes());
+                     const QStringList paths
+                             = pathsUnderSuffixes(folder, QStringLiteral("fifo"), suffixes());
                      for (const QString &path : paths) {
                          if (!Fixtures::makeFifo(path))
                              return QStringList();
@@ -816,7 +912,8 @@ QVector<Row> table()
                      return paths;
                  }};
     rows << Row {"empty file under every suffix", {}, Refused, [](const QString &folder) {
-                     const QStringList paths = pathsUnderSuffixes(folder, QStringLiteral("empty"), suffixes());
+                     const QStringList paths
+                             = pathsUnderSuffixes(folder, QStringLiteral("empty"), suffixes());
                      for (const QString &path : paths) {
                          if (!save(path, QByteArray()))
                              return QStringList();
@@ -844,16 +941,19 @@ QVector<Row> table()
     rows << Row {"devices under picture names", {}, Refused, [](const QString &folder) {
                      const QDir dir(folder);
                      QStringList paths;
-                     for (const QString &device : {QStringLiteral("/dev/zero"), QStringLiteral("/dev/null"),
+                     for (const QString &device : {QStringLiteral("/dev/zero"),
+                                                   QStringLiteral("/dev/null"),
                                                    QStringLiteral("/dev/urandom")}) {
-                         const QString path = dir.filePath(QFileInfo(device).fileName() + QStringLiteral("-device.jpg"));
+                         const QString path = dir.filePath(QFileInfo(device).fileName()
+                                                           + QStringLiteral("-device.jpg"));
                          if (QFileInfo::exists(device) && link(device, path))
                              paths.append(path);
                      }
                      return paths;
                  }};
     rows << Row {"folder named like a picture", {}, Refused, [](const QString &folder) {
-                     const QStringList paths = pathsUnderSuffixes(folder, QStringLiteral("folder"), suffixes());
+                     const QStringList paths
+                             = pathsUnderSuffixes(folder, QStringLiteral("folder"), suffixes());
                      for (const QString &path : paths) {
                          if (!QDir().mkpath(path))
                              return QStringList();
@@ -866,7 +966,10 @@ QVector<Row> table()
 #else
     const bool privileged = false;
 #endif
-    rows << Row {"unreadable file", "jpeg", privileged ? Either : Refused, [](const QString &folder) {
+    rows << Row {"unreadable file",
+                 "jpeg",
+                 privileged ? Either : Refused,
+                 [](const QString &folder) {
                      const QString path = QDir(folder).filePath(QStringLiteral("unreadable.jpg"));
                      if (!save(path, sample("jpeg")) || !QFile::setPermissions(path, {}))
                          return QStringList();
@@ -877,7 +980,8 @@ QVector<Row> table()
                      const QString svg = dir.filePath(QStringLiteral("drawing.jpg"));
                      const QString text = dir.filePath(QStringLiteral("notes.bmp"));
                      const QString html = dir.filePath(QStringLiteral("page.png"));
-                     if (!Fixtures::writeSvg(svg) || !Fixtures::writeHostile(text, QStringLiteral("text"))
+                     if (!Fixtures::writeSvg(svg)
+                         || !Fixtures::writeHostile(text, QStringLiteral("text"))
                          || !save(html, "<html><body>not a picture</body></html>\n"))
                          return QStringList();
                      return QStringList {svg, text, html};

@@ -17,8 +17,12 @@ void deliver(QWidget *receiver, QEvent *event)
     qApp->notify(receiver, event);
 }
 
-void mouse(QWidget *viewport, QEvent::Type type, const QPoint &pos, Qt::MouseButton button,
-           Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+void mouse(QWidget *viewport,
+           QEvent::Type type,
+           const QPoint &pos,
+           Qt::MouseButton button,
+           Qt::MouseButtons buttons,
+           Qt::KeyboardModifiers modifiers)
 {
     const QPointF local(pos);
     const QPointF global(viewport->mapToGlobal(pos));
@@ -27,26 +31,32 @@ void mouse(QWidget *viewport, QEvent::Type type, const QPoint &pos, Qt::MouseBut
 }
 } // namespace
 
-void press(QWidget *viewport, const QPoint &pos, Qt::MouseButton button,
+void press(QWidget *viewport,
+           const QPoint &pos,
+           Qt::MouseButton button,
            Qt::KeyboardModifiers modifiers)
 {
     mouse(viewport, QEvent::MouseButtonPress, pos, button, button, modifiers);
 }
 
-void move(QWidget *viewport, const QPoint &pos, Qt::MouseButtons buttons,
+void move(QWidget *viewport,
+          const QPoint &pos,
+          Qt::MouseButtons buttons,
           Qt::KeyboardModifiers modifiers)
 {
     mouse(viewport, QEvent::MouseMove, pos, Qt::NoButton, buttons, modifiers);
 }
 
-void release(QWidget *viewport, const QPoint &pos, Qt::MouseButton button,
+void release(QWidget *viewport,
+             const QPoint &pos,
+             Qt::MouseButton button,
              Qt::KeyboardModifiers modifiers)
 {
     mouse(viewport, QEvent::MouseButtonRelease, pos, button, Qt::NoButton, modifiers);
 }
 
-void drag(QWidget *viewport, const QPoint &from, const QPoint &to, int steps,
-          Qt::MouseButton button)
+void drag(
+        QWidget *viewport, const QPoint &from, const QPoint &to, int steps, Qt::MouseButton button)
 {
     press(viewport, from, button);
     for (int i = 1; i <= steps; ++i) {
@@ -68,8 +78,14 @@ void wheel(QWidget *viewport, const QPoint &pos, int angleDeltaY, Qt::KeyboardMo
 {
     const QPointF local(pos);
     const QPointF global(viewport->mapToGlobal(pos));
-    QWheelEvent event(local, global, QPoint(), QPoint(0, angleDeltaY), Qt::NoButton, modifiers,
-                      Qt::NoScrollPhase, false);
+    QWheelEvent event(local,
+                      global,
+                      QPoint(),
+                      QPoint(0, angleDeltaY),
+                      Qt::NoButton,
+                      modifiers,
+                      Qt::NoScrollPhase,
+                      false);
     deliver(viewport, &event);
 }
 

@@ -10,9 +10,8 @@ PromptLog &PromptLog::instance()
 
 void PromptLog::install()
 {
-    Prompts::setResponder([](const Prompts::Request &request) {
-        return instance().respond(request);
-    });
+    Prompts::setResponder(
+            [](const Prompts::Request &request) { return instance().respond(request); });
 }
 
 void PromptLog::clear()
@@ -41,8 +40,12 @@ int PromptLog::count(Prompts::Kind kind) const
 
 QVariant PromptLog::respond(const Prompts::Request &request)
 {
-    shown.append({request.kind, request.title, request.text, request.filter,
-                  request.parent != nullptr, request.selectedFilter});
+    shown.append({request.kind,
+                  request.title,
+                  request.text,
+                  request.filter,
+                  request.parent != nullptr,
+                  request.selectedFilter});
     if (!answers.isEmpty())
         return answers.dequeue()(request);
     switch (request.kind) {

@@ -2,9 +2,9 @@
 
 #include "base/prompts.h"
 
+#include <functional>
 #include <QList>
 #include <QQueue>
-#include <functional>
 
 // Records every prompt the program shows during a test and answers it:
 // with the next queued answer when there is one, else as a user who presses
@@ -36,7 +36,7 @@ public:
     const QList<Entry> &entries() const { return shown; }
     int count() const { return shown.size(); }
     int count(Prompts::Kind kind) const;
-    Entry last() const { return shown.isEmpty() ? Entry{} : shown.last(); }
+    Entry last() const { return shown.isEmpty() ? Entry {} : shown.last(); }
 
 private:
     QVariant respond(const Prompts::Request &request);

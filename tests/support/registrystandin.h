@@ -16,8 +16,7 @@ public:
     RegistryStandIn(const QString &iniPath, const QStringList &protectedKeys = {})
         : RegistryStore(std::make_unique<QSettings>(iniPath, QSettings::IniFormat))
         , protectedKeys(protectedKeys)
-    {
-    }
+    { }
 
     // Makes every FileAssoc of the program use a stand-in on iniPath.
     static void install(const QString &iniPath, const QStringList &protectedKeys = {})

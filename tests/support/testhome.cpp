@@ -1,12 +1,12 @@
 #include "testhome.h"
 
-#include "promptlog.h"
 #include "app/resources.h"
 #include "browser/baseview.h"
 #include "browser/folderlist.h"
 #include "imageview/toolids.h"
 #include "prefs/assocstore.h"
 #include "prefs/prefdialog.h"
+#include "promptlog.h"
 #include "store/picstore.h"
 #include "update/autoupdater.h"
 
@@ -28,8 +28,8 @@ void emptyFolder(const QString &folder)
     QDir dir(folder);
     if (!dir.exists())
         return;
-    const QStringList entries = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System
-                                              | QDir::NoDotAndDotDot);
+    const QStringList entries
+            = dir.entryList(QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     for (const QString &entry : entries) {
         QFileInfo info(dir, entry);
         if (info.isDir() && !info.isSymLink())

@@ -53,17 +53,19 @@ public:
     // pipe when there is one (at most 30 s), and records "done" when it ends.
     bool writeScript(const QString &path, const QString &label) const
     {
-        const QString script = QStringLiteral(
-                "#!/bin/bash\n"
-                "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); "
-                "err=$(readlink /proc/$$/fd/2)\n"
-                "{ printf 'run %1'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; printf '\\n'\n"
-                "  printf 'fds %s %s %s cwd %s\\n' \"$in\" \"$out\" \"$err\" \"$PWD\"\n"
-                "  printf 'pid %s\\n' $$; } >> '%2'\n"
-                "echo 'output that nobody reads'; echo 'errors that nobody reads' >&2\n"
-                "if [ -p '%3' ]; then exec 3<>'%3'; read -t 30 -u 3 line; fi\n"
-                "echo done >> '%2'\n")
-                                       .arg(label, logPath(), holdPath());
+        const QString script
+                = QStringLiteral(
+                          "#!/bin/bash\n"
+                          "in=$(readlink /proc/$$/fd/0); out=$(readlink /proc/$$/fd/1); "
+                          "err=$(readlink /proc/$$/fd/2)\n"
+                          "{ printf 'run %1'; for a in \"$@\"; do printf ' [%s]' \"$a\"; done; "
+                          "printf '\\n'\n"
+                          "  printf 'fds %s %s %s cwd %s\\n' \"$in\" \"$out\" \"$err\" \"$PWD\"\n"
+                          "  printf 'pid %s\\n' $$; } >> '%2'\n"
+                          "echo 'output that nobody reads'; echo 'errors that nobody reads' >&2\n"
+                          "if [ -p '%3' ]; then exec 3<>'%3'; read -t 30 -u 3 line; fi\n"
+                          "echo done >> '%2'\n")
+                          .arg(label, logPath(), holdPath());
         QFile file(path);
         if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
             return false;
@@ -86,7 +88,7 @@ public:
             ignore.sa_handler = SIG_IGN;
             ::sigaction(SIGPIPE, &ignore, &old);
             const char lines[] = "go\ngo\ngo\ngo\ngo\ngo\ngo\ngo\n";
-            (void) !::write(fd, lines, sizeof lines - 1);
+            (void)!::write(fd, lines, sizeof lines - 1);
             ::close(fd);
             ::sigaction(SIGPIPE, &old, nullptr);
         }
@@ -146,7 +148,7 @@ private slots:
 
     void checkIfDue_data()
     {
-        QTest::addColumn<int>("interval"); // never: not stored (the default, 7)
+        QTest::addColumn<int>("interval");  // never: not stored (the default, 7)
         QTest::addColumn<int>("lastCheck"); // days from today; never: no date
         QTest::addColumn<bool>("runs");
         QTest::addColumn<int>("storedAfter"); // days from today; never: no date
@@ -269,19 +271,30 @@ private slots:
         QTest::addColumn<QString>("setup");
         QTest::addColumn<QString>("ran"); // label of the script that ran, "" for none
 
-        QTest::newRow("beside the executable") << "beside" << "beside";
-        QTest::newRow("only in includes two folders up") << "includes" << "includes";
-        QTest::newRow("in both: the one beside") << "beside includes" << "beside";
-        QTest::newRow("nowhere") << "" << "";
-        QTest::newRow("two folders up without includes") << "twoUp" << "";
-        QTest::newRow("only on PATH") << "path" << "";
-        QTest::newRow("a folder of that name beside") << "folder" << "";
+        QTest::newRow("beside the executable") << "beside"
+                                               << "beside";
+        QTest::newRow("only in includes two folders up") << "includes"
+                                                         << "includes";
+        QTest::newRow("in both: the one beside") << "beside includes"
+                                                 << "beside";
+        QTest::newRow("nowhere") << ""
+                                 << "";
+        QTest::newRow("two folders up without includes") << "twoUp"
+                                                         << "";
+        QTest::newRow("only on PATH") << "path"
+                                      << "";
+        QTest::newRow("a folder of that name beside") << "folder"
+                                                      << "";
         QTest::newRow("a folder beside, the program in includes") << "folder includes"
                                                                   << "includes";
-        QTest::newRow("a file that may not be run") << "notExecutable" << "";
-        QTest::newRow("a pipe of that name") << "fifo" << "";
-        QTest::newRow("a link to the program") << "link" << "linked";
-        QTest::newRow("a dangling link") << "dangling" << "";
+        QTest::newRow("a file that may not be run") << "notExecutable"
+                                                    << "";
+        QTest::newRow("a pipe of that name") << "fifo"
+                                             << "";
+        QTest::newRow("a link to the program") << "link"
+                                               << "linked";
+        QTest::newRow("a dangling link") << "dangling"
+                                         << "";
     }
     void lookup()
     {

@@ -22,35 +22,34 @@
 namespace {
 
 enum class Kind {
-    Icon,     // tool bar / menu icon: NAME.png at 32x32 and NAME24.png at 24x24
-    Icon24,   // help browser icon: NAME24.png at 24x24 only
-    Cursor,   // mouse cursor: NAME.png at 32x32, hot spot in the centre
-    Svg,      // kept as SVG and rendered at run time: copied as NAME.svg
-    AppIcon   // the program's icon: NAME-SIZE.png in ICONS_DIR for each theme size
+    Icon,   // tool bar / menu icon: NAME.png at 32x32 and NAME24.png at 24x24
+    Icon24, // help browser icon: NAME24.png at 24x24 only
+    Cursor, // mouse cursor: NAME.png at 32x32, hot spot in the centre
+    Svg,    // kept as SVG and rendered at run time: copied as NAME.svg
+    AppIcon // the program's icon: NAME-SIZE.png in ICONS_DIR for each theme size
 };
 
 const int kAppIconSizes[] = {16, 22, 24, 32, 48, 64, 128, 256};
 
-struct Artwork {
+struct Artwork
+{
     const char *name;
     Kind kind;
 };
 
 const Artwork kArtwork[] = {
-    {"open", Kind::Icon},         {"fullscreen", Kind::Icon},
-    {"thumbs", Kind::Icon},       {"left", Kind::Icon},
-    {"right", Kind::Icon},        {"play", Kind::Icon},
-    {"stop", Kind::Icon},         {"windowed", Kind::Icon},
-    {"zoomin", Kind::Icon},       {"zoomout", Kind::Icon},
-    {"zoomfit", Kind::Icon},      {"zoomtool", Kind::Icon},
-    {"rotatetool", Kind::Icon},   {"croptool", Kind::Icon},
-    {"movetool", Kind::Icon},
-    {"home", Kind::Icon24},       {"browseBack", Kind::Icon24},
-    {"browseForward", Kind::Icon24},
-    {"cropcrosscsr", Kind::Cursor}, {"zoomCsrWin", Kind::Cursor},
-    {"rotateCsrWin", Kind::Cursor},
-    {"folderWin", Kind::Svg},     {"parentFolderWin", Kind::Svg},
-    {"varnel", Kind::AppIcon},
+        {"open", Kind::Icon},           {"fullscreen", Kind::Icon},
+        {"thumbs", Kind::Icon},         {"left", Kind::Icon},
+        {"right", Kind::Icon},          {"play", Kind::Icon},
+        {"stop", Kind::Icon},           {"windowed", Kind::Icon},
+        {"zoomin", Kind::Icon},         {"zoomout", Kind::Icon},
+        {"zoomfit", Kind::Icon},        {"zoomtool", Kind::Icon},
+        {"rotatetool", Kind::Icon},     {"croptool", Kind::Icon},
+        {"movetool", Kind::Icon},       {"home", Kind::Icon24},
+        {"browseBack", Kind::Icon24},   {"browseForward", Kind::Icon24},
+        {"cropcrosscsr", Kind::Cursor}, {"zoomCsrWin", Kind::Cursor},
+        {"rotateCsrWin", Kind::Cursor}, {"folderWin", Kind::Svg},
+        {"parentFolderWin", Kind::Svg}, {"varnel", Kind::AppIcon},
 };
 
 QTextStream &err()
@@ -87,7 +86,8 @@ bool copySvg(const QString &from, const QString &to)
         err() << "cannot copy " << from << " to " << to << Qt::endl;
         return false;
     }
-    QFile::setPermissions(to, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
+    QFile::setPermissions(to,
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup
                                   | QFile::ReadOther);
     QTextStream(stdout) << to << " (SVG)" << Qt::endl;
     return true;
@@ -139,7 +139,8 @@ int main(int argc, char **argv)
             break;
         case Kind::AppIcon:
             for (int size : kAppIconSizes)
-                ok &= renderPng(svg, size,
+                ok &= renderPng(svg,
+                                size,
                                 iconDir.filePath(name + QStringLiteral("-%1.png").arg(size)));
             break;
         }
