@@ -1,4 +1,5 @@
 #include "exifthumbnail.h"
+#include "tiffstructure.h"
 
 #include <QtEndian>
 
@@ -6,58 +7,7 @@
 
 namespace {
 
-// A TIFF structure (the EXIF payload) of n bytes at t, in its byte order.
-class Tiff
-{
-public:
-    Tiff(const uchar *t, qint64 n)
-        : t(t)
-        , n(n)
-    {
-        if (n >= 8 && t[0] == 'I' && t[1] == 'I')
-            little = true;
-        else if (n >= 8 && t[0] == 'M' && t[1] == 'M')
-            little = false;
-        else
-            return;
-        valid = u16(2) == 42;
-    }
-    bool isValid() const { return valid; }
-    bool has(qint64 at, qint64 bytes) const { return at >= 0 && bytes >= 0 && at <= n - bytes; }
-    quint32 u16(qint64 at) const
-    {
-        return little ? qFromLittleEndian<quint16>(t + at) : qFromBigEndian<quint16>(t + at);
-    }
-    quint32 u32(qint64 at) const
-    {
-        return little ? qFromLittleEndian<quint32>(t + at) : qFromBigEndian<quint32>(t + at);
-    }
-    // The value of a one-count SHORT or LONG entry at e.
-    quint32 value(qint64 e) const
-    {
-        const quint32 type = u16(e + 2);
-        if (u32(e + 4) != 1)
-            return 0;
-        return type == 3 ? u16(e + 8) : type == 4 ? u32(e + 8) : 0;
-    }
-    // The offset of the IFD after the one at ifd, 0 for none or a broken one.
-    quint32 next(qint64 ifd) const
-    {
-        if (!has(ifd, 2))
-            return 0;
-        const qint64 end = ifd + 2 + 12 * qint64(u16(ifd));
-        return has(end, 4) ? u32(end) : 0;
-    }
-
-    const uchar *t;
-    qint64 n;
-
-private:
-    bool little = false;
-    bool valid = false;
-};
-
-QByteArray fromTiff(const Tiff &tiff)
+QByteArray fromTiff(const TiffStructure &tiff)
 {
     const quint32 ifd0 = tiff.u32(4);
     const quint32 ifd1 = tiff.next(ifd0);
@@ -121,7 +71,7 @@ QByteArray ExifThumbnail::find(const QByteArray &head)
             return QByteArray();
         const qint64 payload = i + 4;
         if (marker == 0xE1 && length >= 2 + 6 + 8 && std::memcmp(d + payload, "Exif\0\0", 6) == 0) {
-            const Tiff tiff(d + payload + 6, length - 2 - 6);
+            const TiffStructure tiff(d + payload + 6, length - 2 - 6);
             return tiff.isValid() ? fromTiff(tiff) : QByteArray();
         }
         i += 2 + length;
