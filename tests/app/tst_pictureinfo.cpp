@@ -16,6 +16,8 @@
 #include <QThread>
 #include <QWaitCondition>
 
+#include <atomic>
+
 using namespace CommandHarness;
 
 namespace {
@@ -39,15 +41,16 @@ QString valueOf(const QList<MetadataRow> &rows, const QString &label)
     return QStringLiteral("<none>");
 }
 
-// Holds every metadata read until released, noting the thread it ran on.
+// Holds every metadata read until released, noting the thread it ran on
+// (atomic: ThreadSanitizer cannot see the order Qt's semaphore gives).
 struct HeldReader
 {
     QSemaphore entered;
     QSemaphore release;
-    QThread *thread = nullptr;
+    std::atomic<QThread *> thread {nullptr};
     QList<MetadataRow> read(const QString &path)
     {
-        thread = QThread::currentThread();
+        thread.store(QThread::currentThread());
         entered.release();
         release.acquire();
         return {{QStringLiteral("File"), QFileInfo(path).fileName()}};
@@ -287,7 +290,8 @@ private slots:
         panel.show();
         panel.showFile(QStringLiteral("/pictures/one.jpg"));
         QVERIFY(held.entered.tryAcquire(1, 5000));
-        QVERIFY(held.thread && held.thread != QThread::currentThread());
+        QThread *const worker = held.thread.load();
+        QVERIFY(worker && worker != QThread::currentThread());
         QVERIFY(panel.isReading());
         // the event loop runs while the worker is held
         QTimer tick;
