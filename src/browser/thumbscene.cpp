@@ -17,13 +17,23 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QPainterPath>
+#include <QPen>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
 namespace {
+
+// The name a cell shows: its picture's file name or its folder's name.
+QString nameOf(const QGraphicsItem *item)
+{
+    const QString picture = item->data(Thumb::PictureNameKey).toString();
+    return picture.isEmpty() ? item->data(Thumb::FolderNameKey).toString() : picture;
+}
 // Menu kind of the browser's context menu.
 constexpr int browserMenu = 2;
 // Distance of the arrow-key probes from the selected cell's edges, pixels.
@@ -731,6 +741,7 @@ void ThumbScene::selectThumb(QGraphicsItem *item, bool centre)
         return;
     clearSelection();
     item->setSelected(true);
+    selectionAnchor = nameOf(item);
     if (!view)
         return;
     if (centre)
@@ -746,6 +757,47 @@ bool ThumbScene::selectAt(const QPointF &point)
         return false;
     selectThumb(item, false);
     return true;
+}
+
+bool ThumbScene::extendSelection(QGraphicsItem *item, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ShiftModifier) {
+        selectRange(item);
+    } else if (modifiers & Qt::ControlModifier) {
+        item->setSelected(!item->isSelected());
+        selectionAnchor = nameOf(item);
+    } else {
+        return false;
+    }
+    if (view)
+        view->ensureVisible(item, 0, 0);
+    return true;
+}
+
+void ThumbScene::selectRange(QGraphicsItem *to)
+{
+    const int end = thumbs.indexOf(static_cast<Thumb *>(to));
+    if (end < 0)
+        return;
+    int start = end;
+    for (int i = 0; i < thumbs.size(); ++i) {
+        if (nameOf(thumbs.at(i)) == selectionAnchor) {
+            start = i;
+            break;
+        }
+    }
+    const int low = qMin(start, end);
+    const int high = qMax(start, end);
+    clearSelection();
+    for (int i = low; i <= high; ++i)
+        thumbs.at(i)->setSelected(true);
+}
+
+void ThumbScene::selectAll()
+{
+    completeGrid();
+    for (Thumb *thumb : qAsConst(thumbs))
+        thumb->setSelected(true);
 }
 
 void ThumbScene::selectByName(const QString &name)
@@ -813,7 +865,21 @@ void ThumbScene::openSelected()
 
 void ThumbScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    selectAt(event->scenePos());
+    QGraphicsItem *item = itemAt(event->scenePos(), QTransform());
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!item && event->button() == Qt::LeftButton) {
+        // A drag on empty space draws a rubber band; a click there alone
+        // leaves the selection as it was.
+        banding = true;
+        bandOrigin = event->scenePos();
+        bandAdds = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+        bandKept = bandAdds ? selectedItems() : QList<QGraphicsItem *>();
+    } else if (item && (event->button() != Qt::LeftButton || !extendSelection(item, modifiers))) {
+        // Another button on a cell already selected keeps the selection,
+        // so that the context menu acts on all of it.
+        if (event->button() == Qt::LeftButton || !item->isSelected() || selectedItems().size() < 2)
+            selectThumb(item, false);
+    }
     if (event->button() == Qt::RightButton && mainWindow && mainWindow->mainActions())
         mainWindow->mainActions()->execContextMenu(event->screenPos(), browserMenu);
     event->accept();
@@ -821,12 +887,45 @@ void ThumbScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void ThumbScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (banding && (event->buttons() & Qt::LeftButton))
+        dragBand(event->scenePos());
     event->accept();
 }
 
 void ThumbScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (banding && event->button() == Qt::LeftButton) {
+        banding = false;
+        bandKept.clear();
+        if (band) {
+            removeItem(band);
+            delete band;
+            band = nullptr;
+        }
+    }
     event->accept();
+}
+
+void ThumbScene::dragBand(const QPointF &to)
+{
+    const QRectF area = QRectF(bandOrigin, to).normalized();
+    // A shake of the hand is no drag.
+    if (!band && area.width() < 4 && area.height() < 4)
+        return;
+    if (!band) {
+        band = addRect(area, QPen(QColor(51, 153, 255)), QBrush(QColor(51, 153, 255, 60)));
+        band->setZValue(1e6);
+    }
+    band->setRect(area);
+    QPainterPath path;
+    path.addRect(area);
+    clearSelection();
+    for (QGraphicsItem *item : items(path, Qt::IntersectsItemShape)) {
+        if (item != band && thumbs.contains(static_cast<Thumb *>(item)))
+            item->setSelected(true);
+    }
+    for (QGraphicsItem *item : qAsConst(bandKept))
+        item->setSelected(true);
 }
 
 void ThumbScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
@@ -837,9 +936,13 @@ void ThumbScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 void ThumbScene::keyPressEvent(QKeyEvent *event)
 {
+    const int key = event->key();
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
         return;
-    const int key = event->key();
     if (key == Qt::Key_Home || key == Qt::Key_End) {
         if (key == Qt::Key_End)
             completeGrid();
@@ -854,7 +957,13 @@ void ThumbScene::keyPressEvent(QKeyEvent *event)
     const QList<QGraphicsItem *> selected = selectedItems();
     if (selected.isEmpty())
         return;
-    const QRectF r = selected.first()->sceneBoundingRect();
+    // Of several selected cells, the arrows go on from the anchor.
+    QGraphicsItem *from = selected.first();
+    for (QGraphicsItem *item : selected) {
+        if (nameOf(item) == selectionAnchor)
+            from = item;
+    }
+    const QRectF r = from->sceneBoundingRect();
     switch (key) {
     case Qt::Key_Up:
         selectAt(QPointF(r.x() + probe, r.y() - probe));
