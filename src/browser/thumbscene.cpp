@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "base/pathspelling.h"
 #include "base/ref.h"
+#include "base/settingskeys.h"
 #include "decode/decodequeue.h"
 #include "decode/guardedreader.h"
 #include "folderlist.h"
@@ -742,6 +743,7 @@ void ThumbScene::selectThumb(QGraphicsItem *item, bool centre)
     clearSelection();
     item->setSelected(true);
     selectionAnchor = nameOf(item);
+    selectionLead.clear();
     if (!view)
         return;
     if (centre)
@@ -763,9 +765,11 @@ bool ThumbScene::extendSelection(QGraphicsItem *item, Qt::KeyboardModifiers modi
 {
     if (modifiers & Qt::ShiftModifier) {
         selectRange(item);
+        selectionLead = nameOf(item);
     } else if (modifiers & Qt::ControlModifier) {
         item->setSelected(!item->isSelected());
         selectionAnchor = nameOf(item);
+        selectionLead.clear();
     } else {
         return false;
     }
@@ -941,6 +945,12 @@ void ThumbScene::keyPressEvent(QKeyEvent *event)
         selectAll();
         return;
     }
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left
+                       || key == Qt::Key_Right;
+    if (arrow && event->modifiers() == Qt::ShiftModifier && Keys::ShiftArrowsExtend.read()) {
+        extendWithArrow(key);
+        return;
+    }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
         return;
     if (key == Qt::Key_Home || key == Qt::Key_End) {
@@ -950,34 +960,60 @@ void ThumbScene::keyPressEvent(QKeyEvent *event)
             selectThumb(key == Qt::Key_Home ? thumbs.first() : thumbs.last(), false);
         return;
     }
-    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) {
+    if (!arrow) {
         QGraphicsScene::keyPressEvent(event);
         return;
     }
+    // Of several selected cells, the arrows go on from the anchor.
+    if (QGraphicsItem *from = selectedNamed(selectionAnchor))
+        selectThumb(cellBeside(from, key), false);
+}
+
+QGraphicsItem *ThumbScene::selectedNamed(const QString &name) const
+{
     const QList<QGraphicsItem *> selected = selectedItems();
     if (selected.isEmpty())
-        return;
-    // Of several selected cells, the arrows go on from the anchor.
-    QGraphicsItem *from = selected.first();
+        return nullptr;
     for (QGraphicsItem *item : selected) {
-        if (nameOf(item) == selectionAnchor)
-            from = item;
+        if (nameOf(item) == name)
+            return item;
     }
+    return selected.first();
+}
+
+QGraphicsItem *ThumbScene::cellBeside(QGraphicsItem *from, int key) const
+{
     const QRectF r = from->sceneBoundingRect();
+    const auto cell = [this](const QPointF &point) { return itemAt(point, QTransform()); };
     switch (key) {
     case Qt::Key_Up:
-        selectAt(QPointF(r.x() + probe, r.y() - probe));
-        break;
+        return cell(QPointF(r.x() + probe, r.y() - probe));
     case Qt::Key_Down:
-        selectAt(QPointF(r.x() + probe, r.y() + r.height() + probe));
-        break;
+        return cell(QPointF(r.x() + probe, r.y() + r.height() + probe));
     case Qt::Key_Left:
-        if (!selectAt(QPointF(r.x() - probe, r.y() + probe)))
-            selectAt(QPointF(Thumb::cellWidth() * columns - probe, r.y() - probe));
-        break;
+        if (QGraphicsItem *item = cell(QPointF(r.x() - probe, r.y() + probe)))
+            return item;
+        return cell(QPointF(Thumb::cellWidth() * columns - probe, r.y() - probe));
     case Qt::Key_Right:
-        if (!selectAt(QPointF(r.x() + r.width() + probe, r.y() + probe)))
-            selectAt(QPointF(probe, r.y() + r.height() + probe));
-        break;
+        if (QGraphicsItem *item = cell(QPointF(r.x() + r.width() + probe, r.y() + probe)))
+            return item;
+        return cell(QPointF(probe, r.y() + r.height() + probe));
     }
+    return nullptr;
+}
+
+void ThumbScene::extendWithArrow(int key)
+{
+    QGraphicsItem *from = selectedNamed(selectionLead.isEmpty() ? selectionAnchor : selectionLead);
+    if (!from)
+        return;
+    QGraphicsItem *to = cellBeside(from, key);
+    if (!to)
+        return;
+    if (selectionAnchor.isEmpty())
+        selectionAnchor = nameOf(from);
+    selectRange(to);
+    selectionLead = nameOf(to);
+    if (view)
+        view->ensureVisible(to, 0, 0);
 }

@@ -114,6 +114,14 @@ private:
     // with Ctrl.
     // Kept by name, so that a removed cell leaves no dangling anchor.
     QString selectionAnchor;
+    // The moving end of a range made with Shift: where Shift+arrows go on.
+    QString selectionLead;
+    // The selected cell of that name, else any selected one.
+    QGraphicsItem *selectedNamed(const QString &name) const;
+    // The cell an arrow key leads to from a cell: the rows wrap for Left and
+    // Right. None at the grid's edge.
+    QGraphicsItem *cellBeside(QGraphicsItem *from, int key) const;
+    void extendWithArrow(int key);
     // Where a drag on empty space began, for the rubber band; none when the
     // press was on a cell.
     QPointF bandOrigin;

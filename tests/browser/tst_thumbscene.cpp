@@ -515,6 +515,31 @@ private slots:
                 << QStringList {"click:0", "ctrlband:720,5,650,10"} << "p0000,p0004";
         QTest::newRow("a plain arrow after several goes on from the anchor")
                 << QStringList {"click:1", "ctrl:7", "key:right"} << "p0008";
+        QTest::newRow("Shift+arrows extend with the preference on")
+                << QStringList {"set:shiftarrows", "click:1", "key:shift+right", "key:shift+right"}
+                << "p0001,p0002,p0003";
+        QTest::newRow("Shift+Down extends by a row")
+                << QStringList {"set:shiftarrows", "click:2", "key:shift+down"}
+                << "p0002,p0003,p0004,p0005,p0006,p0007";
+        QTest::newRow("Shift+arrows come back towards the anchor")
+                << QStringList {"set:shiftarrows",
+                                "click:5",
+                                "key:shift+right",
+                                "key:shift+right",
+                                "key:shift+left"}
+                << "p0005,p0006";
+        QTest::newRow("Shift+arrow goes on from a Shift+click's end")
+                << QStringList {"set:shiftarrows", "click:1", "shift:3", "key:shift+right"}
+                << "p0001,p0002,p0003,p0004";
+        QTest::newRow("Shift+Left past the anchor turns the range")
+                << QStringList {"set:shiftarrows",
+                                "click:6",
+                                "key:shift+right",
+                                "key:shift+left",
+                                "key:shift+left"}
+                << "p0005,p0006";
+        QTest::newRow("Shift+arrows do nothing with the preference off")
+                << QStringList {"click:1", "key:shift+right"} << "p0001";
     }
     void severalCells()
     {
@@ -529,11 +554,21 @@ private slots:
         for (const QString &step : steps) {
             const QString kind = step.section(':', 0, 0);
             const QString arg = step.section(':', 1);
+            if (kind == "set") {
+                Keys::ShiftArrowsExtend.write(true);
+                continue;
+            }
             if (kind == "key") {
-                if (arg == "ctrl+a")
-                    QTest::keyClick(&browser.view, Qt::Key_A, Qt::ControlModifier);
-                else
-                    QTest::keyClick(&browser.view, Qt::Key_Right);
+                static const QHash<QString, QPair<int, int>>
+                        keys {{"ctrl+a", {Qt::Key_A, Qt::ControlModifier}},
+                              {"right", {Qt::Key_Right, Qt::NoModifier}},
+                              {"shift+right", {Qt::Key_Right, Qt::ShiftModifier}},
+                              {"shift+left", {Qt::Key_Left, Qt::ShiftModifier}},
+                              {"shift+down", {Qt::Key_Down, Qt::ShiftModifier}}};
+                QVERIFY(keys.contains(arg));
+                QTest::keyClick(&browser.view,
+                                Qt::Key(keys.value(arg).first),
+                                Qt::KeyboardModifiers(keys.value(arg).second));
                 continue;
             }
             if (kind.endsWith("band")) {
