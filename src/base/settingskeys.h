@@ -41,6 +41,9 @@ inline const SettingKey<int> ScrollBarsWin {"Prefs/ScrollBarsWin", 0};
 inline const SettingKey<int> MaxInitialZoomPercent {"Prefs/MaxInitialZoom", 125}; // dialog
 inline const SettingKey<double> MaxInitialZoom {"Prefs/MaxInitialZoom", 125.0};   // image view
 inline const SettingKey<bool> ConfirmDelete {"Prefs/ConfirmDelete", true};
+// Shift with the arrow keys extends the Browser View's selection; off, they
+// do nothing, as they always did.
+inline const SettingKey<bool> ShiftArrowsExtend {"Prefs/ShiftArrowsExtend", false};
 inline const SettingKey<int> ConfirmDeleteWritten {"Prefs/ConfirmDelete",
                                                    1}; // Apply writes 0 or 1; read as a bool
 inline const SettingKey<bool> OpenMostRecent {"Prefs/OpenMostRecent", true};

@@ -4,6 +4,7 @@
 #include "app/mainwindow.h"
 #include "base/pathspelling.h"
 #include "base/ref.h"
+#include "base/settingskeys.h"
 #include "decode/decodequeue.h"
 #include "decode/guardedreader.h"
 #include "folderlist.h"
@@ -17,13 +18,23 @@
 #include <QCursor>
 #include <QDir>
 #include <QFileInfo>
+#include <QGraphicsRectItem>
 #include <QGraphicsSceneMouseEvent>
 #include <QKeyEvent>
+#include <QPainterPath>
+#include <QPen>
 #include <QScopeGuard>
 #include <QScrollBar>
 #include <QTimer>
 
 namespace {
+
+// The name a cell shows: its picture's file name or its folder's name.
+QString nameOf(const QGraphicsItem *item)
+{
+    const QString picture = item->data(Thumb::PictureNameKey).toString();
+    return picture.isEmpty() ? item->data(Thumb::FolderNameKey).toString() : picture;
+}
 // Menu kind of the browser's context menu.
 constexpr int browserMenu = 2;
 // Distance of the arrow-key probes from the selected cell's edges, pixels.
@@ -731,6 +742,8 @@ void ThumbScene::selectThumb(QGraphicsItem *item, bool centre)
         return;
     clearSelection();
     item->setSelected(true);
+    selectionAnchor = nameOf(item);
+    selectionLead.clear();
     if (!view)
         return;
     if (centre)
@@ -746,6 +759,49 @@ bool ThumbScene::selectAt(const QPointF &point)
         return false;
     selectThumb(item, false);
     return true;
+}
+
+bool ThumbScene::extendSelection(QGraphicsItem *item, Qt::KeyboardModifiers modifiers)
+{
+    if (modifiers & Qt::ShiftModifier) {
+        selectRange(item);
+        selectionLead = nameOf(item);
+    } else if (modifiers & Qt::ControlModifier) {
+        item->setSelected(!item->isSelected());
+        selectionAnchor = nameOf(item);
+        selectionLead.clear();
+    } else {
+        return false;
+    }
+    if (view)
+        view->ensureVisible(item, 0, 0);
+    return true;
+}
+
+void ThumbScene::selectRange(QGraphicsItem *to)
+{
+    const int end = thumbs.indexOf(static_cast<Thumb *>(to));
+    if (end < 0)
+        return;
+    int start = end;
+    for (int i = 0; i < thumbs.size(); ++i) {
+        if (nameOf(thumbs.at(i)) == selectionAnchor) {
+            start = i;
+            break;
+        }
+    }
+    const int low = qMin(start, end);
+    const int high = qMax(start, end);
+    clearSelection();
+    for (int i = low; i <= high; ++i)
+        thumbs.at(i)->setSelected(true);
+}
+
+void ThumbScene::selectAll()
+{
+    completeGrid();
+    for (Thumb *thumb : qAsConst(thumbs))
+        thumb->setSelected(true);
 }
 
 void ThumbScene::selectByName(const QString &name)
@@ -813,7 +869,21 @@ void ThumbScene::openSelected()
 
 void ThumbScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 {
-    selectAt(event->scenePos());
+    QGraphicsItem *item = itemAt(event->scenePos(), QTransform());
+    const Qt::KeyboardModifiers modifiers = event->modifiers();
+    if (!item && event->button() == Qt::LeftButton) {
+        // A drag on empty space draws a rubber band; a click there alone
+        // leaves the selection as it was.
+        banding = true;
+        bandOrigin = event->scenePos();
+        bandAdds = modifiers & (Qt::ControlModifier | Qt::ShiftModifier);
+        bandKept = bandAdds ? selectedItems() : QList<QGraphicsItem *>();
+    } else if (item && (event->button() != Qt::LeftButton || !extendSelection(item, modifiers))) {
+        // Another button on a cell already selected keeps the selection,
+        // so that the context menu acts on all of it.
+        if (event->button() == Qt::LeftButton || !item->isSelected() || selectedItems().size() < 2)
+            selectThumb(item, false);
+    }
     if (event->button() == Qt::RightButton && mainWindow && mainWindow->mainActions())
         mainWindow->mainActions()->execContextMenu(event->screenPos(), browserMenu);
     event->accept();
@@ -821,12 +891,45 @@ void ThumbScene::mousePressEvent(QGraphicsSceneMouseEvent *event)
 
 void ThumbScene::mouseMoveEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (banding && (event->buttons() & Qt::LeftButton))
+        dragBand(event->scenePos());
     event->accept();
 }
 
 void ThumbScene::mouseReleaseEvent(QGraphicsSceneMouseEvent *event)
 {
+    if (banding && event->button() == Qt::LeftButton) {
+        banding = false;
+        bandKept.clear();
+        if (band) {
+            removeItem(band);
+            delete band;
+            band = nullptr;
+        }
+    }
     event->accept();
+}
+
+void ThumbScene::dragBand(const QPointF &to)
+{
+    const QRectF area = QRectF(bandOrigin, to).normalized();
+    // A shake of the hand is no drag.
+    if (!band && area.width() < 4 && area.height() < 4)
+        return;
+    if (!band) {
+        band = addRect(area, QPen(QColor(51, 153, 255)), QBrush(QColor(51, 153, 255, 60)));
+        band->setZValue(1e6);
+    }
+    band->setRect(area);
+    QPainterPath path;
+    path.addRect(area);
+    clearSelection();
+    for (QGraphicsItem *item : items(path, Qt::IntersectsItemShape)) {
+        if (item != band && thumbs.contains(static_cast<Thumb *>(item)))
+            item->setSelected(true);
+    }
+    for (QGraphicsItem *item : qAsConst(bandKept))
+        item->setSelected(true);
 }
 
 void ThumbScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
@@ -837,9 +940,19 @@ void ThumbScene::mouseDoubleClickEvent(QGraphicsSceneMouseEvent *event)
 
 void ThumbScene::keyPressEvent(QKeyEvent *event)
 {
+    const int key = event->key();
+    if (event->matches(QKeySequence::SelectAll)) {
+        selectAll();
+        return;
+    }
+    const bool arrow = key == Qt::Key_Up || key == Qt::Key_Down || key == Qt::Key_Left
+                       || key == Qt::Key_Right;
+    if (arrow && event->modifiers() == Qt::ShiftModifier && Keys::ShiftArrowsExtend.read()) {
+        extendWithArrow(key);
+        return;
+    }
     if (event->modifiers() & (Qt::ControlModifier | Qt::AltModifier | Qt::ShiftModifier))
         return;
-    const int key = event->key();
     if (key == Qt::Key_Home || key == Qt::Key_End) {
         if (key == Qt::Key_End)
             completeGrid();
@@ -847,28 +960,60 @@ void ThumbScene::keyPressEvent(QKeyEvent *event)
             selectThumb(key == Qt::Key_Home ? thumbs.first() : thumbs.last(), false);
         return;
     }
-    if (key != Qt::Key_Up && key != Qt::Key_Down && key != Qt::Key_Left && key != Qt::Key_Right) {
+    if (!arrow) {
         QGraphicsScene::keyPressEvent(event);
         return;
     }
+    // Of several selected cells, the arrows go on from the anchor.
+    if (QGraphicsItem *from = selectedNamed(selectionAnchor))
+        selectThumb(cellBeside(from, key), false);
+}
+
+QGraphicsItem *ThumbScene::selectedNamed(const QString &name) const
+{
     const QList<QGraphicsItem *> selected = selectedItems();
     if (selected.isEmpty())
-        return;
-    const QRectF r = selected.first()->sceneBoundingRect();
+        return nullptr;
+    for (QGraphicsItem *item : selected) {
+        if (nameOf(item) == name)
+            return item;
+    }
+    return selected.first();
+}
+
+QGraphicsItem *ThumbScene::cellBeside(QGraphicsItem *from, int key) const
+{
+    const QRectF r = from->sceneBoundingRect();
+    const auto cell = [this](const QPointF &point) { return itemAt(point, QTransform()); };
     switch (key) {
     case Qt::Key_Up:
-        selectAt(QPointF(r.x() + probe, r.y() - probe));
-        break;
+        return cell(QPointF(r.x() + probe, r.y() - probe));
     case Qt::Key_Down:
-        selectAt(QPointF(r.x() + probe, r.y() + r.height() + probe));
-        break;
+        return cell(QPointF(r.x() + probe, r.y() + r.height() + probe));
     case Qt::Key_Left:
-        if (!selectAt(QPointF(r.x() - probe, r.y() + probe)))
-            selectAt(QPointF(Thumb::cellWidth() * columns - probe, r.y() - probe));
-        break;
+        if (QGraphicsItem *item = cell(QPointF(r.x() - probe, r.y() + probe)))
+            return item;
+        return cell(QPointF(Thumb::cellWidth() * columns - probe, r.y() - probe));
     case Qt::Key_Right:
-        if (!selectAt(QPointF(r.x() + r.width() + probe, r.y() + probe)))
-            selectAt(QPointF(probe, r.y() + r.height() + probe));
-        break;
+        if (QGraphicsItem *item = cell(QPointF(r.x() + r.width() + probe, r.y() + probe)))
+            return item;
+        return cell(QPointF(probe, r.y() + r.height() + probe));
     }
+    return nullptr;
+}
+
+void ThumbScene::extendWithArrow(int key)
+{
+    QGraphicsItem *from = selectedNamed(selectionLead.isEmpty() ? selectionAnchor : selectionLead);
+    if (!from)
+        return;
+    QGraphicsItem *to = cellBeside(from, key);
+    if (!to)
+        return;
+    if (selectionAnchor.isEmpty())
+        selectionAnchor = nameOf(from);
+    selectRange(to);
+    selectionLead = nameOf(to);
+    if (view)
+        view->ensureVisible(to, 0, 0);
 }

@@ -100,10 +100,36 @@ private slots:
 private:
     void relayoutKeepingSelection();
     void selectThumb(QGraphicsItem *item, bool centre);
+    // Ctrl toggles the cell, Shift selects the cells from the anchor to it;
+    // false when neither modifier is held.
+    bool extendSelection(QGraphicsItem *item, Qt::KeyboardModifiers modifiers);
+    void selectRange(QGraphicsItem *to);
+    void selectAll();
     bool selectAt(const QPointF &point);
     void selectByName(const QString &name);
     void thumbPath(QGraphicsItem *item, QString &path, bool &isFolder) const;
     void openItem(QGraphicsItem *item);
+
+    // Where a Shift+click's range starts: the last cell clicked alone or
+    // with Ctrl.
+    // Kept by name, so that a removed cell leaves no dangling anchor.
+    QString selectionAnchor;
+    // The moving end of a range made with Shift: where Shift+arrows go on.
+    QString selectionLead;
+    // The selected cell of that name, else any selected one.
+    QGraphicsItem *selectedNamed(const QString &name) const;
+    // The cell an arrow key leads to from a cell: the rows wrap for Left and
+    // Right. None at the grid's edge.
+    QGraphicsItem *cellBeside(QGraphicsItem *from, int key) const;
+    void extendWithArrow(int key);
+    // Where a drag on empty space began, for the rubber band; none when the
+    // press was on a cell.
+    QPointF bandOrigin;
+    bool banding = false;
+    bool bandAdds = false;
+    QList<QGraphicsItem *> bandKept;
+    QGraphicsRectItem *band = nullptr;
+    void dragBand(const QPointF &to);
 
     // Decodes the thumbnails of order on the pool; the run holds a reference
     // on each until it is over. The results of the first firstScreen cells

@@ -480,6 +480,129 @@ private slots:
         QCOMPARE(browser.thumb("p0000.jpg")->pos(), QPointF(0, 0));
     }
 
+    void severalCells_data()
+    {
+        QTest::addColumn<QStringList>("steps");
+        QTest::addColumn<QString>("selected");
+        // 12 pictures in 5 columns of 140 x 149: p0000..p0004, p0005..p0009,
+        // p0010 p0011; the view is 750 wide, so x 700..749 is empty space.
+        QTest::newRow("Ctrl+clicks add")
+                << QStringList {"click:1", "ctrl:3", "ctrl:7"} << "p0001,p0003,p0007";
+        QTest::newRow("Ctrl+click on a selected cell takes it out")
+                << QStringList {"click:1", "ctrl:3", "ctrl:1"} << "p0003";
+        QTest::newRow("Shift+click selects forward from the anchor")
+                << QStringList {"click:2", "shift:6"} << "p0002,p0003,p0004,p0005,p0006";
+        QTest::newRow("Shift+click selects backward from the anchor")
+                << QStringList {"click:6", "shift:4"} << "p0004,p0005,p0006";
+        QTest::newRow("a Ctrl+click moves the anchor")
+                << QStringList {"click:0", "ctrl:8", "shift:10"} << "p0008,p0009,p0010";
+        QTest::newRow("a second Shift+click replaces the range")
+                << QStringList {"click:5", "shift:8", "shift:3"} << "p0003,p0004,p0005";
+        QTest::newRow("Shift+click without an anchor selects the cell")
+                << QStringList {"shift:3"} << "p0003";
+        QTest::newRow("a plain click leaves one")
+                << QStringList {"click:1", "ctrl:2", "click:4"} << "p0004";
+        QTest::newRow("Ctrl+A selects all")
+                << QStringList {"click:1", "key:ctrl+a"}
+                << "p0000,p0001,p0002,p0003,p0004,p0005,p0006,p0007,p0008,p0009,p0010,p0011";
+        QTest::newRow("a right click on the selection keeps it")
+                << QStringList {"click:1", "ctrl:2", "right:2"} << "p0001,p0002";
+        QTest::newRow("a right click beside the selection selects that cell")
+                << QStringList {"click:1", "ctrl:2", "right:6"} << "p0006";
+        QTest::newRow("a band from empty space selects what it touches")
+                << QStringList {"click:1", "band:720,5,650,160"} << "p0004,p0009";
+        QTest::newRow("a Ctrl band adds")
+                << QStringList {"click:0", "ctrlband:720,5,650,10"} << "p0000,p0004";
+        QTest::newRow("a plain arrow after several goes on from the anchor")
+                << QStringList {"click:1", "ctrl:7", "key:right"} << "p0008";
+        QTest::newRow("Shift+arrows extend with the preference on")
+                << QStringList {"set:shiftarrows", "click:1", "key:shift+right", "key:shift+right"}
+                << "p0001,p0002,p0003";
+        QTest::newRow("Shift+Down extends by a row")
+                << QStringList {"set:shiftarrows", "click:2", "key:shift+down"}
+                << "p0002,p0003,p0004,p0005,p0006,p0007";
+        QTest::newRow("Shift+arrows come back towards the anchor")
+                << QStringList {"set:shiftarrows",
+                                "click:5",
+                                "key:shift+right",
+                                "key:shift+right",
+                                "key:shift+left"}
+                << "p0005,p0006";
+        QTest::newRow("Shift+arrow goes on from a Shift+click's end")
+                << QStringList {"set:shiftarrows", "click:1", "shift:3", "key:shift+right"}
+                << "p0001,p0002,p0003,p0004";
+        QTest::newRow("Shift+Left past the anchor turns the range")
+                << QStringList {"set:shiftarrows",
+                                "click:6",
+                                "key:shift+right",
+                                "key:shift+left",
+                                "key:shift+left"}
+                << "p0005,p0006";
+        QTest::newRow("Shift+arrows do nothing with the preference off")
+                << QStringList {"click:1", "key:shift+right"} << "p0001";
+    }
+    void severalCells()
+    {
+        QFETCH(QStringList, steps);
+        QFETCH(QString, selected);
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("several", numbered("p%1.jpg", 12));
+        Browser browser(QSize(750, 500));
+        QVERIFY(browser.show(folder));
+        QCOMPARE(browser.scene.columnCount(), 5);
+        QWidget *viewport = browser.view.viewport();
+        for (const QString &step : steps) {
+            const QString kind = step.section(':', 0, 0);
+            const QString arg = step.section(':', 1);
+            if (kind == "set") {
+                Keys::ShiftArrowsExtend.write(true);
+                continue;
+            }
+            if (kind == "key") {
+                static const QHash<QString, QPair<int, int>>
+                        keys {{"ctrl+a", {Qt::Key_A, Qt::ControlModifier}},
+                              {"right", {Qt::Key_Right, Qt::NoModifier}},
+                              {"shift+right", {Qt::Key_Right, Qt::ShiftModifier}},
+                              {"shift+left", {Qt::Key_Left, Qt::ShiftModifier}},
+                              {"shift+down", {Qt::Key_Down, Qt::ShiftModifier}}};
+                QVERIFY(keys.contains(arg));
+                QTest::keyClick(&browser.view,
+                                Qt::Key(keys.value(arg).first),
+                                Qt::KeyboardModifiers(keys.value(arg).second));
+                continue;
+            }
+            if (kind.endsWith("band")) {
+                const QStringList n = arg.split(',');
+                const QPoint from = at(&browser.view, QPointF(n[0].toDouble(), n[1].toDouble()));
+                const QPoint to = at(&browser.view, QPointF(n[2].toDouble(), n[3].toDouble()));
+                const Qt::KeyboardModifiers mods
+                        = kind == "ctrlband" ? Qt::ControlModifier : Qt::NoModifier;
+                Input::press(viewport, from, Qt::LeftButton, mods);
+                Input::move(viewport, (from + to) / 2, Qt::LeftButton, mods);
+                Input::move(viewport, to, Qt::LeftButton, mods);
+                Input::release(viewport, to, Qt::LeftButton, mods);
+                continue;
+            }
+            Thumb *cell = browser.thumb(
+                    QStringLiteral("p%1.jpg").arg(arg.toInt(), 4, 10, QLatin1Char('0')));
+            QVERIFY(cell);
+            const QPoint pos = cellCentre(&browser.view, cell);
+            const Qt::MouseButton button = kind == "right" ? Qt::RightButton : Qt::LeftButton;
+            const Qt::KeyboardModifiers mods = kind == "ctrl"    ? Qt::ControlModifier
+                                               : kind == "shift" ? Qt::ShiftModifier
+                                                                 : Qt::NoModifier;
+            Input::press(viewport, pos, button, mods);
+            Input::release(viewport, pos, button, mods);
+        }
+        QStringList expected = selected.split(',');
+        for (QString &name : expected)
+            name += ".jpg";
+        QCOMPARE(browser.selected(), expected.join(','));
+        // The band is gone once the button is up.
+        for (QGraphicsItem *item : browser.scene.items())
+            QVERIFY(item->type() != QGraphicsRectItem::Type);
+    }
+
     void enteringAndLeavingSubFolder()
     {
         const QString parent = makeFolder("p", {"a.jpg", "b.jpg"}, {"x", "y"});

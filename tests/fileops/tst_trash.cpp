@@ -1,10 +1,15 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "app/viewstack.h"
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
+#include "browser/thumb.h"
+#include "browser/thumbscene.h"
+#include "browser/thumbview.h"
 #include "fileops/recyclebin.h"
 #include "fileopsharness.h"
+#include "input.h"
 #include "promptlog.h"
 #include "testfolder.h"
 
@@ -594,6 +599,35 @@ private slots:
         QMetaObject::invokeMethod(window.mainActions(), "trash");
         QCOMPARE(PromptLog::instance().count(Prompts::Question), 1);
         QCOMPARE(trashed(), QStringList {"a.png"});
+    }
+
+    // Cells picked with Ctrl and Shift clicks go together, and only they.
+    void severalPickedCellsGoTogether()
+    {
+        QVERIFY(writePictures(dir.filePath("pics"), {"a.png", "b.png", "c.png", "d.png", "e.png"}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFolder(dir.filePath("pics"));
+        QCOMPARE(window.view(), int(ViewId::Browser));
+        ThumbView *view = window.views()->view(ViewId::Browser)->asThumbView();
+        QVERIFY(view);
+        const auto click = [&](const QString &name, Qt::KeyboardModifiers modifiers) {
+            for (Thumb *cell : window.browserScene()->thumbnails()) {
+                if (cell->data(Thumb::PictureNameKey).toString() == name) {
+                    const QPoint pos = view->mapFromScene(cell->sceneBoundingRect().center());
+                    Input::press(view->viewport(), pos, Qt::LeftButton, modifiers);
+                    Input::release(view->viewport(), pos, Qt::LeftButton, modifiers);
+                }
+            }
+        };
+        click("a.png", Qt::NoModifier);
+        click("b.png", Qt::NoModifier);
+        click("d.png", Qt::ShiftModifier); // b to d
+        action("Delete")->trigger();
+        QCOMPARE(trashed(), (QStringList {"b.png", "c.png", "d.png"}));
+        QCOMPARE(browserNames(window), (QStringList {"", "a.png", "e.png"}));
+        QVERIFY(QFileInfo::exists(dir.filePath("pics/a.png")));
+        QVERIFY(QFileInfo::exists(dir.filePath("pics/e.png")));
     }
 
     // Pictures reached through a linked folder or a relative start are found
