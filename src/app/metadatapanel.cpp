@@ -1,11 +1,15 @@
 #include "metadatapanel.h"
 
+#include <QFutureWatcher>
 #include <QHeaderView>
 #include <QLabel>
 #include <QPointer>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 #include <QtConcurrent>
+
+#include <memory>
+#include <mutex>
 
 std::function<QList<MetadataRow>(const QString &)> MetadataPanel::reader = &MetadataFields::read;
 
@@ -78,19 +82,31 @@ void MetadataPanel::startRead()
     setMessage(tr("Reading..."));
     const QString path = wanted;
     const auto read = reader;
-    QPointer<MetadataPanel> guard(this);
-    // The worker gets and gives plain data only; the answer comes back
-    // through the event loop to the GUI thread.
-    QtConcurrent::run(&pool, [guard, read, path, ticket]() {
-        const QList<MetadataRow> rows = read(path);
-        QMetaObject::invokeMethod(
-                qApp,
-                [guard, path, ticket, rows]() {
-                    if (guard)
-                        guard->takeResult(ticket, path, rows);
-                },
-                Qt::QueuedConnection);
+    // The worker gets and gives plain data only: its rows are handed over
+    // under a standard mutex (an order ThreadSanitizer sees), and the
+    // watcher, a child of the panel, tells the GUI thread when they are in;
+    // a panel gone by then takes its watcher with it.
+    struct Answer
+    {
+        std::mutex lock;
+        QList<MetadataRow> rows;
+    };
+    const auto answer = std::make_shared<Answer>();
+    auto *watcher = new QFutureWatcher<void>(this);
+    connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, answer, path, ticket] {
+        watcher->deleteLater();
+        QList<MetadataRow> rows;
+        {
+            const std::lock_guard<std::mutex> hold(answer->lock);
+            rows.swap(answer->rows);
+        }
+        takeResult(ticket, path, rows);
     });
+    watcher->setFuture(QtConcurrent::run(&pool, [answer, read, path]() {
+        QList<MetadataRow> rows = read(path);
+        const std::lock_guard<std::mutex> hold(answer->lock);
+        answer->rows.swap(rows);
+    }));
 }
 
 void MetadataPanel::takeResult(quint64 ticket, const QString &path, const QList<MetadataRow> &rows)

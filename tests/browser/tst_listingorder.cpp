@@ -12,8 +12,10 @@
 #include <QFile>
 #include <QImage>
 #include <QSettings>
-#include <QtConcurrent>
 #include <QtEndian>
+
+#include <future>
+#include <vector>
 
 namespace {
 void put16(QByteArray &b, quint16 v)
@@ -286,16 +288,23 @@ private slots:
             ListingOrder::sort(list, kind << ListingOrder::kindShift, false);
             return names(list);
         };
-        QList<QFuture<QStringList>> runs;
+        // Standard threads, whose hand-over ThreadSanitizer sees (Qt's
+        // futures are ordered inside the uninstrumented Qt libraries).
+        std::vector<std::future<QStringList>> runs;
         for (int i = 0; i < 8; ++i)
-            runs << QtConcurrent::run(sorted,
-                                      i % 2 ? int(ListingOrder::Taken) : int(ListingOrder::Random));
-        for (int i = 0; i < runs.size(); ++i)
-            QCOMPARE(runs[i].result(), runs[i % 2].result());
+            runs.push_back(
+                    std::async(std::launch::async,
+                               sorted,
+                               i % 2 ? int(ListingOrder::Taken) : int(ListingOrder::Random)));
+        QList<QStringList> results;
+        for (std::future<QStringList> &run : runs)
+            results << run.get();
+        for (int i = 0; i < results.size(); ++i)
+            QCOMPARE(results[i], results[i % 2]);
         QStringList oldestFirst;
         for (int i = 59; i >= 0; --i)
             oldestFirst << QStringLiteral("%1.jpg").arg(i);
-        QCOMPARE(runs[1].result(), oldestFirst);
+        QCOMPARE(results[1], oldestFirst);
     }
 
     // "SortOrder" reads as before; a further order keeps there the name
