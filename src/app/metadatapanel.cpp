@@ -8,6 +8,7 @@
 #include <QVBoxLayout>
 #include <QtConcurrent>
 
+#include <atomic>
 #include <memory>
 #include <mutex>
 
@@ -90,8 +91,12 @@ void MetadataPanel::startRead()
     {
         std::mutex lock;
         QList<MetadataRow> rows;
+        // Released once the answer is made, acquired by the worker first: the
+        // pool's hand-over happens inside Qt, where ThreadSanitizer sees none.
+        std::atomic<bool> made {false};
     };
     const auto answer = std::make_shared<Answer>();
+    answer->made.store(true, std::memory_order_release);
     auto *watcher = new QFutureWatcher<void>(this);
     connect(watcher, &QFutureWatcher<void>::finished, this, [this, watcher, answer, path, ticket] {
         watcher->deleteLater();
@@ -103,6 +108,7 @@ void MetadataPanel::startRead()
         takeResult(ticket, path, rows);
     });
     watcher->setFuture(QtConcurrent::run(&pool, [answer, read, path]() {
+        answer->made.load(std::memory_order_acquire);
         QList<MetadataRow> rows = read(path);
         const std::lock_guard<std::mutex> hold(answer->lock);
         answer->rows.swap(rows);
