@@ -1,3 +1,4 @@
+#include "testfolder.h"
 #include "testmain.h"
 
 #include "../app/commandharness.h"
@@ -12,7 +13,6 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QSemaphore>
-#include <QTemporaryDir>
 #include <QTimer>
 
 #include <atomic>
@@ -30,7 +30,7 @@ class TestBackgroundSave : public QObject
 {
     Q_OBJECT
 
-    QTemporaryDir dir;
+    TestFolder dir;
     std::mutex lock;    // not QMutex: its slow path is not seen by the thread sanitizer
     QStringList writes; // what the writer was given, in its order
     std::atomic<int> writing {0};
@@ -56,6 +56,16 @@ class TestBackgroundSave : public QObject
         return Fixtures::write(path(name),
                                image,
                                name.endsWith(QLatin1String("jpg")) ? "jpeg" : "png");
+    }
+    // A red a.SUFFIX and a green b.SUFFIX in an emptied folder, the window
+    // started and showing the red one.
+    bool showRedBesideGreen(MainWindow &window, const QString &suffix)
+    {
+        if (!dir.clear() || !picture("a." + suffix, Qt::red) || !picture("b." + suffix, Qt::green)
+            || !start(window))
+            return false;
+        window.openFile(path("a." + suffix));
+        return true;
     }
 
 private slots:
@@ -106,13 +116,8 @@ private slots:
     {
         QFETCH(QString, suffix);
         QFETCH(QString, target);
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        QVERIFY(picture("a." + suffix, Qt::red));
-        QVERIFY(picture("b." + suffix, Qt::green));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(path("a." + suffix));
+        QVERIFY(showRedBesideGreen(window, suffix));
         PicScene *picScene = window.imageScene();
         PicState *saved = shownState(picScene);
         QVERIFY(saved);
@@ -166,13 +171,8 @@ private slots:
     // left is the second one.
     void secondSaveWaitsForTheFirst()
     {
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        QVERIFY(picture("a.png", Qt::red));
-        QVERIFY(picture("b.png", Qt::green));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(path("a.png"));
+        QVERIFY(showRedBesideGreen(window, QStringLiteral("png")));
         PicScene *picScene = window.imageScene();
         const QString targetPath = path("out.png");
 
@@ -225,13 +225,8 @@ private slots:
     // view stepped on.
     void printsWhileTheWindowAnswers()
     {
-        QDir(dir.path()).removeRecursively();
-        QDir().mkpath(dir.path());
-        QVERIFY(picture("a.png", Qt::red));
-        QVERIFY(picture("b.png", Qt::green));
         MainWindow window;
-        QVERIFY(start(window));
-        window.openFile(path("a.png"));
+        QVERIFY(showRedBesideGreen(window, QStringLiteral("png")));
         const QString pdf = path("page.pdf");
         PromptLog::instance().answerWith([&](const Prompts::Request &request) {
             QPrintDialog *dialog = qobject_cast<QPrintDialog *>(request.dialog);
