@@ -131,22 +131,26 @@ QByteArray taggedPicture(const QByteArray &format, const QByteArray &icc)
     return Fixtures::tiffData(picture, icc);
 }
 
+// LittleCMS's transform from icc to sRGB, perceptual, both sides in format;
+// null when icc is no profile. The caller deletes it.
+cmsHTRANSFORM toSrgb(const QByteArray &icc, cmsUInt32Number format, cmsUInt32Number flags)
+{
+    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
+    if (!source)
+        return nullptr;
+    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
+    cmsHTRANSFORM transform
+            = cmsCreateTransform(source, format, srgb, format, INTENT_PERCEPTUAL, flags);
+    cmsCloseProfile(source);
+    cmsCloseProfile(srgb);
+    return transform;
+}
+
 // raw (RGB32) converted from icc to sRGB by LittleCMS computing each pixel
 // itself in floating point, without any table or grid, rounded.
 QImage exactly(const QImage &raw, const QByteArray &icc)
 {
-    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = source ? cmsCreateTransform(source,
-                                                          TYPE_RGB_FLT,
-                                                          srgb,
-                                                          TYPE_RGB_FLT,
-                                                          INTENT_PERCEPTUAL,
-                                                          cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE)
-                                     : nullptr;
-    if (source)
-        cmsCloseProfile(source);
-    cmsCloseProfile(srgb);
+    cmsHTRANSFORM transform = toSrgb(icc, TYPE_RGB_FLT, cmsFLAGS_NOOPTIMIZE | cmsFLAGS_NOCACHE);
     if (!transform)
         return QImage();
     QImage out(raw.size(), QImage::Format_RGB32);
@@ -174,18 +178,7 @@ QImage exactly(const QImage &raw, const QByteArray &icc)
 // 8-bit transform.
 QImage optimised(const QImage &raw, const QByteArray &icc)
 {
-    cmsHPROFILE source = cmsOpenProfileFromMem(icc.constData(), cmsUInt32Number(icc.size()));
-    cmsHPROFILE srgb = cmsCreate_sRGBProfile();
-    cmsHTRANSFORM transform = source ? cmsCreateTransform(source,
-                                                          TYPE_BGRA_8,
-                                                          srgb,
-                                                          TYPE_BGRA_8,
-                                                          INTENT_PERCEPTUAL,
-                                                          0)
-                                     : nullptr;
-    if (source)
-        cmsCloseProfile(source);
-    cmsCloseProfile(srgb);
+    cmsHTRANSFORM transform = toSrgb(icc, TYPE_BGRA_8, 0);
     if (!transform)
         return QImage();
     QImage out = raw.copy();
