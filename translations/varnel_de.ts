@@ -315,6 +315,22 @@
         <source>Random</source>
         <translation>Zufällig</translation>
     </message>
+    <message>
+        <source>Fit Width</source>
+        <translation>Breite einpassen</translation>
+    </message>
+    <message>
+        <source>Fit Height</source>
+        <translation>Höhe einpassen</translation>
+    </message>
+    <message>
+        <source>Fill Window</source>
+        <translation>Fenster füllen</translation>
+    </message>
+    <message>
+        <source>Keep Zoom While Stepping</source>
+        <translation>Zoom beim Blättern beibehalten</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>

@@ -411,6 +411,29 @@ const Menu &imageMenu()
                                            Image,
                                            AnyState,
                                            sep),
+                                    // Zoom modes beyond Fit and the ratios: W, H and
+                                    // Shift+W are free and the letters readers of
+                                    // other viewers look for; K keeps the zoom.
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Fit Width"),
+                                           "",
+                                           {key(Qt::Key_W)},
+                                           SLOT(zoomFitWidth()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Fit Height"),
+                                           "",
+                                           {key(Qt::Key_H)},
+                                           SLOT(zoomFitHeight()),
+                                           Image),
+                                    action(QT_TRANSLATE_NOOP("MainActions", "Fill Window"),
+                                           "",
+                                           {key(Qt::SHIFT | Qt::Key_W)},
+                                           SLOT(zoomFill()),
+                                           Image),
+                                    check(QT_TRANSLATE_NOOP("MainActions",
+                                                            "Keep Zoom While Stepping"),
+                                          {key(Qt::Key_K)},
+                                          SLOT(toggleKeepZoom()),
+                                          ImageOrSlideshow),
                             }};
     return menu;
 }

@@ -180,6 +180,11 @@ void MainActions::setupPictureInfo(MainWindow *window)
     if (QAction *action = ActionFactory::actionByName(tr("Metadata Panel")))
         action->setChecked(panelShown);
 
+    const bool keep = Keys::KeepZoom.read();
+    PicScene::setKeepZoom(keep);
+    if (QAction *action = ActionFactory::actionByName(tr("Keep Zoom While Stepping")))
+        action->setChecked(keep);
+
     const bool infoShown = Keys::ShowPictureInfo.read();
     if (QAction *action = ActionFactory::actionByName(tr("Picture Info")))
         action->setChecked(infoShown);
@@ -437,6 +442,32 @@ void MainActions::zoomFit()
 void MainActions::zoom100()
 {
     pushEdit(TwundoCmd::Zoom, ZoomKind::ActualSize);
+}
+
+void MainActions::zoomFitWidth()
+{
+    pushEdit(TwundoCmd::Zoom, ZoomKind::FitWidth);
+}
+
+void MainActions::zoomFitHeight()
+{
+    pushEdit(TwundoCmd::Zoom, ZoomKind::FitHeight);
+}
+
+void MainActions::zoomFill()
+{
+    pushEdit(TwundoCmd::Zoom, ZoomKind::Fill);
+}
+
+void MainActions::toggleKeepZoom()
+{
+    QAction *action = ActionFactory::actionByName(tr("Keep Zoom While Stepping"));
+    MainWindow *window = mainWindow();
+    if (!action || !window || !(window->view() & ViewId::ImageOrSlideshow))
+        return;
+    const bool on = action->isChecked();
+    Keys::KeepZoom.write(on);
+    PicScene::setKeepZoom(on);
 }
 
 void MainActions::moveTool()

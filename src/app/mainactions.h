@@ -84,6 +84,10 @@ private slots:
     void zoomOut();
     void zoomFit();
     void zoom100();
+    void zoomFitWidth();
+    void zoomFitHeight();
+    void zoomFill();
+    void toggleKeepZoom();
     void moveTool();
     void zoomTool();
     void rotateTool();

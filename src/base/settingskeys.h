@@ -62,6 +62,9 @@ inline const SettingKey<bool> ShowPictureInfo {"MainWindow/PictureInfo",
                                                false}; // the Image View's info line
 inline const SettingKey<bool> ShowMetadataPanel {"MainWindow/MetadataPanel",
                                                  false}; // the metadata dock
+// Steps keep the zoom and the relative centre of the picture left instead of
+// showing each picture at its remembered view.
+inline const SettingKey<bool> KeepZoom {"MainWindow/KeepZoom", false};
 
 // Recent files and folders
 inline const SettingKey<QStringList> RecentFileList {"RecentFileList", QStringList()};

@@ -187,6 +187,7 @@ void PicScene::setPicture(FolderList *folder, PicState *newState)
         const Ref<FolderList> unusedFolder(folder);
         return;
     }
+    kept = KeptView(); // opened, not stepped to: the picture's own view
     const bool sameListing = !setListing(folder);
     if (sameListing && newState == state) {
         // The picture on show again: the pan and zoom made since it was
@@ -338,6 +339,8 @@ double PicScene::expectedScale(const QSize &shown) const
     // As applyToView will scale: by the remembered ratios, which refer to
     // the unturned picture, or by the limited fit of the unturned picture.
     // The decode is sized for the screen's device pixels.
+    if (kept.valid)
+        return kept.scale;
     const double ratio = view->deviceRatio();
     const QSize port = view->viewport()->size();
     const bool remembered = state->zoomx > 0 && state->zoomy > 0 && std::isfinite(state->zoomx)
@@ -370,6 +373,7 @@ void PicScene::showState()
     setSceneRect(r);
     cropper->setBounds(r);
     applyToView(state);
+    applyKeptView();
     cropper->setHandleScale(std::abs(view->transform().m11()));
     view->setFlags(PicView::Busy, false);
     shownScroll = QPoint(view->horizontalScrollBar()->value(), view->verticalScrollBar()->value());
@@ -498,13 +502,56 @@ void PicScene::recordState()
     // A picture stepped past before it was ever shown has no view to record.
     if (!state || !view || isPictureEmpty() || loadPending)
         return;
-    const QPointF center
-            = viewMovedSinceShown() ? viewCenter() : QPointF(state->centerx, state->centery);
+    const bool moved = viewMovedSinceShown();
+    const QPointF center = moved ? viewCenter() : QPointF(state->centerx, state->centery);
     state->recordView(center, cropRect());
+    // A kept view the user moved is the picture's view now, zoom and all:
+    // its centre without its zoom would come back elsewhere.
+    if (moved && shownKept)
+        recordZoom();
+}
+
+void PicScene::keepLeavingView()
+{
+    kept = KeptView();
+    if (!keepZoom || !state || !view || isPictureEmpty() || loadPending)
+        return;
+    const QRectF area = sceneRect();
+    if (!(area.width() > 0 && area.height() > 0))
+        return;
+    const QPointF c = viewCenter();
+    kept.valid = true;
+    kept.scale = view->deviceScale();
+    kept.centre = QPointF((c.x() - area.x()) / area.width(), (c.y() - area.y()) / area.height());
+}
+
+void PicScene::applyKeptView()
+{
+    shownKept = false;
+    const KeptView taken = kept;
+    kept = KeptView();
+    if (!taken.valid || isPictureEmpty() || !(taken.scale > 0))
+        return;
+    const double s = taken.scale / view->deviceRatio();
+    if (!(s >= PicView::minScale && s <= PicView::maxScale))
+        return;
+    view->setScale(s);
+    const QRectF area = sceneRect();
+    view->centerExactlyOn(QPointF(area.x() + taken.centre.x() * area.width(),
+                                  area.y() + taken.centre.y() * area.height()));
+    shownKept = true;
+    keptCentreShown = view->exactCenter();
 }
 
 bool PicScene::viewMovedSinceShown() const
 {
+    if (shownKept) {
+        // A pixel on screen, in scene units.
+        const double s = std::abs(view->transform().m11());
+        const QPointF off = (view->exactCenter() - keptCentreShown) * s;
+        return view->transform() != shownTransform || std::abs(off.x()) > 1
+               || std::abs(off.y()) > 1;
+    }
     return view->horizontalScrollBar()->value() != shownScroll.x()
            || view->verticalScrollBar()->value() != shownScroll.y()
            || view->transform() != shownTransform || view->viewport()->size() != shownViewport;
@@ -554,6 +601,11 @@ void PicScene::zoomBy(int kind)
         break;
     case ZoomKind::ActualSize:
         view->scaleBy(1.0, false);
+        break;
+    case ZoomKind::FitWidth:
+    case ZoomKind::FitHeight:
+    case ZoomKind::Fill:
+        view->fitSide(sceneRect(), kind);
         break;
     default:
         break;
@@ -754,6 +806,7 @@ void PicScene::navigate(int code)
     if (!folderList)
         return;
     recordState();
+    keepLeavingView();
     switch (code) {
     case NavCode::Next:
     case NavCode::Previous:
@@ -776,8 +829,10 @@ void PicScene::navigate(int code)
     default:
         return;
     }
-    if (!state)
+    if (!state) {
+        kept = KeptView();
         return;
+    }
     if (coalescing && heldKey->isRepeating()) {
         // Steps may come faster than pictures decode; they must not queue
         // behind the decodes. Only the last one's picture is shown, once
@@ -1023,6 +1078,7 @@ void PicScene::timerEvent(QTimerEvent *event)
     if (!folderList)
         return;
     // The outgoing picture's view is not recorded on slideshow steps.
+    keepLeavingView();
     travel = 1;
     state = folderList->step(state, 1, false);
     if (!state)

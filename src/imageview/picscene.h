@@ -113,6 +113,13 @@ public:
     void setCrop(const QRectF &rect);
     QRectF cropRect() const;
 
+    // While on, a step (a navigation or a slideshow step) shows the next
+    // picture at the zoom and the relative centre of the one it leaves, in
+    // place of its remembered view; the record keeps its own view unless the
+    // user changes the view shown. Turn, flips and crop stay the picture's own.
+    static void setKeepZoom(bool on) { keepZoom = on; }
+    static bool isKeepingZoom() { return keepZoom; }
+
     // Slideshow.
     void setPlaying(bool on);
     void togglePlaying(bool allowStart);
@@ -208,6 +215,24 @@ private:
     double stepMs = 40;
     double passMs = 60;
     static inline bool coalescing = true;
+    static inline bool keepZoom = false;
+    // The view a step leaves, for the next picture while the zoom is kept:
+    // its scale (device pixels per picture pixel) and its centre as a
+    // fraction of the scene rectangle. Taken by the next showState.
+    struct KeptView
+    {
+        bool valid = false;
+        double scale = 0;
+        QPointF centre;
+    };
+    KeptView kept;
+    // The picture on show came up at a kept view (not its remembered one),
+    // centred there (scene units): the scroll bars that come after it move
+    // the scroll values, not the centre.
+    bool shownKept = false;
+    QPointF keptCentreShown;
+    void keepLeavingView();
+    void applyKeptView();
     // +1 or -1: the way the last step went, and the next is likely to go.
     int travel = 1;
     // The view as the last showState left it (scroll values in view pixels).

@@ -304,6 +304,64 @@ void PicView::fitToRect(const QRectF &rect, bool limited)
     updateZoomRatios(extent);
 }
 
+double PicView::fitSideScale(const QRectF &rect, int kind) const
+{
+    const QRectF unit = transform().mapRect(QRectF(0, 0, 1, 1));
+    const double current = scaleOf(transform());
+    if (!(unit.width() > 0 && current > 0))
+        return 0;
+    // The rectangle at scale 1 (a turn is in the scene already).
+    const QSizeF size = transform().mapRect(rect).size() / current;
+    if (!(size.width() > 0 && size.height() > 0))
+        return 0;
+    // The whole area the bars and the viewport share, and each bar's
+    // thickness where it comes and goes with the picture's size.
+    const QPoint bars = visibleScrollBars();
+    const double barV = verticalScrollBar()->sizeHint().width();
+    const double barH = horizontalScrollBar()->sizeHint().height();
+    const bool vNeeded = verticalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    const bool hNeeded = horizontalScrollBarPolicy() == Qt::ScrollBarAsNeeded;
+    const double fullW
+            = viewport()->width() + (vNeeded && bars.y() ? verticalScrollBar()->width() : 0);
+    const double fullH
+            = viewport()->height() + (hNeeded && bars.x() ? horizontalScrollBar()->height() : 0);
+    if (!(fullW > 0 && fullH > 0))
+        return 0;
+    bool byWidth = kind == ZoomKind::FitWidth;
+    if (kind == ZoomKind::Fill)
+        byWidth = fullW / size.width() >= fullH / size.height();
+    const double full = byWidth ? fullW : fullH;
+    const double along = byWidth ? size.width() : size.height();
+    const double otherFull = byWidth ? fullH : fullW;
+    const double other = byWidth ? size.height() : size.width();
+    const bool barComes = byWidth ? vNeeded : hNeeded;
+    const double bar = byWidth ? barV : barH;
+    double s = full / along;
+    // Half a pixel of tolerance: a side that spans the view to the rounding
+    // brings no bar.
+    if (barComes && other * s > otherFull + 0.5) {
+        s = (full - bar) / along;
+        // Without the bar's room the other side no longer runs past: no bar
+        // comes, and that side spans the view exactly.
+        if (other * s <= otherFull + 0.5)
+            s = otherFull / other;
+    }
+    return s;
+}
+
+void PicView::fitSide(const QRectF &rect, int kind)
+{
+    const double s = fitSideScale(rect, kind);
+    if (!(s > 0 && std::isfinite(s)))
+        return;
+    ++zoomChanges;
+    const double current = scaleOf(transform());
+    scale(1 / current, 1 / current);
+    scale(s, s);
+    centerOn(rect.center());
+    updateZoomRatios(0);
+}
+
 void PicView::scaleBy(double factor, bool relative)
 {
     if (!scene())

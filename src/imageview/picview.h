@@ -77,6 +77,15 @@ public:
     // Scales so that rect (scene units) fits the viewport and centres it;
     // limited: never above the maximum initial zoom.
     void fitToRect(const QRectF &rect, bool limited);
+    // Scales so that rect's width (FitWidth), height (FitHeight) or both
+    // (Fill: the picture covers the viewport) span the viewport, without the
+    // margin of fitToRect, and centres it. A scroll bar that the running-past
+    // side will need is taken off the viewport first, so the fitted side
+    // still spans it once the bar shows. kind: a ZoomKind.
+    void fitSide(const QRectF &rect, int kind);
+    // The scale fitSide gives: view pixels per scene unit, or 0 when there is
+    // nothing to fit.
+    double fitSideScale(const QRectF &rect, int kind) const;
     // Refused outside the scale limits. An absolute factor counts device
     // pixels per picture pixel: 1.0 is Actual Size on a screen of any factor.
     void scaleBy(double factor, bool relative);

@@ -45,6 +45,12 @@ constexpr int Out = 2;
 constexpr int Fit = 4;
 constexpr int FitLimited = 8; // fit, never above the maximum initial zoom
 constexpr int ActualSize = 16;
+// The picture's width (height) fills the viewport's; Fill covers the whole
+// viewport, the longer side running past it. Above the undo command's drag
+// parameters (32, 64), which share a zoom command's parameter with the kinds.
+constexpr int FitWidth = 256;
+constexpr int FitHeight = 512;
+constexpr int Fill = 1024;
 } // namespace ZoomKind
 
 // What the mouse wheel does ("Prefs/WheelAction", "Prefs/ShiftWheelAction").

@@ -157,7 +157,11 @@ private slots:
                                                s,
                                                "Flip Horizontal",
                                                "Flip Vertical",
-                                               s});
+                                               s,
+                                               "Fit Width",
+                                               "Fit Height",
+                                               "Fill Window",
+                                               "Keep Zoom While Stepping"});
         QTest::newRow("Tools") << "&Tools"
                                << ""
                                << QStringList({"Zoom Tool",
@@ -343,6 +347,10 @@ private slots:
         row("Remove Rotation", {"Shift+X"}, "", "Remove Rotation");
         row("Remove Cropping", {"Shift+C"}, "", "Remove Cropping");
         row("Reset to Original", {"O"}, "", "Reset to Original");
+        row("Fit Width", {"W"}, "", "Fit Width");
+        row("Fit Height", {"H"}, "", "Fit Height");
+        row("Fill Window", {"Shift+W"}, "", "Fill Window");
+        row("Keep Zoom While Stepping", {"K"}, "", "Keep Zoom While Stepping");
         row("Varnel Help", {first(QKeySequence::HelpContents)}, "", "Varnel Help");
         row("About", {}, "", "About");
     }

@@ -42,7 +42,8 @@ class TestEnabling : public QObject
                 "Actual Size",       "Zoom to Fit",   "Rotate Left",      "Rotate Right",
                 "Flip Horizontal",   "Flip Vertical", "Zoom Tool",        "Rotate Tool",
                 "Crop Tool",         "Move Tool",     "Remove Rotation",  "Remove Cropping",
-                "Reset to Original", "Copy Picture"};
+                "Reset to Original", "Copy Picture",  "Fit Width",        "Fit Height",
+                "Fill Window"};
     }
     // Image or Browser View, every state (view mask 10).
     static QSet<QString> imageOrBrowser() { return {"First Image", "Last Image", "&Refresh"}; }
@@ -155,20 +156,26 @@ private slots:
         QTest::newRow("empty view") << 0 << 1 << QStringList() << false << false;
         QTest::newRow("empty view, a picture selected")
                 << 0 << 18 << QStringList() << false << false;
-        QTest::newRow("Image View") << 2 << 18
-                                    << (list(imageOnly() + imageOrBrowser()) << "Full Screen"
-                                                                             << "Slideshow"
-                                                                             << "Delete"
-                                                                             << "Rename..."
-                                                                             << "Picture Info"
-                                                                             << "Copy Path")
-                                    << false << true;
+        QTest::newRow("Image View")
+                << 2 << 18
+                << (list(imageOnly() + imageOrBrowser()) << "Full Screen"
+                                                         << "Slideshow"
+                                                         << "Delete"
+                                                         << "Rename..."
+                                                         << "Picture Info"
+                                                         << "Keep Zoom While Stepping"
+                                                         << "Copy Path")
+                << false << true;
         QTest::newRow("slideshow")
-                << 4 << 1 << QStringList({"Full Screen", "Slideshow", "Picture Info"}) << false
-                << false;
+                << 4 << 1
+                << QStringList(
+                           {"Full Screen", "Slideshow", "Picture Info", "Keep Zoom While Stepping"})
+                << false << false;
         QTest::newRow("slideshow, a picture selected")
-                << 4 << 18 << QStringList({"Full Screen", "Slideshow", "Picture Info"}) << false
-                << false;
+                << 4 << 18
+                << QStringList(
+                           {"Full Screen", "Slideshow", "Picture Info", "Keep Zoom While Stepping"})
+                << false << false;
         QTest::newRow("browser, nothing selected") << 8 << 1 << picture << true << false;
         QTest::newRow("browser, one picture") << 8 << 18
                                               << (QStringList(picture) << "Delete"
