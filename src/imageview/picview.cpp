@@ -13,10 +13,12 @@
 #include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QNativeGestureEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QScrollBar>
 #include <QTimerEvent>
+#include <QTouchEvent>
 #include <QUndoStack>
 #include <QWheelEvent>
 #include <QWindow>
@@ -84,12 +86,15 @@ PicView::PicView(PicScene *scene, QWidget *parent)
     horizontalScrollBar()->setCursor(QCursor(Qt::ArrowCursor));
     verticalScrollBar()->setCursor(QCursor(Qt::ArrowCursor));
     viewport()->setMouseTracking(true);
+    viewport()->setAttribute(Qt::WA_AcceptTouchEvents);
     loadPrefs();
 }
 
 PicView::~PicView()
 {
     delete pendingCmd; // a drag that never ended
+    delete gestureZoom;
+    delete gestureTurn;
 }
 
 PicScene *PicView::picScene() const
@@ -607,7 +612,14 @@ bool PicView::cropKey(const QKeyEvent *event)
 }
 
 bool PicView::event(QEvent *event)
-{
+{ // A touchpad gesture sent to the view rather than its viewport.
+    if (event->type() == QEvent::NativeGesture && scene()) {
+        auto *gesture = static_cast<QNativeGestureEvent *>(event);
+        if (nativeGesture(gesture, viewport()->mapFrom(this, gesture->localPos().toPoint()))) {
+            event->accept();
+            return true;
+        }
+    }
     // Taken before the window's commands see it: while a rectangle is edited
     // from the keyboard, the arrows, Return and Escape are the crop's.
     if (event->type() == QEvent::ShortcutOverride && isCropKey(static_cast<QKeyEvent *>(event))) {
@@ -803,6 +815,300 @@ void PicView::dropPendingCommand()
 {
     delete pendingCmd;
     pendingCmd = nullptr;
+    // A gesture running across the change makes no step either; its fingers
+    // go on acting on the new picture.
+    delete gestureZoom;
+    gestureZoom = nullptr;
+    delete gestureTurn;
+    gestureTurn = nullptr;
+    if (touching == Touching::Pinch || nativeOpen)
+        openGestureSteps();
+}
+
+void PicView::zoomAbout(const QPointF &pos, double factor)
+{
+    const QPointF anchor = viewportTransform().inverted().map(pos);
+    const double before = scaleOf(transform());
+    scaleBy(factor, true);
+    if (scaleOf(transform()) == before)
+        return;
+    const QPointF off = viewportTransform().map(anchor) - pos;
+    horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(off.x()));
+    verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(off.y()));
+}
+
+void PicView::openGestureSteps()
+{
+    PicScene *scene = picScene();
+    if (!scene || scene->isPictureEmpty())
+        return;
+    if (!gestureZoom) {
+        gestureZoom = new TwundoCmd(scene, TwundoCmd::Zoom, TwundoCmd::ZoomDragParam);
+        gestureScale = scaleOf(transform());
+    }
+    if (!gestureTurn) {
+        gestureTurn = new TwundoCmd(scene, TwundoCmd::Rotation, TwundoCmd::RotateDragParam);
+        gestureRotation = scene->rotation();
+    }
+}
+
+void PicView::closeGestureSteps()
+{
+    PicScene *scene = picScene();
+    TwundoCmd *zoomStep = gestureZoom;
+    TwundoCmd *turnStep = gestureTurn;
+    gestureZoom = nullptr;
+    gestureTurn = nullptr;
+    const bool zoomed = zoomStep && scene && scaleOf(transform()) != gestureScale;
+    const bool turned = turnStep && scene && scene->rotation() != gestureRotation;
+    // Their first redo records the zoom or the rotation reached.
+    if (zoomed && AppGlobals::undoStack) {
+        AppGlobals::undoStack->push(zoomStep);
+        scene->zoomRecorded();
+    } else {
+        delete zoomStep;
+        if (zoomed)
+            scene->zoomRecorded();
+    }
+    if (turned && AppGlobals::undoStack)
+        AppGlobals::undoStack->push(turnStep);
+    else
+        delete turnStep;
+}
+
+void PicView::sendTouchMouse(QEvent::Type type, const QPointF &pos)
+{
+    touchMousePos = pos;
+    const Qt::MouseButtons held
+            = type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton;
+    const QPointF global = viewport()->mapToGlobal(QPoint(0, 0)) + pos;
+    QMouseEvent mouse(type,
+                      pos,
+                      window()->mapFromGlobal(global.toPoint()),
+                      global,
+                      Qt::LeftButton,
+                      held,
+                      QGuiApplication::keyboardModifiers(),
+                      Qt::MouseEventSynthesizedByApplication);
+    switch (type) {
+    case QEvent::MouseButtonPress:
+        mousePressEvent(&mouse);
+        break;
+    case QEvent::MouseMove:
+        mouseMoveEvent(&mouse);
+        break;
+    default:
+        mouseReleaseEvent(&mouse);
+        break;
+    }
+}
+
+namespace {
+// The points of a touch event still on the screen.
+QList<QTouchEvent::TouchPoint> pointsDown(const QTouchEvent *event)
+{
+    QList<QTouchEvent::TouchPoint> down;
+    for (const QTouchEvent::TouchPoint &p : event->touchPoints()) {
+        if (p.state() != Qt::TouchPointReleased)
+            down.append(p);
+    }
+    return down;
+}
+
+QPointF centreOf(const QList<QTouchEvent::TouchPoint> &points)
+{
+    QPointF sum;
+    for (const QTouchEvent::TouchPoint &p : points)
+        sum += p.pos();
+    return points.isEmpty() ? sum : sum / points.size();
+}
+} // namespace
+
+bool PicView::touch(QTouchEvent *event)
+{
+    PicScene *scene = picScene();
+    const QList<QTouchEvent::TouchPoint> down = pointsDown(event);
+    const bool ending = event->type() == QEvent::TouchEnd || event->type() == QEvent::TouchCancel
+                        || down.isEmpty();
+    if (!scene || isBusy()) {
+        if (ending)
+            touching = Touching::None;
+        return true;
+    }
+    // More fingers turn a one-finger press into a pinch, and a pinch into a swipe.
+    if (!ending && down.size() >= 2 && touching == Touching::Mouse)
+        sendTouchMouse(QEvent::MouseButtonRelease, touchMousePos);
+    if (!ending && down.size() >= 3 && touching != Touching::Swipe) {
+        if (touching == Touching::Pinch)
+            closeGestureSteps();
+        touching = Touching::Swipe;
+        swipeStart = swipeLast = centreOf(down);
+        return true;
+    }
+    if (!ending && down.size() == 2 && touching != Touching::Pinch && touching != Touching::Swipe) {
+        touching = Touching::Pinch;
+        const QLineF line(down.at(0).pos(), down.at(1).pos());
+        pinchCentre = centreOf(down);
+        pinchDistance = line.length();
+        pinchAngle = line.angle();
+        pinchTurned = 0;
+        pinchTurning = false;
+        pinchAnchor = viewportTransform().inverted().map(pinchCentre);
+        openGestureSteps();
+        return true;
+    }
+    switch (touching) {
+    case Touching::None:
+        if (!ending && down.size() == 1) {
+            touching = Touching::Mouse;
+            sendTouchMouse(QEvent::MouseButtonPress, down.first().pos());
+        }
+        break;
+    case Touching::Mouse:
+        if (ending) {
+            sendTouchMouse(QEvent::MouseButtonRelease, touchMousePos);
+            touching = Touching::None;
+        } else if (down.first().pos() != touchMousePos) {
+            sendTouchMouse(QEvent::MouseMove, down.first().pos());
+        }
+        break;
+    case Touching::Pinch:
+        if (ending || down.size() < 2) {
+            closeGestureSteps();
+            // The finger left on the screen does nothing until all are lifted.
+            touching = ending ? Touching::None : Touching::Pinch;
+            if (!ending)
+                pinchDistance = 0;
+            break;
+        }
+        {
+            const QLineF line(down.at(0).pos(), down.at(1).pos());
+            const QPointF centre = centreOf(down);
+            if (pinchDistance == 0) {
+                openGestureSteps(); // a second finger down again: a new gesture
+                pinchAnchor = viewportTransform().inverted().map(centre);
+            }
+            if (pinchDistance > 0 && line.length() > 0) {
+                setFlags(Busy, true);
+                // The scene point first under the fingers' centre follows
+                // it, wherever the picture has room to move.
+                scaleBy(line.length() / pinchDistance, true);
+                // QLineF angles run counter-clockwise on screen.
+                double turn = pinchAngle - line.angle();
+                turn = std::remainder(turn, 360.0);
+                pinchTurned += turn;
+                if (!pinchTurning && std::abs(pinchTurned) > pinchTurnThreshold) {
+                    pinchTurning = true;
+                    turn = pinchTurned; // the turn made below the threshold too
+                }
+                if (pinchTurning)
+                    scene->setRotation(turn, false);
+                const QPointF off = viewportTransform().map(pinchAnchor) - centre;
+                horizontalScrollBar()->setValue(horizontalScrollBar()->value() + qRound(off.x()));
+                verticalScrollBar()->setValue(verticalScrollBar()->value() + qRound(off.y()));
+                // A turn moves the picture in the scene: the fingers hold
+                // the point now under them.
+                if (pinchTurning)
+                    pinchAnchor = viewportTransform().inverted().map(centre);
+                setFlags(Busy, false);
+            }
+            pinchCentre = centre;
+            pinchDistance = line.length();
+            pinchAngle = line.angle();
+        }
+        break;
+    case Touching::Swipe:
+        if (!ending) {
+            swipeLast = centreOf(down);
+            break;
+        }
+        {
+            touching = Touching::None;
+            const QPointF moved = swipeLast - swipeStart;
+            if (std::abs(moved.x()) > swipeDistance
+                && std::abs(moved.x()) > 2 * std::abs(moved.y()))
+                scene->navigate(moved.x() < 0 ? NavCode::Next : NavCode::Previous);
+        }
+        break;
+    }
+    return true;
+}
+
+bool PicView::nativeGesture(QNativeGestureEvent *event, const QPointF &viewportPos)
+{
+    PicScene *scene = picScene();
+    if (!scene || isBusy())
+        return true;
+    switch (event->gestureType()) {
+    case Qt::BeginNativeGesture:
+        if (nativeOpen)
+            closeGestureSteps();
+        nativeOpen = true;
+        openGestureSteps();
+        break;
+    case Qt::EndNativeGesture:
+        closeGestureSteps();
+        nativeOpen = false;
+        break;
+    case Qt::ZoomNativeGesture:
+        // The value is the change of scale since the last event (0.1: 10 % larger).
+        if (!nativeOpen) {
+            nativeOpen = true;
+            openGestureSteps();
+        }
+        if (event->value() > -1 && std::isfinite(event->value()))
+            zoomAbout(viewportPos, 1 + event->value());
+        break;
+    case Qt::RotateNativeGesture:
+        // Degrees since the last event, counter-clockwise as the window
+        // systems report them; the scene turns clockwise.
+        if (!nativeOpen) {
+            nativeOpen = true;
+            openGestureSteps();
+        }
+        if (std::isfinite(event->value()))
+            scene->setRotation(-event->value(), false);
+        break;
+    case Qt::SwipeNativeGesture: {
+        // The direction the fingers went, in degrees: 180 left, 0 right.
+        const double angle = std::remainder(event->value(), 360.0);
+        if (std::abs(std::abs(angle) - 180) < 45)
+            scene->navigate(NavCode::Next);
+        else if (std::abs(angle) < 45)
+            scene->navigate(NavCode::Previous);
+        break;
+    }
+    default:
+        return false;
+    }
+    return true;
+}
+
+bool PicView::viewportEvent(QEvent *event)
+{
+    switch (event->type()) {
+    case QEvent::TouchBegin:
+    case QEvent::TouchUpdate:
+    case QEvent::TouchEnd:
+    case QEvent::TouchCancel:
+        if (scene()) {
+            event->accept();
+            return touch(static_cast<QTouchEvent *>(event));
+        }
+        break;
+    case QEvent::NativeGesture:
+        if (scene()) {
+            auto *gesture = static_cast<QNativeGestureEvent *>(event);
+            if (nativeGesture(gesture, gesture->localPos())) {
+                event->accept();
+                return true;
+            }
+        }
+        break;
+    default:
+        break;
+    }
+    return BaseView::viewportEvent(event);
 }
 
 void PicView::setFlags(int bits, bool on)

@@ -4,6 +4,7 @@
 #include "rotationdial.h"
 
 #include <QCursor>
+#include <QEvent>
 #include <QPointF>
 #include <QRect>
 #include <QSizeF>
@@ -12,6 +13,8 @@
 
 class Cropper;
 class PicScene;
+class QNativeGestureEvent;
+class QTouchEvent;
 class QScrollBar;
 class TwundoCmd;
 
@@ -132,6 +135,22 @@ public:
     void dropPendingCommand();
     bool hasPendingCommand() const { return pendingCmd != nullptr; }
 
+    // Touch and touchpad gestures. Two fingers on a touch screen zoom about
+    // their centre and follow it; once they have turned by more than
+    // pinchTurnThreshold degrees they turn the picture too, as the Rotate
+    // tool does. Three or more fingers swiped across the view by more than
+    // swipeDistance view pixels (mostly sideways) step to the next picture
+    // (fingers moving left) or the previous one. One finger acts as the
+    // mouse's left button. The touchpad's zoom, rotate and swipe gestures of
+    // the window system do the same. A gesture that zooms makes one "Zoom"
+    // undo step and one that turns one "Rotation" step, at its end, as the
+    // Zoom and Rotate tools' drags do.
+    static constexpr double pinchTurnThreshold = 10;
+    static constexpr double swipeDistance = 80;
+    // Zooms by factor (relative) keeping the scene point under pos (viewport
+    // pixels) where it is; refused outside the scale limits.
+    void zoomAbout(const QPointF &pos, double factor);
+
     // A line drawn across the middle of the view, over whatever it shows:
     // why the picture asked for is not on show. Empty: none.
     void setNotice(const QString &text);
@@ -159,6 +178,7 @@ public:
 
 protected:
     bool event(QEvent *event) override;
+    bool viewportEvent(QEvent *event) override;
     void keyPressEvent(QKeyEvent *event) override;
     void mousePressEvent(QMouseEvent *event) override;
     void mouseReleaseEvent(QMouseEvent *event) override;
@@ -196,6 +216,32 @@ private:
     void beginDrag(QMouseEvent *event);
     void dragStep(QMouseEvent *event);
     void endDrag();
+    // Gestures: touch points and the window system's touchpad gestures.
+    bool touch(QTouchEvent *event);
+    bool nativeGesture(QNativeGestureEvent *event, const QPointF &viewportPos);
+    // Opens the zoom and the rotation steps a gesture may make, and pushes
+    // those that changed something (a step that changed nothing is dropped).
+    void openGestureSteps();
+    void closeGestureSteps();
+    // One finger as the mouse's left button.
+    void sendTouchMouse(QEvent::Type type, const QPointF &pos);
+    enum class Touching { None, Mouse, Pinch, Swipe };
+    Touching touching = Touching::None;
+    QPointF touchMousePos;
+    QPointF pinchCentre;      // viewport pixels, at the last step
+    QPointF pinchAnchor;      // the scene point under the fingers' centre at the start
+    double pinchDistance = 0; // between the first two fingers, at the last step
+    double pinchAngle = 0;    // their line's angle, degrees, at the last step
+    double pinchTurned = 0;   // degrees turned since the gesture began
+    bool pinchTurning = false;
+    QPointF swipeStart; // the fingers' centre when the swipe began
+    QPointF swipeLast;
+    TwundoCmd *gestureZoom = nullptr;
+    TwundoCmd *gestureTurn = nullptr;
+    double gestureScale = 0;    // the scale when the steps opened
+    double gestureRotation = 0; // the rotation then, degrees
+    bool nativeOpen = false;    // a touchpad gesture runs
+
     // Scrolls a bar by delta view pixels, or not at all when the whole step
     // does not fit.
     static void scrollBarBy(QScrollBar *bar, double delta);
