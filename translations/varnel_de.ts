@@ -769,6 +769,38 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
         <source>File types</source>
         <translation>Dateitypen</translation>
     </message>
+    <message>
+        <source>Viewing</source>
+        <translation>Ansicht</translation>
+    </message>
+    <message>
+        <source>The view&apos;s background</source>
+        <translation>Der Hintergrund der Ansicht</translation>
+    </message>
+    <message>
+        <source>Checkerboard</source>
+        <translation>Schachbrett</translation>
+    </message>
+    <message>
+        <source>Colour</source>
+        <translation>Farbe</translation>
+    </message>
+    <message>
+        <source>Choose Colour...</source>
+        <translation>Farbe wählen...</translation>
+    </message>
+    <message>
+        <source>Show an overview of the picture while it is larger than the window</source>
+        <translation>Eine Übersicht des Bildes zeigen, solange es größer als das Fenster ist</translation>
+    </message>
+    <message>
+        <source>Behind Transparent Pictures:</source>
+        <translation>Hinter transparenten Bildern:</translation>
+    </message>
+    <message>
+        <source>Behind Transparent Pictures</source>
+        <translation>Hinter transparenten Bildern</translation>
+    </message>
 </context>
 <context>
     <name>RecentFiles</name>

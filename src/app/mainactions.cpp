@@ -359,6 +359,11 @@ void MainActions::preferences()
     BaseView *imageView = window->views() ? window->views()->view(ViewId::Image) : nullptr;
     PrefDialog dialog(window, imageView, updater.get());
     connect(&dialog, &PrefDialog::colourManagementChanged, this, &MainActions::decodeShownAgain);
+    connect(&dialog, &PrefDialog::viewingChanged, this, [window] {
+        const QList<BaseView *> views = window->findChildren<BaseView *>();
+        for (BaseView *view : views)
+            view->viewport()->update();
+    });
     Prompts::exec(&dialog);
 }
 

@@ -51,6 +51,12 @@ inline const SettingKey<bool> DropGpsOnSave {"Prefs/DropGpsOnSave",
                                              true}; // Save As leaves the position out
 inline const SettingKey<bool> ColourManaged {"Prefs/ColourManaged",
                                              true}; // pictures shown through their colour profile
+// Behind transparent pictures and thumbnails (Backdrop::Mode): 0 the view's
+// own background, 1 a checkerboard, 2 the colour below (0xRRGGBB).
+inline const SettingKey<int> TransparencyBackdrop {"Prefs/TransparencyBackdrop", 0};
+inline const SettingKey<int> TransparencyColour {"Prefs/TransparencyColour", 0x808080};
+// The navigator: an overview of the picture while it is larger than the view.
+inline const SettingKey<bool> ShowNavigator {"Prefs/ShowNavigator", true};
 
 // Window and dialog geometry
 inline const SettingKey<QByteArray> PrefDialogGeometry {"PrefDialog/Geometry", QByteArray()};

@@ -1,5 +1,7 @@
 #include "thumb.h"
 
+#include "base/backdrop.h"
+
 #include "decode/thumbcache.h"
 #include "decode/thumbnailreader.h"
 #include "imageview/picstate.h"
@@ -437,6 +439,10 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     if (isSelected())
         painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
     if (image && !image->isNull() && image->height() / image->devicePixelRatio() < H) {
+        if (Backdrop::isActive() && image->hasAlphaChannel())
+            Backdrop::paint(painter,
+                            QRectF(QPointF(imageLeft, imageTop),
+                                   QSizeF(image->size()) / image->devicePixelRatio()));
         painter->drawImage(QPoint(imageLeft, imageTop), *image);
         if (linked)
             linkShown();

@@ -1,5 +1,7 @@
 #include "pic.h"
 
+#include "base/backdrop.h"
+
 #include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
@@ -300,6 +302,9 @@ void Pic::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWidg
     // the fraction of a device pixel that centring leaves, and a turned
     // picture on a fraction would lose a row to sampling on pixel edges. So
     // the picture goes onto whole device pixels, unsmoothed.
+    // What shows through a transparent picture, behind it.
+    if (Backdrop::isActive() && pixmap.hasAlphaChannel())
+        Backdrop::paint(painter, boundingRect());
     const QPainter::RenderHints hints = painter->renderHints();
     const QTransform world = painter->worldTransform();
     const QTransform device = painter->deviceTransform();

@@ -171,6 +171,12 @@ void PicView::loadPrefs()
     const double percent = Keys::MaxInitialZoom.read();
     maxZoom = percent > 0 && std::isfinite(percent) ? percent / 100.0
                                                     : Keys::MaxInitialZoom.fallback / 100.0;
+    navigatorOn = Keys::ShowNavigator.read();
+    if (!navigatorOn && navShown) {
+        navShown = false;
+        navTimer.stop();
+        viewport()->update();
+    }
     applyScrollBarPolicy(windowMode() == FullScreen ? policyFull : policyWindowed);
 }
 
@@ -217,6 +223,8 @@ void PicView::applyZoomRatios(const QSizeF &size)
 
 void PicView::updateZoomRatios(int extra)
 {
+    // Every change of scale ends here.
+    viewMoved();
     PicScene *scene = picScene();
     if (!scene)
         return;
@@ -655,6 +663,14 @@ void PicView::mousePressEvent(QMouseEvent *event)
         BaseView::mousePressEvent(event);
         return;
     }
+    // The navigator takes a press on it before any tool.
+    if (event->button() == Qt::LeftButton && navShown && !isBusy()
+        && nav.frame().contains(event->pos())) {
+        navDragging = true;
+        navTimer.stop();
+        navigatorDrag(event->localPos());
+        return;
+    }
     if (event->button() != Qt::LeftButton) {
         BaseView::mousePressEvent(event);
         return;
@@ -688,6 +704,10 @@ void PicView::mouseMoveEvent(QMouseEvent *event)
     }
     if (!picScene())
         return;
+    if (navDragging) {
+        navigatorDrag(event->localPos());
+        return;
+    }
     if (!isBusy() && (viewFlags & Dragging)) {
         dragStep(event);
         return;
@@ -711,6 +731,12 @@ void PicView::mouseMoveEvent(QMouseEvent *event)
 
 void PicView::mouseReleaseEvent(QMouseEvent *event)
 {
+    if (navDragging && event->button() == Qt::LeftButton) {
+        navDragging = false;
+        viewMoved(); // stays for the delay from here
+        // The view's centre is remembered like any move of the view.
+        return;
+    }
     bool dragEnded = false;
     if (scene() && !isBusy()) {
         if (isAutoHiding() && !hideTimer)
@@ -1139,6 +1165,12 @@ void PicView::restartHideTimer(bool start)
 
 void PicView::timerEvent(QTimerEvent *event)
 {
+    if (event->timerId() == navTimer.timerId()) {
+        navTimer.stop();
+        navShown = false;
+        viewport()->update();
+        return;
+    }
     if (hideTimer == 0 || event->timerId() != hideTimer) {
         BaseView::timerEvent(event);
         return;
@@ -1178,8 +1210,40 @@ QString PicView::infoText() const
 void PicView::scrollContentsBy(int dx, int dy)
 {
     BaseView::scrollContentsBy(dx, dy);
-    if (infoShown || !noticeText.isEmpty())
+    if (infoShown || !noticeText.isEmpty() || navShown)
         viewport()->update();
+    viewMoved();
+}
+
+void PicView::viewMoved()
+{
+    if (!navigatorOn)
+        return;
+    if (!nav.isNeeded()) {
+        if (navShown) {
+            navShown = false;
+            navTimer.stop();
+            viewport()->update();
+        }
+        return;
+    }
+    if (!navShown)
+        viewport()->update();
+    navShown = true;
+    if (!navDragging)
+        navTimer.start(Navigator::hideDelayMs, this);
+}
+
+void PicView::navigatorDrag(const QPointF &pos)
+{
+    const QRect at = nav.frame();
+    if (at.isEmpty())
+        return;
+    // The part on show follows the pointer, kept within the overview.
+    const QPointF inside(qBound<double>(at.left(), pos.x(), at.right() + 1),
+                         qBound<double>(at.top(), pos.y(), at.bottom() + 1));
+    centerExactlyOn(nav.scenePointAt(inside));
+    viewport()->update();
 }
 
 void PicView::drawBand(QPainter *painter, const QString &text, bool inCorner)
@@ -1214,6 +1278,8 @@ void PicView::drawBand(QPainter *painter, const QString &text, bool inCorner)
 void PicView::drawForeground(QPainter *painter, const QRectF &rect)
 {
     BaseView::drawForeground(painter, rect);
+    if (navShown && navigatorOn && nav.isNeeded())
+        nav.paint(painter);
     const QString info = infoText();
     if (!info.isEmpty())
         drawBand(painter, info, true);

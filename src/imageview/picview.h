@@ -1,8 +1,10 @@
 #pragma once
 
 #include "browser/baseview.h"
+#include "navigator.h"
 #include "rotationdial.h"
 
+#include <QBasicTimer>
 #include <QCursor>
 #include <QEvent>
 #include <QPointF>
@@ -64,6 +66,8 @@ public:
     static int scrollBarsFullScreen() { return policyFull; }
     static int scrollBarsWindowed() { return policyWindowed; }
     static double maxInitialZoom() { return maxZoom; } // a scale factor
+    // "Prefs/ShowNavigator".
+    static bool isNavigatorOn() { return navigatorOn; }
 
     QPointF zoomRatios() const { return QPointF(zoomx, zoomy); }
     // Which scroll bars (x horizontal, y vertical; 1 showing, 0 not) the
@@ -134,6 +138,15 @@ public:
     // that no step made on one picture acts on another.
     void dropPendingCommand();
     bool hasPendingCommand() const { return pendingCmd != nullptr; }
+
+    // The navigator shows (while the picture is larger than the view, from
+    // a move or zoom of the view until Navigator::hideDelayMs after the last
+    // one, or while it is dragged), where, and what it marks.
+    bool isNavigatorShown() const { return navShown; }
+    const Navigator &navigator() const { return nav; }
+    // The view moved or zoomed: the navigator shows, or hides when the
+    // picture no longer runs past the view.
+    void viewMoved();
 
     // Touch and touchpad gestures. Two fingers on a touch screen zoom about
     // their centre and follow it; once they have turned by more than
@@ -251,6 +264,12 @@ private:
     static inline int wheelCode = 8;      // wheel action without modifiers
     static inline int shiftWheelCode = 16;
     static inline double maxZoom = 1.25;
+    static inline bool navigatorOn = true;
+    Navigator nav {this};
+    bool navShown = false;
+    bool navDragging = false;
+    QBasicTimer navTimer;
+    void navigatorDrag(const QPointF &pos);
 
     RotationDial dial; // angles of a Rotate drag
     // The zoom or rotation command opened at the press of a drag (owned here

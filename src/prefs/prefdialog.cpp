@@ -1,5 +1,7 @@
 #include "prefdialog.h"
 
+#include "base/backdrop.h"
+
 #include "decode/colourmanager.h"
 
 #include "base/prompts.h"
@@ -13,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QColorDialog>
 #include <QComboBox>
 #include <QDialogButtonBox>
 #include <QFrame>
@@ -21,6 +24,7 @@
 #include <QIcon>
 #include <QLabel>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QSettings>
 #include <QSignalBlocker>
@@ -123,6 +127,7 @@ PrefDialog::PrefDialog(QWidget *parent, BaseView *view, AutoUpdater *checker)
     tabs->addTab(createGeneralTab(), tr("General"));
     tabs->addTab(createFileTypesTab(), tr("File Types"));
     tabs->addTab(createUpdateTab(), tr("Update"));
+    tabs->addTab(createViewingTab(), tr("Viewing"));
     tabs->setCurrentIndex(0);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel
@@ -162,6 +167,7 @@ void PrefDialog::initPrefs()
     updateInterval.set(Keys::UpdateInterval.read());
 
     Thumb::initThumbMetrics(Thumb::standardSize);
+    Backdrop::load();
 }
 
 int PrefDialog::comboValue(const QComboBox *box, int index)
@@ -625,6 +631,7 @@ void PrefDialog::apply()
     } // written before the image view reads them back
     if (viewPrefsChanged && imageView)
         imageView->loadPrefs();
+    applyViewing();
     if (colourChanged)
         emit colourManagementChanged();
 }
@@ -648,4 +655,95 @@ void PrefDialog::closeEvent(QCloseEvent *event)
     Keys::PrefDialogGeometry.write(saveGeometry());
     QDialog::done(result());
     event->accept();
+}
+
+QWidget *PrefDialog::createViewingTab()
+{
+    auto *tab = new QWidget;
+    auto *grid = new QGridLayout(tab);
+    comboTransparency = combo("comboTransparency");
+    addItem(comboTransparency, tr("The view's background"), Backdrop::ViewBackground);
+    addItem(comboTransparency, tr("Checkerboard"), Backdrop::Checkerboard);
+    addItem(comboTransparency, tr("Colour"), Backdrop::Colour);
+    buttonTransparencyColour = new QPushButton(tr("Choose Colour..."));
+    buttonTransparencyColour->setObjectName(QStringLiteral("buttonTransparencyColour"));
+    chkNavigator = new QCheckBox(
+            tr("Show an overview of the picture while it is larger than the window"));
+    chkNavigator->setObjectName(QStringLiteral("chkNavigator"));
+
+    grid->addWidget(rightLabel(tr("Behind Transparent Pictures:"), comboTransparency), 0, 0);
+    grid->addWidget(comboTransparency, 0, 1);
+    grid->addWidget(buttonTransparencyColour, 1, 1);
+    grid->addWidget(separator(), 2, 0, 1, 2);
+    grid->addWidget(chkNavigator, 3, 0, 1, 2);
+    grid->setRowStretch(4, 2);
+    grid->setColumnStretch(1, 2);
+
+    transparency.set(Keys::TransparencyBackdrop.read());
+    transparencyColour.set(Keys::TransparencyColour.read() & 0xffffff);
+    navigator.set(Keys::ShowNavigator.read() ? 1 : 0);
+    select(comboTransparency, transparency.pending);
+    chkNavigator->setChecked(navigator.pending != 0);
+    showTransparencyColour();
+
+    connect(comboTransparency,
+            QOverload<int>::of(&QComboBox::currentIndexChanged),
+            this,
+            &PrefDialog::onTransparencyChanged);
+    connect(buttonTransparencyColour,
+            &QPushButton::clicked,
+            this,
+            &PrefDialog::onTransparencyColourClicked);
+    connect(chkNavigator, &QCheckBox::clicked, this, &PrefDialog::onNavigatorChanged);
+    return tab;
+}
+
+void PrefDialog::showTransparencyColour()
+{
+    // The button shows the colour chosen, and is of use only for Colour.
+    QPixmap swatch(16, 16);
+    swatch.fill(QColor::fromRgb(QRgb(transparencyColour.pending)));
+    buttonTransparencyColour->setIcon(QIcon(swatch));
+    buttonTransparencyColour->setEnabled(transparency.pending == Backdrop::Colour);
+}
+
+void PrefDialog::onTransparencyChanged(int index)
+{
+    transparency.pending = comboValue(comboTransparency, index);
+    showTransparencyColour();
+}
+
+void PrefDialog::onTransparencyColourClicked()
+{
+    const QColor picked = QColorDialog::getColor(QColor::fromRgb(QRgb(transparencyColour.pending)),
+                                                 this,
+                                                 tr("Behind Transparent Pictures"));
+    if (!picked.isValid())
+        return; // cancelled
+    transparencyColour.pending = int(picked.rgb() & 0xffffff);
+    showTransparencyColour();
+}
+
+void PrefDialog::onNavigatorChanged(bool checked)
+{
+    navigator.pending = checked ? 1 : 0;
+}
+
+void PrefDialog::applyViewing()
+{
+    if (!transparency.isChanged() && !transparencyColour.isChanged() && !navigator.isChanged())
+        return;
+    if (transparency.isChanged())
+        Keys::TransparencyBackdrop.write(transparency.pending);
+    if (transparencyColour.isChanged())
+        Keys::TransparencyColour.write(transparencyColour.pending);
+    if (navigator.isChanged())
+        Keys::ShowNavigator.write(navigator.pending != 0);
+    transparency.applied = transparency.pending;
+    transparencyColour.applied = transparencyColour.pending;
+    navigator.applied = navigator.pending;
+    Backdrop::set(transparency.applied, QRgb(transparencyColour.applied));
+    if (imageView)
+        imageView->loadPrefs(); // the navigator
+    emit viewingChanged();
 }

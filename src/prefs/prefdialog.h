@@ -72,6 +72,9 @@ signals:
     // Apply turned colour management on or off: the pictures and cells on
     // show were decoded the other way.
     void colourManagementChanged();
+    // Apply changed what shows behind transparent pictures, or the
+    // navigator: the views on show are painted again.
+    void viewingChanged();
 
 protected:
     void closeEvent(QCloseEvent *event) override;
@@ -80,6 +83,14 @@ private:
     QWidget *createGeneralTab();
     QWidget *createFileTypesTab();
     QWidget *createUpdateTab();
+    // Viewing: what shows behind transparent pictures and thumbnails, and
+    // the navigator.
+    QWidget *createViewingTab();
+    void applyViewing();
+    void showTransparencyColour();
+    void onTransparencyChanged(int index);
+    void onTransparencyColourClicked();
+    void onNavigatorChanged(bool checked);
     // Fills fileTypes from the association store.
     void readAssociations();
     // The association step of Apply.
@@ -117,6 +128,13 @@ private:
     QCheckBox *chkAutoUpdate = nullptr;
     QListWidget *listFileTypes = nullptr;
     QPushButton *buttonCheckNow = nullptr;
+    // Viewing.
+    PrefValue transparency;       // Backdrop::Mode
+    PrefValue transparencyColour; // 0xRRGGBB
+    PrefValue navigator;          // 0 or 1
+    QComboBox *comboTransparency = nullptr;
+    QPushButton *buttonTransparencyColour = nullptr;
+    QCheckBox *chkNavigator = nullptr;
 
     static inline int defaultToolId = 0;
     static inline int slideMs = 2000;

@@ -1,5 +1,7 @@
 #include "testmain.h"
 
+#include "base/backdrop.h"
+
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "fixtures.h"
@@ -381,6 +383,54 @@ private slots:
             QVERIFY(caption.endsWith(name.right(3)));
             QVERIFY(cell.thumb->captionOffset() >= 15);
         }
+    }
+
+    // A transparent picture's thumbnail shows the backdrop chosen behind
+    // it: nothing but the scene's black by default, the checks or the colour.
+    void backdropBehindTransparentThumbnail_data()
+    {
+        QTest::addColumn<int>("mode");
+        QTest::newRow("the view's background") << int(Backdrop::ViewBackground);
+        QTest::newRow("checkerboard") << int(Backdrop::Checkerboard);
+        QTest::newRow("colour") << int(Backdrop::Colour);
+    }
+    void backdropBehindTransparentThumbnail()
+    {
+        QFETCH(int, mode);
+        QImage clear(400, 300, QImage::Format_ARGB32);
+        clear.fill(Qt::transparent);
+        QVERIFY(Fixtures::write(dir.filePath("clear.png"), clear, "png"));
+        Backdrop::set(mode, 0x3366cc);
+        Cell cell("clear.png", false, dir.path());
+        scene->addItem(cell.thumb);
+        QVERIFY(loaded(cell.thumb));
+        QVERIFY(cell.thumb->thumbImage() && cell.thumb->thumbImage()->hasAlphaChannel());
+        const QImage shown = rendered(*scene, cell.thumb);
+        Backdrop::set(Backdrop::ViewBackground, 0);
+        const QPoint corner = cell.thumb->imageOffset();
+        const QRgb first = shown.pixel(corner + QPoint(2, 2));
+        const QRgb second = shown.pixel(corner + QPoint(2 + Backdrop::checkSide, 2));
+        const QRgb diagonal
+                = shown.pixel(corner + QPoint(2 + Backdrop::checkSide, 2 + Backdrop::checkSide));
+        const auto hex = [](QRgb c) { return QString::number(c & 0xffffff, 16); };
+        const QString seen = hex(first) + QLatin1Char(' ') + hex(second);
+        switch (mode) {
+        case Backdrop::ViewBackground:
+            QCOMPARE(litPixels(shown, QRect(corner, QSize(100, 60))), 0);
+            break;
+        case Backdrop::Checkerboard:
+            QVERIFY2(first == Backdrop::lightCheck && second == Backdrop::darkCheck,
+                     qPrintable(seen));
+            QCOMPARE(diagonal, Backdrop::lightCheck);
+            break;
+        default:
+            QVERIFY2((first & 0xffffff) == 0x3366cc && (second & 0xffffff) == 0x3366cc,
+                     qPrintable(seen));
+            break;
+        }
+        // Left of the picture's box the cell stays black.
+        QCOMPARE(shown.pixel(corner + QPoint(-1, 20)) & 0xffffff, 0u);
+        scene->removeItem(cell.thumb);
     }
 
     void renameUpdatesCaptionWithoutReloading()

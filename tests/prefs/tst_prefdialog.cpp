@@ -81,7 +81,10 @@ const QStringList prefKeys = {"Prefs/DefaultTool",
                               "Prefs/MaxInitialZoom",
                               "Prefs/ConfirmDelete",
                               "Prefs/DropGpsOnSave",
-                              "Prefs/ColourManaged"};
+                              "Prefs/ColourManaged",
+                              "Prefs/TransparencyBackdrop",
+                              "Prefs/TransparencyColour",
+                              "Prefs/ShowNavigator"};
 
 // The Prefs keys as the settings file holds them: "key=value" for each
 // present key, so that a key that was not written shows as missing.
@@ -169,9 +172,16 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
         auto *tabs = dialog.findChild<QTabWidget *>();
-        QCOMPARE(tabs->count(), 3);
+        QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2),
                  QStringLiteral("GeneralFile TypesUpdate"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Viewing"));
+        // Nothing behind transparent pictures but the view's background, and
+        // the navigator on.
+        QCOMPARE(child<QComboBox>(dialog, "comboTransparency")->currentText(),
+                 QStringLiteral("The view's background"));
+        QVERIFY(!child<QPushButton>(dialog, "buttonTransparencyColour")->isEnabled());
+        QVERIFY(child<QCheckBox>(dialog, "chkNavigator")->isChecked());
         QCOMPARE(tabs->currentIndex(), 0);
     }
 
@@ -199,6 +209,11 @@ private slots:
                 << QVariantMap() << DialogAction([](PrefDialog &) {}) << QString() << 0;
         QTest::newRow("slideshow delay only") << QVariantMap() << combo("comboSlideInterval", 5)
                                               << QStringLiteral("Prefs/SlideInterval=5") << 0;
+        QTest::newRow("checkerboard behind transparent pictures")
+                << QVariantMap() << combo("comboTransparency", 1)
+                << QStringLiteral("Prefs/TransparencyBackdrop=1") << 1;
+        QTest::newRow("navigator off") << QVariantMap() << click("chkNavigator")
+                                       << QStringLiteral("Prefs/ShowNavigator=false") << 1;
         QTest::newRow("update interval only") << QVariantMap() << combo("comboUpdateInterval", 30)
                                               << QStringLiteral("Prefs/UpdateInterval=30") << 0;
         QTest::newRow("automatic checks off with Week")
