@@ -143,7 +143,9 @@
 #include "app/resources.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
+#include "base/backdrop.h"
 #include "base/prompts.h"
+#include "base/settingskeys.h"
 #include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 #include "imageview/pic.h"
@@ -292,16 +294,33 @@ int phaseOpen(const QString &file, const QString &warmUp)
     return 0;
 }
 
-int phaseStep(const QString &folder, const QString &warmUp)
+// options: the words after "step-" in the phase: "nonav" the navigator
+// turned off, "checker" the checkerboard behind transparent pictures (the
+// JPEGs have none), "zoomed" each picture at Actual Size through Keep Zoom
+// While Stepping, so that the navigator shows at every step.
+int phaseStep(const QString &folder, const QString &warmUp, const QStringList &options = {})
 {
     MainWindow window;
     Shown shown {&window, nullptr, {}};
     if (!prepareWindow(shown, warmUp))
         return 1;
+    Keys::ShowNavigator.write(!options.contains(QLatin1String("nonav")));
+    if (BaseView *page = window.views()->view(ViewId::Image))
+        page->loadPrefs();
+    Backdrop::set(options.contains(QLatin1String("checker")) ? Backdrop::Checkerboard
+                                                             : Backdrop::ViewBackground,
+                  0);
+    const bool zoomed = options.contains(QLatin1String("zoomed"));
+    PicScene::setKeepZoom(zoomed);
     shown.watch.painted = false;
     window.openFile(QDir(folder).filePath(QStringLiteral("step-00.jpg")));
     if (!waitForPaint(shown.watch))
         return 2;
+    if (zoomed) {
+        window.imageScene()->setZoom(QPointF(), 1.0);
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
     const qint64 baseline = statusKb("VmHWM");
     std::vector<double> steps;
     for (int i = 0; i < stepFiles; ++i) {
@@ -548,6 +567,8 @@ int runPhase(int argc, char *argv[])
         return phaseOpen(target, warmUp);
     if (phase == QLatin1String("step"))
         return phaseStep(target, warmUp);
+    if (phase.startsWith(QLatin1String("step-")))
+        return phaseStep(target, warmUp, phase.mid(5).split(QLatin1Char('-')));
     // "held-RATE", or "held-RATE-queued" with every step loaded at once
     if (phase.startsWith(QLatin1String("held-")))
         return phaseHeld(target,
@@ -1188,6 +1209,49 @@ bool reportStartup(const QDir &root, int runs)
     return true;
 }
 
+// The navigator and the checkerboard when unused or hidden, against both
+// turned off, and the navigator when it shows at every step: medians of
+// each round's median step.
+bool reportViewing(const QString &steps, const QString &warmUp, int rounds)
+{
+    struct Row
+    {
+        const char *phase;
+        const char *label;
+    };
+    const Row rows[] = {
+            {"step-nonav", "navigator off, no checkerboard"},
+            {"step", "navigator on (hidden: fitted)"},
+            {"step-checker", "checkerboard on (opaque JPEGs)"},
+            {"step-nonav-zoomed", "at 100 %, navigator off"},
+            {"step-zoomed", "at 100 %, navigator showing"},
+    };
+    std::printf("\nStepping with the navigator and the checkerboard, medians of %d rounds\n",
+                rounds);
+    // Rounds interleave the rows, so that a machine busier for a while
+    // weighs on every row alike.
+    std::vector<std::vector<double>> times(std::size(rows));
+    for (int round = 0; round < rounds; ++round) {
+        for (size_t i = 0; i < std::size(rows); ++i) {
+            const QHash<QString, double> step
+                    = child(QString::fromLatin1(rows[i].phase), steps, warmUp);
+            if (step.isEmpty())
+                return false;
+            times[i].push_back(step.value(QStringLiteral("medianMs")));
+        }
+    }
+    for (size_t i = 0; i < std::size(rows); ++i) {
+        const Row &row = rows[i];
+        const std::vector<double> &ms = times[i];
+        std::printf("  %-38s %9.1f ms   (min %.1f, max %.1f)\n",
+                    row.label,
+                    median(ms),
+                    *std::min_element(ms.begin(), ms.end()),
+                    *std::max_element(ms.begin(), ms.end()));
+    }
+    return true;
+}
+
 bool reportHeld(const QString &steps, const QString &warmUp)
 {
     std::printf("\nHolding Right through %d %dx%d JPEGs: the first press and %d repeats, "
@@ -1286,6 +1350,8 @@ int main(int argc, char *argv[])
         return measureFirstPixels(path, big, rounds);
     if (argc >= 3 && qstrcmp(argv[2], "held") == 0)
         return reportHeld(steps, warmUp) ? 0 : 1;
+    if (argc >= 3 && qstrcmp(argv[2], "viewing") == 0)
+        return reportViewing(steps, warmUp, qMax(3, rounds)) ? 0 : 1;
 
     std::vector<double> readerMs, openMs, openOnlyMs, readerPeak, openPeak, readerBase, openBase;
     for (int round = 0; round < rounds; ++round) {

@@ -1139,10 +1139,13 @@ bool PicView::viewportEvent(QEvent *event)
 
 void PicView::setFlags(int bits, bool on)
 {
+    const bool wasBusy = isBusy();
     if (on)
         viewFlags |= bits;
     else
         viewFlags &= ~bits;
+    if (wasBusy && !isBusy())
+        viewMoved();
     if ((bits & ToolId::DragTools) && scene() && !isBusy() && isAutoHiding())
         restartHideTimer(true);
     if (hideTimer && bits == AutoHide && !on) {
@@ -1217,7 +1220,9 @@ void PicView::scrollContentsBy(int dx, int dy)
 
 void PicView::viewMoved()
 {
-    if (!navigatorOn)
+    // While a state is applied the view passes through scales and scrolls
+    // that are not the user's; the one it settles on counts (setFlags).
+    if (!navigatorOn || isBusy())
         return;
     if (!nav.isNeeded()) {
         if (navShown) {
