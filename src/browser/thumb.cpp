@@ -439,7 +439,8 @@ void Thumb::paint(QPainter *painter, const QStyleOptionGraphicsItem *option, QWi
     if (isSelected())
         painter->fillRect(QRect(QPoint(0, 0), QPoint(W - 1, H - 1)), Qt::darkGray);
     if (image && !image->isNull() && image->height() / image->devicePixelRatio() < H) {
-        if (Backdrop::isActive() && image->hasAlphaChannel())
+        // Behind pictures only: a folder's icon keeps the cell's background.
+        if (kind == Picture && Backdrop::isActive() && image->hasAlphaChannel())
             Backdrop::paint(painter,
                             QRectF(QPointF(imageLeft, imageTop),
                                    QSizeF(image->size()) / image->devicePixelRatio()));

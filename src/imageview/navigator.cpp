@@ -1,5 +1,6 @@
 #include "navigator.h"
 
+#include "base/backdrop.h"
 #include "browser/basescene.h"
 #include "cropper.h"
 #include "pic.h"
@@ -122,7 +123,7 @@ void Navigator::makeOverview(const QSize &size)
     const QRectF area = view->sceneRect();
     const QTransform placed = pic->sceneTransform();
     if (!overview.isNull() && madeFrom == source.cacheKey() && madeWith == placed * flips
-        && madeFor == area && madeSize == size)
+        && madeFor == area && madeSize == size && madeBackdrop == Backdrop::mode())
         return;
     const double ratio = view->deviceRatio();
     QPixmap made(size * ratio);
@@ -139,6 +140,8 @@ void Navigator::makeOverview(const QSize &size)
         small = source.scaled(QSize(near, near), Qt::KeepAspectRatio, Qt::FastTransformation);
     painter.setTransform(placed * sceneToOverview(QRect(QPoint(0, 0), size)));
     painter.setClipRect(area);
+    if (source.hasAlphaChannel())
+        Backdrop::paint(&painter, item);
     painter.drawPixmap(item, small, QRectF(small.rect()));
     painter.end();
     overview = made;
@@ -146,6 +149,7 @@ void Navigator::makeOverview(const QSize &size)
     madeWith = placed * flips;
     madeFor = area;
     madeSize = size;
+    madeBackdrop = Backdrop::mode();
 }
 
 void Navigator::paint(QPainter *painter)

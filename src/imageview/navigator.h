@@ -55,4 +55,5 @@ private:
     QTransform madeWith;
     QRectF madeFor;
     QSize madeSize;
+    int madeBackdrop = 0;
 };

@@ -431,6 +431,20 @@ private slots:
         // Left of the picture's box the cell stays black.
         QCOMPARE(shown.pixel(corner + QPoint(-1, 20)) & 0xffffff, 0u);
         scene->removeItem(cell.thumb);
+
+        // A folder's icon, transparent around the folder, gets nothing behind it.
+        QVERIFY(QDir(dir.path()).mkpath(QStringLiteral("sub")));
+        Cell folder("sub", true, dir.path());
+        scene->addItem(folder.thumb);
+        QVERIFY(loaded(folder.thumb));
+        Backdrop::set(mode, 0x3366cc);
+        const QImage icon = rendered(*scene, folder.thumb);
+        Backdrop::set(Backdrop::ViewBackground, 0);
+        QVERIFY(folder.thumb->thumbImage() && folder.thumb->thumbImage()->hasAlphaChannel());
+        const QPoint at = folder.thumb->imageOffset() + QPoint(1, 1);
+        QVERIFY2((icon.pixel(at) & 0xffffff) == 0u,
+                 qPrintable(QString::number(icon.pixel(at) & 0xffffff, 16)));
+        scene->removeItem(folder.thumb);
     }
 
     void renameUpdatesCaptionWithoutReloading()
