@@ -213,6 +213,27 @@ private slots:
         QVERIFY2(std::abs(picView->exactCenter().x() - moved.x()) <= 1,
                  qPrintable(describe(picView->exactCenter())));
     }
+
+    // A slideshow step keeps the zoom too.
+    void keepZoomInSlideshow()
+    {
+        MainWindow window;
+        QVERIFY(Fixtures::writePicture(dir.filePath("b.png"), QSize(1600, 1200), "png"));
+        QVERIFY(showPicture(window, dir.filePath("a.png"), QSize(800, 600), QSize(700, 600)));
+        PicScene *picScene = scene(window);
+        settle();
+        picScene->setZoom(QPointF(), 1.5);
+        settle();
+        PicScene::setKeepZoom(true);
+        picScene->setPlaying(true); // starts the slideshow timer
+        QTRY_COMPARE_WITH_TIMEOUT(shownState(picScene)->name, QStringLiteral("b.png"), 10000);
+        picScene->togglePlaying(false);
+        picScene->setPlaying(false);
+        settle();
+        QVERIFY2(near(picScene->zoomScale(), 1.5, 1e-12),
+                 qPrintable(QString::number(picScene->zoomScale(), 'g', 15)));
+        QCOMPARE(shownState(picScene)->zoomx, 0.0);
+    }
 };
 
 VARNEL_TEST_MAIN(TestZoomModes)
