@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>BackgroundWrite</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>Cropper</name>
     <message>
         <source>Hint</source>
@@ -17,6 +24,73 @@
     <message>
         <source>&lt;span style=&apos;font-weight: normal&apos;&gt;To display only the cropped area, select a different tool.&lt;br/&gt;&lt;br/&gt;Reselect the Crop Tool to edit further.&lt;/span&gt;</source>
         <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Um nur den zugeschnittenen Bereich anzuzeigen, wählen Sie ein anderes Werkzeug.&lt;br/&gt;&lt;br/&gt;Wählen Sie erneut das Zuschneidewerkzeug, um den Zuschnitt weiter zu bearbeiten.&lt;/span&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfer</name>
+    <message>
+        <source>%1 is no longer there.</source>
+        <translation>%1 ist nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 are the same file.</source>
+        <translation>%1 und %2 sind dieselbe Datei.</translation>
+    </message>
+    <message>
+        <source>%1 is there already.</source>
+        <translation>%1 ist schon da.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder and cannot be replaced.</source>
+        <translation>%1 ist ein Ordner und kann nicht ersetzt werden.</translation>
+    </message>
+    <message>
+        <source>The folder %1 is not there.</source>
+        <translation>Den Ordner %1 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>a file of that name is there now</source>
+        <translation>eine Datei dieses Namens ist jetzt da</translation>
+    </message>
+    <message>
+        <source>%1 cannot be moved to %2 (%3).</source>
+        <translation>%1 kann nicht nach %2 verschoben werden (%3).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (%2).</source>
+        <translation>%1 kann nicht gelesen werden (%2).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be copied: no file can be written in %2 (%3).</source>
+        <translation>%1 kann nicht kopiert werden: in %2 kann keine Datei geschrieben werden (%3).</translation>
+    </message>
+    <message>
+        <source>The copy of %1 cannot be written in %2 (%3).</source>
+        <translation>Die Kopie von %1 kann nicht in %2 geschrieben werden (%3).</translation>
+    </message>
+    <message>
+        <source>The copy of %1 cannot be written to the disk (%2).</source>
+        <translation>Die Kopie von %1 kann nicht auf den Datenträger geschrieben werden (%2).</translation>
+    </message>
+    <message>
+        <source>The copy of %1 differs from the original; it was removed.</source>
+        <translation>Die Kopie von %1 weicht vom Original ab; sie wurde entfernt.</translation>
+    </message>
+    <message>
+        <source>The copy cannot be called %1 (%2).</source>
+        <translation>Die Kopie kann nicht %1 heißen (%2).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be moved: nothing can be removed from %2.</source>
+        <translation>%1 kann nicht verschoben werden: aus %2 kann nichts entfernt werden.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced (%2).</source>
+        <translation>%1 kann nicht ersetzt werden (%2).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be removed after copying (%2); nothing was moved.</source>
+        <translation>%1 kann nach dem Kopieren nicht entfernt werden (%2); nichts wurde verschoben.</translation>
     </message>
 </context>
 <context>
@@ -315,6 +389,14 @@
         <source>Random</source>
         <translation>Zufällig</translation>
     </message>
+    <message>
+        <source>Copy to Folder...</source>
+        <translation>In Ordner kopieren...</translation>
+    </message>
+    <message>
+        <source>Move to Folder...</source>
+        <translation>In Ordner verschieben...</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -325,6 +407,14 @@
     <message>
         <source>&lt;span style=&apos;font-weight: normal&apos;&gt;File could not be found: %1&lt;/span&gt;</source>
         <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Die Datei wurde nicht gefunden: %1&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>In Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation>In Ordner kopieren</translation>
     </message>
 </context>
 <context>
@@ -427,6 +517,33 @@
     <message>
         <source>Picture metadata</source>
         <translation>Metadaten des Bildes</translation>
+    </message>
+</context>
+<context>
+    <name>NameClashDialog</name>
+    <message>
+        <source>File Exists</source>
+        <translation>Datei vorhanden</translation>
+    </message>
+    <message>
+        <source>A file called &quot;%1&quot; is already in %2.</source>
+        <translation>Eine Datei namens „%1“ ist schon in %2.</translation>
+    </message>
+    <message>
+        <source>Apply to all</source>
+        <translation>Für alle übernehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Both</source>
+        <translation>&amp;Beide behalten</translation>
+    </message>
+    <message>
+        <source>&amp;Skip</source>
+        <translation>Ü&amp;berspringen</translation>
     </message>
 </context>
 <context>
@@ -1051,6 +1168,60 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>Picture</source>
         <translation>Bild</translation>
+    </message>
+</context>
+<context>
+    <name>TransferDialog</name>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>There is no folder %1.</source>
+        <translation>Es gibt keinen Ordner %1.</translation>
+    </message>
+    <message>
+        <source>Put the %1 files into the folder:</source>
+        <translation>Die %1 Dateien in den Ordner legen:</translation>
+    </message>
+    <message>
+        <source>Put the file into the folder:</source>
+        <translation>Die Datei in den Ordner legen:</translation>
+    </message>
+</context>
+<context>
+    <name>TransferJob</name>
+    <message>
+        <source>Move to Folder</source>
+        <translation>In Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation>In Ordner kopieren</translation>
+    </message>
+    <message>
+        <source>A file is not put into the folder it is in; left as they are:</source>
+        <translation>Eine Datei wird nicht in den Ordner gelegt, in dem sie schon ist; unverändert bleiben:</translation>
+    </message>
+    <message>
+        <source>... and %1 more.</source>
+        <translation>... und %1 weitere.</translation>
+    </message>
+    <message>
+        <source>Moving files (%1)...</source>
+        <translation>Dateien werden verschoben (%1)...</translation>
+    </message>
+    <message>
+        <source>Copying files (%1)...</source>
+        <translation>Dateien werden kopiert (%1)...</translation>
+    </message>
+    <message>
+        <source>These files could not be moved:</source>
+        <translation>Diese Dateien konnten nicht verschoben werden:</translation>
+    </message>
+    <message>
+        <source>These files could not be copied:</source>
+        <translation>Diese Dateien konnten nicht kopiert werden:</translation>
     </message>
 </context>
 <context>

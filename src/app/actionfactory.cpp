@@ -209,7 +209,22 @@ const Menu &editMenu()
                                  {key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
                                  SLOT(copyPath()),
                                  ImageOrBrowser,
-                                 CopyPathMask),
+                                 CopyPathMask,
+                                 sep),
+                          // Into another folder: F8 copies, F7 moves, as in the
+                          // viewers and file managers that have the two.
+                          action(QT_TRANSLATE_NOOP("MainActions", "Copy to Folder..."),
+                                 "",
+                                 {key(Qt::Key_F8)},
+                                 SLOT(copyToFolder()),
+                                 ImageOrBrowser,
+                                 TransferMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Move to Folder..."),
+                                 "",
+                                 {key(Qt::Key_F7)},
+                                 SLOT(moveToFolder()),
+                                 ImageOrBrowser,
+                                 TransferMask),
                   }};
     return menu;
 }
@@ -816,7 +831,10 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "",
                             "Rename...",
                             "",
-                            "Copy Path"}),
+                            "Copy Path",
+                            "",
+                            "Copy to Folder...",
+                            "Move to Folder..."}),
                      browserMenuKind,
                      builder.window,
                      nullptr);
@@ -849,7 +867,10 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "Metadata Panel",
                             "",
                             "Copy Picture",
-                            "Copy Path"}),
+                            "Copy Path",
+                            "",
+                            "Copy to Folder...",
+                            "Move to Folder..."}),
                      imageMenuKind,
                      builder.window,
                      nullptr);

@@ -719,6 +719,18 @@ void MainActions::copyPath()
     ClipboardCopy::put(ClipboardCopy::pathData(paths));
 }
 
+void MainActions::copyToFolder()
+{
+    if (mainWindow())
+        mainWindow()->transferSelected(false);
+}
+
+void MainActions::moveToFolder()
+{
+    if (mainWindow())
+        mainWindow()->transferSelected(true);
+}
+
 void MainActions::print()
 {
     Printing::print([this] { return shownPicture(); }, mainWindow());

@@ -79,6 +79,10 @@ inline const SettingKey<int> FolderDisplay {"FolderDisplay", 1}; // 1: sub-folde
 inline const SettingKey<bool> HintZoomTool {"Hints/ZoomTool", true};
 inline const SettingKey<bool> HintCropTool {"Hints/CropTool", true};
 
+// Copy to Folder and Move to Folder: the last destinations, most recent
+// first (TransferDialog::rememberedLimit of them).
+inline const SettingKey<QStringList> TransferFolders {"FileTransfer/RecentFolders", QStringList()};
+
 // Store and updates
 inline const SettingKey<QString> DatabasePath {"DatabasePath", QString()};
 inline const SettingKey<QDate> UpdateLastCheckDate {"Update/LastCheckDate", QDate()};
