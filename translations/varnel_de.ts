@@ -27,6 +27,28 @@
     </message>
 </context>
 <context>
+    <name>DesktopApps</name>
+    <message>
+        <source>The entry of %1 does not say how to start it.</source>
+        <translation>Der Eintrag von %1 sagt nicht, wie es zu starten ist.</translation>
+    </message>
+    <message>
+        <source>%1 is not installed.</source>
+        <translation>%1 ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>%1 could not be started.</source>
+        <translation>%1 konnte nicht gestartet werden.</translation>
+    </message>
+</context>
+<context>
+    <name>FileShower</name>
+    <message>
+        <source>No file manager could show %1.</source>
+        <translation>Kein Dateimanager konnte %1 zeigen.</translation>
+    </message>
+</context>
+<context>
     <name>FileTransfer</name>
     <message>
         <source>%1 is no longer there.</source>
@@ -396,6 +418,22 @@
     <message>
         <source>Move to Folder...</source>
         <translation>In Ordner verschieben...</translation>
+    </message>
+    <message>
+        <source>Open With</source>
+        <translation>Öffnen mit</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Set as Wallpaper</source>
+        <translation>Als Hintergrundbild</translation>
+    </message>
+    <message>
+        <source>No application for this type</source>
+        <translation>Keine Anwendung für diesen Typ</translation>
     </message>
 </context>
 <context>
@@ -1284,6 +1322,45 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>too large to show</source>
         <translation>zu groß zum Anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>Wallpaper</name>
+    <message>
+        <source>The wallpaper cannot be set: %1 is not installed.</source>
+        <translation>Das Hintergrundbild kann nicht gesetzt werden: %1 ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s settings refused the wallpaper (%1).</source>
+        <translation>Die Einstellungen des Desktops haben das Hintergrundbild abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>Plasma refused the wallpaper (%1).</source>
+        <translation>Plasma hat das Hintergrundbild abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>Xfce&apos;s settings could not be read (%1).</source>
+        <translation>Die Einstellungen von Xfce konnten nicht gelesen werden (%1).</translation>
+    </message>
+    <message>
+        <source>Xfce refused the wallpaper (%1).</source>
+        <translation>Xfce hat das Hintergrundbild abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>Xfce names no backdrop to set.</source>
+        <translation>Xfce nennt keinen Hintergrund, der zu setzen wäre.</translation>
+    </message>
+    <message>
+        <source>Windows refused the wallpaper.</source>
+        <translation>Windows hat das Hintergrundbild abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The wallpaper cannot be set: the desktop does not say which it is.</source>
+        <translation>Das Hintergrundbild kann nicht gesetzt werden: der Desktop sagt nicht, welcher er ist.</translation>
+    </message>
+    <message>
+        <source>The wallpaper cannot be set on this desktop (%1): Varnel knows GNOME, Cinnamon, MATE, KDE Plasma and Xfce.</source>
+        <translation>Auf diesem Desktop (%1) kann das Hintergrundbild nicht gesetzt werden: Varnel kennt GNOME, Cinnamon, MATE, KDE Plasma und Xfce.</translation>
     </message>
 </context>
 </TS>

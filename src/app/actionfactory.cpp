@@ -77,6 +77,7 @@ enum class Entry {
     SortOrderMenu, // begins the Sort Order submenu
     EndSubmenu,    // back to the menu the submenu is in, separator after it
     Check,         // an EnAction with keys that is ticked on and off
+    Submenu,       // an EnAction whose menu the slot fills each time it opens
 };
 
 constexpr bool sep = true;
@@ -112,6 +113,11 @@ Command action(const char *text,
 Command check(const char *text, std::initializer_list<Key> keys, const char *slot, int views)
 {
     return {Entry::Check, text, "", keys, slot, views, StateId::AnyState, false, false};
+}
+
+Command submenu(const char *text, const char *slot, int views, int states)
+{
+    return {Entry::Submenu, text, "", {}, slot, views, states, false, false};
 }
 
 Command special(Entry entry,
@@ -224,7 +230,25 @@ const Menu &editMenu()
                                  {key(Qt::Key_F7)},
                                  SLOT(moveToFolder()),
                                  ImageOrBrowser,
+                                 TransferMask,
+                                 sep),
+                          // The desktop's other programs.
+                          submenu(QT_TRANSLATE_NOOP("MainActions", "Open With"),
+                                  SLOT(fillOpenWith()),
+                                  ImageOrBrowser,
+                                  OnePictureMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Show in File Manager"),
+                                 "",
+                                 {},
+                                 SLOT(showInFileManager()),
+                                 ImageOrBrowser,
                                  TransferMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Set as Wallpaper"),
+                                 "",
+                                 {},
+                                 SLOT(setAsWallpaper()),
+                                 ImageOrBrowser,
+                                 OnePictureMask),
                   }};
     return menu;
 }
@@ -587,6 +611,21 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
         case Entry::Toggle:
             ActionFactory::addToggleAction(builder, tr(c.text), c.slot);
             break;
+        case Entry::Submenu: {
+            EnAction *made = ActionFactory::addAction(builder,
+                                                      tr(c.text),
+                                                      QString(),
+                                                      QKeySequence(),
+                                                      nullptr,
+                                                      c.views,
+                                                      c.states,
+                                                      c.separatorAfter,
+                                                      false);
+            QMenu *sub = new QMenu(tr(c.text), builder.window);
+            made->setMenu(sub);
+            QObject::connect(sub, SIGNAL(aboutToShow()), builder.receiver, c.slot);
+            break;
+        }
         case Entry::Undo:
         case Entry::Redo: {
             const bool undo = c.entry == Entry::Undo;
@@ -834,7 +873,11 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "Copy Path",
                             "",
                             "Copy to Folder...",
-                            "Move to Folder..."}),
+                            "Move to Folder...",
+                            "",
+                            "Open With",
+                            "Show in File Manager",
+                            "Set as Wallpaper"}),
                      browserMenuKind,
                      builder.window,
                      nullptr);
@@ -870,7 +913,11 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "Copy Path",
                             "",
                             "Copy to Folder...",
-                            "Move to Folder..."}),
+                            "Move to Folder...",
+                            "",
+                            "Open With",
+                            "Show in File Manager",
+                            "Set as Wallpaper"}),
                      imageMenuKind,
                      builder.window,
                      nullptr);

@@ -111,7 +111,11 @@ private slots:
                                               "Copy Path",
                                               s,
                                               "Copy to Folder...",
-                                              "Move to Folder..."});
+                                              "Move to Folder...",
+                                              s,
+                                              ">Open With",
+                                              "Show in File Manager",
+                                              "Set as Wallpaper"});
         QTest::newRow("View") << "&View"
                               << ""
                               << QStringList({"Full Screen",
@@ -210,7 +214,11 @@ private slots:
                                                               "Copy Path",
                                                               "",
                                                               "Copy to Folder...",
-                                                              "Move to Folder..."});
+                                                              "Move to Folder...",
+                                                              "",
+                                                              "Open With",
+                                                              "Show in File Manager",
+                                                              "Set as Wallpaper"});
         QTest::newRow("image context menu") << 1
                                             << QStringList({"Full Screen",
                                                             "Browser View",
@@ -244,7 +252,11 @@ private slots:
                                                             "Copy Path",
                                                             "",
                                                             "Copy to Folder...",
-                                                            "Move to Folder..."});
+                                                            "Move to Folder...",
+                                                            "",
+                                                            "Open With",
+                                                            "Show in File Manager",
+                                                            "Set as Wallpaper"});
         QTest::newRow("main tool bar") << 0
                                        << QStringList({"&Open",
                                                        "",
@@ -319,6 +331,9 @@ private slots:
         row("Copy Path", {"Ctrl+Shift+C"}, "", "Copy Path");
         row("Copy to Folder...", {"F8"}, "", "Copy to Folder");
         row("Move to Folder...", {"F7"}, "", "Move to Folder");
+        row("Open With", {}, "", "Open With");
+        row("Show in File Manager", {}, "", "Show in File Manager");
+        row("Set as Wallpaper", {}, "", "Set as Wallpaper");
         row("Full Screen", {"F", "F11"}, "fullscreen", tip("Full Screen", "F"));
         row("Image View", {"I", "Alt+Right"}, "", "Image View");
         row("Browser View", {"B", "Down", "Alt+Down"}, "thumbs", tip("Browser View", "B"));
