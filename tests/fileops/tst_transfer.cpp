@@ -6,6 +6,7 @@
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "browser/thumbview.h"
+#include "fileops/backgroundwrite.h"
 #include "fileops/filetransfer.h"
 #include "fileops/nameclashdialog.h"
 #include "fileops/transferdialog.h"
@@ -15,11 +16,18 @@
 #include "testfolder.h"
 #include "unwritable.h"
 
+#include <QApplication>
 #include <QComboBox>
 #include <QMenu>
 #include <QMenuBar>
+#include <QProgressDialog>
+#include <QPushButton>
+#include <QTimer>
 
+#include <chrono>
+#include <condition_variable>
 #include <csignal>
+#include <mutex>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -171,7 +179,11 @@ private slots:
         QVERIFY(dir.renew());
         FileTransfer::setVerifyHook({});
     }
-    void cleanup() { FileTransfer::setVerifyHook({}); }
+    void cleanup()
+    {
+        FileTransfer::setVerifyHook({});
+        BackgroundWrite::setHook({});
+    }
 
     // A copy or a move gives the target the original's bytes and date, and
     // leaves no temporary file; a move takes the original away.
@@ -595,6 +607,62 @@ private slots:
         locked.release();
         QCOMPARE(namesIn(to), QStringList());
         QCOMPARE(shownName(window), QStringLiteral("a.png"));
+    }
+
+    // The files go on the writing thread: while they do, the window runs, a
+    // progress dialog counts them, and its Cancel stops before the next file.
+    void progressAndCancel()
+    {
+        const QString from = dir.filePath("pics");
+        const QString to = dir.filePath("dest");
+        QVERIFY(writePictures(from, {"a.png", "b.png", "c.png", "d.png", "e.png"}));
+        QDir().mkpath(to);
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFolder(from);
+        click(window, QStringLiteral("a.png"));
+        click(window, QStringLiteral("e.png"), Qt::ShiftModifier);
+
+        std::mutex lock;
+        std::condition_variable wake;
+        bool released = false;
+        BackgroundWrite::setHook([&](const QString &) {
+            std::unique_lock<std::mutex> hold(lock);
+            wake.wait_for(hold, std::chrono::seconds(10), [&] { return released; });
+        });
+        QString label;
+        int maximum = 0;
+        QTimer poll;
+        poll.setInterval(20);
+        connect(&poll, &QTimer::timeout, this, [&] {
+            for (QWidget *widget : QApplication::topLevelWidgets()) {
+                auto *progress = qobject_cast<QProgressDialog *>(widget);
+                if (!progress || !progress->isVisible())
+                    continue;
+                label = progress->labelText();
+                maximum = progress->maximum();
+                QPushButton *cancel = progress->findChild<QPushButton *>();
+                if (cancel)
+                    cancel->click();
+                {
+                    std::lock_guard<std::mutex> hold(lock);
+                    released = true;
+                }
+                wake.notify_all();
+                poll.stop();
+            }
+        });
+        poll.start();
+        answerFolder(to);
+        action("Move to Folder...")->trigger();
+        BackgroundWrite::setHook({});
+
+        QCOMPARE(label, QStringLiteral("Moving files (5)..."));
+        QCOMPARE(maximum, 5);
+        QCOMPARE(namesIn(to), QStringList());
+        QCOMPARE(namesIn(from).size(), 5);
+        QCOMPARE(PromptLog::instance().count(Prompts::Warning), 0);
+        QCOMPARE(browserNames(window).size(), 6);
     }
 
     // The dialog offers the last destinations, most recent first, and
