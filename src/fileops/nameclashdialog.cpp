@@ -39,11 +39,16 @@ NameClashDialog::NameClashDialog(const QString &name,
         QPushButton *button = buttons->addButton(tr(row.text), row.role);
         const int code = row.choice;
         connect(button, &QPushButton::clicked, this, [this, code] { done(code); });
-        // Nothing is replaced by pressing Return.
-        if (row.choice == KeepBoth)
+        // Return keeps both, whichever button has the focus: nothing is
+        // replaced by a key pressed out of habit.
+        button->setAutoDefault(false);
+        if (row.choice == KeepBoth) {
             button->setDefault(true);
+            button->setFocus();
+        }
     }
     QPushButton *cancel = buttons->addButton(QDialogButtonBox::Cancel);
+    cancel->setAutoDefault(false);
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
     layout->addWidget(buttons);
 }

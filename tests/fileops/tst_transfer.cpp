@@ -438,6 +438,15 @@ private slots:
         }
         window.openFile(dir.filePath("pics/a.png"));
         QVERIFY(copy->isEnabled() && move->isEnabled());
+        {
+            // The keys reach the commands, which ask for the folder first.
+            Fired fired(window);
+            pressKey(&window, QKeySequence(Qt::Key_F8));
+            pressKey(&window, QKeySequence(Qt::Key_F7));
+            QCOMPARE(fired.seen, (QStringList {"Copy to Folder...", "Move to Folder..."}));
+            QCOMPARE(PromptLog::instance().count(Prompts::Dialog), 2);
+            QCOMPARE(namesIn(dir.filePath("pics")), (QStringList {"a.png", "b.png"}));
+        }
         window.openFolder(dir.filePath("pics"));
         click(window, QString()); // ".."
         QVERIFY(!copy->isEnabled() && !move->isEnabled());
@@ -545,6 +554,34 @@ private slots:
         const bool replaced = choice == NameClashDialog::Replace;
         QCOMPARE(bytesOf(QDir(to).filePath("a.png")) == contentsFor("a.png"), !replaced);
         QCOMPARE(browserNames(window).mid(1), left);
+    }
+
+    // Return in the clash dialog keeps both, never replaces; Escape stops.
+    void returnKeepsBoth_data()
+    {
+        QTest::addColumn<int>("key");
+        QTest::addColumn<int>("choice");
+        QTest::newRow("Return") << int(Qt::Key_Return) << int(NameClashDialog::KeepBoth);
+        QTest::newRow("Escape") << int(Qt::Key_Escape) << int(NameClashDialog::Cancel);
+    }
+    void returnKeepsBoth()
+    {
+        QFETCH(int, key);
+        QFETCH(int, choice);
+        NameClashDialog dialog(QStringLiteral("a.png"), dir.path(), true, nullptr);
+        dialog.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&dialog));
+        // Keep Both has the focus from the start, whatever the window system
+        // gives the first button.
+        auto *focused = qobject_cast<QPushButton *>(dialog.focusWidget());
+        QVERIFY(focused);
+        QCOMPARE(focused->text(), QStringLiteral("&Keep Both"));
+        dialog.activateWindow();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget()
+                                                    : static_cast<QWidget *>(&dialog),
+                        Qt::Key(key));
+        QTRY_VERIFY(!dialog.isVisible());
+        QCOMPARE(dialog.result(), choice);
     }
 
     // Into the folder it is in: refused with a message, nothing changes.
