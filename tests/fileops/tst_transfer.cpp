@@ -278,6 +278,11 @@ private slots:
         QTest::newRow("move onto a full disk") << "full across" << true << "written";
         QTest::newRow("move out of an unwritable folder")
                 << "source unwritable" << true << "removed";
+        QTest::newRow("move of a locked file") << "source locked" << true << "cannot be moved";
+        QTest::newRow("move of a locked file across file systems")
+                << "source locked across" << true << "removed after copying";
+        QTest::newRow("move of a locked file across, replacing")
+                << "source locked across replacing" << true << "removed after copying";
         QTest::newRow("copy onto the same file") << "same file" << false << "same file";
         QTest::newRow("move onto the same file") << "same file" << true << "same file";
         QTest::newRow("copy onto a name taken") << "name taken" << false << "there already";
@@ -292,7 +297,7 @@ private slots:
         QFETCH(QString, says);
         const QString from = dir.filePath("from");
         QString to = dir.filePath("to");
-        if (failure.endsWith(QLatin1String("across"))
+        if (failure.contains(QLatin1String("across"))
             || failure == QLatin1String("source unwritable")) {
             to = otherFileSystem(dir);
             if (to.isEmpty())
@@ -313,6 +318,12 @@ private slots:
         } else if (failure.startsWith(QLatin1String("full"))) {
             full = std::make_unique<FileSizeLimit>(100000);
             QVERIFY(full->ok);
+        } else if (failure.startsWith(QLatin1String("source locked"))) {
+            locked = std::make_unique<Unwritable>(source);
+            if (failure.endsWith(QLatin1String("replacing"))) {
+                QVERIFY(writeBytes(target, "already there"));
+                replace = true;
+            }
         } else if (failure == QLatin1String("same file")) {
             QVERIFY(::link(QFile::encodeName(source).constData(),
                            QFile::encodeName(target).constData())
