@@ -128,6 +128,9 @@ private slots:
     // from there, as in the desktop's other programs; nothing while the menu
     // bar is hidden (full screen).
     void enterMenuBar();
+    // The user's keys changed (the Keyboard tab): the actions, and Full
+    // Screen's keys in and out of full screen, take them at once.
+    void followKeys();
 
 private:
     static QString startDirectory();
@@ -143,6 +146,8 @@ private:
     // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
     // for full screen (entering) or the window.
     void showFullScreenSurface(bool entering);
+    // Full Screen's keys (with Escape while in full screen), text, icon and tip.
+    void setFullScreenActionLook(bool entering);
     // The info line and the metadata dock as the settings keep them.
     void setupPictureInfo(MainWindow *window);
 

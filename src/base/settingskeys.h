@@ -91,4 +91,11 @@ inline QString fileTypeBackup(const QString &ext)
     return QLatin1String("Varnel") + ext + QLatin1String(".backup");
 }
 
+// The keys of a command the user changed (KeyMap), by the command's
+// untranslated text; only commands whose keys differ from the defaults have one.
+inline QString shortcutKey(const QString &command)
+{
+    return QLatin1String("Shortcuts/") + command;
+}
+
 } // namespace Keys

@@ -9,6 +9,7 @@
 #include "decode/pictureformats.h"
 #include "fileassoc.h"
 #include "imageview/toolids.h"
+#include "keyboardtab.h"
 #include "update/autoupdater.h"
 
 #include <QCheckBox>
@@ -123,6 +124,9 @@ PrefDialog::PrefDialog(QWidget *parent, BaseView *view, AutoUpdater *checker)
     tabs->addTab(createGeneralTab(), tr("General"));
     tabs->addTab(createFileTypesTab(), tr("File Types"));
     tabs->addTab(createUpdateTab(), tr("Update"));
+    keyboardTab = new KeyboardTab;
+    keyboardTab->setObjectName(QStringLiteral("keyboardTab"));
+    tabs->addTab(keyboardTab, tr("Keyboard"));
     tabs->setCurrentIndex(0);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel
@@ -625,6 +629,8 @@ void PrefDialog::apply()
     } // written before the image view reads them back
     if (viewPrefsChanged && imageView)
         imageView->loadPrefs();
+    // The window takes the new keys at once.
+    keyboardTab->apply();
     if (colourChanged)
         emit colourManagementChanged();
 }

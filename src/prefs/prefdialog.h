@@ -7,13 +7,14 @@
 
 class AutoUpdater;
 class BaseView;
+class KeyboardTab;
 class QCheckBox;
 class QComboBox;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-// The preferences window (tabs General, File Types, Update), and the
+// The preferences window (tabs General, File Types, Update, Keyboard), and the
 // preference values that live for the whole run: they are loaded at start-up
 // by initPrefs and change only there and when the dialog applies. The
 // preferences command runs one dialog on its stack for one exec(); each
@@ -117,6 +118,9 @@ private:
     QCheckBox *chkAutoUpdate = nullptr;
     QListWidget *listFileTypes = nullptr;
     QPushButton *buttonCheckNow = nullptr;
+
+    // The commands' keys (its own block: a tab of its own).
+    KeyboardTab *keyboardTab = nullptr;
 
     static inline int defaultToolId = 0;
     static inline int slideMs = 2000;

@@ -169,9 +169,11 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
         auto *tabs = dialog.findChild<QTabWidget *>();
-        QCOMPARE(tabs->count(), 3);
+        // The Keyboard tab comes after the three of old.
+        QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2),
                  QStringLiteral("GeneralFile TypesUpdate"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Keyboard"));
         QCOMPARE(tabs->currentIndex(), 0);
     }
 
