@@ -582,26 +582,36 @@ void MainActions::slideShow()
     if (!scene)
         return;
     const bool running = window->view() == ViewId::Slideshow;
-    if (running) {
-        scene->togglePlaying(false);
-        scene->setPlaying(false);
-        if (slideShowAction) {
-            slideShowAction->setText(tr("Slideshow"));
-            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/play.png")));
-        }
-        undoStack.clear();
-    } else {
-        QString folder;
-        if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
-            return; // nothing to step through
-        scene->setPlaying(true);
-        if (slideShowAction) {
-            slideShowAction->setText(tr("Stop Slideshow"));
-            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
-        }
-    }
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-    window->setSlideshow(!running, !shift);
+    if (running) {
+        endSlideshow(!shift);
+        return;
+    }
+    QString folder;
+    if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
+        return; // nothing to step through
+    scene->setPlaying(true);
+    if (slideShowAction) {
+        slideShowAction->setText(tr("Stop Slideshow"));
+        slideShowAction->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
+    }
+    window->setSlideshow(true, !shift);
+}
+
+void MainActions::endSlideshow(bool returnToStart)
+{
+    MainWindow *window = mainWindow();
+    PicScene *scene = window ? window->imageScene() : nullptr;
+    if (!scene || window->view() != ViewId::Slideshow)
+        return;
+    scene->togglePlaying(false);
+    scene->setPlaying(false);
+    if (slideShowAction) {
+        slideShowAction->setText(tr("Slideshow"));
+        slideShowAction->setIcon(QIcon(QStringLiteral(":/images/play.png")));
+    }
+    undoStack.clear();
+    window->setSlideshow(false, returnToStart);
 }
 
 // Between the Image View and the Browser View; neither is reached from the

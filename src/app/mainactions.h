@@ -47,6 +47,9 @@ public:
     // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
     // other values, or a tool without its action, do nothing.
     void checkToolAction(int tool);
+    // Ends a running slideshow as the Slideshow command does, back on the
+    // picture it started from or (returnToStart false) on the one reached.
+    void endSlideshow(bool returnToStart);
     // Runs the context menu of menuKind (1 image, 2 browser) at globalPos.
     void execContextMenu(const QPoint &globalPos, int menuKind);
     // Makes the update checker once and runs its start-up check.

@@ -6,6 +6,7 @@
 #include <QHeaderView>
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTreeWidget>
 #include <QVBoxLayout>
@@ -38,6 +39,10 @@ KeyboardTab::KeyboardTab(QWidget *parent)
     editKey->setObjectName(QStringLiteral("editKey"));
     auto *keyLabel = new QLabel(tr("Key:"));
     keyLabel->setBuddy(editKey);
+    // Assistive technology reads the line inside the editor, which no label names.
+    editKey->setAccessibleName(tr("Key"));
+    if (auto *line = editKey->findChild<QLineEdit *>())
+        line->setAccessibleName(tr("Key"));
     buttonSetKey = button(tr("Set"), "buttonSetKey");
     buttonSetKey->setToolTip(tr("The key becomes the command's only key"));
     buttonAddKey = button(tr("Add"), "buttonAddKey");

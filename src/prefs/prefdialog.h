@@ -10,6 +10,7 @@ class BaseView;
 class KeyboardTab;
 class QCheckBox;
 class QComboBox;
+class QLayout;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
@@ -62,6 +63,10 @@ public slots:
     void onConfirmDeleteChanged(bool checked);
     void onDropGpsChanged(bool checked);
     void onColourManagedChanged(bool checked);
+    void onShiftArrowsChanged(bool checked);
+    void onSlideRandomChanged(bool checked);
+    void onSlideLoopChanged(bool checked);
+    void onSlideSubfoldersChanged(bool checked);
     void onCheckForUpdatesChanged(int state);
     void onUpdateIntervalChanged(int index);
     void onCheckNowClicked(bool checked);
@@ -81,6 +86,8 @@ private:
     QWidget *createGeneralTab();
     QWidget *createFileTypesTab();
     QWidget *createUpdateTab();
+    // The delay with the slideshow's order, end and sub-folders below it.
+    QLayout *createSlideshowOptions();
     // Fills fileTypes from the association store.
     void readAssociations();
     // The association step of Apply.
@@ -118,6 +125,17 @@ private:
     QCheckBox *chkAutoUpdate = nullptr;
     QListWidget *listFileTypes = nullptr;
     QPushButton *buttonCheckNow = nullptr;
+
+    // The slideshow's options beside its delay, and the browser's Shift+arrows
+    // (each 0 or 1).
+    PrefValue slideRandom;
+    PrefValue slideLoop;
+    PrefValue slideSubfolders;
+    PrefValue shiftArrows;
+    QCheckBox *chkSlideRandom = nullptr;
+    QCheckBox *chkSlideLoop = nullptr;
+    QCheckBox *chkSlideSubfolders = nullptr;
+    QCheckBox *chkShiftArrows = nullptr;
 
     // The commands' keys (its own block: a tab of its own).
     KeyboardTab *keyboardTab = nullptr;
