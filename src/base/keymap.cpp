@@ -40,14 +40,26 @@ QList<QKeySequence> KeyMap::keys(const QString &id) const
     return at >= 0 ? rows.at(at).keys : QList<QKeySequence>();
 }
 
+// Two keys clash when they are the same or one begins the other: a key that
+// begins a chord ("Ctrl+K" of "Ctrl+K, Ctrl+L") would only wait for the
+// chord's next key.
+bool KeyMap::clash(const QKeySequence &a, const QKeySequence &b)
+{
+    return a.matches(b) != QKeySequence::NoMatch || b.matches(a) != QKeySequence::NoMatch;
+}
+
 QString KeyMap::holderOf(int row, const QKeySequence &key) const
 {
     if (key.isEmpty())
         return QString();
     const int views = rows.at(row).views;
     for (int i = 0; i < rows.size(); ++i) {
-        if (i != row && (rows.at(i).views & views) && rows.at(i).keys.contains(key))
-            return rows.at(i).text;
+        if (i == row || !(rows.at(i).views & views))
+            continue;
+        for (const QKeySequence &held : rows.at(i).keys) {
+            if (clash(held, key))
+                return rows.at(i).text;
+        }
     }
     return QString();
 }
@@ -123,16 +135,18 @@ void KeyMap::readStored()
     // of a stored command before it, keeps its defaults instead (the store
     // was edited by hand or by another version).
     for (const int i : qAsConst(changed)) {
-        bool clash = false;
-        for (int j = 0; j < rows.size() && !clash; ++j) {
+        bool clashes = false;
+        for (int j = 0; j < rows.size() && !clashes; ++j) {
             if (j == i || !(rows.at(j).views & rows.at(i).views))
                 continue;
             if (changed.contains(j) && j > i)
                 continue;
-            for (const QKeySequence &key : qAsConst(rows.at(i).keys))
-                clash = clash || rows.at(j).keys.contains(key);
+            for (const QKeySequence &key : qAsConst(rows.at(i).keys)) {
+                for (const QKeySequence &held : qAsConst(rows.at(j).keys))
+                    clashes = clashes || clash(key, held);
+            }
         }
-        if (clash)
+        if (clashes)
             rows[i].keys = rows.at(i).defaults;
     }
 }

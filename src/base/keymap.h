@@ -42,7 +42,7 @@ public:
     QList<QKeySequence> keys(const QString &id) const;
 
     // The text of another command that works in one of row's views and holds
-    // key; "" when none does.
+    // key, or a key that clashes with it; "" when none does.
     QString holderOf(int row, const QKeySequence &key) const;
     // Gives row exactly keys; refused, with the text of the command that
     // holds one of them in *holder, when another command of its views does.
@@ -61,6 +61,9 @@ public:
 
     // A stored value as keys; false when it is not a list of keys.
     static bool parse(const QStringList &stored, QList<QKeySequence> *keys);
+
+    // The same key, or one that begins the other (a chord's first keys).
+    static bool clash(const QKeySequence &a, const QKeySequence &b);
 
 private:
     static QList<QKeySequence> cleaned(const QList<QKeySequence> &keys);

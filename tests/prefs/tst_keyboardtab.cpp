@@ -133,6 +133,11 @@ private slots:
                 << "buttonAddKey" << QKeySequence(Qt::CTRL | Qt::Key_K, Qt::CTRL | Qt::Key_L) << ""
                 << "L; Ctrl+K, Ctrl+L"
                 << "L; Ctrl+K, Ctrl+L";
+        QTest::newRow("a chord beginning with a held key")
+                << "Rotate Left"
+                << "buttonAddKey" << QKeySequence(Qt::Key_R, Qt::Key_X) << "Rotate Right"
+                << "L"
+                << "(none)";
         QTest::newRow("clear") << "Rotate Left"
                                << "buttonClearKeys" << QKeySequence() << ""
                                << ""
