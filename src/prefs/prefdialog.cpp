@@ -224,7 +224,10 @@ QWidget *PrefDialog::createGeneralTab()
     chkShiftArrows->setChecked(shiftArrows.pending != 0);
     connect(chkShiftArrows, &QCheckBox::clicked, this, &PrefDialog::onShiftArrowsChanged);
 
-    grid->addWidget(rightLabel(tr("Slideshow Delay:"), comboSlideInterval), 0, 0);
+    // At the delay's height, above the slideshow's options below it.
+    QLabel *slideLabel = rightLabel(tr("Slideshow Delay:"), comboSlideInterval);
+    slideLabel->setMinimumHeight(comboSlideInterval->sizeHint().height());
+    grid->addWidget(slideLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
     grid->addLayout(createSlideshowOptions(), 0, 1);
     grid->addWidget(separator(), 1, 0, 1, 2);
     grid->addWidget(rightLabel(tr("Mouse Wheel:"), comboWheelAction), 2, 0);
