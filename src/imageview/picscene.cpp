@@ -1054,10 +1054,18 @@ void PicScene::planSlideshow()
         pictures.append(folderList->entryPath(folderList->entries.at(i)->name));
     slidePlan = std::make_unique<SlideshowPlan>();
     slidePlan->begin(pictures, folderList->path, currentFilePath(), options);
+    // A listing still on its way holds only the pictures opened so far.
+    slidePlanPartial = folderList->pending;
 }
 
 void PicScene::stepPlanned()
 {
+    // The order is made again from the whole listing once it is in; until
+    // then the picture stays.
+    if (folderList->pending)
+        return;
+    if (slidePlanPartial)
+        planSlideshow();
     // A picture gone since the slideshow began is passed over; a whole
     // round of them ends the slideshow.
     for (int tries = slidePlan->round().size(); tries > 0; --tries) {

@@ -202,6 +202,7 @@ private:
     // The slideshow's order when the user chose one beyond stepping forward
     // through the folder; null for that.
     std::unique_ptr<SlideshowPlan> slidePlan;
+    bool slidePlanPartial = false; // made while the listing was still on its way
     HeldKey *heldKey;
     // The current state's picture is not loaded yet: a step while a key
     // repeats moved to it, and its load waits for the event loop.

@@ -16,7 +16,7 @@ void addBelow(const QString &folder,
               QSet<QString> &seen,
               QStringList &out)
 {
-    if (depth > SlideshowPlan::deepest)
+    if (depth > SlideshowPlan::deepest || out.size() >= SlideshowPlan::mostPictures)
         return;
     const QDir dir(folder);
     const QFileInfoList subfolders
@@ -29,8 +29,11 @@ void addBelow(const QString &folder,
         const QDir inside(sub.filePath());
         const QFileInfoList files
                 = inside.entryInfoList(nameFilters, QDir::Files, QDir::Name | QDir::IgnoreCase);
-        for (const QFileInfo &file : files)
+        for (const QFileInfo &file : files) {
+            if (out.size() >= SlideshowPlan::mostPictures)
+                return;
             out.append(file.filePath());
+        }
         addBelow(sub.filePath(), nameFilters, depth + 1, seen, out);
     }
 }

@@ -46,6 +46,9 @@ public:
 
     // Folders deeper than this below the slideshow's folder are left out.
     static constexpr int deepest = 32;
+    // A tree holding more pictures below than this gives only the first ones:
+    // the tree is read when the slideshow starts.
+    static constexpr int mostPictures = 200000;
 
 private:
     // A new random round; notFirst is a copy, since the round replaces order.
