@@ -142,6 +142,61 @@
     </message>
 </context>
 <context>
+    <name>KeyboardTab</name>
+    <message>
+        <source>Commands and their keys</source>
+        <translation>Befehle und ihre Tasten</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>Key:</source>
+        <translation>Taste:</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setzen</translation>
+    </message>
+    <message>
+        <source>The key becomes the command&apos;s only key</source>
+        <translation>Die Taste wird die einzige Taste des Befehls</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>The key is added to the command&apos;s keys</source>
+        <translation>Die Taste kommt zu den Tasten des Befehls hinzu</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <source>The command keeps no key</source>
+        <translation>Der Befehl behält keine Taste</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standard wiederherstellen</translation>
+    </message>
+    <message>
+        <source>%1 is already the key of &quot;%2&quot;.</source>
+        <translation>%1 ist schon die Taste von „%2“.</translation>
+    </message>
+</context>
+<context>
     <name>MainActions</name>
     <message>
         <source>&amp;File</source>
@@ -434,6 +489,38 @@
     <message>
         <source>No application for this type</source>
         <translation>Keine Anwendung für diesen Typ</translation>
+    </message>
+    <message>
+        <source>Next Tool</source>
+        <translation>Nächstes Werkzeug</translation>
+    </message>
+    <message>
+        <source>Previous Tool</source>
+        <translation>Voriges Werkzeug</translation>
+    </message>
+    <message>
+        <source>Select in Browser View</source>
+        <translation>In der Ordneransicht auswählen</translation>
+    </message>
+    <message>
+        <source>Context Menu</source>
+        <translation>Kontextmenü</translation>
+    </message>
+    <message>
+        <source>Menu Bar</source>
+        <translation>Menüleiste</translation>
+    </message>
+    <message>
+        <source>Crop from the Keyboard</source>
+        <translation>Zuschneiden mit der Tastatur</translation>
+    </message>
+    <message>
+        <source>First or Last Picture</source>
+        <translation>Erstes oder letztes Bild</translation>
+    </message>
+    <message>
+        <source>Move the Selection</source>
+        <translation>Auswahl bewegen</translation>
     </message>
 </context>
 <context>
@@ -907,6 +994,26 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>File types</source>
         <translation>Dateitypen</translation>
+    </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Tastatur</translation>
+    </message>
+    <message>
+        <source>Shift+arrow keys extend the selection in the Browser View</source>
+        <translation>Umschalt+Pfeiltasten erweitern die Auswahl in der Ordneransicht</translation>
+    </message>
+    <message>
+        <source>In random order</source>
+        <translation>In zufälliger Reihenfolge</translation>
+    </message>
+    <message>
+        <source>Begin again after the last picture</source>
+        <translation>Nach dem letzten Bild von vorn beginnen</translation>
+    </message>
+    <message>
+        <source>With the pictures of the sub-folders</source>
+        <translation>Mit den Bildern der Unterordner</translation>
     </message>
 </context>
 <context>

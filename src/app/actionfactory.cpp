@@ -1,5 +1,6 @@
 #include "actionfactory.h"
 
+#include "base/keybindings.h"
 #include "base/prompts.h"
 #include "base/settingskeys.h"
 #include "browser/listingorder.h"
@@ -31,6 +32,13 @@ namespace {
 
 // The action table: a second entry under one name replaces the first.
 QHash<QString, QPointer<QAction>> &actionTable()
+{
+    static QHash<QString, QPointer<QAction>> table;
+    return table;
+}
+
+// The actions whose keys the user may change, by command id (KeyMap).
+QHash<QString, QPointer<QAction>> &keyedActions()
 {
     static QHash<QString, QPointer<QAction>> table;
     return table;
@@ -579,6 +587,77 @@ void checkSortOrder()
     }
 }
 
+QString withoutMnemonic(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// Enters a command of the catalogue in the key map, under its untranslated
+// text, with the keys the catalogue gives it.
+void registerKeys(QAction *action, const char *text, int views, const QList<QKeySequence> &keys)
+{
+    const QString id = withoutMnemonic(QString::fromLatin1(text));
+    KeyBindings::instance().building().add(id, withoutMnemonic(tr(text)), views, keys);
+    keyedActions().insert(id, action);
+}
+
+QList<QKeySequence> sequences(const std::vector<Key> &keys)
+{
+    QList<QKeySequence> out;
+    for (const Key &k : keys)
+        out.append(k.sequence());
+    return out;
+}
+
+// The keys the window takes itself (buildExtraShortcuts, the views' and the
+// crop rectangle's own keys, Escape in full screen): no command may have them
+// in the views where they work. Shown on the Keyboard tab, not changeable.
+struct FixedKeys
+{
+    const char *text;
+    int views;
+    std::vector<Key> keys;
+};
+
+const std::vector<FixedKeys> &fixedKeys()
+{
+    static const std::vector<FixedKeys> table {
+            {QT_TRANSLATE_NOOP("MainActions", "Next Tool"), AnyView, {key(Qt::Key_Tab)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Previous Tool"),
+             AnyView,
+             {key(Qt::SHIFT | Qt::Key_Tab)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Select in Browser View"),
+             Image,
+             {key(Qt::Key_Return), key(Qt::Key_Enter)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Context Menu"),
+             AnyView,
+             {key(Qt::Key_Menu), key(Qt::SHIFT | Qt::Key_F10)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Menu Bar"), AnyView, {key(Qt::Key_F10)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Leave Full Screen"),
+             ImageSlideshowBrowser,
+             {key(Qt::Key_Escape)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Crop from the Keyboard"), Image, {key(Qt::Key_N)}},
+            {QT_TRANSLATE_NOOP("MainActions", "First or Last Picture"),
+             ImageOrBrowser,
+             {key(Qt::Key_Home), key(Qt::Key_End)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Move the Selection"),
+             Browser,
+             {key(Qt::Key_Up), key(Qt::Key_Down), key(Qt::Key_Left), key(Qt::Key_Right)}},
+    };
+    return table;
+}
+
+void registerFixedKeys()
+{
+    for (const FixedKeys &fixed : fixedKeys()) {
+        KeyBindings::instance().building().add(QLatin1String("fixed:") + QLatin1String(fixed.text),
+                                               tr(fixed.text),
+                                               fixed.views,
+                                               sequences(fixed.keys),
+                                               true);
+    }
+}
+
 void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
 {
     MainWindow *window = qobject_cast<MainWindow *>(builder.window);
@@ -606,10 +685,14 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
             }
             if (c.entry == Entry::Check)
                 made->setCheckable(true);
+            registerKeys(made, c.text, c.views, sequences(c.keys));
             break;
         }
         case Entry::Toggle:
-            ActionFactory::addToggleAction(builder, tr(c.text), c.slot);
+            registerKeys(ActionFactory::addToggleAction(builder, tr(c.text), c.slot),
+                         c.text,
+                         c.views,
+                         {});
             break;
         case Entry::Submenu: {
             EnAction *made = ActionFactory::addAction(builder,
@@ -640,6 +723,7 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
                                        undo ? QKeySequence(QKeySequence::Undo)
                                             : QKeySequence(QKeySequence::Redo),
                                        c.separatorAfter);
+            registerKeys(made, undo ? "Undo" : "Redo", AnyView, {made->shortcut()});
             break;
         }
         case Entry::RecentFiles:
@@ -859,6 +943,8 @@ QStringList fullScreenToolBarNames()
 void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolBar)
 {
     openGroup = nullptr;
+    KeyBindings::instance().building().clear();
+    keyedActions().clear();
     for (const Menu *menu : {&fileMenu(), &editMenu(), &viewMenu(), &imageMenu(), &toolsMenu()})
         buildMenu(builder, *menu, undoStack);
 
@@ -925,6 +1011,30 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
         addActionsByName(mainToolBarNames(), 0, nullptr, toolBar);
 
     buildMenu(builder, helpMenu(), undoStack);
+    registerFixedKeys();
+    KeyBindings::instance().building().readStored();
+}
+
+void applyKeys()
+{
+    const KeyMap &map = KeyBindings::instance().map();
+    for (auto it = keyedActions().cbegin(); it != keyedActions().cend(); ++it) {
+        QAction *action = it.value();
+        if (!action)
+            continue;
+        const QList<QKeySequence> keys = map.keys(it.key());
+        action->setShortcuts(keys);
+        // Actions with an icon name their first key in the tool tip.
+        if (!action->icon().isNull()) {
+            const QString text = withoutMnemonic(action->text());
+            action->setToolTip(
+                    keys.isEmpty()
+                            ? text
+                            : QStringLiteral("%1 (%2)").arg(text,
+                                                            keys.first().toString(
+                                                                    QKeySequence::NativeText)));
+        }
+    }
 }
 
 void buildExtraShortcuts(QMainWindow *window, QObject *receiver)

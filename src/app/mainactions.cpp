@@ -2,6 +2,7 @@
 
 #include "actionfactory.h"
 #include "base/appglobals.h"
+#include "base/keybindings.h"
 #include "base/pathspelling.h"
 #include "base/prompts.h"
 #include "base/ref.h"
@@ -105,16 +106,29 @@ void MainActions::setup(QString &directory)
         ActionFactory::buildCatalogue(builder, &undoStack, toolBar);
         toolBarAction = ActionFactory::actionByName(tr("ToolBar"));
         fullScreenAction = ActionFactory::actionByName(tr("Full Screen"));
-        if (fullScreenAction)
-            windowedFullScreenKeys = fullScreenAction->shortcuts();
         slideShowAction = ActionFactory::actionByName(tr("Slideshow"));
         setupPictureInfo(window);
     }
 
     directory = startDirectory();
     PrefDialog::initPrefs();
-    if (window)
+    if (window) {
         ActionFactory::buildExtraShortcuts(window, this);
+        followKeys();
+        connect(&KeyBindings::instance(), &KeyBindings::changed, this, &MainActions::followKeys);
+    }
+}
+
+void MainActions::followKeys()
+{
+    ActionFactory::applyKeys();
+    if (!fullScreenAction)
+        return;
+    windowedFullScreenKeys = fullScreenAction->shortcuts();
+    // Out of full screen the action is as the catalogue made it.
+    MainWindow *window = mainWindow();
+    if (window && window->isFullScreenMode())
+        setFullScreenActionLook(true);
 }
 
 QString MainActions::startDirectory()
@@ -552,7 +566,18 @@ void MainActions::followFullScreen(bool full)
 
 void MainActions::showFullScreenSurface(bool entering)
 {
+    setFullScreenActionLook(entering);
+    if ((barMask & 1) && toolBar)
+        toolBar->setVisible(!entering);
+    if ((barMask & 2) && statusBar)
+        statusBar->setVisible(!entering);
     MainWindow *window = mainWindow();
+    if (window && window->menuBar())
+        window->menuBar()->setVisible(!entering);
+}
+
+void MainActions::setFullScreenActionLook(bool entering)
+{
     if (fullScreenAction) {
         QList<QKeySequence> keys = windowedFullScreenKeys;
         if (entering)
@@ -562,17 +587,12 @@ void MainActions::showFullScreenSurface(bool entering)
         fullScreenAction->setIcon(QIcon(entering ? QStringLiteral(":/images/windowed.png")
                                                  : QStringLiteral(":/images/fullscreen24.png")));
         // The tool tip names what the button does now.
-        if (!keys.isEmpty())
-            fullScreenAction->setToolTip(
-                    QStringLiteral("%1 (%2)").arg(fullScreenAction->text(),
-                                                  keys.first().toString(QKeySequence::NativeText)));
+        fullScreenAction->setToolTip(
+                keys.isEmpty() ? fullScreenAction->text()
+                               : QStringLiteral("%1 (%2)").arg(fullScreenAction->text(),
+                                                               keys.first().toString(
+                                                                       QKeySequence::NativeText)));
     }
-    if ((barMask & 1) && toolBar)
-        toolBar->setVisible(!entering);
-    if ((barMask & 2) && statusBar)
-        statusBar->setVisible(!entering);
-    if (window && window->menuBar())
-        window->menuBar()->setVisible(!entering);
 }
 
 // Starts the slideshow from the Image View, or stops it: without Shift back
@@ -584,26 +604,36 @@ void MainActions::slideShow()
     if (!scene)
         return;
     const bool running = window->view() == ViewId::Slideshow;
-    if (running) {
-        scene->togglePlaying(false);
-        scene->setPlaying(false);
-        if (slideShowAction) {
-            slideShowAction->setText(tr("Slideshow"));
-            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/play.png")));
-        }
-        undoStack.clear();
-    } else {
-        QString folder;
-        if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
-            return; // nothing to step through
-        scene->setPlaying(true);
-        if (slideShowAction) {
-            slideShowAction->setText(tr("Stop Slideshow"));
-            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
-        }
-    }
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-    window->setSlideshow(!running, !shift);
+    if (running) {
+        endSlideshow(!shift);
+        return;
+    }
+    QString folder;
+    if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
+        return; // nothing to step through
+    scene->setPlaying(true);
+    if (slideShowAction) {
+        slideShowAction->setText(tr("Stop Slideshow"));
+        slideShowAction->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
+    }
+    window->setSlideshow(true, !shift);
+}
+
+void MainActions::endSlideshow(bool returnToStart)
+{
+    MainWindow *window = mainWindow();
+    PicScene *scene = window ? window->imageScene() : nullptr;
+    if (!scene || window->view() != ViewId::Slideshow)
+        return;
+    scene->togglePlaying(false);
+    scene->setPlaying(false);
+    if (slideShowAction) {
+        slideShowAction->setText(tr("Slideshow"));
+        slideShowAction->setIcon(QIcon(QStringLiteral(":/images/play.png")));
+    }
+    undoStack.clear();
+    window->setSlideshow(false, returnToStart);
 }
 
 // Between the Image View and the Browser View; neither is reached from the

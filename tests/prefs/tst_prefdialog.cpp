@@ -169,9 +169,11 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
         auto *tabs = dialog.findChild<QTabWidget *>();
-        QCOMPARE(tabs->count(), 3);
+        // The Keyboard tab comes after the three of old.
+        QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2),
                  QStringLiteral("GeneralFile TypesUpdate"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Keyboard"));
         QCOMPARE(tabs->currentIndex(), 0);
     }
 
@@ -436,19 +438,21 @@ private slots:
 
     void geometryIsKeptOnClose()
     {
+        QSize wanted(640, 560);
         {
             PrefDialog dialog(nullptr, nullptr, nullptr);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             // Above the dialog's smallest size, which its rows set.
-            dialog.resize(640, 560);
-            QTRY_COMPARE(dialog.size(), QSize(640, 560));
+            wanted = wanted.expandedTo(dialog.minimumSizeHint() + QSize(20, 20));
+            dialog.resize(wanted);
+            QTRY_COMPARE(dialog.size(), wanted);
             dialog.reject();
             QVERIFY(!dialog.isVisible());
         }
         QVERIFY(!Keys::PrefDialogGeometry.read().isEmpty());
         PrefDialog again(nullptr, nullptr, nullptr);
-        QCOMPARE(again.size(), QSize(640, 560));
+        QCOMPARE(again.size(), wanted);
     }
 
     void selectAllChecksThenClearsAll()
