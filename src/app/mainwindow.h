@@ -56,6 +56,10 @@ public:
     // Moves the selected entries of the current view's folder to the trash;
     // the listings, thumbnails, store and recent files follow a real move only.
     void trashSelected();
+    // Copies (move false) or moves the selected pictures of the current
+    // view's folder into a folder the user chooses; the store's rows go
+    // with them and the listings follow, as after a rename or the trash.
+    void transferSelected(bool move);
 
     // Full-screen mode: the flag the Full Screen command keeps, and the
     // switch of the window between its normal or maximized state and full

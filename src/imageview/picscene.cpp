@@ -1043,7 +1043,9 @@ void PicScene::setPlaying(bool on)
         if (slideTimer)
             killTimer(slideTimer);
         slideTimer = startTimer(PrefDialog::slideIntervalMs());
+        planSlideshow();
     } else {
+        slidePlan.reset();
         if (ToolId::current & ToolId::SlideshowCrop) {
             ToolId::current &= ToolId::IdMask;
             setTool(ToolId::Crop);
@@ -1077,6 +1079,10 @@ void PicScene::timerEvent(QTimerEvent *event)
     }
     if (!folderList)
         return;
+    if (slidePlan) {
+        stepPlanned();
+        return;
+    }
     // The outgoing picture's view is not recorded on slideshow steps.
     keepLeavingView();
     travel = 1;
@@ -1091,6 +1097,69 @@ void PicScene::timerEvent(QTimerEvent *event)
         view->dropPendingCommand();
     if (mainWindow)
         mainWindow->setTitle(state->name);
+}
+
+void PicScene::planSlideshow()
+{
+    slidePlan.reset();
+    const SlideshowPlan::Options options = SlideshowPlan::stored();
+    if (options.isPlain())
+        return; // the listing's own steps, wrapping
+    QStringList pictures;
+    for (int i = folderList->firstPicture; i <= folderList->lastIndex; ++i)
+        pictures.append(folderList->entryPath(folderList->entries.at(i)->name));
+    slidePlan = std::make_unique<SlideshowPlan>();
+    slidePlan->begin(pictures, folderList->path, currentFilePath(), options);
+    // A listing still on its way holds only the pictures opened so far.
+    slidePlanPartial = folderList->pending;
+}
+
+void PicScene::stepPlanned()
+{
+    // The order is made again from the whole listing once it is in; until
+    // then the picture stays.
+    if (folderList->pending)
+        return;
+    if (slidePlanPartial)
+        planSlideshow();
+    // A picture gone since the slideshow began is passed over; a whole
+    // round of them ends the slideshow.
+    for (int tries = slidePlan->round().size(); tries > 0; --tries) {
+        const QString path = slidePlan->next();
+        if (path.isEmpty())
+            break;
+        if (showPlanned(path)) {
+            if (view)
+                view->dropPendingCommand();
+            if (mainWindow)
+                mainWindow->setTitle(state->name);
+            return;
+        }
+    }
+    // The end of a slideshow that does not begin again: it stops on the
+    // picture reached.
+    if (AppGlobals::mainActions)
+        AppGlobals::mainActions->endSlideshow(false);
+}
+
+bool PicScene::showPlanned(const QString &path)
+{
+    const QFileInfo info(path);
+    if (PathSpelling::canonical(info.path()) == folderList->path) {
+        PicState *next = folderList->find(info.fileName());
+        if (!next)
+            return false;
+        // The outgoing picture's view is not recorded on slideshow steps.
+        travel = 1;
+        state->release();
+        state = next;
+        loadCurrent();
+        showState();
+        return true;
+    }
+    // A picture of a sub-folder: its folder's listing takes over, as when
+    // the picture is opened.
+    return FolderList::openPicture(path, this, false);
 }
 
 void PicScene::keyPressEvent(QKeyEvent *event)

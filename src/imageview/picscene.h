@@ -2,6 +2,7 @@
 
 #include "browser/basescene.h"
 #include "pictureinfo.h"
+#include "slideshowplan.h"
 
 #include "decode/filestamp.h"
 
@@ -13,6 +14,8 @@
 #include <QPointF>
 #include <QTransform>
 #include <QVector>
+
+#include <memory>
 
 class Cropper;
 class HeldKey;
@@ -144,6 +147,13 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The slideshow's own order (SlideshowPlan) when the preferences ask for
+    // one; else none, and the slideshow steps through the listing.
+    void planSlideshow();
+    // One slideshow step in that order; at its end the slideshow stops.
+    void stepPlanned();
+    // Shows the picture at path, of this listing or of a sub-folder's.
+    bool showPlanned(const QString &path);
     // The crop rectangle in whole pixels, as Save As and printing take it.
     QRect wholePixelCrop() const;
     void applyToView(PicState *s);
@@ -196,6 +206,10 @@ private:
     const QCursor *currentCursor = &shapeCursor; // one of the five above
     bool playing = false;
     int slideTimer = 0;
+    // The slideshow's order when the user chose one beyond stepping forward
+    // through the folder; null for that.
+    std::unique_ptr<SlideshowPlan> slidePlan;
+    bool slidePlanPartial = false; // made while the listing was still on its way
     HeldKey *heldKey;
     // The current state's picture is not loaded yet: a step while a key
     // repeats moved to it, and its load waits for the event loop.

@@ -31,6 +31,9 @@ const char updatePic[] = "UPDATE Pics SET centerx=?, centery=?, zoomx=?, zoomy=?
                          "WHERE name=? AND folderId=?";
 const char removePic[] = "DELETE FROM Pics WHERE name=? AND folderId=?";
 const char renamePic[] = "UPDATE Pics SET name=? WHERE name=? AND folderId=?";
+const char copyPic[] = "INSERT INTO Pics SELECT ?, ?, centerx, centery, zoomx, zoomy, rotation, "
+                       "cropx, cropy, cropw, croph, flip, bars, flags FROM Pics "
+                       "WHERE name=? AND folderId=?";
 
 const char countPics[] = "SELECT COUNT (1) FROM Pics WHERE (folderId=%1)";
 const char selectPics[] = "SELECT name, centerx, centery, zoomx, zoomy, rotation, cropx, cropy, "
@@ -547,6 +550,34 @@ void PicStore::removeEntries(const QStringList &filePaths, int folderId)
         remove.addBindValue(folderId);
         remove.exec();
     }
+}
+
+void PicStore::copyEntry(int fromFolderId,
+                         const QString &fromName,
+                         int toFolderId,
+                         const QString &toName)
+{
+    if (!opened)
+        return;
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        return;
+    {
+        QSqlQuery remove(db);
+        remove.prepare(QLatin1String(removePic));
+        remove.addBindValue(bindable(toName));
+        remove.addBindValue(toFolderId);
+        remove.exec();
+        QSqlQuery copy(db);
+        copy.prepare(QLatin1String(copyPic));
+        copy.addBindValue(toFolderId);
+        copy.addBindValue(bindable(toName));
+        copy.addBindValue(bindable(fromName));
+        copy.addBindValue(fromFolderId);
+        copy.exec();
+    }
+    if (!db.commit())
+        db.rollback();
 }
 
 QVariant PicStore::bindable(const QString &name)

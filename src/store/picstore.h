@@ -70,6 +70,14 @@ public:
     // folderId -1: a folder was renamed.
     void renameEntry(const QString &oldPath, const QString &newPath, int folderId);
     void removeEntries(const QStringList &filePaths, int folderId);
+    // The row of a file copied or moved into another folder: toName in
+    // toFolderId takes the row of fromName in fromFolderId, or none when
+    // that has none (a file replaced there loses its own). The row copied
+    // from stays; a move removes it with the listing's entry.
+    void copyEntry(int fromFolderId,
+                   const QString &fromName,
+                   int toFolderId,
+                   const QString &toName);
     // Closes and removes the connection; a later open starts afresh.
     void close();
     // Tests: close and forget everything, as at process start.

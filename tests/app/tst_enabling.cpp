@@ -103,6 +103,15 @@ private slots:
         QTest::newRow("Copy Path, parent and folder")
                 << 10 << CopyPathMask << 8 << 4 + 32 + 64 << false;
         QTest::newRow("Copy Path, nothing selected") << 10 << CopyPathMask << 8 << 1 << false;
+        QTest::newRow("Copy to Folder, two pictures") << 10 << TransferMask << 8 << 4 + 16 << true;
+        QTest::newRow("Copy to Folder, picture and folder")
+                << 10 << TransferMask << 8 << 4 + 16 + 32 << false;
+        QTest::newRow("Copy to Folder, one folder") << 10 << TransferMask << 8 << 2 + 32 << false;
+        QTest::newRow("Move to Folder, Image View") << 10 << TransferMask << 2 << 18 << true;
+        QTest::newRow("Move to Folder, slideshow") << 10 << TransferMask << 4 << 18 << false;
+        QTest::newRow("Open With, one picture") << 10 << OnePictureMask << 8 << 18 << true;
+        QTest::newRow("Open With, two pictures") << 10 << OnePictureMask << 8 << 4 + 16 << false;
+        QTest::newRow("Open With, one folder") << 10 << OnePictureMask << 8 << 2 + 32 << false;
         QTest::newRow("Open Selected, parent entry")
                 << 8 << OpenSelectedMask << 8 << 2 + 64 << true;
         QTest::newRow("Open Selected, two") << 8 << OpenSelectedMask << 8 << 4 + 16 << false;
@@ -164,7 +173,12 @@ private slots:
                                                          << "Rename..."
                                                          << "Picture Info"
                                                          << "Keep Zoom While Stepping"
-                                                         << "Copy Path")
+                                                         << "Copy Path"
+                                                         << "Copy to Folder..."
+                                                         << "Move to Folder..."
+                                                         << "Open With"
+                                                         << "Show in File Manager"
+                                                         << "Set as Wallpaper")
                 << false << true;
         QTest::newRow("slideshow")
                 << 4 << 1
@@ -181,7 +195,12 @@ private slots:
                                               << (QStringList(picture) << "Delete"
                                                                        << "Rename..."
                                                                        << "Open Selected Item"
-                                                                       << "Copy Path")
+                                                                       << "Copy Path"
+                                                                       << "Copy to Folder..."
+                                                                       << "Move to Folder..."
+                                                                       << "Open With"
+                                                                       << "Show in File Manager"
+                                                                       << "Set as Wallpaper")
                                               << true << false;
         QTest::newRow("browser, one folder") << 8 << 2 + 32
                                              << (QStringList(picture) << "Rename..."

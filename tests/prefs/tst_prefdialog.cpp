@@ -172,10 +172,12 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
         auto *tabs = dialog.findChild<QTabWidget *>();
-        QCOMPARE(tabs->count(), 4);
+        // The Keyboard tab comes after the three of old, then Viewing.
+        QCOMPARE(tabs->count(), 5);
         QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2),
                  QStringLiteral("GeneralFile TypesUpdate"));
-        QCOMPARE(tabs->tabText(3), QStringLiteral("Viewing"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Keyboard"));
+        QCOMPARE(tabs->tabText(4), QStringLiteral("Viewing"));
         // Nothing behind transparent pictures but the view's background, and
         // the navigator on.
         QCOMPARE(child<QComboBox>(dialog, "comboTransparency")->currentText(),
@@ -451,19 +453,21 @@ private slots:
 
     void geometryIsKeptOnClose()
     {
+        QSize wanted(640, 560);
         {
             PrefDialog dialog(nullptr, nullptr, nullptr);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             // Above the dialog's smallest size, which its rows set.
-            dialog.resize(640, 560);
-            QTRY_COMPARE(dialog.size(), QSize(640, 560));
+            wanted = wanted.expandedTo(dialog.minimumSizeHint() + QSize(20, 20));
+            dialog.resize(wanted);
+            QTRY_COMPARE(dialog.size(), wanted);
             dialog.reject();
             QVERIFY(!dialog.isVisible());
         }
         QVERIFY(!Keys::PrefDialogGeometry.read().isEmpty());
         PrefDialog again(nullptr, nullptr, nullptr);
-        QCOMPARE(again.size(), QSize(640, 560));
+        QCOMPARE(again.size(), wanted);
     }
 
     void selectAllChecksThenClearsAll()
