@@ -1013,6 +1013,9 @@ bool PicView::touch(QTouchEvent *event)
             if (pinchDistance == 0) {
                 openGestureSteps(); // a second finger down again: a new gesture
                 pinchAnchor = viewportTransform().inverted().map(centre);
+                pinchAngle = line.angle();
+                pinchTurned = 0;
+                pinchTurning = false;
             }
             if (pinchDistance > 0 && line.length() > 0) {
                 setFlags(Busy, true);

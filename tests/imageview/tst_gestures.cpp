@@ -158,6 +158,41 @@ private slots:
         QVERIFY2(near(scaleOf(picView), before, 1e-9), qPrintable(number(scaleOf(picView))));
     }
 
+    // One finger lifted and put down again: a second gesture, a second step.
+    void pinchAgainWithoutLiftingBoth()
+    {
+        MainWindow window;
+        QVERIFY(open(window));
+        PicView *picView = view(window);
+        QWidget *port = picView->viewport();
+        const double before = scaleOf(picView);
+        QTest::touchEvent(port, screen)
+                .press(0, QPoint(300, 300), port)
+                .press(1, QPoint(400, 300), port);
+        QTest::touchEvent(port, screen)
+                .move(0, QPoint(250, 300), port)
+                .move(1, QPoint(450, 300), port);
+        QTest::touchEvent(port, screen)
+                .move(0, QPoint(250, 300), port)
+                .release(1, QPoint(450, 300), port);
+        QCOMPARE(AppGlobals::undoStack->count(), 1);
+        QTest::touchEvent(port, screen)
+                .move(0, QPoint(250, 300), port)
+                .press(1, QPoint(350, 300), port);
+        QTest::touchEvent(port, screen)
+                .move(0, QPoint(250, 300), port)
+                .move(1, QPoint(400, 300), port);
+        QTest::touchEvent(port, screen)
+                .release(0, QPoint(250, 300), port)
+                .release(1, QPoint(400, 300), port);
+        // Twice the distance, then 100 to 150.
+        QVERIFY2(near(scaleOf(picView) / before, 3.0, 1e-9),
+                 qPrintable(number(scaleOf(picView) / before)));
+        QCOMPARE(AppGlobals::undoStack->count(), 2);
+        AppGlobals::undoStack->undo();
+        QVERIFY(near(scaleOf(picView) / before, 2.0, 1e-9));
+    }
+
     void pinchTurn_data()
     {
         QTest::addColumn<double>("degrees"); // clockwise on screen
