@@ -7,6 +7,13 @@
 //    hide the other's; both are set against the decoded size (w x h x 4).
 // 2. A folder of 50 generated 4000 x 3000 JPEGs: the median time of a step
 //    to the next picture (PicScene::navigate until painted).
+//    "bench_open ROUNDS viewing" times the same steps with the navigator
+//    off and on (hidden, the pictures fitted), with the checkerboard on
+//    (the JPEGs are opaque), and at 100 % through Keep Zoom While Stepping
+//    with the navigator off and showing. Measured on a shared, busy machine
+//    (load 10-17 on 15 cores; medians of 7 rounds, ms): off 64.5 (min 34.0),
+//    navigator hidden 63.8 (min 34.1), checkerboard 64.8 (min 33.7); at 100 %
+//    navigator off 57.7, showing 59.1 (its overview made once per picture).
 // 3. Start-up as the program runs it: a fresh process given a picture on
 //    its command line, from entering main() until the image view has first
 //    painted that picture (QApplication, MainWindow with its whole command
