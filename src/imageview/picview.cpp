@@ -359,7 +359,8 @@ double PicView::fitSideScale(const QRectF &rect, int kind) const
         if (other * s <= otherFull + 0.5)
             s = otherFull / other;
     }
-    return s;
+    // A thin strip would otherwise be enlarged beyond the zoom limits.
+    return qBound(minScale, s, maxScale);
 }
 
 void PicView::fitSide(const QRectF &rect, int kind)

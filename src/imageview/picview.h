@@ -88,7 +88,7 @@ public:
     // (Fill: the picture covers the viewport) span the viewport, without the
     // margin of fitToRect, and centres it. A scroll bar that the running-past
     // side will need is taken off the viewport first, so the fitted side
-    // still spans it once the bar shows. kind: a ZoomKind.
+    // still spans it once the bar shows; within the scale limits. kind: a ZoomKind.
     void fitSide(const QRectF &rect, int kind);
     // The scale fitSide gives: view pixels per scene unit, or 0 when there is
     // nothing to fit.

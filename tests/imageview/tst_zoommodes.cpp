@@ -66,6 +66,10 @@ private slots:
                 << QSize(400, 1200) << 0 << ZoomKind::Fill << 700.0 << -1 << 400.0;
         QTest::newRow("fill, small picture enlarged to cover: the height decides")
                 << QSize(70, 50) << 0 << ZoomKind::Fill << 600.0 << -1 << 50.0;
+        QTest::newRow("fit width of a thin strip stops at 10 000 %")
+                << QSize(2, 3000) << 0 << ZoomKind::FitWidth << 100.0 << 0 << 1.0;
+        QTest::newRow("fit width of a long strip stops at 7 %")
+                << QSize(30000, 2) << 0 << ZoomKind::FitWidth << 0.07 << 0 << 1.0;
         QTest::newRow("fit width of a picture turned a quarter: its height is the width")
                 << QSize(1200, 400) << 90 << ZoomKind::FitWidth << 700.0 << -1 << 400.0;
     }
@@ -98,18 +102,22 @@ private slots:
         QVERIFY(near(scaleOf(picView), expected, 1e-12));
         const QRectF onScreen = picView->mapFromScene(picView->sceneRect()).boundingRect();
         const QSize port = picView->viewport()->size();
-        if (kind == ZoomKind::FitWidth || (kind == ZoomKind::Fill && bars != 0 && full == 700.0))
+        // Held at a zoom limit, no side spans the view.
+        const bool atLimit = expected == PicView::minScale || expected == PicView::maxScale;
+        if (!atLimit
+            && (kind == ZoomKind::FitWidth
+                || (kind == ZoomKind::Fill && bars != 0 && full == 700.0)))
             QVERIFY2(std::abs(onScreen.width() - port.width()) <= 1
                              || (bars == 0 && std::abs(onScreen.height() - port.height()) <= 1),
                      qPrintable(QStringLiteral("picture %1 wide in a viewport %2 wide")
                                         .arg(onScreen.width())
                                         .arg(port.width())));
-        if (kind == ZoomKind::FitHeight)
+        if (kind == ZoomKind::FitHeight && !atLimit)
             QVERIFY2(std::abs(onScreen.height() - port.height()) <= 1,
                      qPrintable(QStringLiteral("picture %1 high in a viewport %2 high")
                                         .arg(onScreen.height())
                                         .arg(port.height())));
-        if (kind == ZoomKind::Fill)
+        if (kind == ZoomKind::Fill && !atLimit)
             QVERIFY(onScreen.width() >= port.width() - 1 && onScreen.height() >= port.height() - 1);
         // One undo step, which gives the fitted scale back; the record has the zoom.
         QCOMPARE(AppGlobals::undoStack->count(), stepsBefore + 1);
