@@ -5,6 +5,8 @@
 #include <QRectF>
 #include <QString>
 
+#include "store/contentprint.h"
+
 class QSqlQuery;
 class Thumb;
 
@@ -75,6 +77,15 @@ public:
     // Bound as an insert in this run: the store may hold a row though
     // inStore is false.
     bool inserted = false;
+    // The file's content print as last read, and whether the store is yet
+    // to hold it (written with the next batch once the view is stored).
+    ContentPrint print;
+    bool printPending = false;
+    // The store's print was compared with print once this run.
+    bool printChecked = false;
+
+    // Takes the view of other (read from the store) as its own stored view.
+    void takeView(const PicState &other);
 
 private:
     ~PicState();
