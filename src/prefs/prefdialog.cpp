@@ -214,6 +214,9 @@ QWidget *PrefDialog::createGeneralTab()
     chkDropGps->setObjectName(QStringLiteral("chkDropGps"));
     chkColourManaged = new QCheckBox(tr("Show pictures in the colours of their colour profile"));
     chkColourManaged->setObjectName(QStringLiteral("chkColourManaged"));
+    comboFollowViews = combo("comboFollowViews");
+    addItem(comboFollowViews, tr("Moved files"), 0);
+    addItem(comboFollowViews, tr("Moved and copied files"), 1);
 
     grid->addWidget(rightLabel(tr("Slideshow Delay:"), comboSlideInterval), 0, 0);
     grid->addWidget(comboSlideInterval, 0, 1);
@@ -244,7 +247,11 @@ QWidget *PrefDialog::createGeneralTab()
     grid->addWidget(chkConfirmDelete, 13, 0, 1, 2);
     grid->addWidget(chkDropGps, 14, 0, 1, 2);
     grid->addWidget(chkColourManaged, 15, 0, 1, 2);
-    grid->setRowStretch(15, 2);
+    auto *followRow = new QHBoxLayout;
+    followRow->addWidget(labelFor(tr("Remembered views follow:"), comboFollowViews));
+    followRow->addWidget(comboFollowViews);
+    grid->addLayout(followRow, 16, 0, 1, 2);
+    grid->setRowStretch(16, 2);
     grid->setColumnStretch(1, 2);
 
     // What the store holds sets both halves; the combos show it.
@@ -256,6 +263,7 @@ QWidget *PrefDialog::createGeneralTab()
     confirmDelete.set(Keys::ConfirmDelete.read() ? 1 : 0);
     dropGps.set(Keys::DropGpsOnSave.read() ? 1 : 0);
     colourManaged.set(Keys::ColourManaged.read() ? 1 : 0);
+    followCopies.set(Keys::FollowCopies.read() ? 1 : 0);
 
     select(comboSlideInterval, slideInterval.pending);
     select(comboWheelAction, wheelAction.pending);
@@ -267,6 +275,7 @@ QWidget *PrefDialog::createGeneralTab()
     chkConfirmDelete->setChecked(confirmDelete.pending != 0);
     chkDropGps->setChecked(dropGps.pending != 0);
     chkColourManaged->setChecked(colourManaged.pending != 0);
+    select(comboFollowViews, followCopies.pending);
 
     // Only now, so that building the tab runs no slot.
     const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
@@ -280,6 +289,9 @@ QWidget *PrefDialog::createGeneralTab()
     connect(chkConfirmDelete, &QCheckBox::clicked, this, &PrefDialog::onConfirmDeleteChanged);
     connect(chkDropGps, &QCheckBox::clicked, this, &PrefDialog::onDropGpsChanged);
     connect(chkColourManaged, &QCheckBox::clicked, this, &PrefDialog::onColourManagedChanged);
+    connect(comboFollowViews, changed, this, [this](int index) {
+        followCopies.pending = comboFollowViews->itemData(index).toInt();
+    });
     return tab;
 }
 
@@ -620,6 +632,7 @@ void PrefDialog::apply()
         write(confirmDelete, Keys::ConfirmDeleteWritten.key()); // the int 0 or 1
         write(dropGps, Keys::DropGpsOnSave.key());              // the int 0 or 1; Save As reads it
         colourChanged = write(colourManaged, Keys::ColourManaged.key()); // the int 0 or 1
+        write(followCopies, Keys::FollowCopies.key()); // the int 0 or 1; read when a picture opens
         if (colourChanged)
             ColourManager::setEnabled(colourManaged.applied != 0);
     } // written before the image view reads them back
