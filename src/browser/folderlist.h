@@ -146,6 +146,18 @@ public:
     // is in; -1 when none was taken or it is the current one. Forgets them.
     int takeMove();
 
+    // Takes in the folder as listed again by another program's changes, in
+    // this listing's order: entries come and go by name, those still there
+    // keep their records and thumbnails (thumbs, when given, is kept
+    // parallel; a new entry's place holds null), and a new entry takes its
+    // record from stored (what is taken leaves it). The entry named keep
+    // stays though it is not listed. The store's rows stay as they are. True
+    // when the entries changed.
+    bool follow(const QFileInfoList &listed,
+                QHash<QString, PicState *> &stored,
+                const QString &keep,
+                QList<Thumb *> *thumbs);
+
 private:
     ~FolderList();
 
@@ -176,6 +188,8 @@ private:
     // Takes the whole listing in: each pending record takes the place of
     // the entry of its name (one the listing missed goes last).
     void merge(Prepared &prepared);
+
+    friend class FolderWatch; // lists folders on its own thread
 
     QAtomicInt refs {1};
     int stepsWaiting = 0;

@@ -245,6 +245,27 @@ void PicScene::tellUnshown(const QString &path)
         view->setNotice(UnshownReason::notice(path, true));
 }
 
+void PicScene::followFile()
+{
+    if (!state || !folderList)
+        return;
+    recordState();
+    loadCurrent();
+    showState();
+}
+
+void PicScene::tellGone(const QString &path)
+{
+    if (view)
+        view->setNotice(UnshownReason::notice(path, false));
+}
+
+void PicScene::followListing()
+{
+    if (view)
+        view->viewport()->update();
+}
+
 void PicScene::loadPendingStep()
 {
     if (!loadPending)
