@@ -753,6 +753,18 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
         <source>File types</source>
         <translation>Dateitypen</translation>
     </message>
+    <message>
+        <source>Moved files</source>
+        <translation>Verschobenen Dateien</translation>
+    </message>
+    <message>
+        <source>Moved and copied files</source>
+        <translation>Verschobenen und kopierten Dateien</translation>
+    </message>
+    <message>
+        <source>Remembered views follow:</source>
+        <translation>Gemerkte Ansichten folgen:</translation>
+    </message>
 </context>
 <context>
     <name>RecentFiles</name>
