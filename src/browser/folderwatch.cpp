@@ -80,6 +80,15 @@ void FolderWatch::followWindow()
             browserFolder = listing->path;
     }
     if (picture != picturePath) {
+        // A picture left on show after its file went leaves its folder's
+        // entries with the next batch.
+        if (!picturePath.isEmpty() && !QFileInfo::exists(picturePath)) {
+            marked.insert(PathSpelling::folderOf(picturePath));
+            if (!batchTimer.isActive()) {
+                firstMark.start();
+                batchTimer.start(batchMs);
+            }
+        }
         picturePath = picture;
         shownStamp = FileStamp::of(picture);
         seenStamp = shownStamp;

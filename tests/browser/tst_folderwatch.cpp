@@ -148,9 +148,10 @@ private slots:
         QVERIFY(followed.wait(10000));
         QCOMPARE(scene->info().name, QStringLiteral("e.png"));
         QVERIFY(!scene->isPictureEmpty());
-        // Stepping goes on from the picture.
+        // Stepping goes on from the picture, which then leaves the folder.
         scene->navigate(NavCode::Next);
         QCOMPARE(scene->info().name, QStringLiteral("a.png"));
+        QTRY_COMPARE_WITH_TIMEOUT(scene->info().count, 3, 10000);
     }
 
     // The picture on show rewritten by another program is read again, with
