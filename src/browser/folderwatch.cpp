@@ -301,6 +301,9 @@ void FolderWatch::apply(Job &job)
                 }
             }
         }
+        // Edits of views whose files went are written first: a view that
+        // moved with its file is found by its print with what was done to it.
+        listing->commit();
         const bool inBrowser = shownListing.get() == listing;
         if (inBrowser)
             thumbScene->followListing(job.listed, job.stored, keep);

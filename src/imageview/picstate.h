@@ -5,6 +5,7 @@
 #include <QRectF>
 #include <QString>
 
+#include "decode/filestamp.h"
 #include "store/contentprint.h"
 
 class QSqlQuery;
@@ -80,6 +81,7 @@ public:
     // The file's content print as last read, and whether the store is yet
     // to hold it (written with the next batch once the view is stored).
     ContentPrint print;
+    FileStamp printStamp; // the file's version the print was read from
     bool printPending = false;
     // The store's print was compared with print once this run.
     bool printChecked = false;

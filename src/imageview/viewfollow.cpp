@@ -17,9 +17,13 @@ bool ViewFollow::beforeShowing(int folderId, PicState *record, const QString &pa
     PicStore &store = PicStore::instance();
     if (!store.keepsPrints())
         return false;
-    const ContentPrint print = ContentPrint::of(path);
+    // The file as it was when its print was read is not read again.
+    const FileStamp stamp = FileStamp::of(path);
+    const bool known = stamp.isValid() && stamp == record->printStamp && record->print.isValid();
+    const ContentPrint print = known ? record->print : ContentPrint::of(path);
     if (!print.isValid())
         return false;
+    record->printStamp = stamp;
 
     if (record->inStore || record->inserted) {
         // Read from the store once a run; after that the print in memory

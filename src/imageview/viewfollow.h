@@ -11,7 +11,8 @@ class PicState;
 // program); with the "FollowCopies" preference also that of a file still
 // there, whose view is then copied. Of several, a gone file's view is taken
 // before a copy's, and the oldest print first. Runs on the GUI thread, where
-// the picture is read anyway; it reads three 4 KiB blocks of the file.
+// the picture is read anyway; it reads three 4 KiB blocks of the file the
+// first time, and after that only while the file's stamp changes.
 class ViewFollow
 {
 public:
