@@ -729,6 +729,7 @@ void FolderList::releaseAll()
 bool FolderList::follow(const QFileInfoList &listed,
                         QHash<QString, PicState *> &stored,
                         const QString &keep,
+                        const QSet<QString> &redraw,
                         QList<Thumb *> *thumbs)
 {
     const QString currentName
@@ -737,7 +738,7 @@ bool FolderList::follow(const QFileInfoList &listed,
     QList<Thumb *> sortedThumbs;
     QVector<bool> kept(entries.size(), false);
     sorted.reserve(listed.size() + 1);
-    bool added = false;
+    bool cellsToMake = false;
     const auto thumbAt
             = [thumbs](int p) { return thumbs && p < thumbs->size() ? thumbs->at(p) : nullptr; };
     for (const QFileInfo &info : listed) {
@@ -752,11 +753,21 @@ bool FolderList::follow(const QFileInfoList &listed,
             if (!record)
                 record = new PicState(name, info.isDir());
             record->isFolder = info.isDir();
-            added = true;
+            cellsToMake = true;
         }
         sorted.append(record);
-        if (thumbs)
-            sortedThumbs.append(p >= 0 ? thumbAt(p) : nullptr);
+        if (thumbs) {
+            Thumb *thumb = p >= 0 ? thumbAt(p) : nullptr;
+            if (thumb && redraw.contains(name)) {
+                // The cell goes; a new one reads the file as it is now.
+                if (thumb->scene())
+                    thumb->scene()->removeItem(thumb);
+                thumb->release();
+                thumb = nullptr;
+                cellsToMake = true;
+            }
+            sortedThumbs.append(thumb);
+        }
     }
     const int keptAt = keep.isEmpty() ? -1 : nameIndex.value(keep, -1);
     if (keptAt >= 0 && !kept.at(keptAt)) {
@@ -767,7 +778,7 @@ bool FolderList::follow(const QFileInfoList &listed,
         if (thumbs)
             sortedThumbs.insert(at, thumbAt(keptAt));
     }
-    if (!added && sorted == entries)
+    if (!cellsToMake && sorted == entries)
         return false;
 
     for (int p = 0; p < entries.size(); ++p) {
@@ -796,7 +807,7 @@ bool FolderList::follow(const QFileInfoList &listed,
             break;
         }
     }
-    if (added)
+    if (cellsToMake)
         thumbsComplete = false;
     return true;
 }

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -151,11 +152,14 @@ public:
     // keep their records and thumbnails (thumbs, when given, is kept
     // parallel; a new entry's place holds null), and a new entry takes its
     // record from stored (what is taken leaves it). The entry named keep
-    // stays though it is not listed. The store's rows stay as they are. True
-    // when the entries changed.
+    // stays though it is not listed; the entries named in redraw (files
+    // rewritten) keep their records but lose their thumbnails, whose places
+    // hold null. The store's rows stay as they are. True when the entries
+    // or thumbnails changed.
     bool follow(const QFileInfoList &listed,
                 QHash<QString, PicState *> &stored,
                 const QString &keep,
+                const QSet<QString> &redraw,
                 QList<Thumb *> *thumbs);
 
 private:

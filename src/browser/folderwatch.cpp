@@ -5,6 +5,7 @@
 #include "base/pathspelling.h"
 #include "base/ref.h"
 #include "base/settingskeys.h"
+#include "directoryevents.h"
 #include "folderlist.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
@@ -12,19 +13,21 @@
 #include "store/picstore.h"
 #include "thumbscene.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFileInfo>
 
 FolderWatch::FolderWatch(MainWindow *window)
     : QObject(window)
     , window(window)
+    , folderEvents(new DirectoryEvents(this))
 {
     pictureTimer.setSingleShot(true);
     pictureTimer.setInterval(settleMs);
     batchTimer.setSingleShot(true);
     connect(&pictureTimer, &QTimer::timeout, this, &FolderWatch::pictureSettled);
     connect(&batchTimer, &QTimer::timeout, this, &FolderWatch::startBatch);
-    connect(&watcher, &QFileSystemWatcher::directoryChanged, this, &FolderWatch::directoryChanged);
+    connect(folderEvents, &DirectoryEvents::changed, this, &FolderWatch::directoryChanged);
     connect(&watcher, &QFileSystemWatcher::fileChanged, this, &FolderWatch::fileChanged);
 }
 
@@ -48,21 +51,13 @@ FolderWatch::~FolderWatch()
 
 void FolderWatch::watchOnly(const QStringList &paths)
 {
-    const QStringList now = watcher.files() + watcher.directories();
-    QStringList gone;
-    for (const QString &path : now) {
-        if (!paths.contains(path))
-            gone.append(path);
-    }
-    if (!gone.isEmpty())
-        watcher.removePaths(gone);
-    QStringList added;
-    for (const QString &path : paths) {
-        if (!path.isEmpty() && !now.contains(path) && !added.contains(path))
-            added.append(path);
-    }
-    if (!added.isEmpty())
-        watcher.addPaths(added);
+    const QStringList now = watcher.files();
+    if (now == paths)
+        return;
+    if (!now.isEmpty())
+        watcher.removePaths(now);
+    if (!paths.isEmpty())
+        watcher.addPaths(paths);
 }
 
 void FolderWatch::followWindow()
@@ -96,10 +91,22 @@ void FolderWatch::followWindow()
     }
     folders.clear();
     for (const QString &folder : {pictureFolder, browserFolder}) {
-        if (!folder.isEmpty())
-            folders.insert(folder);
+        if (folder.isEmpty())
+            continue;
+        folders.insert(folder);
+        if (!watchedSince.contains(folder))
+            watchedSince.insert(folder, QDateTime::currentMSecsSinceEpoch());
     }
-    watchOnly(QStringList(folders.cbegin(), folders.cend()) << picturePath);
+    for (auto it = watchedSince.begin(); it != watchedSince.end();) {
+        if (folders.contains(it.key())) {
+            ++it;
+            continue;
+        }
+        seenTimes.remove(it.key());
+        it = watchedSince.erase(it);
+    }
+    watchOnly(picturePath.isEmpty() ? QStringList() : QStringList {picturePath});
+    folderEvents->setFolders(QStringList(folders.cbegin(), folders.cend()));
 }
 
 void FolderWatch::fileChanged(const QString &path)
@@ -218,6 +225,9 @@ void FolderWatch::worker()
                                               job->nameFilters,
                                               job->sortFlags,
                                               job->withFolders);
+        job->modified.reserve(size_t(job->listed.size()));
+        for (const QFileInfo &info : qAsConst(job->listed))
+            job->modified.push_back(info.lastModified().toMSecsSinceEpoch());
         if (!job->storeFile.isEmpty())
             PicStore::readRecords(job->storeFile, job->folderId, job->stored);
         bool post = false;
@@ -304,11 +314,12 @@ void FolderWatch::apply(Job &job)
         // Edits of views whose files went are written first: a view that
         // moved with its file is found by its print with what was done to it.
         listing->commit();
+        const QSet<QString> redraw = rewritten(job, *listing);
         const bool inBrowser = shownListing.get() == listing;
         if (inBrowser)
-            thumbScene->followListing(job.listed, job.stored, keep);
+            thumbScene->followListing(job.listed, job.stored, keep, redraw);
         else
-            listing->follow(job.listed, job.stored, keep, nullptr);
+            listing->follow(job.listed, job.stored, keep, redraw, nullptr);
         if (pictureHere)
             picScene->followListing();
     }
@@ -331,4 +342,25 @@ bool FolderWatch::isStale(const Job &job, const FolderList &listing) const
             return true;
     }
     return false;
+}
+
+QSet<QString> FolderWatch::rewritten(const Job &job, const FolderList &listing)
+{
+    QSet<QString> names;
+    const qint64 since = watchedSince.value(job.folder, QDateTime::currentMSecsSinceEpoch());
+    QHash<QString, qint64> &seen = seenTimes[job.folder];
+    for (int i = 0; i < job.listed.size() && size_t(i) < job.modified.size(); ++i) {
+        const qint64 time = job.modified[size_t(i)];
+        if (time < since)
+            continue;
+        const QString name = job.listed.at(i).fileName();
+        const auto known = seen.find(name);
+        if (known != seen.end() && known.value() == time)
+            continue;
+        seen.insert(name, time);
+        // A file new to the listing gets its cell anyway.
+        if (listing.nameIndex.contains(name) && !job.listed.at(i).isDir())
+            names.insert(name);
+    }
+    return names;
 }

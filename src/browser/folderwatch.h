@@ -15,7 +15,9 @@
 #include <deque>
 #include <mutex>
 #include <thread>
+#include <vector>
 
+class DirectoryEvents;
 class FolderList;
 class MainWindow;
 class PicState;
@@ -24,7 +26,8 @@ class PicState;
 // picture on show is read again, its view kept, once its file has changed
 // and settled (no change for settleMs and the same stamp twice running), so
 // a file written in steps is read whole. The folders of both views follow
-// files added, removed and renamed: a change marks its folder, and marked
+// files added, removed, renamed and rewritten: a change (DirectoryEvents)
+// marks its folder, and marked
 // folders are listed again in batches (after batchMs without a change, at
 // the latest batchMaxMs after the first), on a thread of the watch's own;
 // on the GUI thread the listing then takes in the new entries and lets the
@@ -32,7 +35,8 @@ class PicState;
 // a burst of thousands of files never holds the window. The picture on show
 // whose file went stays shown with a note until the user steps away; one
 // renamed (the same file under a new name in its folder) keeps its entry
-// under the new name. The program's own renames, moves and removals reach
+// under the new name; a file rewritten gets its cell made anew. The
+// program's own renames, moves and removals reach
 // the listing first, so the batch finds nothing left to do for them.
 // Owned by the main window.
 class FolderWatch : public QObject
@@ -75,6 +79,7 @@ private:
         QString storeFile; // empty: no stored rows to read
         // Results.
         QFileInfoList listed;
+        std::vector<qint64> modified;      // ms since the epoch, parallel to listed
         QHash<QString, PicState *> stored; // one reference each
     };
 
@@ -91,13 +96,21 @@ private:
     void watchOnly(const QStringList &paths);
 
     MainWindow *window;
-    QFileSystemWatcher watcher;
+    QFileSystemWatcher watcher; // the picture on show
+    DirectoryEvents *folderEvents;
     QString picturePath;
     FileStamp shownStamp; // of the picture on show as read
     FileStamp seenStamp;  // as the last settling check saw it
     QTimer pictureTimer;
     QSet<QString> marked;  // folders changed since the last batch
     QSet<QString> folders; // watched folders
+    // When each folder was first watched (ms since the epoch), and the
+    // modification times seen since of the files changed after that: a
+    // file whose time moves on was rewritten, and its cell is made anew.
+    QHash<QString, qint64> watchedSince;
+    QHash<QString, QHash<QString, qint64>> seenTimes;
+    // The files of listed that were rewritten since the last batch.
+    QSet<QString> rewritten(const Job &job, const FolderList &listing);
     QTimer batchTimer;
     QElapsedTimer firstMark;
     int batches = 0;

@@ -705,10 +705,11 @@ bool ThumbScene::renameFile(const QString &oldPath, const QString &newPath)
 
 void ThumbScene::followListing(const QFileInfoList &listed,
                                QHash<QString, PicState *> &stored,
-                               const QString &keep)
+                               const QString &keep,
+                               const QSet<QString> &redraw)
 {
     completeGrid();
-    if (!folderList || !folderList->follow(listed, stored, keep, &thumbs))
+    if (!folderList || !folderList->follow(listed, stored, keep, redraw, &thumbs))
         return;
     for (int i = 0; i < thumbs.size(); ++i) {
         if (thumbs.at(i))

@@ -62,7 +62,8 @@ public:
     // (FolderList::follow): cells come and go, new ones are decoded.
     void followListing(const QFileInfoList &listed,
                        QHash<QString, PicState *> &stored,
-                       const QString &keep);
+                       const QString &keep,
+                       const QSet<QString> &redraw);
     // Selects the image view's picture, opening its folder first if needed.
     void syncToImage();
     // Opens the first selected item.

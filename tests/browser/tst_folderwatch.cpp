@@ -120,6 +120,31 @@ private slots:
                                  10000);
     }
 
+    // A file rewritten by another program gets its cell made anew, from
+    // what it holds now; the others keep theirs.
+    void rewrittenCellRedrawn()
+    {
+        for (const char *name : {"a.png", "b.png"})
+            write(name, QSize(40, 30));
+        MainWindow window;
+        start(window);
+        window.openFolder(folder.path());
+        ThumbScene *scene = window.browserScene();
+        const auto shapeOf = [scene](int i) {
+            const Thumb *thumb = scene->thumbnails().value(i);
+            const QImage *image = thumb ? thumb->thumbImage() : nullptr;
+            return image && !image->isNull() && thumb->hasResult()
+                           ? (image->width() > image->height() ? "wide" : "tall")
+                           : "none";
+        };
+        QTRY_COMPARE_WITH_TIMEOUT(QString(shapeOf(1)), QStringLiteral("wide"), 10000);
+        const Thumb *first = scene->thumbnails().at(0);
+        write("b.png", QSize(20, 60));
+        QTRY_COMPARE_WITH_TIMEOUT(QString(shapeOf(1)), QStringLiteral("tall"), 10000);
+        QCOMPARE(scene->thumbnails().at(0), first);
+        QCOMPARE(cellsOf(scene), QStringLiteral("a.png,b.png"));
+    }
+
     // The image view's count follows the folder, and the picture on show
     // renamed by another program stays on show under its new name with its
     // view; one removed stays on show with a note.
