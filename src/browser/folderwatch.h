@@ -44,7 +44,9 @@ class FolderWatch : public QObject
     Q_OBJECT
 
 public:
-    static constexpr int settleMs = 250;
+    // How long a file must rest before it is read again, ms; taken by each
+    // watch when made.
+    static inline int settleMs = 250;
     static constexpr int batchMs = 150;
     static constexpr int batchMaxMs = 1000;
 

@@ -184,6 +184,10 @@ private slots:
     void pictureReadAgain()
     {
         write("a.png", QSize(40, 30));
+        // Far longer than the steps' pauses, however busy the machine.
+        const int settle = FolderWatch::settleMs;
+        FolderWatch::settleMs = 1500;
+        const auto restore = qScopeGuard([settle] { FolderWatch::settleMs = settle; });
         MainWindow window;
         start(window);
         window.openFile(path("a.png"));
