@@ -1015,6 +1015,18 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
         <source>With the pictures of the sub-folders</source>
         <translation>Mit den Bildern der Unterordner</translation>
     </message>
+    <message>
+        <source>Moved files</source>
+        <translation>Verschobenen Dateien</translation>
+    </message>
+    <message>
+        <source>Moved and copied files</source>
+        <translation>Verschobenen und kopierten Dateien</translation>
+    </message>
+    <message>
+        <source>Remembered views follow:</source>
+        <translation>Gemerkte Ansichten folgen:</translation>
+    </message>
 </context>
 <context>
     <name>RecentFiles</name>

@@ -56,6 +56,9 @@ inline const SettingKey<bool> SlideLoop {"Prefs/SlideLoop", true};
 inline const SettingKey<bool> SlideSubfolders {"Prefs/SlideSubfolders", false};
 inline const SettingKey<bool> ColourManaged {"Prefs/ColourManaged",
                                              true}; // pictures shown through their colour profile
+// A picture without a view of its own takes the view of a copy of it whose
+// file is still there; off, only of one whose file is gone (a move).
+inline const SettingKey<bool> FollowCopies {"Prefs/FollowCopies", false};
 
 // Window and dialog geometry
 inline const SettingKey<QByteArray> PrefDialogGeometry {"PrefDialog/Geometry", QByteArray()};
