@@ -4,10 +4,12 @@
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "fixtures.h"
+#include "promptlog.h"
 #include "sqlpeek.h"
 #include "store/contentprint.h"
 #include "store/picstore.h"
 #include "testfolder.h"
+#include "unwritable.h"
 #include "viewharness.h"
 
 #include <QFile>
@@ -188,11 +190,16 @@ private slots:
         QCOMPARE(shownRotation(window, "other/b.png"), 90.0);
     }
 
-    // A database made before prints were kept gets their table, and its
-    // views, rows and statements are as they were.
-    void olderDatabaseUpgrades()
+    // The database file the older-database tests use.
+    static QString olderFile()
     {
-        const QString file = TestHome::instance()->path() + QStringLiteral("/older.db");
+        return TestHome::instance()->path() + QStringLiteral("/older.db");
+    }
+    // A database as made before prints were kept, with one view.
+    void makeOlderDatabase()
+    {
+        const QString file = olderFile();
+        QFile::remove(file);
         {
             SqlPeek old(file);
             QCOMPARE(old.exec("CREATE TABLE Pics (folderId INTEGER, name TEXT, centerx REAL, "
@@ -210,10 +217,22 @@ private slots:
                               "0, 0, 0)"),
                      QString());
         }
+    }
+
+    // A database made before prints were kept gets their table, and its
+    // views, rows and statements are as they were.
+    void olderDatabaseUpgrades()
+    {
+        makeOlderDatabase();
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = olderFile();
         Keys::DatabasePath.write(file);
         MainWindow window;
         QVERIFY(showPicture(window, path("a.png"), QSize(64, 48)));
-        QCOMPARE(ViewHarness::shownState(window.imageScene())->rotation, 270.0);
+        const PicState *shown = ViewHarness::shownState(window.imageScene());
+        QVERIFY(shown);
+        QCOMPARE(shown->rotation, 270.0);
         QVERIFY(PicStore::instance().keepsPrints());
         QVERIFY(Fixtures::writePicture(path("d.png"), QSize(30, 20), "png"));
         window.openFile(path("d.png"));
@@ -225,6 +244,38 @@ private slots:
                  QString());
         QCOMPARE(peek.rows("SELECT name, rotation FROM Pics ORDER BY name"),
                  QStringLiteral("a.png|270; e.png|90"));
+    }
+
+    // One that cannot be written still gives its views, only without prints,
+    // and is left as it was.
+    void readOnlyOlderDatabaseOpens()
+    {
+        makeOlderDatabase();
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = olderFile();
+        QFile original(file);
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        const QByteArray before = original.readAll();
+        original.close();
+        Unwritable locked(file);
+        Unwritable lockedFolder(QFileInfo(file).path());
+        if (!locked.isActive() || !lockedFolder.isActive())
+            QSKIP("cannot make the database unwritable here");
+        Keys::DatabasePath.write(file);
+        MainWindow window;
+        QVERIFY(showPicture(window, path("a.png"), QSize(64, 48)));
+        const PicState *shown = ViewHarness::shownState(window.imageScene());
+        QVERIFY(shown);
+        QCOMPARE(shown->rotation, 270.0);
+        QVERIFY(!PicStore::instance().keepsPrints());
+        // No message about the store (the Open dialog of the start may come).
+        QCOMPARE(PromptLog::instance().count(Prompts::Critical)
+                         + PromptLog::instance().count(Prompts::Warning),
+                 0);
+        PicStore::instance().close();
+        QVERIFY(original.open(QIODevice::ReadOnly));
+        QVERIFY(original.readAll() == before);
     }
 };
 
