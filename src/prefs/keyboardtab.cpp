@@ -67,9 +67,9 @@ KeyboardTab::KeyboardTab(QWidget *parent)
     editRow->addWidget(buttonSetKey);
     editRow->addWidget(buttonAddKey);
     editRow->addWidget(buttonClearKeys);
-    editRow->addWidget(buttonDefaultKeys);
     auto *restoreRow = new QHBoxLayout;
     restoreRow->addWidget(labelKeyMessage, 1);
+    restoreRow->addWidget(buttonDefaultKeys);
     restoreRow->addWidget(buttonRestoreKeys);
 
     auto *box = new QVBoxLayout(this);
