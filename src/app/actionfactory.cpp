@@ -85,6 +85,7 @@ enum class Entry {
     SortOrderMenu, // begins the Sort Order submenu
     EndSubmenu,    // back to the menu the submenu is in, separator after it
     Check,         // an EnAction with keys that is ticked on and off
+    Submenu,       // an EnAction whose menu the slot fills each time it opens
 };
 
 constexpr bool sep = true;
@@ -120,6 +121,11 @@ Command action(const char *text,
 Command check(const char *text, std::initializer_list<Key> keys, const char *slot, int views)
 {
     return {Entry::Check, text, "", keys, slot, views, StateId::AnyState, false, false};
+}
+
+Command submenu(const char *text, const char *slot, int views, int states)
+{
+    return {Entry::Submenu, text, "", {}, slot, views, states, false, false};
 }
 
 Command special(Entry entry,
@@ -217,7 +223,40 @@ const Menu &editMenu()
                                  {key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
                                  SLOT(copyPath()),
                                  ImageOrBrowser,
-                                 CopyPathMask),
+                                 CopyPathMask,
+                                 sep),
+                          // Into another folder: F8 copies, F7 moves, as in the
+                          // viewers and file managers that have the two.
+                          action(QT_TRANSLATE_NOOP("MainActions", "Copy to Folder..."),
+                                 "",
+                                 {key(Qt::Key_F8)},
+                                 SLOT(copyToFolder()),
+                                 ImageOrBrowser,
+                                 TransferMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Move to Folder..."),
+                                 "",
+                                 {key(Qt::Key_F7)},
+                                 SLOT(moveToFolder()),
+                                 ImageOrBrowser,
+                                 TransferMask,
+                                 sep),
+                          // The desktop's other programs.
+                          submenu(QT_TRANSLATE_NOOP("MainActions", "Open With"),
+                                  SLOT(fillOpenWith()),
+                                  ImageOrBrowser,
+                                  OnePictureMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Show in File Manager"),
+                                 "",
+                                 {},
+                                 SLOT(showInFileManager()),
+                                 ImageOrBrowser,
+                                 TransferMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Set as Wallpaper"),
+                                 "",
+                                 {},
+                                 SLOT(setAsWallpaper()),
+                                 ImageOrBrowser,
+                                 OnePictureMask),
                   }};
     return menu;
 }
@@ -665,6 +704,21 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
                          c.views,
                          {});
             break;
+        case Entry::Submenu: {
+            EnAction *made = ActionFactory::addAction(builder,
+                                                      tr(c.text),
+                                                      QString(),
+                                                      QKeySequence(),
+                                                      nullptr,
+                                                      c.views,
+                                                      c.states,
+                                                      c.separatorAfter,
+                                                      false);
+            QMenu *sub = new QMenu(tr(c.text), builder.window);
+            made->setMenu(sub);
+            QObject::connect(sub, SIGNAL(aboutToShow()), builder.receiver, c.slot);
+            break;
+        }
         case Entry::Undo:
         case Entry::Redo: {
             const bool undo = c.entry == Entry::Undo;
@@ -912,7 +966,14 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "",
                             "Rename...",
                             "",
-                            "Copy Path"}),
+                            "Copy Path",
+                            "",
+                            "Copy to Folder...",
+                            "Move to Folder...",
+                            "",
+                            "Open With",
+                            "Show in File Manager",
+                            "Set as Wallpaper"}),
                      browserMenuKind,
                      builder.window,
                      nullptr);
@@ -945,7 +1006,14 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "Metadata Panel",
                             "",
                             "Copy Picture",
-                            "Copy Path"}),
+                            "Copy Path",
+                            "",
+                            "Copy to Folder...",
+                            "Move to Folder...",
+                            "",
+                            "Open With",
+                            "Show in File Manager",
+                            "Set as Wallpaper"}),
                      imageMenuKind,
                      builder.window,
                      nullptr);

@@ -13,6 +13,9 @@
 #include "browser/thumbscene.h"
 #include "decode/picturedecoder.h"
 #include "decode/pictureformats.h"
+#include "desktop/desktopapps.h"
+#include "desktop/fileshower.h"
+#include "desktop/wallpaper.h"
 #include "fileops/backgroundwrite.h"
 #include "fileops/clipboardcopy.h"
 #include "help/helpbrowser.h"
@@ -37,7 +40,9 @@
 #include <QFileOpenEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
@@ -288,6 +293,23 @@ PicScene *MainActions::shownPicture() const
     if (!window || window->view() != ViewId::Image || !window->imageScene())
         return nullptr;
     return window->imageScene()->isPictureEmpty() ? nullptr : window->imageScene();
+}
+
+QStringList MainActions::chosenFiles() const
+{
+    QStringList files;
+    MainWindow *window = mainWindow();
+    if (PicScene *scene = shownPicture()) {
+        files.append(scene->currentFilePath());
+    } else if (window && window->view() == ViewId::Browser && window->browserScene()) {
+        QStringList selected;
+        window->browserScene()->selectedFiles(selected);
+        for (const QString &path : qAsConst(selected)) {
+            if (QFileInfo(path).isFile())
+                files.append(path);
+        }
+    }
+    return files;
 }
 
 void MainActions::pushEdit(int kind, int param)
@@ -747,6 +769,67 @@ void MainActions::copyPath()
         window->browserScene()->selectedFiles(paths);
     }
     ClipboardCopy::put(ClipboardCopy::pathData(paths));
+}
+
+void MainActions::copyToFolder()
+{
+    if (mainWindow())
+        mainWindow()->transferSelected(false);
+}
+
+void MainActions::moveToFolder()
+{
+    if (mainWindow())
+        mainWindow()->transferSelected(true);
+}
+
+// The applications are read each time the menu opens: one installed or
+// chosen as the default meanwhile is there at once.
+void MainActions::fillOpenWith()
+{
+    QMenu *menu = qobject_cast<QMenu *>(sender());
+    if (!menu)
+        return;
+    menu->clear();
+    const QStringList files = chosenFiles();
+    if (files.size() != 1)
+        return;
+    const QString file = files.first();
+    // The program's own table names the type of every picture it shows; the
+    // shared database only what that leaves.
+    QString type = PictureFormats::mimeType(QLatin1Char('.') + QFileInfo(file).suffix().toLower());
+    if (type.isEmpty())
+        type = QMimeDatabase().mimeTypeForFile(file).name();
+    const QList<DesktopApp> apps = DesktopApps::forType(type);
+    for (const DesktopApp &app : apps) {
+        QAction *entry = menu->addAction(app.name);
+        entry->setData(app.id);
+        connect(entry, &QAction::triggered, this, [this, app, file] {
+            QString error;
+            if (!DesktopApps::start(app, file, &error))
+                Prompts::warning(mainWindow(), tr("Open With"), error);
+        });
+    }
+    if (apps.isEmpty())
+        menu->addAction(tr("No application for this type"))->setEnabled(false);
+}
+
+void MainActions::showInFileManager()
+{
+    const QStringList files = chosenFiles();
+    QString error;
+    if (!files.isEmpty() && !FileShower::show(files, &error))
+        Prompts::warning(mainWindow(), tr("Show in File Manager"), error);
+}
+
+void MainActions::setAsWallpaper()
+{
+    const QStringList files = chosenFiles();
+    if (files.size() != 1)
+        return;
+    QString error;
+    if (!Wallpaper::set(files.first(), &error))
+        Prompts::warning(mainWindow(), tr("Set as Wallpaper"), error);
 }
 
 void MainActions::print()

@@ -119,6 +119,12 @@ private slots:
     void print();
     void copyPicture();
     void copyPath();
+    void copyToFolder();
+    void moveToFolder();
+    // Fills the Open With submenu (its sender) as it opens.
+    void fillOpenWith();
+    void showInFileManager();
+    void setAsWallpaper();
     void printPreview();
     void help();
     void about();
@@ -139,6 +145,9 @@ private:
     static QString startDirectory();
     // The image scene while the Image View is current and shows a picture.
     PicScene *shownPicture() const;
+    // The picture on show, or the files selected in the Browser View
+    // (folders left out).
+    QStringList chosenFiles() const;
     // Pushes a view edit (a TwundoCmd kind and parameter) on the picture shown.
     void pushEdit(int kind, int param);
     void setTool(int tool);

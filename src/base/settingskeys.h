@@ -56,6 +56,9 @@ inline const SettingKey<bool> SlideLoop {"Prefs/SlideLoop", true};
 inline const SettingKey<bool> SlideSubfolders {"Prefs/SlideSubfolders", false};
 inline const SettingKey<bool> ColourManaged {"Prefs/ColourManaged",
                                              true}; // pictures shown through their colour profile
+// A picture without a view of its own takes the view of a copy of it whose
+// file is still there; off, only of one whose file is gone (a move).
+inline const SettingKey<bool> FollowCopies {"Prefs/FollowCopies", false};
 
 // Window and dialog geometry
 inline const SettingKey<QByteArray> PrefDialogGeometry {"PrefDialog/Geometry", QByteArray()};
@@ -83,6 +86,10 @@ inline const SettingKey<int> SortOrderKind {"SortOrderKind", 0};
 inline const SettingKey<int> FolderDisplay {"FolderDisplay", 1}; // 1: sub-folders and ".." first
 inline const SettingKey<bool> HintZoomTool {"Hints/ZoomTool", true};
 inline const SettingKey<bool> HintCropTool {"Hints/CropTool", true};
+
+// Copy to Folder and Move to Folder: the last destinations, most recent
+// first (TransferDialog::rememberedLimit of them).
+inline const SettingKey<QStringList> TransferFolders {"FileTransfer/RecentFolders", QStringList()};
 
 // Store and updates
 inline const SettingKey<QString> DatabasePath {"DatabasePath", QString()};

@@ -24,6 +24,11 @@ QThreadPool &writers()
 
 int BackgroundWrite::run(const std::function<int()> &work, const QString &what)
 {
+    return run(work, what, nullptr);
+}
+
+int BackgroundWrite::run(const std::function<int()> &work, const QString &what, Progress *counted)
+{
     QFuture<int> done = QtConcurrent::run(&writers(), [work, what] {
         if (hook)
             hook(what);
@@ -37,16 +42,32 @@ int BackgroundWrite::run(const std::function<int()> &work, const QString &what)
         std::unique_ptr<QProgressDialog> progress;
         QTimer later;
         later.setSingleShot(true);
+        QTimer count;
+        count.setInterval(100);
         QObject::connect(&later, &QTimer::timeout, [&] {
             // Not modal: the window stays in use while the file is made.
-            progress = std::make_unique<QProgressDialog>(what,
-                                                         QString(),
-                                                         0,
-                                                         0,
-                                                         QApplication::activeWindow());
+            progress = std::make_unique<QProgressDialog>(
+                    what,
+                    counted ? QApplication::translate("BackgroundWrite", "Cancel") : QString(),
+                    0,
+                    counted ? counted->total : 0,
+                    QApplication::activeWindow());
             progress->setWindowTitle(QApplication::applicationDisplayName());
             progress->setMinimumDuration(0);
+            progress->setAutoReset(false);
+            progress->setAutoClose(false);
+            if (counted) {
+                progress->setValue(counted->done.load());
+                QObject::connect(progress.get(), &QProgressDialog::canceled, [counted] {
+                    counted->cancelled.store(true);
+                });
+                count.start();
+            }
             progress->show();
+        });
+        QObject::connect(&count, &QTimer::timeout, [&] {
+            if (progress && counted)
+                progress->setValue(counted->done.load());
         });
         later.start(progressDelayMs);
         if (!done.isFinished())

@@ -411,6 +411,9 @@ private slots:
         Editor editor(window);
         QStringList missing;
         for (QString name : ActionFactory::actionNames()) {
+            // A submenu (Open With) holds commands; it has no keys of its own.
+            if (ActionFactory::actionByName(name)->menu())
+                continue;
             name.remove(QLatin1Char('&'));
             if (!editor.line(name))
                 missing << name;

@@ -81,7 +81,8 @@ const QStringList prefKeys = {"Prefs/DefaultTool",
                               "Prefs/MaxInitialZoom",
                               "Prefs/ConfirmDelete",
                               "Prefs/DropGpsOnSave",
-                              "Prefs/ColourManaged"};
+                              "Prefs/ColourManaged",
+                              "Prefs/FollowCopies"};
 
 // The Prefs keys as the settings file holds them: "key=value" for each
 // present key, so that a key that was not written shows as missing.
@@ -246,6 +247,11 @@ private slots:
         QTest::newRow("colour management on again")
                 << QVariantMap {{"Prefs/ColourManaged", false}} << click("chkColourManaged")
                 << QStringLiteral("Prefs/ColourManaged=1") << 0;
+        QTest::newRow("views follow copies") << QVariantMap() << combo("comboFollowViews", 1)
+                                             << QStringLiteral("Prefs/FollowCopies=1") << 0;
+        QTest::newRow("views follow moves only again")
+                << QVariantMap {{"Prefs/FollowCopies", true}} << combo("comboFollowViews", 0)
+                << QStringLiteral("Prefs/FollowCopies=0") << 0;
         QTest::newRow("changed and changed back")
                 << QVariantMap() << DialogAction([](PrefDialog &d) {
                        choose(d.findChild<QComboBox *>(QStringLiteral("comboWheelAction")), 1);
