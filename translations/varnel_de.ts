@@ -195,6 +195,22 @@
         <source>%1 is already the key of &quot;%2&quot;.</source>
         <translation>%1 ist schon die Taste von „%2“.</translation>
     </message>
+    <message>
+        <source>Find a command or key</source>
+        <translation>Befehl oder Taste suchen</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>The command gets back the keys it came with</source>
+        <translation>Der Befehl bekommt seine ursprünglichen Tasten zurück</translation>
+    </message>
+    <message>
+        <source>A key this command came with is now the key of &quot;%1&quot;.</source>
+        <translation>Eine ursprüngliche Taste dieses Befehls ist jetzt die Taste von „%1“.</translation>
+    </message>
 </context>
 <context>
     <name>MainActions</name>
@@ -521,6 +537,10 @@
     <message>
         <source>Move the Selection</source>
         <translation>Auswahl bewegen</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
     </message>
     <message>
         <source>Fit Width</source>
@@ -1030,6 +1050,18 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>With the pictures of the sub-folders</source>
         <translation>Mit den Bildern der Unterordner</translation>
+    </message>
+    <message>
+        <source>Moved files</source>
+        <translation>Verschobenen Dateien</translation>
+    </message>
+    <message>
+        <source>Moved and copied files</source>
+        <translation>Verschobenen und kopierten Dateien</translation>
+    </message>
+    <message>
+        <source>Remembered views follow:</source>
+        <translation>Gemerkte Ansichten folgen:</translation>
     </message>
     <message>
         <source>Viewing</source>

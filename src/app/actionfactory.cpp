@@ -665,7 +665,17 @@ const std::vector<FixedKeys> &fixedKeys()
              {key(Qt::Key_Home), key(Qt::Key_End)}},
             {QT_TRANSLATE_NOOP("MainActions", "Move the Selection"),
              Browser,
-             {key(Qt::Key_Up), key(Qt::Key_Down), key(Qt::Key_Left), key(Qt::Key_Right)}},
+             {key(Qt::Key_Up),
+              key(Qt::Key_Down),
+              key(Qt::Key_Left),
+              key(Qt::Key_Right),
+              key(Qt::SHIFT | Qt::Key_Up),
+              key(Qt::SHIFT | Qt::Key_Down),
+              key(Qt::SHIFT | Qt::Key_Left),
+              key(Qt::SHIFT | Qt::Key_Right)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Select All"),
+             Browser,
+             {standardKey(QKeySequence::SelectAll)}},
     };
     return table;
 }

@@ -8,6 +8,7 @@
 #include "base/prompts.h"
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
+#include "browser/folderwatch.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
@@ -75,6 +76,9 @@ MainWindow::MainWindow()
     connect(thumbScene, &QGraphicsScene::selectionChanged, this, &MainWindow::selectionChanged);
     viewStack->addView(new PicView(picScene, viewStack), ViewId::Image);
     viewStack->addView(new ThumbView(thumbScene, viewStack), ViewId::Browser);
+    // What other programs change on disk reaches what the window shows.
+    folderWatch = new FolderWatch(this);
+    connect(this, &MainWindow::titleFileChanged, folderWatch, &FolderWatch::followWindow);
 
     appName = QStringLiteral("Varnel");
 
@@ -105,6 +109,9 @@ MainWindow::~MainWindow()
     // The scenes die with the widget tree, after this object has stopped being
     // a MainWindow: their last selection signals must not reach it.
     disconnect(thumbScene, nullptr, this, nullptr);
+    // Its thread ends before the listings and the store it reads from.
+    delete folderWatch;
+    folderWatch = nullptr;
     if (picScene)
         picScene->recordCurrent();
     FolderList::commitCurrent();

@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class BaseScene;
+class FolderWatch;
 class MainActions;
 class PicScene;
 class ThumbScene;
@@ -80,6 +81,7 @@ public:
     ViewStack *views() const { return viewStack; }
     PicScene *imageScene() const { return picScene; }
     ThumbScene *browserScene() const { return thumbScene; }
+    FolderWatch *folderWatcher() const { return folderWatch; }
 
 signals:
     void viewChanged(int newView);
@@ -145,6 +147,7 @@ private:
     QStringList nameFilters;
     QString slideshowReturnFile;
     ThumbScene *thumbScene = nullptr;
+    FolderWatch *folderWatch = nullptr; // a child; goes first
     PicScene *picScene = nullptr;
     QString appName;
     bool wasMaximized = false;

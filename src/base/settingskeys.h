@@ -56,6 +56,9 @@ inline const SettingKey<bool> SlideLoop {"Prefs/SlideLoop", true};
 inline const SettingKey<bool> SlideSubfolders {"Prefs/SlideSubfolders", false};
 inline const SettingKey<bool> ColourManaged {"Prefs/ColourManaged",
                                              true}; // pictures shown through their colour profile
+// A picture without a view of its own takes the view of a copy of it whose
+// file is still there; off, only of one whose file is gone (a move).
+inline const SettingKey<bool> FollowCopies {"Prefs/FollowCopies", false};
 // Behind transparent pictures and thumbnails (Backdrop::Mode): 0 the view's
 // own background, 1 a checkerboard, 2 the colour below (0xRRGGBB).
 inline const SettingKey<int> TransparencyBackdrop {"Prefs/TransparencyBackdrop", 0};

@@ -29,14 +29,23 @@ int BackgroundWrite::run(const std::function<int()> &work, const QString &what)
 
 int BackgroundWrite::run(const std::function<int()> &work, const QString &what, Progress *counted)
 {
-    QFuture<int> done = QtConcurrent::run(&writers(), [work, what] {
+    // The result crosses back through an atomic, not the future's own
+    // storage, whose locks the thread checker cannot see.
+    struct Outcome
+    {
+        std::atomic<int> result {0};
+        std::atomic<bool> over {false};
+    };
+    const auto outcome = std::make_shared<Outcome>();
+    QFuture<void> done = QtConcurrent::run(&writers(), [work, what, outcome] {
         if (hook)
             hook(what);
-        return work();
+        outcome->result.store(work(), std::memory_order_relaxed);
+        outcome->over.store(true, std::memory_order_release);
     });
     if (!done.isFinished()) {
         QEventLoop loop;
-        QFutureWatcher<int> watcher;
+        QFutureWatcher<void> watcher;
         QObject::connect(&watcher, &QFutureWatcherBase::finished, &loop, &QEventLoop::quit);
         watcher.setFuture(done);
         std::unique_ptr<QProgressDialog> progress;
@@ -74,7 +83,11 @@ int BackgroundWrite::run(const std::function<int()> &work, const QString &what, 
             loop.exec();
     }
     done.waitForFinished();
-    return done.result();
+    // Pairs with the release above: what the work wrote is seen from here on.
+    const bool over = outcome->over.load(std::memory_order_acquire);
+    Q_ASSERT(over);
+    Q_UNUSED(over)
+    return outcome->result.load(std::memory_order_relaxed);
 }
 
 void BackgroundWrite::setHook(std::function<void(const QString &)> next)

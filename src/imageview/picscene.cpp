@@ -21,6 +21,7 @@
 #include "toolids.h"
 #include "twundocmd.h"
 #include "unshownreason.h"
+#include "viewfollow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -231,6 +232,7 @@ void PicScene::loadCurrent()
     // path would blank the picture but keep the previous picture's size.
     if (state && folderList) {
         const QString path = folderList->entryPath(state->name);
+        ViewFollow::beforeShowing(folderList->folderId, state, path);
         pic->show(path, [this](const QSize &shown) { return expectedScale(shown); });
         // The view stays as it is, with a word on why it is empty.
         if (view)
@@ -242,6 +244,27 @@ void PicScene::tellUnshown(const QString &path)
 {
     if (view)
         view->setNotice(UnshownReason::notice(path, true));
+}
+
+void PicScene::followFile()
+{
+    if (!state || !folderList)
+        return;
+    recordState();
+    loadCurrent();
+    showState();
+}
+
+void PicScene::tellGone(const QString &path)
+{
+    if (view)
+        view->setNotice(UnshownReason::notice(path, false));
+}
+
+void PicScene::followListing()
+{
+    if (view)
+        view->viewport()->update();
 }
 
 void PicScene::loadPendingStep()

@@ -81,6 +81,12 @@ public:
     // Tells in the view why the picture at path, which is not one of its
     // folder's entries, could not be opened.
     void tellUnshown(const QString &path);
+    // The picture's file changed on disk: it is read again, its view kept.
+    void followFile();
+    // The picture's file went: the picture stays, with a note saying so.
+    void tellGone(const QString &path);
+    // The listing took in changes on disk: the info line counts anew.
+    void followListing();
     // Draws the picture as shown (cropped, turned, flipped) at its own
     // pixels, scaled to fill page with its proportions kept, aligned to the
     // page's top-left. page is in the painter's coordinates; a printer's

@@ -26,6 +26,11 @@ KeyboardTab::KeyboardTab(QWidget *parent)
     : QWidget(parent)
     , pending(KeyBindings::instance().map())
 {
+    editFilter = new QLineEdit;
+    editFilter->setObjectName(QStringLiteral("editFilter"));
+    editFilter->setPlaceholderText(tr("Find a command or key"));
+    editFilter->setAccessibleName(tr("Find a command or key"));
+
     treeKeys = new QTreeWidget;
     treeKeys->setObjectName(QStringLiteral("treeKeys"));
     treeKeys->setAccessibleName(tr("Commands and their keys"));
@@ -49,6 +54,8 @@ KeyboardTab::KeyboardTab(QWidget *parent)
     buttonAddKey->setToolTip(tr("The key is added to the command's keys"));
     buttonClearKeys = button(tr("Clear"), "buttonClearKeys");
     buttonClearKeys->setToolTip(tr("The command keeps no key"));
+    buttonDefaultKeys = button(tr("Default"), "buttonDefaultKeys");
+    buttonDefaultKeys->setToolTip(tr("The command gets back the keys it came with"));
     buttonRestoreKeys = button(tr("Restore Defaults"), "buttonRestoreKeys");
     labelKeyMessage = new QLabel;
     labelKeyMessage->setObjectName(QStringLiteral("labelKeyMessage"));
@@ -62,9 +69,11 @@ KeyboardTab::KeyboardTab(QWidget *parent)
     editRow->addWidget(buttonClearKeys);
     auto *restoreRow = new QHBoxLayout;
     restoreRow->addWidget(labelKeyMessage, 1);
+    restoreRow->addWidget(buttonDefaultKeys);
     restoreRow->addWidget(buttonRestoreKeys);
 
     auto *box = new QVBoxLayout(this);
+    box->addWidget(editFilter);
     box->addWidget(treeKeys, 1);
     box->addLayout(editRow);
     box->addLayout(restoreRow);
@@ -76,6 +85,8 @@ KeyboardTab::KeyboardTab(QWidget *parent)
     connect(buttonAddKey, &QPushButton::clicked, this, &KeyboardTab::onAddKeyClicked);
     connect(buttonClearKeys, &QPushButton::clicked, this, &KeyboardTab::onClearKeysClicked);
     connect(buttonRestoreKeys, &QPushButton::clicked, this, &KeyboardTab::onRestoreDefaultsClicked);
+    connect(buttonDefaultKeys, &QPushButton::clicked, this, &KeyboardTab::onDefaultKeysClicked);
+    connect(editFilter, &QLineEdit::textChanged, this, &KeyboardTab::onFilterChanged);
 }
 
 bool KeyboardTab::isChanged() const
@@ -147,7 +158,8 @@ void KeyboardTab::onSelectionChanged()
     for (QWidget *control : {static_cast<QWidget *>(editKey),
                              static_cast<QWidget *>(buttonSetKey),
                              static_cast<QWidget *>(buttonAddKey),
-                             static_cast<QWidget *>(buttonClearKeys)})
+                             static_cast<QWidget *>(buttonClearKeys),
+                             static_cast<QWidget *>(buttonDefaultKeys)})
         control->setEnabled(chosen);
     editKey->clear();
     tell(QString());
@@ -198,6 +210,39 @@ void KeyboardTab::onClearKeysClicked()
     pending.setKeys(row, {});
     tell(QString());
     refreshRow(row);
+}
+
+void KeyboardTab::onDefaultKeysClicked()
+{
+    const int row = selectedRow();
+    if (row < 0)
+        return;
+    // Another command may have taken one of the defaults meanwhile.
+    QString holder;
+    if (!pending.setKeys(row, pending.commands().at(row).defaults, &holder)) {
+        tell(tr("A key this command came with is now the key of \"%1\".").arg(holder));
+        return;
+    }
+    tell(QString());
+    refreshRow(row);
+}
+
+void KeyboardTab::onFilterChanged(const QString &text)
+{
+    bool dropped = false;
+    for (int i = 0; i < treeKeys->topLevelItemCount(); ++i) {
+        QTreeWidgetItem *item = treeKeys->topLevelItem(i);
+        const bool shown = text.isEmpty() || item->text(0).contains(text, Qt::CaseInsensitive)
+                           || item->text(1).contains(text, Qt::CaseInsensitive);
+        // No edit of a line the filter hides.
+        if (!shown && item->isSelected()) {
+            item->setSelected(false);
+            dropped = true;
+        }
+        item->setHidden(!shown);
+    }
+    if (dropped)
+        onSelectionChanged();
 }
 
 void KeyboardTab::onRestoreDefaultsClicked()

@@ -6,12 +6,14 @@
 
 class QKeySequenceEdit;
 class QLabel;
+class QLineEdit;
 class QPushButton;
 class QTreeWidget;
 
-// The Keyboard tab of the preferences: every command with its keys, a key
-// editor that sets a command's keys to one key, adds one, or clears them,
-// and Restore Defaults. It edits a copy of the keys in use; a key another
+// The Keyboard tab of the preferences: every command with its keys (a filter
+// finds one by name or key), a key editor that sets a command's keys to one
+// key, adds one, clears them or gives the command its defaults back, and
+// Restore Defaults for all. It edits a copy of the keys in use; a key another
 // command of the same views holds is refused with that command's name.
 // apply() hands the copy to KeyBindings, which stores what differs from the
 // defaults and rebinds the window at once.
@@ -30,6 +32,9 @@ public slots:
     void onSetKeyClicked();
     void onAddKeyClicked();
     void onClearKeysClicked();
+    void onDefaultKeysClicked();
+    // Shows only the commands whose name or keys hold text.
+    void onFilterChanged(const QString &text);
     void onRestoreDefaultsClicked();
 
 private:
@@ -49,6 +54,8 @@ private:
     QPushButton *buttonSetKey = nullptr;
     QPushButton *buttonAddKey = nullptr;
     QPushButton *buttonClearKeys = nullptr;
+    QPushButton *buttonDefaultKeys = nullptr;
+    QLineEdit *editFilter = nullptr;
     QPushButton *buttonRestoreKeys = nullptr;
     QLabel *labelKeyMessage = nullptr;
 };

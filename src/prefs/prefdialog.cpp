@@ -229,6 +229,9 @@ QWidget *PrefDialog::createGeneralTab()
     shiftArrows.set(Keys::ShiftArrowsExtend.read() ? 1 : 0);
     chkShiftArrows->setChecked(shiftArrows.pending != 0);
     connect(chkShiftArrows, &QCheckBox::clicked, this, &PrefDialog::onShiftArrowsChanged);
+    comboFollowViews = combo("comboFollowViews");
+    addItem(comboFollowViews, tr("Moved files"), 0);
+    addItem(comboFollowViews, tr("Moved and copied files"), 1);
 
     // At the delay's height, above the slideshow's options below it.
     QLabel *slideLabel = rightLabel(tr("Slideshow Delay:"), comboSlideInterval);
@@ -263,7 +266,11 @@ QWidget *PrefDialog::createGeneralTab()
     grid->addWidget(chkDropGps, 14, 0, 1, 2);
     grid->addWidget(chkColourManaged, 15, 0, 1, 2);
     grid->addWidget(chkShiftArrows, 16, 0, 1, 2);
-    grid->setRowStretch(16, 2);
+    auto *followRow = new QHBoxLayout;
+    followRow->addWidget(labelFor(tr("Remembered views follow:"), comboFollowViews));
+    followRow->addWidget(comboFollowViews);
+    grid->addLayout(followRow, 17, 0, 1, 2);
+    grid->setRowStretch(17, 2);
     grid->setColumnStretch(1, 2);
 
     // What the store holds sets both halves; the combos show it.
@@ -275,6 +282,7 @@ QWidget *PrefDialog::createGeneralTab()
     confirmDelete.set(Keys::ConfirmDelete.read() ? 1 : 0);
     dropGps.set(Keys::DropGpsOnSave.read() ? 1 : 0);
     colourManaged.set(Keys::ColourManaged.read() ? 1 : 0);
+    followCopies.set(Keys::FollowCopies.read() ? 1 : 0);
 
     select(comboSlideInterval, slideInterval.pending);
     select(comboWheelAction, wheelAction.pending);
@@ -286,6 +294,7 @@ QWidget *PrefDialog::createGeneralTab()
     chkConfirmDelete->setChecked(confirmDelete.pending != 0);
     chkDropGps->setChecked(dropGps.pending != 0);
     chkColourManaged->setChecked(colourManaged.pending != 0);
+    select(comboFollowViews, followCopies.pending);
 
     // Only now, so that building the tab runs no slot.
     const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
@@ -299,6 +308,9 @@ QWidget *PrefDialog::createGeneralTab()
     connect(chkConfirmDelete, &QCheckBox::clicked, this, &PrefDialog::onConfirmDeleteChanged);
     connect(chkDropGps, &QCheckBox::clicked, this, &PrefDialog::onDropGpsChanged);
     connect(chkColourManaged, &QCheckBox::clicked, this, &PrefDialog::onColourManagedChanged);
+    connect(comboFollowViews, changed, this, [this](int index) {
+        followCopies.pending = comboFollowViews->itemData(index).toInt();
+    });
     return tab;
 }
 
@@ -685,6 +697,7 @@ void PrefDialog::apply()
         write(confirmDelete, Keys::ConfirmDeleteWritten.key()); // the int 0 or 1
         write(dropGps, Keys::DropGpsOnSave.key());              // the int 0 or 1; Save As reads it
         colourChanged = write(colourManaged, Keys::ColourManaged.key()); // the int 0 or 1
+        write(followCopies, Keys::FollowCopies.key()); // the int 0 or 1; read when a picture opens
         if (colourChanged)
             ColourManager::setEnabled(colourManaged.applied != 0);
         // Read where they are used: the next slideshow, the next Shift+arrow.

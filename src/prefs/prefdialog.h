@@ -114,6 +114,7 @@ private:
     PrefValue confirmDelete; // 0 or 1
     PrefValue dropGps;       // 0 or 1: Save As leaves the GPS position out
     PrefValue colourManaged; // 0 or 1: pictures shown through their colour profile
+    PrefValue followCopies;  // 0: views follow moved files, 1: copied ones too
     PrefValue maxInitialZoom;
     PrefValue wheelAction;
     PrefValue shiftWheelAction;
@@ -132,6 +133,7 @@ private:
     QCheckBox *chkConfirmDelete = nullptr;
     QCheckBox *chkDropGps = nullptr;
     QCheckBox *chkColourManaged = nullptr;
+    QComboBox *comboFollowViews = nullptr;
     QCheckBox *chkCheckAll = nullptr;
     QCheckBox *chkAutoUpdate = nullptr;
     QListWidget *listFileTypes = nullptr;

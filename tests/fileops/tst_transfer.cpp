@@ -134,6 +134,16 @@ QString storedRow(const QString &folder, const QString &name)
                              .arg(folder, name));
 }
 
+// The content print kept beside a stored view, "size|hash", or empty.
+QString storedPrint(const QString &folder, const QString &name)
+{
+    SqlPeek peek(databasePath());
+    return peek.rows(QStringLiteral("SELECT p.size, p.hash FROM Prints p JOIN Folders f "
+                                    "ON p.folderId = f.folderId WHERE f.path = '%1' "
+                                    "AND p.name = '%2'")
+                             .arg(folder, name));
+}
+
 // Clicks the browser's cell of name with modifiers.
 void click(MainWindow &window, const QString &name, Qt::KeyboardModifiers modifiers = {})
 {
@@ -489,6 +499,8 @@ private slots:
         QVERIFY(start(window));
         window.openFile(QDir(from).filePath("b.png"));
         action("Rotate Right")->trigger();
+        FolderList::commitCurrent();
+        const QString print = storedPrint(from, "b.png");
         answerFolder(to);
         QAction *command = action(move ? "Move to Folder..." : "Copy to Folder...");
         command->trigger();
@@ -498,6 +510,11 @@ private slots:
         QCOMPARE(QFileInfo::exists(QDir(from).filePath("b.png")), !move);
         QCOMPARE(storedRow(to, "b.png"), QStringLiteral("b.png|90"));
         QCOMPARE(storedRow(from, "b.png"), move ? QString() : QStringLiteral("b.png|90"));
+        // The content print goes with the view, so the file keeps it when
+        // another program moves it on.
+        QVERIFY(!storedPrint(to, "b.png").isEmpty());
+        QCOMPARE(storedPrint(to, "b.png"), print);
+        QCOMPARE(storedPrint(from, "b.png"), move ? QString() : print);
         QCOMPARE(shownName(window), move ? QStringLiteral("c.png") : QStringLiteral("b.png"));
         FolderList *listing = window.imageScene()->listing();
         QVERIFY(listing);

@@ -11,6 +11,7 @@
 
 #include <QKeySequenceEdit>
 #include <QLabel>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QSettings>
 #include <QTreeWidget>
@@ -181,6 +182,16 @@ private slots:
                 << "buttonAddKey" << QKeySequence(Qt::Key_Return) << "Open Selected Item"
                 << "I; Alt+Right"
                 << "(none)";
+        QTest::newRow("Select All of the Browser View")
+                << "Image View"
+                << "buttonAddKey" << QKeySequence(QKeySequence::SelectAll) << "Select All"
+                << "I; Alt+Right"
+                << "(none)";
+        QTest::newRow("Shift+arrow of the Browser View")
+                << "Sync To Current Image"
+                << "buttonSetKey" << QKeySequence(Qt::SHIFT | Qt::Key_Left) << "Move the Selection"
+                << "Shift+Return; Shift+Enter"
+                << "(none)";
         QTest::newRow("its own key again") << "Rotate Left"
                                            << "buttonSetKey" << QKeySequence(Qt::Key_L) << ""
                                            << "L"
@@ -214,6 +225,67 @@ private slots:
         QStringList others = storedCommands();
         others.removeAll(command);
         QCOMPARE(others, QStringList());
+    }
+
+    // Default gives one command its own keys back, unless another command
+    // took one of them meanwhile.
+    void defaultForOneCommand()
+    {
+        MainWindow window;
+        QVERIFY(start(window));
+        Editor editor(window);
+        QVERIFY(editor.choose(QStringLiteral("Rotate Left")));
+        editor.press("buttonClearKeys");
+        QVERIFY(editor.choose(QStringLiteral("Rotate Right")));
+        editor.press("buttonAddKey", QKeySequence(Qt::Key_L));
+        QVERIFY(editor.choose(QStringLiteral("Rotate Left")));
+        editor.press("buttonDefaultKeys");
+        QVERIFY2(editor.message().contains(QStringLiteral("\"Rotate Right\"")),
+                 qPrintable(editor.message()));
+        QCOMPARE(editor.line(QStringLiteral("Rotate Left"))->text(1), QString());
+
+        QVERIFY(editor.choose(QStringLiteral("Rotate Right")));
+        editor.press("buttonDefaultKeys");
+        QVERIFY(editor.choose(QStringLiteral("Rotate Left")));
+        editor.press("buttonDefaultKeys");
+        QCOMPARE(editor.message(), QString());
+        editor.dialog.apply();
+        QCOMPARE(portable(action("Rotate Left")->shortcuts()), QStringLiteral("L"));
+        QCOMPARE(portable(action("Rotate Right")->shortcuts()), QStringLiteral("R"));
+        QCOMPARE(storedCommands(), QStringList());
+    }
+
+    // The filter finds commands by name or by key, and a line it hides
+    // cannot be edited.
+    void filter_data()
+    {
+        QTest::addColumn<QString>("text");
+        QTest::addColumn<QStringList>("shown");
+        QTest::newRow("by name, any case")
+                << "ROTATE" << QStringList {"Rotate Left", "Rotate Right", "Rotate Tool"};
+        QTest::newRow("by key") << "Backspace" << QStringList {"Previous Image"};
+        QTest::newRow("nothing") << "no such command" << QStringList();
+    }
+
+    void filter()
+    {
+        QFETCH(QString, text);
+        QFETCH(QStringList, shown);
+        MainWindow window;
+        QVERIFY(start(window));
+        Editor editor(window);
+        QVERIFY(editor.choose(QStringLiteral("Zoom In")));
+        child<QLineEdit>(*editor.tab, "editFilter")->setText(text);
+        QStringList visible;
+        for (int i = 0; i < editor.tree()->topLevelItemCount(); ++i) {
+            if (!editor.tree()->topLevelItem(i)->isHidden())
+                visible << editor.tree()->topLevelItem(i)->text(0);
+        }
+        std::sort(visible.begin(), visible.end());
+        std::sort(shown.begin(), shown.end());
+        QCOMPARE(visible, shown);
+        QVERIFY(editor.tree()->selectedItems().isEmpty());
+        QVERIFY(!child<QPushButton>(*editor.tab, "buttonSetKey")->isEnabled());
     }
 
     // The changed key works in the window at once, and the old one no longer.

@@ -82,6 +82,7 @@ const QStringList prefKeys = {"Prefs/DefaultTool",
                               "Prefs/ConfirmDelete",
                               "Prefs/DropGpsOnSave",
                               "Prefs/ColourManaged",
+                              "Prefs/FollowCopies",
                               "Prefs/TransparencyBackdrop",
                               "Prefs/TransparencyColour",
                               "Prefs/ShowNavigator"};
@@ -261,6 +262,11 @@ private slots:
         QTest::newRow("colour management on again")
                 << QVariantMap {{"Prefs/ColourManaged", false}} << click("chkColourManaged")
                 << QStringLiteral("Prefs/ColourManaged=1") << 0;
+        QTest::newRow("views follow copies") << QVariantMap() << combo("comboFollowViews", 1)
+                                             << QStringLiteral("Prefs/FollowCopies=1") << 0;
+        QTest::newRow("views follow moves only again")
+                << QVariantMap {{"Prefs/FollowCopies", true}} << combo("comboFollowViews", 0)
+                << QStringLiteral("Prefs/FollowCopies=0") << 0;
         QTest::newRow("changed and changed back")
                 << QVariantMap() << DialogAction([](PrefDialog &d) {
                        choose(d.findChild<QComboBox *>(QStringLiteral("comboWheelAction")), 1);
