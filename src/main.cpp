@@ -6,6 +6,7 @@
 #include "app/processstart.h"
 #include "app/quickiconstyle.h"
 #include "app/resources.h"
+#include "app/sessionbuswarmup.h"
 #include "app/shutdownsignals.h"
 #include "app/startuptrace.h"
 #include "base/translations.h"
@@ -38,6 +39,9 @@ int main(int argc, char *argv[])
     QApplication application(commandLine.qtArgc(), commandLine.qtArgv());
     commandLine.publish();
     StartupTrace::mark("application");
+    // The desktop's session bus, which the menu bar and the accessibility
+    // bridge ask before the first frame, is connected meanwhile.
+    SessionBusWarmUp sessionBus;
     StartupTrace::watchEvents();
     initResources();
     // Before the first text is made: the user's language for the program's

@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "app/mainwindow.h"
+#include "app/sessionbuswarmup.h"
 #include "app/viewids.h"
 #include "app/viewstack.h"
 #include "browser/baseview.h"
@@ -276,5 +277,18 @@ private slots:
     }
 };
 
-VARNEL_TEST_MAIN(TestAtspi)
+// As the program starts: the session bus connected on a thread while the
+// window is built, and the bridge reaching the screen reader over it.
+int main(int argc, char *argv[])
+{
+    FileNameCodec::install();
+    TestHome home;
+    ProcessStart::prepare();
+    QApplication app(argc, argv);
+    SessionBusWarmUp sessionBus;
+    TestHome::prepareApplication();
+    TestAtspi tc;
+    QTEST_SET_MAIN_SOURCE_PATH
+    return QTest::qExec(&tc, argc, argv);
+}
 #include "tst_atspi.moc"
