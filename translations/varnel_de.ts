@@ -315,6 +315,14 @@
         <source>Random</source>
         <translation>Zufällig</translation>
     </message>
+    <message>
+        <source>Next Page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>Vorherige Seite</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -430,6 +438,13 @@
     </message>
 </context>
 <context>
+    <name>PicScene</name>
+    <message>
+        <source>Page %1 of %2 cannot be shown.</source>
+        <translation>Seite %1 von %2 lässt sich nicht zeigen.</translation>
+    </message>
+</context>
+<context>
     <name>PicStore</name>
     <message>
         <source>Error</source>
@@ -521,6 +536,10 @@
     <message>
         <source>%1 %</source>
         <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
     </message>
 </context>
 <context>

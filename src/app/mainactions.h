@@ -116,6 +116,8 @@ private slots:
     void print();
     void copyPicture();
     void copyPath();
+    void nextPage();
+    void previousPage();
     void printPreview();
     void help();
     void about();

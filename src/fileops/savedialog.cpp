@@ -600,7 +600,8 @@ bool SaveDialog::saveImage(const QString &sourcePath,
                            bool &sameFolder,
                            bool &overwritten,
                            bool pixelsInSrgb,
-                           bool readOwnPixels)
+                           bool readOwnPixels,
+                           int sourcePage)
 {
     sameFolder = false;
     overwritten = false;
@@ -688,8 +689,10 @@ bool SaveDialog::saveImage(const QString &sourcePath,
                 job.pixels = active->picture->toImage();
             job.render = true;
             job.zoom = active->zoom;
-            if (readOwnPixels)
+            if (readOwnPixels) {
                 job.ownPixelsFrom = sourcePath;
+                job.ownPixelsPage = sourcePage;
+            }
         } else {
             job.pixels = workImage ? workImage->toImage() : QImage();
             // Rendered from the picture shown: the display's colours, sRGB
@@ -737,7 +740,10 @@ SaveDialog::Written SaveDialog::write(const WriteJob &job)
         if (!job.ownPixelsFrom.isEmpty() && !base.isNull()) {
             GuardedReader reader(job.ownPixelsFrom);
             bool toSrgb = false;
-            QImage own = ColourManager::readForSaving(reader, &toSrgb);
+            // Another page than the one given is never taken for it.
+            QImage own;
+            if (reader.open() && reader.selectPage(job.ownPixelsPage))
+                own = ColourManager::readForSaving(reader, &toSrgb);
             if (own.size() == base.size()) {
                 base = std::move(own);
                 inSrgb = toSrgb;

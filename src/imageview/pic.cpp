@@ -32,6 +32,7 @@ bool Pic::leavePicture(const QString &path)
     // over whatever is shown by then.
     dropMovie();
     reduced = false;
+    shownFormat = 0;
     shownStamp = FileStamp();
     restPath.clear();
     if (path.isEmpty()) {
@@ -45,15 +46,16 @@ bool Pic::leavePicture(const QString &path)
     return true;
 }
 
-void Pic::load(const QString &path)
+void Pic::load(const QString &path, int page)
 {
     if (!leavePicture(path))
         return;
     GuardedReader reader(path);
     colourConverted = false;
-    QImage image
-            = reader.open() ? ColourManager::read(reader, QSize(), -1, &colourConverted) : QImage();
+    const bool readable = reader.open() && reader.selectPage(page);
+    QImage image = readable ? ColourManager::read(reader, QSize(), -1, &colourConverted) : QImage();
     const QSize whole = image.size();
+    shownFormat = image.isNull() ? GuardedReader::Unknown : reader.format();
     setPicture(std::move(image), whole, mayAnimate(reader.format()), path);
     if (!pixmap.isNull())
         emit pictureComplete();
@@ -78,6 +80,7 @@ void Pic::showTaken(DecodedPicture &&decoded, const QString &path, bool whole)
     const bool complete = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
     colourConverted = decoded.colourConverted;
+    shownFormat = decoded.isNull() ? GuardedReader::Unknown : decoded.format;
     setPicture(std::move(decoded.image), size, mayAnimate(decoded.format), path);
     if (pixmap.isNull())
         return;
@@ -169,8 +172,12 @@ bool Pic::startMovie(const QString &path)
     // The movie's frames come as stored: a WebP that its EXIF turns stays still, upright.
     const bool webp = reader.format() == GuardedReader::Webp && reader.isAnimated()
                       && reader.transformation() == QImageIOHandler::TransformationNone;
+    // AVIF and JPEG XL decoders turn every frame themselves.
+    const bool sequence
+            = (reader.format() == GuardedReader::Avif || reader.format() == GuardedReader::Jxl)
+              && reader.isAnimated();
     // A canvas too large to hold the player's copies of stays still.
-    if ((!gif && !webp) || !reader.mayPlay())
+    if ((!gif && !webp && !sequence) || !reader.mayPlay())
         return false;
     const QByteArray format = reader.formatName();
     movieFile = reader.takeDevice();

@@ -31,8 +31,9 @@ public:
 
     // Shows the picture file at path, decoded whole here; an empty path
     // blanks the picture (the size stays). Either way an animation shown
-    // before is stopped and dropped.
-    void load(const QString &path);
+    // before is stopped and dropped. page picks a page of a multi-page
+    // file; one that cannot be read leaves the item empty.
+    void load(const QString &path, int page = 0);
     // Shows the picture file at path as the image scene does: first a decode
     // good for the scale scaleFor gives for the picture's size (for a JPEG
     // shown at half its size or less, a reduced decode, drawn enlarged into
@@ -72,9 +73,13 @@ public:
     const QPixmap &picture() const { return pixmap; }
     QSize pictureSize() const { return QSize(width, height); }
     bool isAnimated() const { return animated; }
+    // The GuardedReader::Format of the picture on show (Unknown for none).
+    int pictureFormat() const { return shownFormat; }
     int lastFrameNumber() const { return frameNumber; }
     int lastPaintedFrame() const { return paintedFrame; }
     QMovie::MovieState movieState() const { return movie.state(); }
+    // How long the frame last announced stays on show (milliseconds).
+    int frameDelay() const { return movie.nextFrameDelay(); }
     bool isSurfaceActive() const { return QAbstractVideoSurface::isActive(); }
 
 public slots:
@@ -116,6 +121,7 @@ private:
     // A reduced first decode is shown; the whole decode of this file follows.
     bool reduced = false;
     bool colourConverted = false;
+    int shownFormat = 0;
     FileStamp shownStamp;
     // The file of a reduced picture whose whole decode has not been started.
     QString restPath;

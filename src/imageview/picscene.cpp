@@ -11,6 +11,7 @@
 #include "browser/folderlist.h"
 #include "cropper.h"
 #include "decode/colourmanager.h"
+#include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 #include "fileops/savedialog.h"
 #include "heldkey.h"
@@ -231,10 +232,46 @@ void PicScene::loadCurrent()
     if (state && folderList) {
         const QString path = folderList->entryPath(state->name);
         pic->show(path, [this](const QSize &shown) { return expectedScale(shown); });
+        countPages(path);
         // The view stays as it is, with a word on why it is empty.
         if (view)
             view->setNotice(isPictureEmpty() ? UnshownReason::notice(path, false) : QString());
     }
+}
+
+void PicScene::countPages(const QString &path)
+{
+    page = 0;
+    pages = 1;
+    // Only a TIFF has pages; its directories are counted, not decoded.
+    if (pic->pictureFormat() != GuardedReader::Tiff)
+        return;
+    GuardedReader reader(path);
+    if (reader.open())
+        pages = reader.pageCount();
+}
+
+bool PicScene::showPage(int index)
+{
+    if (!state || !folderList || loadPending || index == page || index < 0 || index >= pages)
+        return false;
+    recordState();
+    const QString path = folderList->entryPath(state->name);
+    page = index;
+    pic->load(path, index);
+    if (view)
+        view->setNotice(isPictureEmpty() ? QCoreApplication::translate("PicScene",
+                                                                       "Page %1 of %2 cannot be "
+                                                                       "shown.")
+                                                   .arg(index + 1)
+                                                   .arg(pages)
+                                         : QString());
+    showState();
+    // Steps recorded on another page's geometry are not undone on this one.
+    forgetEdits();
+    if (view)
+        view->viewport()->update();
+    return true;
 }
 
 void PicScene::tellUnshown(const QString &path)
@@ -470,6 +507,8 @@ PictureInfo PicScene::info() const
     if (index >= folderList->firstPicture)
         facts.position = index - folderList->firstPicture + 1;
     facts.pixels = pic->pictureSize();
+    facts.page = page + 1;
+    facts.pages = pages;
     const QFileInfo file(path);
     facts.bytes = file.exists() ? file.size() : -1;
     facts.zoomPercent = isPictureEmpty() ? 0 : zoomScale() * 100.0;
@@ -862,7 +901,8 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
                                            sameFolder,
                                            overwritten,
                                            false,
-                                           ownPixels);
+                                           ownPixels,
+                                           page);
     }
     if (overwritten)
         saved->markDeleted();

@@ -42,7 +42,7 @@ class TestEnabling : public QObject
                 "Actual Size",       "Zoom to Fit",   "Rotate Left",      "Rotate Right",
                 "Flip Horizontal",   "Flip Vertical", "Zoom Tool",        "Rotate Tool",
                 "Crop Tool",         "Move Tool",     "Remove Rotation",  "Remove Cropping",
-                "Reset to Original", "Copy Picture"};
+                "Reset to Original", "Copy Picture",  "Next Page",        "Previous Page"};
     }
     // Image or Browser View, every state (view mask 10).
     static QSet<QString> imageOrBrowser() { return {"First Image", "Last Image", "&Refresh"}; }
