@@ -1044,6 +1044,10 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
         <source>Saving %1</source>
         <translation>%1 wird gespeichert</translation>
     </message>
+    <message>
+        <source>%1 has %2 pages; saving the page on show in its place would lose the others. Save it under another name.</source>
+        <translation>%1 hat %2 Seiten; die gezeigte Seite an ihrer Stelle zu speichern, würde die anderen verlieren. Speichern Sie sie unter einem anderen Namen.</translation>
+    </message>
 </context>
 <context>
     <name>ThumbViewAccessible</name>

@@ -459,8 +459,14 @@ int GuardedReader::pageCount()
 {
     if (!opened)
         return 0;
+    if (pages == 0 && fmt == Tiff && reader && reader->device()) {
+        // The TIFF decoder counts from a client of its own, which reads the
+        // file's header wherever the file stands.
+        reader->device()->seek(0);
+        pages = qMax(1, reader->imageCount());
+    }
     if (pages == 0)
-        pages = fmt == Tiff && reader ? qMax(1, reader->imageCount()) : 1;
+        pages = 1;
     return pages;
 }
 

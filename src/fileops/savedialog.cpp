@@ -601,7 +601,8 @@ bool SaveDialog::saveImage(const QString &sourcePath,
                            bool &overwritten,
                            bool pixelsInSrgb,
                            bool readOwnPixels,
-                           int sourcePage)
+                           int sourcePage,
+                           int sourcePages)
 {
     sameFolder = false;
     overwritten = false;
@@ -653,6 +654,17 @@ bool SaveDialog::saveImage(const QString &sourcePath,
         proposed = target;
     }
 
+    const QString replaced = QFileInfo(target).canonicalFilePath();
+    if (sourcePages > 1 && !replaced.isEmpty()
+        && PathSpelling::same(replaced, QFileInfo(sourcePath).canonicalFilePath())) {
+        Prompts::information(nullptr,
+                             tr("Save As"),
+                             tr("%1 has %2 pages; saving the page on show in its place would "
+                                "lose the others. Save it under another name.")
+                                     .arg(QFileInfo(sourcePath).fileName())
+                                     .arg(sourcePages));
+        return false;
+    }
     const QByteArray kind = QFileInfo(target).suffix().toLower().toLatin1();
     // Everything the writing thread needs is taken now: while it runs, the
     // window answers, and another Save As may replace what is class-wide.

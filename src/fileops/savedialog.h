@@ -77,14 +77,16 @@ public:
     // re-encoded is rendered from sourcePath's own pixels read again
     // (ColourManager::readForSaving), not from the picture the dialog was
     // given (the same size, in the display's colours); sourcePage is the
-    // page of a multi-page source the dialog was given.
+    // page of a source of sourcePages pages the dialog was given. One page
+    // is never written over a file of several: that would lose the others.
     static bool saveImage(const QString &sourcePath,
                           QString &outPath,
                           bool &sameFolder,
                           bool &overwritten,
                           bool pixelsInSrgb = false,
                           bool readOwnPixels = false,
-                          int sourcePage = 0);
+                          int sourcePage = 0,
+                          int sourcePages = 1);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
 

@@ -902,7 +902,8 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
                                            overwritten,
                                            false,
                                            ownPixels,
-                                           page);
+                                           page,
+                                           pages);
     }
     if (overwritten)
         saved->markDeleted();

@@ -747,7 +747,7 @@ QByteArray animationData(const QByteArray &format,
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
-QByteArray multiPageTiffData(const QVector<QImage> &pages, int brokenPage)
+QByteArray multiPageTiffData(const QVector<QImage> &pages, int brokenPage, const QByteArray &icc)
 {
     QByteArray out("II*\0", 4);
     appendLE32(out, 0); // the first page's directory, filled in below
@@ -761,29 +761,35 @@ QByteArray multiPageTiffData(const QVector<QImage> &pages, int brokenPage)
             out.append(reinterpret_cast<const char *>(page.constScanLine(y)), page.width() * 3);
         if (out.size() % 2)
             out.append(char(0));
+        const int iccAt = out.size();
+        out += icc;
+        if (out.size() % 2)
+            out.append(char(0));
         const int directory = out.size();
         setLE32(nextLink, quint32(directory));
         const quint32 bytes = quint32(page.width() * page.height() * 3);
         const quint32 strip = i == brokenPage ? 0x7ffffff0u : quint32(stripAt);
-        const int entries = 10;
+        const int entries = icc.isEmpty() ? 10 : 11;
         const quint32 bitsAt = quint32(directory + 2 + entries * 12 + 4);
         struct Entry
         {
             quint16 tag, type;
             quint32 count, value;
         };
-        const Entry table[entries] = {{256, 4, 1, quint32(page.width())},
-                                      {257, 4, 1, quint32(page.height())},
-                                      {258, 3, 3, bitsAt},
-                                      {259, 3, 1, 1},
-                                      {262, 3, 1, 2},
-                                      {273, 4, 1, strip},
-                                      {277, 3, 1, 3},
-                                      {278, 4, 1, quint32(page.height())},
-                                      {279, 4, 1, bytes},
-                                      {284, 3, 1, 1}};
-        appendLE16(out, entries);
-        for (const Entry &e : table) {
+        const Entry table[11] = {{256, 4, 1, quint32(page.width())},
+                                 {257, 4, 1, quint32(page.height())},
+                                 {258, 3, 3, bitsAt},
+                                 {259, 3, 1, 1},
+                                 {262, 3, 1, 2},
+                                 {273, 4, 1, strip},
+                                 {277, 3, 1, 3},
+                                 {278, 4, 1, quint32(page.height())},
+                                 {279, 4, 1, bytes},
+                                 {284, 3, 1, 1},
+                                 {34675, 7, quint32(icc.size()), quint32(iccAt)}};
+        appendLE16(out, quint16(entries));
+        for (int k = 0; k < entries; ++k) {
+            const Entry &e = table[k];
             appendLE16(out, e.tag);
             appendLE16(out, e.type);
             appendLE32(out, e.count);

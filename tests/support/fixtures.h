@@ -64,8 +64,11 @@ QByteArray animationData(const QByteArray &format,
                          const QVector<QImage> &frames,
                          const QVector<int> &delaysMs);
 // A little-endian TIFF of one uncompressed RGB page per image, in order.
-// A page named by brokenPage has its pixels declared past the file's end.
-QByteArray multiPageTiffData(const QVector<QImage> &pages, int brokenPage = -1);
+// A page named by brokenPage has its pixels declared past the file's end;
+// an icc profile, when given, goes into every page.
+QByteArray multiPageTiffData(const QVector<QImage> &pages,
+                             int brokenPage = -1,
+                             const QByteArray &icc = QByteArray());
 // An AVIF/HEIF file (as heif-enc and avifenc write it: the metadata before
 // the data) with an "irot" of quarterTurns anticlockwise added to its
 // primary item; empty when the layout is not the expected one.
