@@ -443,6 +443,10 @@
         <source>Page %1 of %2 cannot be shown.</source>
         <translation>Seite %1 von %2 lässt sich nicht zeigen.</translation>
     </message>
+    <message>
+        <source>Frame %1 cannot be read; the animation stops here.</source>
+        <translation>Einzelbild %1 lässt sich nicht lesen; die Animation hält hier an.</translation>
+    </message>
 </context>
 <context>
     <name>PicStore</name>

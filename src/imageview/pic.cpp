@@ -14,6 +14,7 @@
 Pic::Pic()
 {
     connect(&movie, &QMovie::frameChanged, this, &Pic::frameChanged);
+    connect(&movie, &QMovie::error, this, &Pic::movieFailed);
     connect(&PictureDecoder::instance(), &PictureDecoder::wholeDecoded, this, &Pic::wholeDecoded);
     setAcceptHoverEvents(true);
 }
@@ -162,6 +163,7 @@ void Pic::dropMovie()
 
 bool Pic::startMovie(const QString &path)
 {
+    movieFrames = 0;
     movie.stop();
     movie.setDevice(nullptr);
     GuardedReader reader(path);
@@ -185,7 +187,9 @@ bool Pic::startMovie(const QString &path)
         return false;
     movie.setFormat(format);
     movie.setDevice(movieFile.get());
-    if (movie.frameCount() <= 1)
+    // Counted once: a count asked for during play moves some decoders' file.
+    movieFrames = movie.frameCount();
+    if (movieFrames <= 1)
         return false;
     // A movie on a fresh device starts at frame 0 by itself; jumping there
     // first would make start() go straight on to frame 1.
@@ -193,6 +197,18 @@ bool Pic::startMovie(const QString &path)
         movie.jumpToFrame(0);
     movie.start();
     return true;
+}
+
+void Pic::movieFailed()
+{
+    // The movie also reports the end of a round through a decoder that
+    // cannot rewind, and goes on to the first frame. A frame short of the
+    // count the file gave is broken: the movie would try it every round, so
+    // it stops on the last frame it read, which stays on show.
+    if (!animated || frameNumber < 0 || frameNumber + 1 >= movieFrames)
+        return;
+    movie.stop();
+    emit animationBroken(frameNumber + 1);
 }
 
 void Pic::setAnimationRunning(bool run)

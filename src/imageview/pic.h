@@ -88,9 +88,13 @@ public slots:
 signals:
     // The whole picture is on show (after show() or load()).
     void pictureComplete();
+    // The animation stopped at a frame (0-based) its decoder could not
+    // read; the last frame read stays on show.
+    void animationBroken(int frame);
 
 private slots:
     void wholeDecoded(const FileStamp &stamp);
+    void movieFailed();
 
 private:
     // Shows image as the picture of the given whole size (pixels; empty
@@ -116,6 +120,7 @@ private:
     bool animated = false;
     int frameNumber = -1;
     int paintedFrame = -1;
+    int movieFrames = 0; // the frames the movie's file says it has
     // The open file the movie decodes from; the movie does not own it.
     std::unique_ptr<QFile> movieFile;
     // A reduced first decode is shown; the whole decode of this file follows.

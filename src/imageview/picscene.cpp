@@ -84,6 +84,13 @@ PicScene::PicScene(MainWindow *parent)
     pic->setAcceptHoverEvents(true);
     // Once the picture on show is whole, the next one is read ahead.
     connect(pic, &Pic::pictureComplete, this, &PicScene::prefetchNeighbour, Qt::QueuedConnection);
+    connect(pic, &Pic::animationBroken, this, [this](int frame) {
+        if (view)
+            view->setNotice(QCoreApplication::translate("PicScene",
+                                                        "Frame %1 cannot be read; the "
+                                                        "animation stops here.")
+                                    .arg(frame + 1));
+    });
     cropper = new Cropper(this);
     addItem(cropper);
 }

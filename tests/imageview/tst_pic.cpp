@@ -8,7 +8,9 @@
 
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QVideoSurfaceFormat>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -370,6 +372,40 @@ private slots:
         pic.load(dir.filePath("still.png"));
         QVERIFY(!pic.isAnimated());
         QCOMPARE(pic.movieState(), QMovie::NotRunning);
+    }
+
+    // A later frame the decoder cannot read stops the animation on the last
+    // frame read, and says which frame it was; nothing crashes.
+    void brokenLaterFrameStops()
+    {
+        QByteArray webp
+                = Fixtures::animationData("webp", Fixtures::colourFrames(QSize(16, 12), 5), {40});
+        if (webp.isEmpty())
+            QSKIP("img2webp is missing (scripts/setup.sh installs it)");
+        // The third frame's lossless bitstream, past its header, inverted.
+        int at = -1;
+        for (int i = 0; i < 3; ++i)
+            at = webp.indexOf("ANMF", at + 1);
+        QVERIFY(at > 0);
+        const int end = at + 8 + int(qFromLittleEndian<quint32>(webp.constData() + at + 4));
+        QCOMPARE(webp.mid(at + 24, 4), QByteArray("VP8L"));
+        for (int i = at + 37; i < end && i < webp.size(); ++i)
+            webp[i] = char(~webp.at(i));
+        const QString path = dir.filePath("broken.webp");
+        QVERIFY(Fixtures::writeBytes(path, webp));
+        Pic pic;
+        QSignalSpy broken(&pic, &Pic::animationBroken);
+        pic.load(path);
+        QVERIFY(pic.isAnimated());
+        QVERIFY(broken.wait(3000));
+        QCOMPARE(broken.count(), 1);
+        QCOMPARE(broken.first().first().toInt(), 2);
+        QCOMPARE(pic.movieState(), QMovie::NotRunning);
+        QCOMPARE(pic.lastFrameNumber(), 1);
+        const QImage shown = render(pic);
+        QVERIFY2(qGreen(shown.pixel(8, 6)) > 200, qPrintable(describe(shown.pixel(8, 6))));
+        // Nothing more is tried.
+        QVERIFY(!broken.wait(300));
     }
 
     void animationMemoryWithinTheBudget_data()
