@@ -35,6 +35,10 @@ public:
     // Whole canvases a playing animation holds at once: the decoder's own,
     // the movie's frame, the frame on show and the still picture beneath.
     static constexpr int canvasesWhilePlaying = 4;
+    // The AVIF and JPEG XL decoders hold their own frames besides (reference
+    // frames, planes at higher precision, the whole file): bench_formats
+    // measured 12 to 13 canvases at its peak where WebP held 4.
+    static constexpr int canvasesWhilePlayingSequence = 16;
     // Whole canvases held by the decoders that keep a second copy beside the
     // picture they give: an animated WebP's (its canvas, the frame given
     // copied off it; an animated JPEG XL's likewise) and AVIF's and HEIF's
@@ -94,7 +98,9 @@ public:
     // the budget is refused by open()).
     bool mayPlay() const
     {
-        return qint64(stored.width()) * stored.height() * canvasesWhilePlaying <= maxPixels;
+        const int canvases
+                = fmt == Avif || fmt == Jxl ? canvasesWhilePlayingSequence : canvasesWhilePlaying;
+        return qint64(stored.width()) * stored.height() * canvases <= maxPixels;
     }
     // Pages of a multi-page TIFF; 1 for every other picture (once open()
     // succeeded; 0 before).

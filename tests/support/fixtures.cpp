@@ -724,9 +724,13 @@ QByteArray animationData(const QByteArray &format,
     } else if (format == "avif" || format == "webp") {
         const bool avif = format == "avif";
         QStringList args;
+        // The whole quantizer range for the (opaque) alpha plane: with
+        // avifenc's lossless one, the AV1 encoder's rate control asserts on
+        // a long run of frames.
         if (avif)
-            args << QStringLiteral("-s") << QStringLiteral("10") << QStringLiteral("--timescale")
-                 << QStringLiteral("1000");
+            args << QStringLiteral("-s") << QStringLiteral("10") << QStringLiteral("--minalpha")
+                 << QStringLiteral("0") << QStringLiteral("--maxalpha") << QStringLiteral("63")
+                 << QStringLiteral("--timescale") << QStringLiteral("1000");
         else
             args << QStringLiteral("-loop") << QStringLiteral("0") << QStringLiteral("-lossless");
         for (int i = 0; i < frames.size(); ++i) {
