@@ -9,6 +9,7 @@
 #include "testfolder.h"
 
 #include <QPainter>
+#include <QtEndian>
 
 using namespace CommandHarness;
 
@@ -121,6 +122,55 @@ private slots:
         GuardedReader last(path);
         QVERIFY(last.selectPage(2));
         QCOMPARE(last.read().size(), QSize(30, 36));
+    }
+
+    // Directories an attacker wrote: a page whose header claims more pixels
+    // than the budget is refused before anything is decoded; a chain of
+    // directories that runs back on itself is counted once round.
+    void hostilePages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("second page past the budget") << "bomb";
+        QTest::newRow("directories in a loop") << "loop";
+    }
+    void hostilePages()
+    {
+        QFETCH(QString, kind);
+        QByteArray tiff = Fixtures::multiPageTiffData(threePages());
+        const auto le32 = [&tiff](int at) {
+            return int(qFromLittleEndian<quint32>(tiff.constData() + at));
+        };
+        const auto le16 = [&tiff](int at) {
+            return int(qFromLittleEndian<quint16>(tiff.constData() + at));
+        };
+        const int first = le32(4);
+        const int second = le32(first + 2 + le16(first) * 12);
+        const int secondNext = second + 2 + le16(second) * 12;
+        if (kind == "bomb") {
+            // Its width and height (the first two entries, LONG values).
+            qToLittleEndian<quint32>(40000, tiff.data() + second + 2 + 8);
+            qToLittleEndian<quint32>(40000, tiff.data() + second + 2 + 12 + 8);
+        } else {
+            qToLittleEndian<quint32>(quint32(first), tiff.data() + secondNext);
+        }
+        const QString path = dir.filePath(kind + QStringLiteral(".tif"));
+        QVERIFY(Fixtures::writeBytes(path, tiff));
+        GuardedReader reader(path);
+        QVERIFY(reader.open());
+        if (kind == "bomb") {
+            QCOMPARE(reader.pageCount(), 3);
+            QVERIFY(!reader.selectPage(1));
+            QVERIFY(reader.refusedForSize());
+            Pic pic;
+            pic.load(path, 1);
+            QVERIFY(pic.picture().isNull());
+            pic.load(path, 2);
+            QCOMPARE(pic.pictureSize(), QSize(30, 36));
+        } else {
+            QCOMPARE(reader.pageCount(), 2);
+            QVERIFY(reader.selectPage(1));
+            QCOMPARE(reader.read().size(), QSize(50, 20));
+        }
     }
 
     // Ctrl+Page Down and Ctrl+Page Up turn the pages; the info line names
