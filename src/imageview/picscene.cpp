@@ -342,6 +342,7 @@ void PicScene::followSteps()
         loadPending = false;
         loadTimer.stop();
         pic->showDecoded(std::move(ready), path);
+        countPages(path);
         if (view)
             view->setNotice(isPictureEmpty() ? UnshownReason::notice(path, false) : QString());
         showState();
