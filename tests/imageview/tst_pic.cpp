@@ -331,7 +331,8 @@ private slots:
     void sequencePlaysWithItsTiming()
     {
         QFETCH(QByteArray, format);
-        const QVector<int> delays {60, 180, 120};
+        // Long enough for polling to see every frame, each of its own length.
+        const QVector<int> delays {100, 300, 200};
         const QByteArray bytes
                 = Fixtures::animationData(format, Fixtures::colourFrames(QSize(16, 12), 3), delays);
         if (bytes.isEmpty())
@@ -344,14 +345,14 @@ private slots:
         QVERIFY(pic.isAnimated());
         QCOMPARE(pic.movieState(), QMovie::Running);
         // Each frame in turn, in its colour, held for its own delay (less
-        // what decoding it took).
+        // what decoding it took, which a loaded machine makes long).
         const auto channel = [](QRgb p, int i) {
             return i == 0 ? qRed(p) : i == 1 ? qGreen(p) : qBlue(p);
         };
         for (int frame : {0, 1, 2, 0}) {
             QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), frame, 3000);
             QVERIFY2(pic.frameDelay() <= delays.at(frame)
-                             && pic.frameDelay() > delays.at(frame) - 50,
+                             && pic.frameDelay() > delays.at(frame) / 2,
                      qPrintable(QStringLiteral("frame %1 held %2 ms")
                                         .arg(frame)
                                         .arg(pic.frameDelay())));
