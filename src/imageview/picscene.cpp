@@ -976,8 +976,12 @@ bool PicScene::refresh()
 {
     if (!state || !pic)
         return false;
+    // The page on show stays, while the file still has it.
+    const int shownPage = page;
     loadCurrent();
     showState();
+    if (shownPage > 0)
+        showPage(shownPage);
     return true;
 }
 

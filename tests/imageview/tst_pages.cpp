@@ -215,6 +215,13 @@ private slots:
             QVERIFY2(view->infoText().contains(named), qPrintable(view->infoText()));
         }
 
+        // Refresh reads the file again and stays on its page.
+        pressKey(view, QKeySequence(QStringLiteral("Ctrl+PgDown")));
+        action("&Refresh")->trigger();
+        QCOMPARE(scene->pageShown(), 1);
+        QCOMPARE(scene->picture()->pictureSize(), QSize(50, 20));
+        pressKey(view, QKeySequence(QStringLiteral("Ctrl+PgUp")));
+
         // Away and back: the first page again; a picture without pages is not named so.
         pressKey(view, QKeySequence(QStringLiteral("Ctrl+PgDown")));
         QCOMPARE(scene->pageShown(), 1);
