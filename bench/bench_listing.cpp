@@ -8,6 +8,9 @@
 // nothing. Runs in a private home, so the store it opens is its own.
 //
 // Usage: bench_listing [parent folder]   (default: the system temporary folder)
+//        bench_listing --burst [parent folder]   (listingburst.h)
+
+#include "listingburst.h"
 
 #include "base/appglobals.h"
 #include "base/settingskeys.h"
@@ -225,6 +228,8 @@ bool measure(const QString &parent, int count, bool withQDirDate, Figures *figur
 
 int main(int argc, char *argv[])
 {
+    if (argc > 1 && qstrcmp(argv[1], "--burst") == 0)
+        return runListingBurst(argc, argv);
     // A private home before anything reads the environment.
     QTemporaryDir home;
     qputenv("HOME", QFile::encodeName(home.path()));

@@ -2,7 +2,7 @@
 """Lists, for each folder of src/, the other folders of src/ its files include,
 and marks the arrows that run up against the floors below.
 
-Floors, lowest first: base; decode and store; browser, imageview, fileops,
+Floors, lowest first: base; decode and store; browser, imageview, fileops, desktop,
 prefs, update and help; app. An arrow to a higher floor is "up", one within
 the same floor "side". Usage: tools/include-arrows.py [src-folder]"""
 import collections
@@ -11,7 +11,7 @@ import re
 import sys
 
 FLOOR = {"base": 0, "decode": 1, "store": 1,
-         "browser": 2, "imageview": 2, "fileops": 2, "prefs": 2, "update": 2, "help": 2,
+         "browser": 2, "imageview": 2, "fileops": 2, "desktop": 2, "prefs": 2, "update": 2, "help": 2,
          "app": 3}
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([a-z]+)/([^"]+)"')
 

@@ -9,6 +9,13 @@
     </message>
 </context>
 <context>
+    <name>BackgroundWrite</name>
+    <message>
+        <source>Cancel</source>
+        <translation>Abbrechen</translation>
+    </message>
+</context>
+<context>
     <name>Cropper</name>
     <message>
         <source>Hint</source>
@@ -17,6 +24,95 @@
     <message>
         <source>&lt;span style=&apos;font-weight: normal&apos;&gt;To display only the cropped area, select a different tool.&lt;br/&gt;&lt;br/&gt;Reselect the Crop Tool to edit further.&lt;/span&gt;</source>
         <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Um nur den zugeschnittenen Bereich anzuzeigen, wählen Sie ein anderes Werkzeug.&lt;br/&gt;&lt;br/&gt;Wählen Sie erneut das Zuschneidewerkzeug, um den Zuschnitt weiter zu bearbeiten.&lt;/span&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>DesktopApps</name>
+    <message>
+        <source>The entry of %1 does not say how to start it.</source>
+        <translation>Der Eintrag von %1 sagt nicht, wie es zu starten ist.</translation>
+    </message>
+    <message>
+        <source>%1 is not installed.</source>
+        <translation>%1 ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>%1 could not be started.</source>
+        <translation>%1 konnte nicht gestartet werden.</translation>
+    </message>
+</context>
+<context>
+    <name>FileShower</name>
+    <message>
+        <source>No file manager could show %1.</source>
+        <translation>Kein Dateimanager konnte %1 zeigen.</translation>
+    </message>
+</context>
+<context>
+    <name>FileTransfer</name>
+    <message>
+        <source>%1 is no longer there.</source>
+        <translation>%1 ist nicht mehr da.</translation>
+    </message>
+    <message>
+        <source>%1 and %2 are the same file.</source>
+        <translation>%1 und %2 sind dieselbe Datei.</translation>
+    </message>
+    <message>
+        <source>%1 is there already.</source>
+        <translation>%1 ist schon da.</translation>
+    </message>
+    <message>
+        <source>%1 is a folder and cannot be replaced.</source>
+        <translation>%1 ist ein Ordner und kann nicht ersetzt werden.</translation>
+    </message>
+    <message>
+        <source>The folder %1 is not there.</source>
+        <translation>Den Ordner %1 gibt es nicht.</translation>
+    </message>
+    <message>
+        <source>a file of that name is there now</source>
+        <translation>eine Datei dieses Namens ist jetzt da</translation>
+    </message>
+    <message>
+        <source>%1 cannot be moved to %2 (%3).</source>
+        <translation>%1 kann nicht nach %2 verschoben werden (%3).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be read (%2).</source>
+        <translation>%1 kann nicht gelesen werden (%2).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be copied: no file can be written in %2 (%3).</source>
+        <translation>%1 kann nicht kopiert werden: in %2 kann keine Datei geschrieben werden (%3).</translation>
+    </message>
+    <message>
+        <source>The copy of %1 cannot be written in %2 (%3).</source>
+        <translation>Die Kopie von %1 kann nicht in %2 geschrieben werden (%3).</translation>
+    </message>
+    <message>
+        <source>The copy of %1 cannot be written to the disk (%2).</source>
+        <translation>Die Kopie von %1 kann nicht auf den Datenträger geschrieben werden (%2).</translation>
+    </message>
+    <message>
+        <source>The copy of %1 differs from the original; it was removed.</source>
+        <translation>Die Kopie von %1 weicht vom Original ab; sie wurde entfernt.</translation>
+    </message>
+    <message>
+        <source>The copy cannot be called %1 (%2).</source>
+        <translation>Die Kopie kann nicht %1 heißen (%2).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be moved: nothing can be removed from %2.</source>
+        <translation>%1 kann nicht verschoben werden: aus %2 kann nichts entfernt werden.</translation>
+    </message>
+    <message>
+        <source>%1 cannot be replaced (%2).</source>
+        <translation>%1 kann nicht ersetzt werden (%2).</translation>
+    </message>
+    <message>
+        <source>%1 cannot be removed after copying (%2); nothing was moved.</source>
+        <translation>%1 kann nach dem Kopieren nicht entfernt werden (%2); nichts wurde verschoben.</translation>
     </message>
 </context>
 <context>
@@ -43,6 +139,77 @@
     <message>
         <source>&lt;i&gt;no key&lt;/i&gt;</source>
         <translation>&lt;i&gt;keine Taste&lt;/i&gt;</translation>
+    </message>
+</context>
+<context>
+    <name>KeyboardTab</name>
+    <message>
+        <source>Commands and their keys</source>
+        <translation>Befehle und ihre Tasten</translation>
+    </message>
+    <message>
+        <source>Command</source>
+        <translation>Befehl</translation>
+    </message>
+    <message>
+        <source>Keys</source>
+        <translation>Tasten</translation>
+    </message>
+    <message>
+        <source>Key:</source>
+        <translation>Taste:</translation>
+    </message>
+    <message>
+        <source>Key</source>
+        <translation>Taste</translation>
+    </message>
+    <message>
+        <source>Set</source>
+        <translation>Setzen</translation>
+    </message>
+    <message>
+        <source>The key becomes the command&apos;s only key</source>
+        <translation>Die Taste wird die einzige Taste des Befehls</translation>
+    </message>
+    <message>
+        <source>Add</source>
+        <translation>Hinzufügen</translation>
+    </message>
+    <message>
+        <source>The key is added to the command&apos;s keys</source>
+        <translation>Die Taste kommt zu den Tasten des Befehls hinzu</translation>
+    </message>
+    <message>
+        <source>Clear</source>
+        <translation>Leeren</translation>
+    </message>
+    <message>
+        <source>The command keeps no key</source>
+        <translation>Der Befehl behält keine Taste</translation>
+    </message>
+    <message>
+        <source>Restore Defaults</source>
+        <translation>Standard wiederherstellen</translation>
+    </message>
+    <message>
+        <source>%1 is already the key of &quot;%2&quot;.</source>
+        <translation>%1 ist schon die Taste von „%2“.</translation>
+    </message>
+    <message>
+        <source>Find a command or key</source>
+        <translation>Befehl oder Taste suchen</translation>
+    </message>
+    <message>
+        <source>Default</source>
+        <translation>Standard</translation>
+    </message>
+    <message>
+        <source>The command gets back the keys it came with</source>
+        <translation>Der Befehl bekommt seine ursprünglichen Tasten zurück</translation>
+    </message>
+    <message>
+        <source>A key this command came with is now the key of &quot;%1&quot;.</source>
+        <translation>Eine ursprüngliche Taste dieses Befehls ist jetzt die Taste von „%1“.</translation>
     </message>
 </context>
 <context>
@@ -316,6 +483,66 @@
         <translation>Zufällig</translation>
     </message>
     <message>
+        <source>Copy to Folder...</source>
+        <translation>In Ordner kopieren...</translation>
+    </message>
+    <message>
+        <source>Move to Folder...</source>
+        <translation>In Ordner verschieben...</translation>
+    </message>
+    <message>
+        <source>Open With</source>
+        <translation>Öffnen mit</translation>
+    </message>
+    <message>
+        <source>Show in File Manager</source>
+        <translation>Im Dateimanager zeigen</translation>
+    </message>
+    <message>
+        <source>Set as Wallpaper</source>
+        <translation>Als Hintergrundbild</translation>
+    </message>
+    <message>
+        <source>No application for this type</source>
+        <translation>Keine Anwendung für diesen Typ</translation>
+    </message>
+    <message>
+        <source>Next Tool</source>
+        <translation>Nächstes Werkzeug</translation>
+    </message>
+    <message>
+        <source>Previous Tool</source>
+        <translation>Voriges Werkzeug</translation>
+    </message>
+    <message>
+        <source>Select in Browser View</source>
+        <translation>In der Ordneransicht auswählen</translation>
+    </message>
+    <message>
+        <source>Context Menu</source>
+        <translation>Kontextmenü</translation>
+    </message>
+    <message>
+        <source>Menu Bar</source>
+        <translation>Menüleiste</translation>
+    </message>
+    <message>
+        <source>Crop from the Keyboard</source>
+        <translation>Zuschneiden mit der Tastatur</translation>
+    </message>
+    <message>
+        <source>First or Last Picture</source>
+        <translation>Erstes oder letztes Bild</translation>
+    </message>
+    <message>
+        <source>Move the Selection</source>
+        <translation>Auswahl bewegen</translation>
+    </message>
+    <message>
+        <source>Select All</source>
+        <translation>Alles auswählen</translation>
+    </message>
+    <message>
         <source>Next Page</source>
         <translation>Nächste Seite</translation>
     </message>
@@ -333,6 +560,14 @@
     <message>
         <source>&lt;span style=&apos;font-weight: normal&apos;&gt;File could not be found: %1&lt;/span&gt;</source>
         <translation>&lt;span style=&apos;font-weight: normal&apos;&gt;Die Datei wurde nicht gefunden: %1&lt;/span&gt;</translation>
+    </message>
+    <message>
+        <source>Move to Folder</source>
+        <translation>In Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation>In Ordner kopieren</translation>
     </message>
 </context>
 <context>
@@ -438,14 +673,41 @@
     </message>
 </context>
 <context>
-    <name>PicScene</name>
+    <name>NameClashDialog</name>
     <message>
-        <source>Page %1 of %2 cannot be shown.</source>
-        <translation>Seite %1 von %2 lässt sich nicht zeigen.</translation>
+        <source>File Exists</source>
+        <translation>Datei vorhanden</translation>
     </message>
+    <message>
+        <source>A file called &quot;%1&quot; is already in %2.</source>
+        <translation>Eine Datei namens „%1“ ist schon in %2.</translation>
+    </message>
+    <message>
+        <source>Apply to all</source>
+        <translation>Für alle übernehmen</translation>
+    </message>
+    <message>
+        <source>&amp;Replace</source>
+        <translation>&amp;Ersetzen</translation>
+    </message>
+    <message>
+        <source>&amp;Keep Both</source>
+        <translation>&amp;Beide behalten</translation>
+    </message>
+    <message>
+        <source>&amp;Skip</source>
+        <translation>Ü&amp;berspringen</translation>
+    </message>
+</context>
+<context>
+    <name>PicScene</name>
     <message>
         <source>Frame %1 cannot be read; the animation stops here.</source>
         <translation>Einzelbild %1 lässt sich nicht lesen; die Animation hält hier an.</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2 cannot be shown.</source>
+        <translation>Seite %1 von %2 lässt sich nicht zeigen.</translation>
     </message>
 </context>
 <context>
@@ -776,6 +1038,38 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
         <source>File types</source>
         <translation>Dateitypen</translation>
     </message>
+    <message>
+        <source>Keyboard</source>
+        <translation>Tastatur</translation>
+    </message>
+    <message>
+        <source>Shift+arrow keys extend the selection in the Browser View</source>
+        <translation>Umschalt+Pfeiltasten erweitern die Auswahl in der Ordneransicht</translation>
+    </message>
+    <message>
+        <source>In random order</source>
+        <translation>In zufälliger Reihenfolge</translation>
+    </message>
+    <message>
+        <source>Begin again after the last picture</source>
+        <translation>Nach dem letzten Bild von vorn beginnen</translation>
+    </message>
+    <message>
+        <source>With the pictures of the sub-folders</source>
+        <translation>Mit den Bildern der Unterordner</translation>
+    </message>
+    <message>
+        <source>Moved files</source>
+        <translation>Verschobenen Dateien</translation>
+    </message>
+    <message>
+        <source>Moved and copied files</source>
+        <translation>Verschobenen und kopierten Dateien</translation>
+    </message>
+    <message>
+        <source>Remembered views follow:</source>
+        <translation>Gemerkte Ansichten folgen:</translation>
+    </message>
 </context>
 <context>
     <name>RecentFiles</name>
@@ -1081,6 +1375,60 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     </message>
 </context>
 <context>
+    <name>TransferDialog</name>
+    <message>
+        <source>&amp;Browse...</source>
+        <translation>&amp;Durchsuchen...</translation>
+    </message>
+    <message>
+        <source>There is no folder %1.</source>
+        <translation>Es gibt keinen Ordner %1.</translation>
+    </message>
+    <message>
+        <source>Put the %1 files into the folder:</source>
+        <translation>Die %1 Dateien in den Ordner legen:</translation>
+    </message>
+    <message>
+        <source>Put the file into the folder:</source>
+        <translation>Die Datei in den Ordner legen:</translation>
+    </message>
+</context>
+<context>
+    <name>TransferJob</name>
+    <message>
+        <source>Move to Folder</source>
+        <translation>In Ordner verschieben</translation>
+    </message>
+    <message>
+        <source>Copy to Folder</source>
+        <translation>In Ordner kopieren</translation>
+    </message>
+    <message>
+        <source>A file is not put into the folder it is in; left as they are:</source>
+        <translation>Eine Datei wird nicht in den Ordner gelegt, in dem sie schon ist; unverändert bleiben:</translation>
+    </message>
+    <message>
+        <source>... and %1 more.</source>
+        <translation>... und %1 weitere.</translation>
+    </message>
+    <message>
+        <source>Moving files (%1)...</source>
+        <translation>Dateien werden verschoben (%1)...</translation>
+    </message>
+    <message>
+        <source>Copying files (%1)...</source>
+        <translation>Dateien werden kopiert (%1)...</translation>
+    </message>
+    <message>
+        <source>These files could not be moved:</source>
+        <translation>Diese Dateien konnten nicht verschoben werden:</translation>
+    </message>
+    <message>
+        <source>These files could not be copied:</source>
+        <translation>Diese Dateien konnten nicht kopiert werden:</translation>
+    </message>
+</context>
+<context>
     <name>TwundoCmd</name>
     <message>
         <source>Cropping</source>
@@ -1140,6 +1488,45 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>too large to show</source>
         <translation>zu groß zum Anzeigen</translation>
+    </message>
+</context>
+<context>
+    <name>Wallpaper</name>
+    <message>
+        <source>The wallpaper cannot be set: %1 is not installed.</source>
+        <translation>Das Hintergrundbild kann nicht gesetzt werden: %1 ist nicht installiert.</translation>
+    </message>
+    <message>
+        <source>The desktop&apos;s settings refused the wallpaper (%1).</source>
+        <translation>Die Einstellungen des Desktops haben das Hintergrundbild abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>Plasma refused the wallpaper (%1).</source>
+        <translation>Plasma hat das Hintergrundbild abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>Xfce&apos;s settings could not be read (%1).</source>
+        <translation>Die Einstellungen von Xfce konnten nicht gelesen werden (%1).</translation>
+    </message>
+    <message>
+        <source>Xfce refused the wallpaper (%1).</source>
+        <translation>Xfce hat das Hintergrundbild abgelehnt (%1).</translation>
+    </message>
+    <message>
+        <source>Xfce names no backdrop to set.</source>
+        <translation>Xfce nennt keinen Hintergrund, der zu setzen wäre.</translation>
+    </message>
+    <message>
+        <source>Windows refused the wallpaper.</source>
+        <translation>Windows hat das Hintergrundbild abgelehnt.</translation>
+    </message>
+    <message>
+        <source>The wallpaper cannot be set: the desktop does not say which it is.</source>
+        <translation>Das Hintergrundbild kann nicht gesetzt werden: der Desktop sagt nicht, welcher er ist.</translation>
+    </message>
+    <message>
+        <source>The wallpaper cannot be set on this desktop (%1): Varnel knows GNOME, Cinnamon, MATE, KDE Plasma and Xfce.</source>
+        <translation>Auf diesem Desktop (%1) kann das Hintergrundbild nicht gesetzt werden: Varnel kennt GNOME, Cinnamon, MATE, KDE Plasma und Xfce.</translation>
     </message>
 </context>
 </TS>

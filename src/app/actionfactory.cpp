@@ -1,5 +1,6 @@
 #include "actionfactory.h"
 
+#include "base/keybindings.h"
 #include "base/prompts.h"
 #include "base/settingskeys.h"
 #include "browser/listingorder.h"
@@ -31,6 +32,13 @@ namespace {
 
 // The action table: a second entry under one name replaces the first.
 QHash<QString, QPointer<QAction>> &actionTable()
+{
+    static QHash<QString, QPointer<QAction>> table;
+    return table;
+}
+
+// The actions whose keys the user may change, by command id (KeyMap).
+QHash<QString, QPointer<QAction>> &keyedActions()
 {
     static QHash<QString, QPointer<QAction>> table;
     return table;
@@ -77,6 +85,7 @@ enum class Entry {
     SortOrderMenu, // begins the Sort Order submenu
     EndSubmenu,    // back to the menu the submenu is in, separator after it
     Check,         // an EnAction with keys that is ticked on and off
+    Submenu,       // an EnAction whose menu the slot fills each time it opens
 };
 
 constexpr bool sep = true;
@@ -112,6 +121,11 @@ Command action(const char *text,
 Command check(const char *text, std::initializer_list<Key> keys, const char *slot, int views)
 {
     return {Entry::Check, text, "", keys, slot, views, StateId::AnyState, false, false};
+}
+
+Command submenu(const char *text, const char *slot, int views, int states)
+{
+    return {Entry::Submenu, text, "", {}, slot, views, states, false, false};
 }
 
 Command special(Entry entry,
@@ -209,7 +223,40 @@ const Menu &editMenu()
                                  {key(Qt::CTRL | Qt::SHIFT | Qt::Key_C)},
                                  SLOT(copyPath()),
                                  ImageOrBrowser,
-                                 CopyPathMask),
+                                 CopyPathMask,
+                                 sep),
+                          // Into another folder: F8 copies, F7 moves, as in the
+                          // viewers and file managers that have the two.
+                          action(QT_TRANSLATE_NOOP("MainActions", "Copy to Folder..."),
+                                 "",
+                                 {key(Qt::Key_F8)},
+                                 SLOT(copyToFolder()),
+                                 ImageOrBrowser,
+                                 TransferMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Move to Folder..."),
+                                 "",
+                                 {key(Qt::Key_F7)},
+                                 SLOT(moveToFolder()),
+                                 ImageOrBrowser,
+                                 TransferMask,
+                                 sep),
+                          // The desktop's other programs.
+                          submenu(QT_TRANSLATE_NOOP("MainActions", "Open With"),
+                                  SLOT(fillOpenWith()),
+                                  ImageOrBrowser,
+                                  OnePictureMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Show in File Manager"),
+                                 "",
+                                 {},
+                                 SLOT(showInFileManager()),
+                                 ImageOrBrowser,
+                                 TransferMask),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Set as Wallpaper"),
+                                 "",
+                                 {},
+                                 SLOT(setAsWallpaper()),
+                                 ImageOrBrowser,
+                                 OnePictureMask),
                   }};
     return menu;
 }
@@ -552,6 +599,87 @@ void checkSortOrder()
     }
 }
 
+QString withoutMnemonic(QString text)
+{
+    return text.remove(QLatin1Char('&'));
+}
+
+// Enters a command of the catalogue in the key map, under its untranslated
+// text, with the keys the catalogue gives it.
+void registerKeys(QAction *action, const char *text, int views, const QList<QKeySequence> &keys)
+{
+    const QString id = withoutMnemonic(QString::fromLatin1(text));
+    KeyBindings::instance().building().add(id, withoutMnemonic(tr(text)), views, keys);
+    keyedActions().insert(id, action);
+}
+
+QList<QKeySequence> sequences(const std::vector<Key> &keys)
+{
+    QList<QKeySequence> out;
+    for (const Key &k : keys)
+        out.append(k.sequence());
+    return out;
+}
+
+// The keys the window takes itself (buildExtraShortcuts, the views' and the
+// crop rectangle's own keys, Escape in full screen): no command may have them
+// in the views where they work. Shown on the Keyboard tab, not changeable.
+struct FixedKeys
+{
+    const char *text;
+    int views;
+    std::vector<Key> keys;
+};
+
+const std::vector<FixedKeys> &fixedKeys()
+{
+    static const std::vector<FixedKeys> table {
+            {QT_TRANSLATE_NOOP("MainActions", "Next Tool"), AnyView, {key(Qt::Key_Tab)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Previous Tool"),
+             AnyView,
+             {key(Qt::SHIFT | Qt::Key_Tab)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Select in Browser View"),
+             Image,
+             {key(Qt::Key_Return), key(Qt::Key_Enter)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Context Menu"),
+             AnyView,
+             {key(Qt::Key_Menu), key(Qt::SHIFT | Qt::Key_F10)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Menu Bar"), AnyView, {key(Qt::Key_F10)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Leave Full Screen"),
+             ImageSlideshowBrowser,
+             {key(Qt::Key_Escape)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Crop from the Keyboard"), Image, {key(Qt::Key_N)}},
+            {QT_TRANSLATE_NOOP("MainActions", "First or Last Picture"),
+             ImageOrBrowser,
+             {key(Qt::Key_Home), key(Qt::Key_End)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Move the Selection"),
+             Browser,
+             {key(Qt::Key_Up),
+              key(Qt::Key_Down),
+              key(Qt::Key_Left),
+              key(Qt::Key_Right),
+              key(Qt::SHIFT | Qt::Key_Up),
+              key(Qt::SHIFT | Qt::Key_Down),
+              key(Qt::SHIFT | Qt::Key_Left),
+              key(Qt::SHIFT | Qt::Key_Right)}},
+            {QT_TRANSLATE_NOOP("MainActions", "Select All"),
+             Browser,
+             {standardKey(QKeySequence::SelectAll)}},
+    };
+    return table;
+}
+
+void registerFixedKeys()
+{
+    for (const FixedKeys &fixed : fixedKeys()) {
+        KeyBindings::instance().building().add(QLatin1String("fixed:") + QLatin1String(fixed.text),
+                                               tr(fixed.text),
+                                               fixed.views,
+                                               sequences(fixed.keys),
+                                               true);
+    }
+}
+
 void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
 {
     MainWindow *window = qobject_cast<MainWindow *>(builder.window);
@@ -579,11 +707,30 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
             }
             if (c.entry == Entry::Check)
                 made->setCheckable(true);
+            registerKeys(made, c.text, c.views, sequences(c.keys));
             break;
         }
         case Entry::Toggle:
-            ActionFactory::addToggleAction(builder, tr(c.text), c.slot);
+            registerKeys(ActionFactory::addToggleAction(builder, tr(c.text), c.slot),
+                         c.text,
+                         c.views,
+                         {});
             break;
+        case Entry::Submenu: {
+            EnAction *made = ActionFactory::addAction(builder,
+                                                      tr(c.text),
+                                                      QString(),
+                                                      QKeySequence(),
+                                                      nullptr,
+                                                      c.views,
+                                                      c.states,
+                                                      c.separatorAfter,
+                                                      false);
+            QMenu *sub = new QMenu(tr(c.text), builder.window);
+            made->setMenu(sub);
+            QObject::connect(sub, SIGNAL(aboutToShow()), builder.receiver, c.slot);
+            break;
+        }
         case Entry::Undo:
         case Entry::Redo: {
             const bool undo = c.entry == Entry::Undo;
@@ -598,6 +745,7 @@ void buildMenu(MenuBuilder &builder, const Menu &menu, QUndoStack *undoStack)
                                        undo ? QKeySequence(QKeySequence::Undo)
                                             : QKeySequence(QKeySequence::Redo),
                                        c.separatorAfter);
+            registerKeys(made, undo ? "Undo" : "Redo", AnyView, {made->shortcut()});
             break;
         }
         case Entry::RecentFiles:
@@ -817,6 +965,8 @@ QStringList fullScreenToolBarNames()
 void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolBar)
 {
     openGroup = nullptr;
+    KeyBindings::instance().building().clear();
+    keyedActions().clear();
     for (const Menu *menu : {&fileMenu(), &editMenu(), &viewMenu(), &imageMenu(), &toolsMenu()})
         buildMenu(builder, *menu, undoStack);
 
@@ -828,7 +978,14 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "",
                             "Rename...",
                             "",
-                            "Copy Path"}),
+                            "Copy Path",
+                            "",
+                            "Copy to Folder...",
+                            "Move to Folder...",
+                            "",
+                            "Open With",
+                            "Show in File Manager",
+                            "Set as Wallpaper"}),
                      browserMenuKind,
                      builder.window,
                      nullptr);
@@ -861,7 +1018,14 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
                             "Metadata Panel",
                             "",
                             "Copy Picture",
-                            "Copy Path"}),
+                            "Copy Path",
+                            "",
+                            "Copy to Folder...",
+                            "Move to Folder...",
+                            "",
+                            "Open With",
+                            "Show in File Manager",
+                            "Set as Wallpaper"}),
                      imageMenuKind,
                      builder.window,
                      nullptr);
@@ -869,6 +1033,30 @@ void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolB
         addActionsByName(mainToolBarNames(), 0, nullptr, toolBar);
 
     buildMenu(builder, helpMenu(), undoStack);
+    registerFixedKeys();
+    KeyBindings::instance().building().readStored();
+}
+
+void applyKeys()
+{
+    const KeyMap &map = KeyBindings::instance().map();
+    for (auto it = keyedActions().cbegin(); it != keyedActions().cend(); ++it) {
+        QAction *action = it.value();
+        if (!action)
+            continue;
+        const QList<QKeySequence> keys = map.keys(it.key());
+        action->setShortcuts(keys);
+        // Actions with an icon name their first key in the tool tip.
+        if (!action->icon().isNull()) {
+            const QString text = withoutMnemonic(action->text());
+            action->setToolTip(
+                    keys.isEmpty()
+                            ? text
+                            : QStringLiteral("%1 (%2)").arg(text,
+                                                            keys.first().toString(
+                                                                    QKeySequence::NativeText)));
+        }
+    }
 }
 
 void buildExtraShortcuts(QMainWindow *window, QObject *receiver)

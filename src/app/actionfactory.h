@@ -89,8 +89,14 @@ QStringList fullScreenToolBarNames();
 
 // File, Edit, View (with Sort Order), Image and Tools menus, the context
 // menus and the tool bar's contents, then the Help menu. The builder's
-// receiver gets the commands; Undo and Redo come from undoStack.
+// receiver gets the commands; Undo and Redo come from undoStack. Every
+// command enters KeyBindings with its keys, the window's own keys as fixed
+// rows, and the keys the user stored are read (applyKeys binds them).
 void buildCatalogue(MenuBuilder &builder, QUndoStack *undoStack, QToolBar *toolBar);
+// Gives every action of the catalogue the keys KeyBindings holds for it now
+// (the defaults, or the user's), with the first key in the tool tip of the
+// actions that have an icon.
+void applyKeys();
 // The shortcuts that no menu item carries: tool swapping, Return and Enter
 // in the image view, and the context-menu key. window: the MainWindow;
 // receiver: MainActions.

@@ -2,6 +2,7 @@
 
 #include "actionfactory.h"
 #include "base/appglobals.h"
+#include "base/keybindings.h"
 #include "base/pathspelling.h"
 #include "base/prompts.h"
 #include "base/ref.h"
@@ -12,6 +13,9 @@
 #include "browser/thumbscene.h"
 #include "decode/picturedecoder.h"
 #include "decode/pictureformats.h"
+#include "desktop/desktopapps.h"
+#include "desktop/fileshower.h"
+#include "desktop/wallpaper.h"
 #include "fileops/backgroundwrite.h"
 #include "fileops/clipboardcopy.h"
 #include "help/helpbrowser.h"
@@ -36,7 +40,9 @@
 #include <QFileOpenEvent>
 #include <QGraphicsItem>
 #include <QGraphicsView>
+#include <QMenu>
 #include <QMenuBar>
+#include <QMimeDatabase>
 #include <QMouseEvent>
 #include <QScopedValueRollback>
 #include <QStandardPaths>
@@ -100,16 +106,29 @@ void MainActions::setup(QString &directory)
         ActionFactory::buildCatalogue(builder, &undoStack, toolBar);
         toolBarAction = ActionFactory::actionByName(tr("ToolBar"));
         fullScreenAction = ActionFactory::actionByName(tr("Full Screen"));
-        if (fullScreenAction)
-            windowedFullScreenKeys = fullScreenAction->shortcuts();
         slideShowAction = ActionFactory::actionByName(tr("Slideshow"));
         setupPictureInfo(window);
     }
 
     directory = startDirectory();
     PrefDialog::initPrefs();
-    if (window)
+    if (window) {
         ActionFactory::buildExtraShortcuts(window, this);
+        followKeys();
+        connect(&KeyBindings::instance(), &KeyBindings::changed, this, &MainActions::followKeys);
+    }
+}
+
+void MainActions::followKeys()
+{
+    ActionFactory::applyKeys();
+    if (!fullScreenAction)
+        return;
+    windowedFullScreenKeys = fullScreenAction->shortcuts();
+    // Out of full screen the action is as the catalogue made it.
+    MainWindow *window = mainWindow();
+    if (window && window->isFullScreenMode())
+        setFullScreenActionLook(true);
 }
 
 QString MainActions::startDirectory()
@@ -274,6 +293,23 @@ PicScene *MainActions::shownPicture() const
     if (!window || window->view() != ViewId::Image || !window->imageScene())
         return nullptr;
     return window->imageScene()->isPictureEmpty() ? nullptr : window->imageScene();
+}
+
+QStringList MainActions::chosenFiles() const
+{
+    QStringList files;
+    MainWindow *window = mainWindow();
+    if (PicScene *scene = shownPicture()) {
+        files.append(scene->currentFilePath());
+    } else if (window && window->view() == ViewId::Browser && window->browserScene()) {
+        QStringList selected;
+        window->browserScene()->selectedFiles(selected);
+        for (const QString &path : qAsConst(selected)) {
+            if (QFileInfo(path).isFile())
+                files.append(path);
+        }
+    }
+    return files;
 }
 
 void MainActions::pushEdit(int kind, int param)
@@ -530,7 +566,18 @@ void MainActions::followFullScreen(bool full)
 
 void MainActions::showFullScreenSurface(bool entering)
 {
+    setFullScreenActionLook(entering);
+    if ((barMask & 1) && toolBar)
+        toolBar->setVisible(!entering);
+    if ((barMask & 2) && statusBar)
+        statusBar->setVisible(!entering);
     MainWindow *window = mainWindow();
+    if (window && window->menuBar())
+        window->menuBar()->setVisible(!entering);
+}
+
+void MainActions::setFullScreenActionLook(bool entering)
+{
     if (fullScreenAction) {
         QList<QKeySequence> keys = windowedFullScreenKeys;
         if (entering)
@@ -540,17 +587,12 @@ void MainActions::showFullScreenSurface(bool entering)
         fullScreenAction->setIcon(QIcon(entering ? QStringLiteral(":/images/windowed.png")
                                                  : QStringLiteral(":/images/fullscreen24.png")));
         // The tool tip names what the button does now.
-        if (!keys.isEmpty())
-            fullScreenAction->setToolTip(
-                    QStringLiteral("%1 (%2)").arg(fullScreenAction->text(),
-                                                  keys.first().toString(QKeySequence::NativeText)));
+        fullScreenAction->setToolTip(
+                keys.isEmpty() ? fullScreenAction->text()
+                               : QStringLiteral("%1 (%2)").arg(fullScreenAction->text(),
+                                                               keys.first().toString(
+                                                                       QKeySequence::NativeText)));
     }
-    if ((barMask & 1) && toolBar)
-        toolBar->setVisible(!entering);
-    if ((barMask & 2) && statusBar)
-        statusBar->setVisible(!entering);
-    if (window && window->menuBar())
-        window->menuBar()->setVisible(!entering);
 }
 
 // Starts the slideshow from the Image View, or stops it: without Shift back
@@ -562,26 +604,36 @@ void MainActions::slideShow()
     if (!scene)
         return;
     const bool running = window->view() == ViewId::Slideshow;
-    if (running) {
-        scene->togglePlaying(false);
-        scene->setPlaying(false);
-        if (slideShowAction) {
-            slideShowAction->setText(tr("Slideshow"));
-            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/play.png")));
-        }
-        undoStack.clear();
-    } else {
-        QString folder;
-        if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
-            return; // nothing to step through
-        scene->setPlaying(true);
-        if (slideShowAction) {
-            slideShowAction->setText(tr("Stop Slideshow"));
-            slideShowAction->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
-        }
-    }
     const bool shift = QGuiApplication::keyboardModifiers() & Qt::ShiftModifier;
-    window->setSlideshow(!running, !shift);
+    if (running) {
+        endSlideshow(!shift);
+        return;
+    }
+    QString folder;
+    if (!Ref<PicState>(window->view() == ViewId::Image ? scene->currentState(folder) : nullptr))
+        return; // nothing to step through
+    scene->setPlaying(true);
+    if (slideShowAction) {
+        slideShowAction->setText(tr("Stop Slideshow"));
+        slideShowAction->setIcon(QIcon(QStringLiteral(":/images/stop.png")));
+    }
+    window->setSlideshow(true, !shift);
+}
+
+void MainActions::endSlideshow(bool returnToStart)
+{
+    MainWindow *window = mainWindow();
+    PicScene *scene = window ? window->imageScene() : nullptr;
+    if (!scene || window->view() != ViewId::Slideshow)
+        return;
+    scene->togglePlaying(false);
+    scene->setPlaying(false);
+    if (slideShowAction) {
+        slideShowAction->setText(tr("Slideshow"));
+        slideShowAction->setIcon(QIcon(QStringLiteral(":/images/play.png")));
+    }
+    undoStack.clear();
+    window->setSlideshow(false, returnToStart);
 }
 
 // Between the Image View and the Browser View; neither is reached from the
@@ -733,6 +785,67 @@ void MainActions::copyPath()
         window->browserScene()->selectedFiles(paths);
     }
     ClipboardCopy::put(ClipboardCopy::pathData(paths));
+}
+
+void MainActions::copyToFolder()
+{
+    if (mainWindow())
+        mainWindow()->transferSelected(false);
+}
+
+void MainActions::moveToFolder()
+{
+    if (mainWindow())
+        mainWindow()->transferSelected(true);
+}
+
+// The applications are read each time the menu opens: one installed or
+// chosen as the default meanwhile is there at once.
+void MainActions::fillOpenWith()
+{
+    QMenu *menu = qobject_cast<QMenu *>(sender());
+    if (!menu)
+        return;
+    menu->clear();
+    const QStringList files = chosenFiles();
+    if (files.size() != 1)
+        return;
+    const QString file = files.first();
+    // The program's own table names the type of every picture it shows; the
+    // shared database only what that leaves.
+    QString type = PictureFormats::mimeType(QLatin1Char('.') + QFileInfo(file).suffix().toLower());
+    if (type.isEmpty())
+        type = QMimeDatabase().mimeTypeForFile(file).name();
+    const QList<DesktopApp> apps = DesktopApps::forType(type);
+    for (const DesktopApp &app : apps) {
+        QAction *entry = menu->addAction(app.name);
+        entry->setData(app.id);
+        connect(entry, &QAction::triggered, this, [this, app, file] {
+            QString error;
+            if (!DesktopApps::start(app, file, &error))
+                Prompts::warning(mainWindow(), tr("Open With"), error);
+        });
+    }
+    if (apps.isEmpty())
+        menu->addAction(tr("No application for this type"))->setEnabled(false);
+}
+
+void MainActions::showInFileManager()
+{
+    const QStringList files = chosenFiles();
+    QString error;
+    if (!files.isEmpty() && !FileShower::show(files, &error))
+        Prompts::warning(mainWindow(), tr("Show in File Manager"), error);
+}
+
+void MainActions::setAsWallpaper()
+{
+    const QStringList files = chosenFiles();
+    if (files.size() != 1)
+        return;
+    QString error;
+    if (!Wallpaper::set(files.first(), &error))
+        Prompts::warning(mainWindow(), tr("Set as Wallpaper"), error);
 }
 
 void MainActions::print()

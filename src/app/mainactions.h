@@ -47,6 +47,9 @@ public:
     // Ticks the action of a tool id (8 Crop, 16 Move, 32 Zoom, 64 Rotate);
     // other values, or a tool without its action, do nothing.
     void checkToolAction(int tool);
+    // Ends a running slideshow as the Slideshow command does, back on the
+    // picture it started from or (returnToStart false) on the one reached.
+    void endSlideshow(bool returnToStart);
     // Runs the context menu of menuKind (1 image, 2 browser) at globalPos.
     void execContextMenu(const QPoint &globalPos, int menuKind);
     // Makes the update checker once and runs its start-up check.
@@ -116,6 +119,12 @@ private slots:
     void print();
     void copyPicture();
     void copyPath();
+    void copyToFolder();
+    void moveToFolder();
+    // Fills the Open With submenu (its sender) as it opens.
+    void fillOpenWith();
+    void showInFileManager();
+    void setAsWallpaper();
     void nextPage();
     void previousPage();
     void printPreview();
@@ -130,11 +139,17 @@ private slots:
     // from there, as in the desktop's other programs; nothing while the menu
     // bar is hidden (full screen).
     void enterMenuBar();
+    // The user's keys changed (the Keyboard tab): the actions, and Full
+    // Screen's keys in and out of full screen, take them at once.
+    void followKeys();
 
 private:
     static QString startDirectory();
     // The image scene while the Image View is current and shows a picture.
     PicScene *shownPicture() const;
+    // The picture on show, or the files selected in the Browser View
+    // (folders left out).
+    QStringList chosenFiles() const;
     // Pushes a view edit (a TwundoCmd kind and parameter) on the picture shown.
     void pushEdit(int kind, int param);
     void setTool(int tool);
@@ -145,6 +160,8 @@ private:
     // Keys, text, icon and tool tip of Full Screen, and the bars and menus,
     // for full screen (entering) or the window.
     void showFullScreenSurface(bool entering);
+    // Full Screen's keys (with Escape while in full screen), text, icon and tip.
+    void setFullScreenActionLook(bool entering);
     // The info line and the metadata dock as the settings keep them.
     void setupPictureInfo(MainWindow *window);
 

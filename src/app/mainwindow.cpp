@@ -8,6 +8,7 @@
 #include "base/prompts.h"
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
+#include "browser/folderwatch.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
@@ -17,6 +18,8 @@
 #include "decode/pictureformats.h"
 #include "fileops/recyclebin.h"
 #include "fileops/renamedialog.h"
+#include "fileops/transferdialog.h"
+#include "fileops/transferjob.h"
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "imageview/picview.h"
@@ -73,6 +76,9 @@ MainWindow::MainWindow()
     connect(thumbScene, &QGraphicsScene::selectionChanged, this, &MainWindow::selectionChanged);
     viewStack->addView(new PicView(picScene, viewStack), ViewId::Image);
     viewStack->addView(new ThumbView(thumbScene, viewStack), ViewId::Browser);
+    // What other programs change on disk reaches what the window shows.
+    folderWatch = new FolderWatch(this);
+    connect(this, &MainWindow::titleFileChanged, folderWatch, &FolderWatch::followWindow);
 
     appName = QStringLiteral("Varnel");
 
@@ -103,6 +109,9 @@ MainWindow::~MainWindow()
     // The scenes die with the widget tree, after this object has stopped being
     // a MainWindow: their last selection signals must not reach it.
     disconnect(thumbScene, nullptr, this, nullptr);
+    // Its thread ends before the listings and the store it reads from.
+    delete folderWatch;
+    folderWatch = nullptr;
     if (picScene)
         picScene->recordCurrent();
     FolderList::commitCurrent();
@@ -538,6 +547,77 @@ void MainWindow::trashSelected()
     RecentFiles::removePaths(files);
     if (currentView == ViewId::Image)
         updateTitle(picScene, true);
+    else
+        RecentFiles::updateRecentMenu();
+}
+
+void MainWindow::transferSelected(bool move)
+{
+    if (currentView != ViewId::Image && currentView != ViewId::Browser)
+        return;
+    const bool inBrowser = currentView == ViewId::Browser;
+    BaseScene *scene = inBrowser ? static_cast<BaseScene *>(thumbScene) : picScene;
+    BaseScene *other = inBrowser ? static_cast<BaseScene *>(picScene) : thumbScene;
+    QString folder;
+    int folderId = 0;
+    {
+        const Ref<FolderList> shown(scene->listing());
+        if (!shown)
+            return;
+        folder = shown->path;
+        folderId = shown->folderId;
+    }
+    // Pictures of the folder on show only: folders and ".." stay.
+    QStringList selected;
+    scene->selectedFiles(selected);
+    QStringList files;
+    for (const QString &path : qAsConst(selected)) {
+        const QString entry = PathSpelling::entry(path);
+        if (PathSpelling::same(PathSpelling::folderOf(entry), folder) && QFileInfo(entry).isFile()
+            && !files.contains(entry))
+            files.append(entry);
+    }
+    if (files.isEmpty())
+        return;
+
+    const FileTransfer::Mode mode = move ? FileTransfer::Mode::Move : FileTransfer::Mode::Copy;
+    TransferDialog dialog(move ? tr("Move to Folder") : tr("Copy to Folder"), files.size(), this);
+    if (Prompts::exec(&dialog) != QDialog::Accepted)
+        return;
+    const QString destination = PathSpelling::canonical(dialog.folder());
+    TransferJob job(mode, files, destination, this);
+    if (!job.plan())
+        return;
+    // What was done to the pictures is in the store before their rows are copied.
+    FolderList::commitCurrent();
+    job.run();
+    const QList<TransferJob::Step> &done = job.done();
+    if (done.isEmpty())
+        return;
+
+    int destinationId = 0;
+    bool stored = false;
+    if (PicStore::instance().folderIdFor(destination, destinationId, stored)) {
+        for (const TransferJob::Step &step : done)
+            PicStore::instance().copyEntry(folderId,
+                                           QFileInfo(step.source).fileName(),
+                                           destinationId,
+                                           QFileInfo(step.target).fileName());
+    }
+    if (move) {
+        QStringList moved;
+        for (const TransferJob::Step &step : done) {
+            moved.append(PathSpelling::entry(step.source));
+            RecentFiles::renamePath(step.source, step.target);
+        }
+        // As after the trash: the entries and their rows leave the folder,
+        // and the Image View steps on.
+        scene->removeFiles(moved, true);
+        other->removeFiles(moved, false);
+    }
+    readFolderAgain(destination);
+    if (currentView == ViewId::Image)
+        updateTitle(picScene, move);
     else
         RecentFiles::updateRecentMenu();
 }

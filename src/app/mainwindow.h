@@ -8,6 +8,7 @@
 #include <QTimer>
 
 class BaseScene;
+class FolderWatch;
 class MainActions;
 class PicScene;
 class ThumbScene;
@@ -56,6 +57,10 @@ public:
     // Moves the selected entries of the current view's folder to the trash;
     // the listings, thumbnails, store and recent files follow a real move only.
     void trashSelected();
+    // Copies (move false) or moves the selected pictures of the current
+    // view's folder into a folder the user chooses; the store's rows go
+    // with them and the listings follow, as after a rename or the trash.
+    void transferSelected(bool move);
 
     // Full-screen mode: the flag the Full Screen command keeps, and the
     // switch of the window between its normal or maximized state and full
@@ -76,6 +81,7 @@ public:
     ViewStack *views() const { return viewStack; }
     PicScene *imageScene() const { return picScene; }
     ThumbScene *browserScene() const { return thumbScene; }
+    FolderWatch *folderWatcher() const { return folderWatch; }
 
 signals:
     void viewChanged(int newView);
@@ -141,6 +147,7 @@ private:
     QStringList nameFilters;
     QString slideshowReturnFile;
     ThumbScene *thumbScene = nullptr;
+    FolderWatch *folderWatch = nullptr; // a child; goes first
     PicScene *picScene = nullptr;
     QString appName;
     bool wasMaximized = false;

@@ -47,6 +47,13 @@ constexpr int OpenSelectedMask
 // "Copy Path": one or several pictures or folders, never the parent entry.
 constexpr int CopyPathMask
         = OneSelected | SeveralSelected | Picture | Folder | excluding(ParentEntry);
+// "Copy to Folder...", "Move to Folder...": one or several pictures, no
+// folder or parent entry among them.
+constexpr int TransferMask
+        = OneSelected | SeveralSelected | Picture | excluding(Folder | ParentEntry);
+// "Open With", "Set as Wallpaper": exactly one picture.
+constexpr int OnePictureMask
+        = OneSelected | Picture | excluding(SeveralSelected | Folder | ParentEntry);
 static_assert(DeleteMask == 0x16 && RenameMask == 0x4432 && OpenSelectedMask == 0x472,
               "packed state masks");
 } // namespace StateId

@@ -108,6 +108,13 @@ QString Prompts::openFileName(QWidget *parent,
     return QFileDialog::getOpenFileName(parent, caption, dir, filter);
 }
 
+QString Prompts::folderName(QWidget *parent, const QString &caption, const QString &dir)
+{
+    if (responder())
+        return responder()({Folder, parent, caption, dir, QString(), {}, nullptr}).toString();
+    return QFileDialog::getExistingDirectory(parent, caption, dir);
+}
+
 QString Prompts::saveFileName(QWidget *parent,
                               const QString &caption,
                               const QString &dir,

@@ -19,7 +19,18 @@ class QWidget;
 class Prompts
 {
 public:
-    enum Kind { Critical, Warning, Information, Question, About, OpenFile, SaveFile, Dialog, Menu };
+    enum Kind {
+        Critical,
+        Warning,
+        Information,
+        Question,
+        About,
+        OpenFile,
+        SaveFile,
+        Dialog,
+        Menu,
+        Folder, // a folder chosen (answered like OpenFile)
+    };
 
     struct Request
     {
@@ -66,6 +77,9 @@ public:
                                 const QString &dir,
                                 const QString &filter,
                                 QString *selectedFilter = nullptr);
+
+    // The desktop's folder chooser; empty when cancelled.
+    static QString folderName(QWidget *parent, const QString &caption, const QString &dir);
 
     // Runs a dialog modally; returns its result code.
     static int exec(QDialog *dialog);

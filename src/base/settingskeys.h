@@ -49,8 +49,16 @@ inline const SettingKey<int> ConfirmDeleteWritten {"Prefs/ConfirmDelete",
 inline const SettingKey<bool> OpenMostRecent {"Prefs/OpenMostRecent", true};
 inline const SettingKey<bool> DropGpsOnSave {"Prefs/DropGpsOnSave",
                                              true}; // Save As leaves the position out
+// The slideshow: in random order (each picture once a round), begin again
+// at the end or stop there, and the pictures of the sub-folders too.
+inline const SettingKey<bool> SlideRandom {"Prefs/SlideRandom", false};
+inline const SettingKey<bool> SlideLoop {"Prefs/SlideLoop", true};
+inline const SettingKey<bool> SlideSubfolders {"Prefs/SlideSubfolders", false};
 inline const SettingKey<bool> ColourManaged {"Prefs/ColourManaged",
                                              true}; // pictures shown through their colour profile
+// A picture without a view of its own takes the view of a copy of it whose
+// file is still there; off, only of one whose file is gone (a move).
+inline const SettingKey<bool> FollowCopies {"Prefs/FollowCopies", false};
 
 // Window and dialog geometry
 inline const SettingKey<QByteArray> PrefDialogGeometry {"PrefDialog/Geometry", QByteArray()};
@@ -79,6 +87,10 @@ inline const SettingKey<int> FolderDisplay {"FolderDisplay", 1}; // 1: sub-folde
 inline const SettingKey<bool> HintZoomTool {"Hints/ZoomTool", true};
 inline const SettingKey<bool> HintCropTool {"Hints/CropTool", true};
 
+// Copy to Folder and Move to Folder: the last destinations, most recent
+// first (TransferDialog::rememberedLimit of them).
+inline const SettingKey<QStringList> TransferFolders {"FileTransfer/RecentFolders", QStringList()};
+
 // Store and updates
 inline const SettingKey<QString> DatabasePath {"DatabasePath", QString()};
 inline const SettingKey<QDate> UpdateLastCheckDate {"Update/LastCheckDate", QDate()};
@@ -89,6 +101,13 @@ inline const SettingKey<QString> UpdateFromVersion {"Update/FromVersion", QStrin
 inline QString fileTypeBackup(const QString &ext)
 {
     return QLatin1String("Varnel") + ext + QLatin1String(".backup");
+}
+
+// The keys of a command the user changed (KeyMap), by the command's
+// untranslated text; only commands whose keys differ from the defaults have one.
+inline QString shortcutKey(const QString &command)
+{
+    return QLatin1String("Shortcuts/") + command;
 }
 
 } // namespace Keys

@@ -725,3 +725,89 @@ void FolderList::releaseAll()
     }
     listingCache.clear();
 }
+
+bool FolderList::follow(const QFileInfoList &listed,
+                        QHash<QString, PicState *> &stored,
+                        const QString &keep,
+                        const QSet<QString> &redraw,
+                        QList<Thumb *> *thumbs)
+{
+    const QString currentName
+            = current >= 0 && current < entries.size() ? entries.at(current)->name : QString();
+    QList<PicState *> sorted;
+    QList<Thumb *> sortedThumbs;
+    QVector<bool> kept(entries.size(), false);
+    sorted.reserve(listed.size() + 1);
+    bool cellsToMake = false;
+    const auto thumbAt
+            = [thumbs](int p) { return thumbs && p < thumbs->size() ? thumbs->at(p) : nullptr; };
+    for (const QFileInfo &info : listed) {
+        const QString name = info.fileName();
+        const int p = nameIndex.value(name, -1);
+        PicState *record = nullptr;
+        if (p >= 0) {
+            kept[p] = true;
+            record = entries.at(p);
+        } else {
+            record = stored.take(name);
+            if (!record)
+                record = new PicState(name, info.isDir());
+            record->isFolder = info.isDir();
+            cellsToMake = true;
+        }
+        sorted.append(record);
+        if (thumbs) {
+            Thumb *thumb = p >= 0 ? thumbAt(p) : nullptr;
+            if (thumb && redraw.contains(name)) {
+                // The cell goes; a new one reads the file as it is now.
+                if (thumb->scene())
+                    thumb->scene()->removeItem(thumb);
+                thumb->release();
+                thumb = nullptr;
+                cellsToMake = true;
+            }
+            sortedThumbs.append(thumb);
+        }
+    }
+    const int keptAt = keep.isEmpty() ? -1 : nameIndex.value(keep, -1);
+    if (keptAt >= 0 && !kept.at(keptAt)) {
+        // Where it was, as near as the entries before it allow.
+        const int at = qMin(keptAt, int(sorted.size()));
+        kept[keptAt] = true;
+        sorted.insert(at, entries.at(keptAt));
+        if (thumbs)
+            sortedThumbs.insert(at, thumbAt(keptAt));
+    }
+    if (!cellsToMake && sorted == entries)
+        return false;
+
+    for (int p = 0; p < entries.size(); ++p) {
+        if (kept.at(p))
+            continue;
+        if (Thumb *thumb = thumbAt(p)) {
+            if (thumb->scene())
+                thumb->scene()->removeItem(thumb);
+            thumb->release();
+        }
+        entries.at(p)->release();
+    }
+    entries = sorted;
+    nameIndex.clear();
+    nameIndex.reserve(entries.size());
+    for (int i = 0; i < entries.size(); ++i)
+        nameIndex.insert(entries.at(i)->name, i);
+    if (thumbs)
+        *thumbs = sortedThumbs;
+    lastIndex = entries.size() - 1;
+    current = qBound(0, nameIndex.value(currentName, current), qMax(0, lastIndex));
+    firstPicture = entries.size();
+    for (int i = 0; i < entries.size(); ++i) {
+        if (!entries.at(i)->isFolder) {
+            firstPicture = i;
+            break;
+        }
+    }
+    if (cellsToMake)
+        thumbsComplete = false;
+    return true;
+}

@@ -6,6 +6,7 @@
 #include <QFuture>
 #include <QHash>
 #include <QList>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 
@@ -146,6 +147,21 @@ public:
     // is in; -1 when none was taken or it is the current one. Forgets them.
     int takeMove();
 
+    // Takes in the folder as listed again by another program's changes, in
+    // this listing's order: entries come and go by name, those still there
+    // keep their records and thumbnails (thumbs, when given, is kept
+    // parallel; a new entry's place holds null), and a new entry takes its
+    // record from stored (what is taken leaves it). The entry named keep
+    // stays though it is not listed; the entries named in redraw (files
+    // rewritten) keep their records but lose their thumbnails, whose places
+    // hold null. The store's rows stay as they are. True when the entries
+    // or thumbnails changed.
+    bool follow(const QFileInfoList &listed,
+                QHash<QString, PicState *> &stored,
+                const QString &keep,
+                const QSet<QString> &redraw,
+                QList<Thumb *> *thumbs);
+
 private:
     ~FolderList();
 
@@ -176,6 +192,8 @@ private:
     // Takes the whole listing in: each pending record takes the place of
     // the entry of its name (one the listing missed goes last).
     void merge(Prepared &prepared);
+
+    friend class FolderWatch; // lists folders on its own thread
 
     QAtomicInt refs {1};
     int stepsWaiting = 0;

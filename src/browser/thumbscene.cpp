@@ -703,6 +703,30 @@ bool ThumbScene::renameFile(const QString &oldPath, const QString &newPath)
     return true;
 }
 
+void ThumbScene::followListing(const QFileInfoList &listed,
+                               QHash<QString, PicState *> &stored,
+                               const QString &keep,
+                               const QSet<QString> &redraw)
+{
+    completeGrid();
+    if (!folderList || !folderList->follow(listed, stored, keep, redraw, &thumbs))
+        return;
+    for (int i = 0; i < thumbs.size(); ++i) {
+        if (thumbs.at(i))
+            continue;
+        auto *thumb = new Thumb;
+        thumbs[i] = thumb;
+        addItem(thumb);
+        thumb->setup(folderList->entries.at(i), folderList->path);
+    }
+    relayoutKeepingSelection();
+    // A run going on takes the new cells near the view when it ends.
+    if (!run) {
+        fillRoundsLeft = qMax(fillRoundsLeft, 1);
+        startFill(GoingOn);
+    }
+}
+
 void ThumbScene::syncToImage()
 {
     completeGrid();

@@ -3,6 +3,7 @@
 #include "basescene.h"
 
 #include <QAtomicInt>
+#include <QFileInfoList>
 #include <QFutureWatcher>
 #include <QHash>
 #include <QList>
@@ -13,6 +14,7 @@
 #include <vector>
 
 class DecodeQueue;
+class PicState;
 class ThumbRun;
 class MainWindow;
 class QGraphicsItem;
@@ -56,6 +58,12 @@ public:
     bool hasListing() const { return folderList != nullptr; }
     // Renames the entry when the file lies in this scene's folder.
     bool renameFile(const QString &oldPath, const QString &newPath);
+    // The shown listing takes in its folder as listed again
+    // (FolderList::follow): cells come and go, new ones are decoded.
+    void followListing(const QFileInfoList &listed,
+                       QHash<QString, PicState *> &stored,
+                       const QString &keep,
+                       const QSet<QString> &redraw);
     // Selects the image view's picture, opening its folder first if needed.
     void syncToImage();
     // Opens the first selected item.

@@ -2,6 +2,7 @@
 
 #include <QString>
 
+#include <atomic>
 #include <functional>
 
 // Runs the making of a file (a Save As, a print job) on the one writing
@@ -21,6 +22,17 @@ namespace BackgroundWrite {
 constexpr int progressDelayMs = 300;
 
 int run(const std::function<int()> &work, const QString &what);
+
+// Work made of steps that can be counted (files copied): the dialog shows
+// done out of total and has a Cancel button, which sets cancelled for the
+// work to notice between steps. The work counts done up.
+struct Progress
+{
+    std::atomic<int> done {0};
+    int total = 0;
+    std::atomic<bool> cancelled {false};
+};
+int run(const std::function<int()> &work, const QString &what, Progress *progress);
 
 // A test's seam: called with what on the writing thread before each work
 // (to hold it while the test looks at the window). Set it while nothing runs.

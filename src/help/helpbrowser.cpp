@@ -1,5 +1,6 @@
 #include "helpbrowser.h"
 
+#include "base/keybindings.h"
 #include "base/settingskeys.h"
 #include "base/translations.h"
 #include "helptext.h"
@@ -50,6 +51,13 @@ HelpBrowser::HelpBrowser(QWidget *parent)
     browser->setSource(startPage());
     // Links that leave the page go to the system's web browser.
     browser->setOpenExternalLinks(true);
+    // The page's key tables follow the user's keys; queued, so that the
+    // window's actions have their new keys when the page is filled again.
+    connect(&KeyBindings::instance(),
+            &KeyBindings::changed,
+            browser,
+            &QTextBrowser::reload,
+            Qt::QueuedConnection);
 
     if (!restoreGeometry(Keys::HelpGeometry.read()) && parent) {
         const int w = parent->geometry().width() / 8;

@@ -22,6 +22,7 @@
 #include "toolids.h"
 #include "twundocmd.h"
 #include "unshownreason.h"
+#include "viewfollow.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -238,6 +239,7 @@ void PicScene::loadCurrent()
     // path would blank the picture but keep the previous picture's size.
     if (state && folderList) {
         const QString path = folderList->entryPath(state->name);
+        ViewFollow::beforeShowing(folderList->folderId, state, path);
         pic->show(path, [this](const QSize &shown) { return expectedScale(shown); });
         countPages(path);
         // The view stays as it is, with a word on why it is empty.
@@ -285,6 +287,27 @@ void PicScene::tellUnshown(const QString &path)
 {
     if (view)
         view->setNotice(UnshownReason::notice(path, true));
+}
+
+void PicScene::followFile()
+{
+    if (!state || !folderList)
+        return;
+    recordState();
+    loadCurrent();
+    showState();
+}
+
+void PicScene::tellGone(const QString &path)
+{
+    if (view)
+        view->setNotice(UnshownReason::notice(path, false));
+}
+
+void PicScene::followListing()
+{
+    if (view)
+        view->viewport()->update();
 }
 
 void PicScene::loadPendingStep()
@@ -1041,7 +1064,9 @@ void PicScene::setPlaying(bool on)
         if (slideTimer)
             killTimer(slideTimer);
         slideTimer = startTimer(PrefDialog::slideIntervalMs());
+        planSlideshow();
     } else {
+        slidePlan.reset();
         if (ToolId::current & ToolId::SlideshowCrop) {
             ToolId::current &= ToolId::IdMask;
             setTool(ToolId::Crop);
@@ -1075,6 +1100,10 @@ void PicScene::timerEvent(QTimerEvent *event)
     }
     if (!folderList)
         return;
+    if (slidePlan) {
+        stepPlanned();
+        return;
+    }
     // The outgoing picture's view is not recorded on slideshow steps.
     travel = 1;
     state = folderList->step(state, 1, false);
@@ -1088,6 +1117,69 @@ void PicScene::timerEvent(QTimerEvent *event)
         view->dropPendingCommand();
     if (mainWindow)
         mainWindow->setTitle(state->name);
+}
+
+void PicScene::planSlideshow()
+{
+    slidePlan.reset();
+    const SlideshowPlan::Options options = SlideshowPlan::stored();
+    if (options.isPlain())
+        return; // the listing's own steps, wrapping
+    QStringList pictures;
+    for (int i = folderList->firstPicture; i <= folderList->lastIndex; ++i)
+        pictures.append(folderList->entryPath(folderList->entries.at(i)->name));
+    slidePlan = std::make_unique<SlideshowPlan>();
+    slidePlan->begin(pictures, folderList->path, currentFilePath(), options);
+    // A listing still on its way holds only the pictures opened so far.
+    slidePlanPartial = folderList->pending;
+}
+
+void PicScene::stepPlanned()
+{
+    // The order is made again from the whole listing once it is in; until
+    // then the picture stays.
+    if (folderList->pending)
+        return;
+    if (slidePlanPartial)
+        planSlideshow();
+    // A picture gone since the slideshow began is passed over; a whole
+    // round of them ends the slideshow.
+    for (int tries = slidePlan->round().size(); tries > 0; --tries) {
+        const QString path = slidePlan->next();
+        if (path.isEmpty())
+            break;
+        if (showPlanned(path)) {
+            if (view)
+                view->dropPendingCommand();
+            if (mainWindow)
+                mainWindow->setTitle(state->name);
+            return;
+        }
+    }
+    // The end of a slideshow that does not begin again: it stops on the
+    // picture reached.
+    if (AppGlobals::mainActions)
+        AppGlobals::mainActions->endSlideshow(false);
+}
+
+bool PicScene::showPlanned(const QString &path)
+{
+    const QFileInfo info(path);
+    if (PathSpelling::canonical(info.path()) == folderList->path) {
+        PicState *next = folderList->find(info.fileName());
+        if (!next)
+            return false;
+        // The outgoing picture's view is not recorded on slideshow steps.
+        travel = 1;
+        state->release();
+        state = next;
+        loadCurrent();
+        showState();
+        return true;
+    }
+    // A picture of a sub-folder: its folder's listing takes over, as when
+    // the picture is opened.
+    return FolderList::openPicture(path, this, false);
 }
 
 void PicScene::keyPressEvent(QKeyEvent *event)

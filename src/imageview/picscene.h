@@ -2,6 +2,7 @@
 
 #include "browser/basescene.h"
 #include "pictureinfo.h"
+#include "slideshowplan.h"
 
 #include "decode/filestamp.h"
 
@@ -13,6 +14,8 @@
 #include <QPointF>
 #include <QTransform>
 #include <QVector>
+
+#include <memory>
 
 class Cropper;
 class HeldKey;
@@ -87,6 +90,12 @@ public:
     // Tells in the view why the picture at path, which is not one of its
     // folder's entries, could not be opened.
     void tellUnshown(const QString &path);
+    // The picture's file changed on disk: it is read again, its view kept.
+    void followFile();
+    // The picture's file went: the picture stays, with a note saying so.
+    void tellGone(const QString &path);
+    // The listing took in changes on disk: the info line counts anew.
+    void followListing();
     // Draws the picture as shown (cropped, turned, flipped) at its own
     // pixels, scaled to fill page with its proportions kept, aligned to the
     // page's top-left. page is in the painter's coordinates; a printer's
@@ -146,6 +155,13 @@ protected:
     void timerEvent(QTimerEvent *event) override;
 
 private:
+    // The slideshow's own order (SlideshowPlan) when the preferences ask for
+    // one; else none, and the slideshow steps through the listing.
+    void planSlideshow();
+    // One slideshow step in that order; at its end the slideshow stops.
+    void stepPlanned();
+    // Shows the picture at path, of this listing or of a sub-folder's.
+    bool showPlanned(const QString &path);
     // Starts the picture at path on its first page and counts its pages.
     void countPages(const QString &path);
     // The crop rectangle in whole pixels, as Save As and printing take it.
@@ -200,6 +216,10 @@ private:
     const QCursor *currentCursor = &shapeCursor; // one of the five above
     bool playing = false;
     int slideTimer = 0;
+    // The slideshow's order when the user chose one beyond stepping forward
+    // through the folder; null for that.
+    std::unique_ptr<SlideshowPlan> slidePlan;
+    bool slidePlanPartial = false; // made while the listing was still on its way
     HeldKey *heldKey;
     // The current state's picture is not loaded yet: a step while a key
     // repeats moved to it, and its load waits for the event loop.

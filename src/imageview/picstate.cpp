@@ -182,3 +182,19 @@ QSqlQuery *PicState::bindForCommit(QSqlQuery &insert,
     markChanged(false);
     return query;
 }
+
+void PicState::takeView(const PicState &other)
+{
+    zoomx = other.zoomx;
+    zoomy = other.zoomy;
+    centerx = other.centerx;
+    centery = other.centery;
+    hbar = other.hbar;
+    vbar = other.vbar;
+    crop = other.crop;
+    rotation = other.rotation;
+    hflip = other.hflip;
+    vflip = other.vflip;
+    inStore = true;
+    changed = false;
+}

@@ -5,6 +5,9 @@
 #include <QRectF>
 #include <QString>
 
+#include "decode/filestamp.h"
+#include "store/contentprint.h"
+
 class QSqlQuery;
 class Thumb;
 
@@ -75,6 +78,16 @@ public:
     // Bound as an insert in this run: the store may hold a row though
     // inStore is false.
     bool inserted = false;
+    // The file's content print as last read, and whether the store is yet
+    // to hold it (written with the next batch once the view is stored).
+    ContentPrint print;
+    FileStamp printStamp; // the file's version the print was read from
+    bool printPending = false;
+    // The store's print was compared with print once this run.
+    bool printChecked = false;
+
+    // Takes the view of other (read from the store) as its own stored view.
+    void takeView(const PicState &other);
 
 private:
     ~PicState();

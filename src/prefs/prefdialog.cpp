@@ -9,6 +9,7 @@
 #include "decode/pictureformats.h"
 #include "fileassoc.h"
 #include "imageview/toolids.h"
+#include "keyboardtab.h"
 #include "update/autoupdater.h"
 
 #include <QCheckBox>
@@ -123,6 +124,9 @@ PrefDialog::PrefDialog(QWidget *parent, BaseView *view, AutoUpdater *checker)
     tabs->addTab(createGeneralTab(), tr("General"));
     tabs->addTab(createFileTypesTab(), tr("File Types"));
     tabs->addTab(createUpdateTab(), tr("Update"));
+    keyboardTab = new KeyboardTab;
+    keyboardTab->setObjectName(QStringLiteral("keyboardTab"));
+    tabs->addTab(keyboardTab, tr("Keyboard"));
     tabs->setCurrentIndex(0);
 
     auto *buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel
@@ -214,9 +218,20 @@ QWidget *PrefDialog::createGeneralTab()
     chkDropGps->setObjectName(QStringLiteral("chkDropGps"));
     chkColourManaged = new QCheckBox(tr("Show pictures in the colours of their colour profile"));
     chkColourManaged->setObjectName(QStringLiteral("chkColourManaged"));
+    chkShiftArrows = new QCheckBox(tr("Shift+arrow keys extend the selection in the Browser View"));
+    chkShiftArrows->setObjectName(QStringLiteral("chkShiftArrows"));
+    shiftArrows.set(Keys::ShiftArrowsExtend.read() ? 1 : 0);
+    chkShiftArrows->setChecked(shiftArrows.pending != 0);
+    connect(chkShiftArrows, &QCheckBox::clicked, this, &PrefDialog::onShiftArrowsChanged);
+    comboFollowViews = combo("comboFollowViews");
+    addItem(comboFollowViews, tr("Moved files"), 0);
+    addItem(comboFollowViews, tr("Moved and copied files"), 1);
 
-    grid->addWidget(rightLabel(tr("Slideshow Delay:"), comboSlideInterval), 0, 0);
-    grid->addWidget(comboSlideInterval, 0, 1);
+    // At the delay's height, above the slideshow's options below it.
+    QLabel *slideLabel = rightLabel(tr("Slideshow Delay:"), comboSlideInterval);
+    slideLabel->setMinimumHeight(comboSlideInterval->sizeHint().height());
+    grid->addWidget(slideLabel, 0, 0, Qt::AlignRight | Qt::AlignTop);
+    grid->addLayout(createSlideshowOptions(), 0, 1);
     grid->addWidget(separator(), 1, 0, 1, 2);
     grid->addWidget(rightLabel(tr("Mouse Wheel:"), comboWheelAction), 2, 0);
     grid->addWidget(comboWheelAction, 2, 1);
@@ -244,7 +259,12 @@ QWidget *PrefDialog::createGeneralTab()
     grid->addWidget(chkConfirmDelete, 13, 0, 1, 2);
     grid->addWidget(chkDropGps, 14, 0, 1, 2);
     grid->addWidget(chkColourManaged, 15, 0, 1, 2);
-    grid->setRowStretch(15, 2);
+    grid->addWidget(chkShiftArrows, 16, 0, 1, 2);
+    auto *followRow = new QHBoxLayout;
+    followRow->addWidget(labelFor(tr("Remembered views follow:"), comboFollowViews));
+    followRow->addWidget(comboFollowViews);
+    grid->addLayout(followRow, 17, 0, 1, 2);
+    grid->setRowStretch(17, 2);
     grid->setColumnStretch(1, 2);
 
     // What the store holds sets both halves; the combos show it.
@@ -256,6 +276,7 @@ QWidget *PrefDialog::createGeneralTab()
     confirmDelete.set(Keys::ConfirmDelete.read() ? 1 : 0);
     dropGps.set(Keys::DropGpsOnSave.read() ? 1 : 0);
     colourManaged.set(Keys::ColourManaged.read() ? 1 : 0);
+    followCopies.set(Keys::FollowCopies.read() ? 1 : 0);
 
     select(comboSlideInterval, slideInterval.pending);
     select(comboWheelAction, wheelAction.pending);
@@ -267,6 +288,7 @@ QWidget *PrefDialog::createGeneralTab()
     chkConfirmDelete->setChecked(confirmDelete.pending != 0);
     chkDropGps->setChecked(dropGps.pending != 0);
     chkColourManaged->setChecked(colourManaged.pending != 0);
+    select(comboFollowViews, followCopies.pending);
 
     // Only now, so that building the tab runs no slot.
     const auto changed = QOverload<int>::of(&QComboBox::currentIndexChanged);
@@ -280,7 +302,56 @@ QWidget *PrefDialog::createGeneralTab()
     connect(chkConfirmDelete, &QCheckBox::clicked, this, &PrefDialog::onConfirmDeleteChanged);
     connect(chkDropGps, &QCheckBox::clicked, this, &PrefDialog::onDropGpsChanged);
     connect(chkColourManaged, &QCheckBox::clicked, this, &PrefDialog::onColourManagedChanged);
+    connect(comboFollowViews, changed, this, [this](int index) {
+        followCopies.pending = comboFollowViews->itemData(index).toInt();
+    });
     return tab;
+}
+
+QLayout *PrefDialog::createSlideshowOptions()
+{
+    chkSlideRandom = new QCheckBox(tr("In random order"));
+    chkSlideRandom->setObjectName(QStringLiteral("chkSlideRandom"));
+    chkSlideLoop = new QCheckBox(tr("Begin again after the last picture"));
+    chkSlideLoop->setObjectName(QStringLiteral("chkSlideLoop"));
+    chkSlideSubfolders = new QCheckBox(tr("With the pictures of the sub-folders"));
+    chkSlideSubfolders->setObjectName(QStringLiteral("chkSlideSubfolders"));
+    slideRandom.set(Keys::SlideRandom.read() ? 1 : 0);
+    slideLoop.set(Keys::SlideLoop.read() ? 1 : 0);
+    slideSubfolders.set(Keys::SlideSubfolders.read() ? 1 : 0);
+    chkSlideRandom->setChecked(slideRandom.pending != 0);
+    chkSlideLoop->setChecked(slideLoop.pending != 0);
+    chkSlideSubfolders->setChecked(slideSubfolders.pending != 0);
+    connect(chkSlideRandom, &QCheckBox::clicked, this, &PrefDialog::onSlideRandomChanged);
+    connect(chkSlideLoop, &QCheckBox::clicked, this, &PrefDialog::onSlideLoopChanged);
+    connect(chkSlideSubfolders, &QCheckBox::clicked, this, &PrefDialog::onSlideSubfoldersChanged);
+
+    auto *column = new QVBoxLayout;
+    column->addWidget(comboSlideInterval);
+    column->addWidget(chkSlideRandom);
+    column->addWidget(chkSlideLoop);
+    column->addWidget(chkSlideSubfolders);
+    return column;
+}
+
+void PrefDialog::onSlideRandomChanged(bool checked)
+{
+    slideRandom.pending = checked ? 1 : 0;
+}
+
+void PrefDialog::onSlideLoopChanged(bool checked)
+{
+    slideLoop.pending = checked ? 1 : 0;
+}
+
+void PrefDialog::onSlideSubfoldersChanged(bool checked)
+{
+    slideSubfolders.pending = checked ? 1 : 0;
+}
+
+void PrefDialog::onShiftArrowsChanged(bool checked)
+{
+    shiftArrows.pending = checked ? 1 : 0;
 }
 
 QWidget *PrefDialog::createFileTypesTab()
@@ -620,11 +691,19 @@ void PrefDialog::apply()
         write(confirmDelete, Keys::ConfirmDeleteWritten.key()); // the int 0 or 1
         write(dropGps, Keys::DropGpsOnSave.key());              // the int 0 or 1; Save As reads it
         colourChanged = write(colourManaged, Keys::ColourManaged.key()); // the int 0 or 1
+        write(followCopies, Keys::FollowCopies.key()); // the int 0 or 1; read when a picture opens
         if (colourChanged)
             ColourManager::setEnabled(colourManaged.applied != 0);
+        // Read where they are used: the next slideshow, the next Shift+arrow.
+        write(slideRandom, Keys::SlideRandom.key());
+        write(slideLoop, Keys::SlideLoop.key());
+        write(slideSubfolders, Keys::SlideSubfolders.key());
+        write(shiftArrows, Keys::ShiftArrowsExtend.key());
     } // written before the image view reads them back
     if (viewPrefsChanged && imageView)
         imageView->loadPrefs();
+    // The window takes the new keys at once.
+    keyboardTab->apply();
     if (colourChanged)
         emit colourManagementChanged();
 }

@@ -7,13 +7,15 @@
 
 class AutoUpdater;
 class BaseView;
+class KeyboardTab;
 class QCheckBox;
 class QComboBox;
+class QLayout;
 class QListWidget;
 class QListWidgetItem;
 class QPushButton;
 
-// The preferences window (tabs General, File Types, Update), and the
+// The preferences window (tabs General, File Types, Update, Keyboard), and the
 // preference values that live for the whole run: they are loaded at start-up
 // by initPrefs and change only there and when the dialog applies. The
 // preferences command runs one dialog on its stack for one exec(); each
@@ -61,6 +63,10 @@ public slots:
     void onConfirmDeleteChanged(bool checked);
     void onDropGpsChanged(bool checked);
     void onColourManagedChanged(bool checked);
+    void onShiftArrowsChanged(bool checked);
+    void onSlideRandomChanged(bool checked);
+    void onSlideLoopChanged(bool checked);
+    void onSlideSubfoldersChanged(bool checked);
     void onCheckForUpdatesChanged(int state);
     void onUpdateIntervalChanged(int index);
     void onCheckNowClicked(bool checked);
@@ -80,6 +86,8 @@ private:
     QWidget *createGeneralTab();
     QWidget *createFileTypesTab();
     QWidget *createUpdateTab();
+    // The delay with the slideshow's order, end and sub-folders below it.
+    QLayout *createSlideshowOptions();
     // Fills fileTypes from the association store.
     void readAssociations();
     // The association step of Apply.
@@ -95,6 +103,7 @@ private:
     PrefValue confirmDelete; // 0 or 1
     PrefValue dropGps;       // 0 or 1: Save As leaves the GPS position out
     PrefValue colourManaged; // 0 or 1: pictures shown through their colour profile
+    PrefValue followCopies;  // 0: views follow moved files, 1: copied ones too
     PrefValue maxInitialZoom;
     PrefValue wheelAction;
     PrefValue shiftWheelAction;
@@ -113,10 +122,25 @@ private:
     QCheckBox *chkConfirmDelete = nullptr;
     QCheckBox *chkDropGps = nullptr;
     QCheckBox *chkColourManaged = nullptr;
+    QComboBox *comboFollowViews = nullptr;
     QCheckBox *chkCheckAll = nullptr;
     QCheckBox *chkAutoUpdate = nullptr;
     QListWidget *listFileTypes = nullptr;
     QPushButton *buttonCheckNow = nullptr;
+
+    // The slideshow's options beside its delay, and the browser's Shift+arrows
+    // (each 0 or 1).
+    PrefValue slideRandom;
+    PrefValue slideLoop;
+    PrefValue slideSubfolders;
+    PrefValue shiftArrows;
+    QCheckBox *chkSlideRandom = nullptr;
+    QCheckBox *chkSlideLoop = nullptr;
+    QCheckBox *chkSlideSubfolders = nullptr;
+    QCheckBox *chkShiftArrows = nullptr;
+
+    // The commands' keys (its own block: a tab of its own).
+    KeyboardTab *keyboardTab = nullptr;
 
     static inline int defaultToolId = 0;
     static inline int slideMs = 2000;

@@ -3,6 +3,7 @@
 #include "base/pathspelling.h"
 #include "base/prompts.h"
 #include "base/settingskeys.h"
+#include "contentprint.h"
 #include "imageview/picstate.h"
 
 #include <QDir>
@@ -31,6 +32,9 @@ const char updatePic[] = "UPDATE Pics SET centerx=?, centery=?, zoomx=?, zoomy=?
                          "WHERE name=? AND folderId=?";
 const char removePic[] = "DELETE FROM Pics WHERE name=? AND folderId=?";
 const char renamePic[] = "UPDATE Pics SET name=? WHERE name=? AND folderId=?";
+const char copyPic[] = "INSERT INTO Pics SELECT ?, ?, centerx, centery, zoomx, zoomy, rotation, "
+                       "cropx, cropy, cropw, croph, flip, bars, flags FROM Pics "
+                       "WHERE name=? AND folderId=?";
 
 const char countPics[] = "SELECT COUNT (1) FROM Pics WHERE (folderId=%1)";
 const char selectPics[] = "SELECT name, centerx, centery, zoomx, zoomy, rotation, cropx, cropy, "
@@ -42,6 +46,32 @@ const char selectFolders[] = "SELECT folderId, path FROM Folders";
 const char largestFolderIds[] = "SELECT MAX(id) FROM (SELECT MAX(folderId) AS id FROM Folders "
                                 "UNION ALL SELECT MAX(folderId) FROM Pics)";
 const char renameFolder[] = "UPDATE Folders SET path=? WHERE folderId=?";
+
+// Content prints of the files whose views are stored, in a table of their
+// own: the rows of Pics and every statement on them stay exactly as they
+// were, so a database made here still works with a program that knows only
+// Pics and Folders, which leaves this table alone.
+const char createPrints[] = "CREATE TABLE Prints (folderId INTEGER, name TEXT, size INTEGER, "
+                            "hash INTEGER, UNIQUE(folderId, name) ON CONFLICT REPLACE)";
+const char createPrintsIndex[]
+        = "CREATE INDEX IF NOT EXISTS PrintsByContent ON Prints (size, hash)";
+const char insertPrint[] = "INSERT INTO Prints VALUES (?, ?, ?, ?)";
+const char removePrint[] = "DELETE FROM Prints WHERE name=? AND folderId=?";
+const char renamePrint[] = "UPDATE Prints SET name=? WHERE name=? AND folderId=?";
+const char selectPrint[] = "SELECT size, hash FROM Prints WHERE folderId=? AND name=?";
+// Only prints whose view is still stored under the same name count: a
+// program that knows nothing of prints may have renamed or removed the view.
+const char matchingPrints[]
+        = "SELECT Prints.folderId, Folders.path, Prints.name FROM Prints "
+          "JOIN Pics ON Pics.folderId=Prints.folderId AND Pics.name=Prints.name "
+          "JOIN Folders ON Folders.folderId=Prints.folderId "
+          "WHERE Prints.size=? AND Prints.hash=? ORDER BY Prints.rowid";
+const char movePic[] = "UPDATE Pics SET folderId=?, name=? WHERE folderId=? AND name=?";
+const char copyPicFrom[] = "INSERT INTO Pics SELECT ?, ?, centerx, centery, zoomx, zoomy, "
+                           "rotation, cropx, cropy, cropw, croph, flip, bars, flags FROM Pics "
+                           "WHERE folderId=? AND name=?";
+const char copyPrint[] = "INSERT INTO Prints SELECT ?, ?, size, hash FROM Prints "
+                         "WHERE name=? AND folderId=?";
 
 // A table's CREATE statement made to leave a table already there alone.
 // SQLite records the statement without the clause, so the schema stored is
@@ -199,7 +229,7 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
     // Every table there is read before anything is written: a damaged file
     // whose schema still reads (one table missing, another broken) fails
     // here, while it is still exactly as it was.
-    for (const char *table : {"Folders", "Pics"}) {
+    for (const char *table : {"Folders", "Pics", "Prints"}) {
         if (hasTable(table) && !readsWhole(db, table, error))
             return false;
     }
@@ -207,43 +237,61 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
     // A new file, and an existing empty one (zero bytes is a valid database),
     // get the tables they lack, all in one transaction or none. Only a file
     // that reads whole gets them: SQLite undoes a failed write by whole
-    // pages, so a damaged file would not come back as it was.
-    if (!hasTable("Pics") || !hasTable("Folders")) {
-        QStringList problems;
-        {
-            QSqlQuery check(db);
-            check.setForwardOnly(true);
-            if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
-                error = check.lastError().text();
-                return false;
-            }
-            while (check.next() && problems.size() < 5)
-                problems.append(check.value(0).toString());
-        }
-        if (problems != QStringList {QStringLiteral("ok")}) {
-            error = problems.join(QLatin1Char('\n'));
+    // pages, so a damaged file would not come back as it was. A file made
+    // before prints were kept gets their table the same way; where it cannot
+    // (a read-only or damaged file), the views are still read and written,
+    // only without prints.
+    const bool lacksViews = !hasTable("Pics") || !hasTable("Folders");
+    printsReady = hasTable("Prints");
+    if (!lacksViews && printsReady)
+        return true;
+    QString failure;
+    printsReady = addMissingTables(db, failure);
+    if (!printsReady && lacksViews) {
+        error = failure;
+        return false;
+    }
+    return true;
+}
+
+bool PicStore::addMissingTables(QSqlDatabase &db, QString &error)
+{
+    QStringList problems;
+    {
+        QSqlQuery check(db);
+        check.setForwardOnly(true);
+        if (!check.exec(QStringLiteral("PRAGMA quick_check"))) {
+            error = check.lastError().text();
             return false;
         }
-        // Another process may be making the same new file at this moment
-        // (a file manager starting two viewers): the tables are made under
-        // the write lock, taken before anything is read, and each only if it
-        // is still missing then, so whichever comes second finds them made.
-        // SQLite waits for a lock another connection holds.
-        const auto exec = [&](const QString &sql) {
-            QSqlQuery query(db);
-            if (query.exec(sql))
-                return true;
-            error = query.lastError().text();
-            return false;
-        };
-        if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
-            return false;
-        if (!exec(ifMissing(createPics)) || !exec(ifMissing(createFolders)) || !db.commit()) {
-            if (error.isEmpty())
-                error = db.lastError().text();
-            db.rollback();
-            return false;
-        }
+        while (check.next() && problems.size() < 5)
+            problems.append(check.value(0).toString());
+    }
+    if (problems != QStringList {QStringLiteral("ok")}) {
+        error = problems.join(QLatin1Char('\n'));
+        return false;
+    }
+    // Another process may be making the same new file at this moment
+    // (a file manager starting two viewers): the tables are made under
+    // the write lock, taken before anything is read, and each only if it
+    // is still missing then, so whichever comes second finds them made.
+    // SQLite waits for a lock another connection holds.
+    const auto exec = [&](const QString &sql) {
+        QSqlQuery query(db);
+        if (query.exec(sql))
+            return true;
+        error = query.lastError().text();
+        return false;
+    };
+    if (!exec(QStringLiteral("BEGIN IMMEDIATE")))
+        return false;
+    if (!exec(ifMissing(createPics)) || !exec(ifMissing(createFolders))
+        || !exec(ifMissing(createPrints)) || !exec(QLatin1String(createPrintsIndex))
+        || !db.commit()) {
+        if (error.isEmpty())
+            error = db.lastError().text();
+        db.rollback();
+        return false;
     }
     return true;
 }
@@ -468,8 +516,13 @@ bool PicStore::commit(const QList<PicState *> &records, int folderId)
                 break;
             }
         }
-        if (written && db.commit())
+        if (written && writePrints(db, records, folderId) && db.commit()) {
+            for (PicState *record : records) {
+                if (record->inStore || record->inserted)
+                    record->printPending = false;
+            }
             return true;
+        }
     }
 
     const QSqlError statementError = last ? last->lastError() : QSqlError();
@@ -501,6 +554,14 @@ void PicStore::renameEntry(const QString &oldPath, const QString &newPath, int f
         rename.addBindValue(bindable(QFileInfo(oldPath).fileName()));
         rename.addBindValue(folderId);
         rename.exec();
+        if (printsReady) {
+            QSqlQuery print(db);
+            print.prepare(QLatin1String(renamePrint));
+            print.addBindValue(bindable(QFileInfo(newPath).fileName()));
+            print.addBindValue(bindable(QFileInfo(oldPath).fileName()));
+            print.addBindValue(folderId);
+            print.exec();
+        }
         return;
     }
 
@@ -542,11 +603,169 @@ void PicStore::removeEntries(const QStringList &filePaths, int folderId)
         return;
     QSqlQuery remove(connection());
     remove.prepare(QLatin1String(removePic));
+    QSqlQuery print(connection());
+    if (printsReady)
+        print.prepare(QLatin1String(removePrint));
     for (const QString &path : filePaths) {
         remove.addBindValue(bindable(QFileInfo(path).fileName()));
         remove.addBindValue(folderId);
         remove.exec();
+        if (printsReady) {
+            print.addBindValue(bindable(QFileInfo(path).fileName()));
+            print.addBindValue(folderId);
+            print.exec();
+        }
     }
+}
+
+void PicStore::copyEntry(int fromFolderId,
+                         const QString &fromName,
+                         int toFolderId,
+                         const QString &toName)
+{
+    if (!opened)
+        return;
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        return;
+    {
+        QSqlQuery remove(db);
+        remove.prepare(QLatin1String(removePic));
+        remove.addBindValue(bindable(toName));
+        remove.addBindValue(toFolderId);
+        remove.exec();
+        QSqlQuery copy(db);
+        copy.prepare(QLatin1String(copyPic));
+        copy.addBindValue(toFolderId);
+        copy.addBindValue(bindable(toName));
+        copy.addBindValue(bindable(fromName));
+        copy.addBindValue(fromFolderId);
+        copy.exec();
+        // The copy's content is the original's, so is its print.
+        if (printsReady) {
+            QSqlQuery stale(db);
+            stale.prepare(QLatin1String(removePrint));
+            stale.addBindValue(bindable(toName));
+            stale.addBindValue(toFolderId);
+            stale.exec();
+            QSqlQuery print(db);
+            print.prepare(QLatin1String(copyPrint));
+            print.addBindValue(toFolderId);
+            print.addBindValue(bindable(toName));
+            print.addBindValue(bindable(fromName));
+            print.addBindValue(fromFolderId);
+            print.exec();
+        }
+    }
+    if (!db.commit())
+        db.rollback();
+}
+
+bool PicStore::writePrints(QSqlDatabase &db, const QList<PicState *> &records, int folderId)
+{
+    if (!printsReady)
+        return true;
+    QSqlQuery insert(db);
+    QSqlQuery remove(db);
+    insert.prepare(QLatin1String(insertPrint));
+    remove.prepare(QLatin1String(removePrint));
+    for (const PicState *record : records) {
+        // Only a view the store holds keeps a print beside it.
+        if (!record->inStore && !record->inserted)
+            continue;
+        QSqlQuery *query = nullptr;
+        if (record->deleted) {
+            remove.addBindValue(bindable(record->name));
+            remove.addBindValue(folderId);
+            query = &remove;
+        } else if (record->printPending && record->print.isValid()) {
+            insert.addBindValue(folderId);
+            insert.addBindValue(bindable(record->name));
+            insert.addBindValue(record->print.size);
+            insert.addBindValue(record->print.hash);
+            query = &insert;
+        }
+        if (query && !query->exec())
+            return false;
+    }
+    return true;
+}
+
+ContentPrint PicStore::storedPrint(int folderId, const QString &name)
+{
+    ContentPrint print;
+    if (!open() || !printsReady)
+        return print;
+    QSqlQuery row(connection());
+    row.setForwardOnly(true);
+    row.prepare(QLatin1String(selectPrint));
+    row.addBindValue(folderId);
+    row.addBindValue(bindable(name));
+    if (row.exec() && row.next()) {
+        print.size = row.value(0).toLongLong();
+        print.hash = row.value(1).toLongLong();
+    }
+    return print;
+}
+
+QList<PicStore::PrintMatch> PicStore::matches(const ContentPrint &print)
+{
+    QList<PrintMatch> found;
+    if (!print.isValid() || !open() || !printsReady)
+        return found;
+    QSqlQuery rows(connection());
+    rows.setForwardOnly(true);
+    rows.prepare(QLatin1String(matchingPrints));
+    rows.addBindValue(print.size);
+    rows.addBindValue(print.hash);
+    if (!rows.exec())
+        return found;
+    while (rows.next())
+        found.append({rows.value(0).toInt(), stored(rows.value(1)), stored(rows.value(2))});
+    return found;
+}
+
+bool PicStore::takeOver(const PrintMatch &from,
+                        int folderId,
+                        const QString &name,
+                        const ContentPrint &print,
+                        bool keepSource)
+{
+    if (!open() || !printsReady)
+        return false;
+    QSqlDatabase db = connection();
+    if (!db.transaction())
+        return false;
+    const auto bindKeys = [&](QSqlQuery &query) {
+        query.addBindValue(folderId);
+        query.addBindValue(bindable(name));
+        query.addBindValue(from.folderId);
+        query.addBindValue(bindable(from.name));
+    };
+    QSqlQuery view(db);
+    view.prepare(QLatin1String(keepSource ? copyPicFrom : movePic));
+    bindKeys(view);
+    bool done = view.exec() && view.numRowsAffected() == 1;
+    if (done) {
+        QSqlQuery insert(db);
+        insert.prepare(QLatin1String(insertPrint));
+        insert.addBindValue(folderId);
+        insert.addBindValue(bindable(name));
+        insert.addBindValue(print.size);
+        insert.addBindValue(print.hash);
+        done = insert.exec();
+    }
+    if (done && !keepSource) {
+        QSqlQuery remove(db);
+        remove.prepare(QLatin1String(removePrint));
+        remove.addBindValue(bindable(from.name));
+        remove.addBindValue(from.folderId);
+        done = remove.exec();
+    }
+    if (done && db.commit())
+        return true;
+    db.rollback();
+    return false;
 }
 
 QVariant PicStore::bindable(const QString &name)

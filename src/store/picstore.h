@@ -10,6 +10,7 @@
 
 class PicState;
 class QSqlDatabase;
+struct ContentPrint;
 
 // The picture settings store: an SQLite file that remembers the view of every
 // picture (table Pics, keyed by folder id and file name) and the id of every
@@ -17,6 +18,8 @@ class QSqlDatabase;
 // Folders. One process-wide object on the GUI thread; the folder listing reads
 // and commits through it, renames and removals update it directly, and the main
 // window closes it at shutdown. All statements run on the default connection.
+// Beside each stored view, table Prints keeps its file's content print, by
+// which a view finds its file again after another program moved it.
 //
 // Names, paths and view fields are bound as parameters. The folder id, an
 // integer the store itself handed out and never text from outside, is
@@ -67,9 +70,38 @@ public:
     // A batch that fails is rolled back and shown; its records stay changed, so
     // the next commit writes them.
     bool commit(const QList<PicState *> &records, int folderId);
+    // The print stored beside the view of an entry; invalid when there is none.
+    ContentPrint storedPrint(int folderId, const QString &name);
+    // A stored view whose print matches, and where its file was.
+    struct PrintMatch
+    {
+        int folderId = 0;
+        QString folderPath;
+        QString name;
+    };
+    // The stored views with that print, the oldest print first.
+    QList<PrintMatch> matches(const ContentPrint &print);
+    // The view of from becomes the view of name in folderId (whose print is
+    // print), in one transaction: moved, or copied when keepSource. False,
+    // with nothing changed, when from's view is no longer stored.
+    bool takeOver(const PrintMatch &from,
+                  int folderId,
+                  const QString &name,
+                  const ContentPrint &print,
+                  bool keepSource);
+    // Whether the store keeps prints (not in a read-only file made before them).
+    bool keepsPrints() const { return opened && printsReady; }
     // folderId -1: a folder was renamed.
     void renameEntry(const QString &oldPath, const QString &newPath, int folderId);
     void removeEntries(const QStringList &filePaths, int folderId);
+    // The row of a file copied or moved into another folder: toName in
+    // toFolderId takes the row of fromName in fromFolderId, or none when
+    // that has none (a file replaced there loses its own). The row copied
+    // from stays; a move removes it with the listing's entry.
+    void copyEntry(int fromFolderId,
+                   const QString &fromName,
+                   int toFolderId,
+                   const QString &toName);
     // Closes and removes the connection; a later open starts afresh.
     void close();
     // Tests: close and forget everything, as at process start.
@@ -94,6 +126,11 @@ private:
     // Checks that the file really is a database and creates the tables it
     // lacks. False with the driver's error text.
     bool prepareDatabase(QSqlDatabase &db, QString &error);
+    // Checks the file reads whole and adds the tables it lacks, in one
+    // transaction; false with the driver's error text.
+    bool addMissingTables(QSqlDatabase &db, QString &error);
+    // The prints of the records of one batch, inside its transaction.
+    bool writePrints(QSqlDatabase &db, const QList<PicState *> &records, int folderId);
     enum class FolderLookup { Stored, New, Failed };
     // The folder's id, found (under its spelling or an earlier one) or newly
     // added with the next free id in one write transaction; Failed with the
@@ -109,4 +146,5 @@ private:
 
     bool opened = false;
     bool hasConnection = false;
+    bool printsReady = false;
 };

@@ -108,7 +108,14 @@ private slots:
                                               "Preferences...",
                                               s,
                                               "Copy Picture",
-                                              "Copy Path"});
+                                              "Copy Path",
+                                              s,
+                                              "Copy to Folder...",
+                                              "Move to Folder...",
+                                              s,
+                                              ">Open With",
+                                              "Show in File Manager",
+                                              "Set as Wallpaper"});
         QTest::newRow("View") << "&View"
                               << ""
                               << QStringList({"Full Screen",
@@ -206,7 +213,14 @@ private slots:
                                                               "",
                                                               "Rename...",
                                                               "",
-                                                              "Copy Path"});
+                                                              "Copy Path",
+                                                              "",
+                                                              "Copy to Folder...",
+                                                              "Move to Folder...",
+                                                              "",
+                                                              "Open With",
+                                                              "Show in File Manager",
+                                                              "Set as Wallpaper"});
         QTest::newRow("image context menu") << 1
                                             << QStringList({"Full Screen",
                                                             "Browser View",
@@ -237,7 +251,14 @@ private slots:
                                                             "Metadata Panel",
                                                             "",
                                                             "Copy Picture",
-                                                            "Copy Path"});
+                                                            "Copy Path",
+                                                            "",
+                                                            "Copy to Folder...",
+                                                            "Move to Folder...",
+                                                            "",
+                                                            "Open With",
+                                                            "Show in File Manager",
+                                                            "Set as Wallpaper"});
         QTest::newRow("main tool bar") << 0
                                        << QStringList({"&Open",
                                                        "",
@@ -310,6 +331,11 @@ private slots:
         row("Preferences...", {first(QKeySequence::Preferences)}, "", "Preferences");
         row("Copy Picture", {"Ctrl+C"}, "", "Copy Picture");
         row("Copy Path", {"Ctrl+Shift+C"}, "", "Copy Path");
+        row("Copy to Folder...", {"F8"}, "", "Copy to Folder");
+        row("Move to Folder...", {"F7"}, "", "Move to Folder");
+        row("Open With", {}, "", "Open With");
+        row("Show in File Manager", {}, "", "Show in File Manager");
+        row("Set as Wallpaper", {}, "", "Set as Wallpaper");
         row("Full Screen", {"F", "F11"}, "fullscreen", tip("Full Screen", "F"));
         row("Image View", {"I", "Alt+Right"}, "", "Image View");
         row("Browser View", {"B", "Down", "Alt+Down"}, "thumbs", tip("Browser View", "B"));

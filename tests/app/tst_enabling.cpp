@@ -102,6 +102,15 @@ private slots:
         QTest::newRow("Copy Path, parent and folder")
                 << 10 << CopyPathMask << 8 << 4 + 32 + 64 << false;
         QTest::newRow("Copy Path, nothing selected") << 10 << CopyPathMask << 8 << 1 << false;
+        QTest::newRow("Copy to Folder, two pictures") << 10 << TransferMask << 8 << 4 + 16 << true;
+        QTest::newRow("Copy to Folder, picture and folder")
+                << 10 << TransferMask << 8 << 4 + 16 + 32 << false;
+        QTest::newRow("Copy to Folder, one folder") << 10 << TransferMask << 8 << 2 + 32 << false;
+        QTest::newRow("Move to Folder, Image View") << 10 << TransferMask << 2 << 18 << true;
+        QTest::newRow("Move to Folder, slideshow") << 10 << TransferMask << 4 << 18 << false;
+        QTest::newRow("Open With, one picture") << 10 << OnePictureMask << 8 << 18 << true;
+        QTest::newRow("Open With, two pictures") << 10 << OnePictureMask << 8 << 4 + 16 << false;
+        QTest::newRow("Open With, one folder") << 10 << OnePictureMask << 8 << 2 + 32 << false;
         QTest::newRow("Open Selected, parent entry")
                 << 8 << OpenSelectedMask << 8 << 2 + 64 << true;
         QTest::newRow("Open Selected, two") << 8 << OpenSelectedMask << 8 << 4 + 16 << false;
@@ -155,14 +164,20 @@ private slots:
         QTest::newRow("empty view") << 0 << 1 << QStringList() << false << false;
         QTest::newRow("empty view, a picture selected")
                 << 0 << 18 << QStringList() << false << false;
-        QTest::newRow("Image View") << 2 << 18
-                                    << (list(imageOnly() + imageOrBrowser()) << "Full Screen"
-                                                                             << "Slideshow"
-                                                                             << "Delete"
-                                                                             << "Rename..."
-                                                                             << "Picture Info"
-                                                                             << "Copy Path")
-                                    << false << true;
+        QTest::newRow("Image View")
+                << 2 << 18
+                << (list(imageOnly() + imageOrBrowser()) << "Full Screen"
+                                                         << "Slideshow"
+                                                         << "Delete"
+                                                         << "Rename..."
+                                                         << "Picture Info"
+                                                         << "Copy Path"
+                                                         << "Copy to Folder..."
+                                                         << "Move to Folder..."
+                                                         << "Open With"
+                                                         << "Show in File Manager"
+                                                         << "Set as Wallpaper")
+                << false << true;
         QTest::newRow("slideshow")
                 << 4 << 1 << QStringList({"Full Screen", "Slideshow", "Picture Info"}) << false
                 << false;
@@ -174,7 +189,12 @@ private slots:
                                               << (QStringList(picture) << "Delete"
                                                                        << "Rename..."
                                                                        << "Open Selected Item"
-                                                                       << "Copy Path")
+                                                                       << "Copy Path"
+                                                                       << "Copy to Folder..."
+                                                                       << "Move to Folder..."
+                                                                       << "Open With"
+                                                                       << "Show in File Manager"
+                                                                       << "Set as Wallpaper")
                                               << true << false;
         QTest::newRow("browser, one folder") << 8 << 2 + 32
                                              << (QStringList(picture) << "Rename..."

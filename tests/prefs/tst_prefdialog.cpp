@@ -81,7 +81,8 @@ const QStringList prefKeys = {"Prefs/DefaultTool",
                               "Prefs/MaxInitialZoom",
                               "Prefs/ConfirmDelete",
                               "Prefs/DropGpsOnSave",
-                              "Prefs/ColourManaged"};
+                              "Prefs/ColourManaged",
+                              "Prefs/FollowCopies"};
 
 // The Prefs keys as the settings file holds them: "key=value" for each
 // present key, so that a key that was not written shows as missing.
@@ -169,9 +170,11 @@ private slots:
         QCOMPARE(dialog.windowTitle(), QStringLiteral("Preferences"));
         QVERIFY(!(dialog.windowFlags() & Qt::WindowContextHelpButtonHint));
         auto *tabs = dialog.findChild<QTabWidget *>();
-        QCOMPARE(tabs->count(), 3);
+        // The Keyboard tab comes after the three of old.
+        QCOMPARE(tabs->count(), 4);
         QCOMPARE(tabs->tabText(0) + tabs->tabText(1) + tabs->tabText(2),
                  QStringLiteral("GeneralFile TypesUpdate"));
+        QCOMPARE(tabs->tabText(3), QStringLiteral("Keyboard"));
         QCOMPARE(tabs->currentIndex(), 0);
     }
 
@@ -244,6 +247,11 @@ private slots:
         QTest::newRow("colour management on again")
                 << QVariantMap {{"Prefs/ColourManaged", false}} << click("chkColourManaged")
                 << QStringLiteral("Prefs/ColourManaged=1") << 0;
+        QTest::newRow("views follow copies") << QVariantMap() << combo("comboFollowViews", 1)
+                                             << QStringLiteral("Prefs/FollowCopies=1") << 0;
+        QTest::newRow("views follow moves only again")
+                << QVariantMap {{"Prefs/FollowCopies", true}} << combo("comboFollowViews", 0)
+                << QStringLiteral("Prefs/FollowCopies=0") << 0;
         QTest::newRow("changed and changed back")
                 << QVariantMap() << DialogAction([](PrefDialog &d) {
                        choose(d.findChild<QComboBox *>(QStringLiteral("comboWheelAction")), 1);
@@ -436,19 +444,21 @@ private slots:
 
     void geometryIsKeptOnClose()
     {
+        QSize wanted(640, 560);
         {
             PrefDialog dialog(nullptr, nullptr, nullptr);
             dialog.show();
             QVERIFY(QTest::qWaitForWindowExposed(&dialog));
             // Above the dialog's smallest size, which its rows set.
-            dialog.resize(640, 560);
-            QTRY_COMPARE(dialog.size(), QSize(640, 560));
+            wanted = wanted.expandedTo(dialog.minimumSizeHint() + QSize(20, 20));
+            dialog.resize(wanted);
+            QTRY_COMPARE(dialog.size(), wanted);
             dialog.reject();
             QVERIFY(!dialog.isVisible());
         }
         QVERIFY(!Keys::PrefDialogGeometry.read().isEmpty());
         PrefDialog again(nullptr, nullptr, nullptr);
-        QCOMPARE(again.size(), QSize(640, 560));
+        QCOMPARE(again.size(), wanted);
     }
 
     void selectAllChecksThenClearsAll()

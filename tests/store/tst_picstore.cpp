@@ -38,6 +38,9 @@ const char schemaPics[]
           "UNIQUE(folderId, name) ON CONFLICT REPLACE)";
 const char schemaFolders[]
         = "CREATE TABLE Folders (folderId INTEGER PRIMARY KEY, path TEXT, flags INTEGER)";
+// The content prints beside the views, in a table of their own.
+const char schemaPrints[] = "CREATE TABLE Prints (folderId INTEGER, name TEXT, size INTEGER, "
+                            "hash INTEGER, UNIQUE(folderId, name) ON CONFLICT REPLACE)";
 
 using Peek = SqlPeek;
 
@@ -244,7 +247,8 @@ private slots:
             QCOMPARE(peek.rows(QStringLiteral("SELECT name, sql FROM sqlite_master "
                                               "WHERE type='table' ORDER BY name")),
                      QStringList({QStringLiteral("Folders|") + QLatin1String(schemaFolders),
-                                  QStringLiteral("Pics|") + QLatin1String(schemaPics)})
+                                  QStringLiteral("Pics|") + QLatin1String(schemaPics),
+                                  QStringLiteral("Prints|") + QLatin1String(schemaPrints)})
                              .join(QLatin1String("; ")));
             QCOMPARE(peek.rows(QStringLiteral("SELECT COUNT(*) FROM Folders")),
                      QString::number(viewers));
@@ -267,7 +271,8 @@ private slots:
         QCOMPARE(peek.rows(QStringLiteral("SELECT name, sql FROM sqlite_master "
                                           "WHERE type='table' ORDER BY rowid")),
                  QStringList({QStringLiteral("Pics|") + QLatin1String(schemaPics),
-                              QStringLiteral("Folders|") + QLatin1String(schemaFolders)})
+                              QStringLiteral("Folders|") + QLatin1String(schemaFolders),
+                              QStringLiteral("Prints|") + QLatin1String(schemaPrints)})
                          .join(QLatin1String("; ")));
 
         // A second open is answered at once.
@@ -852,7 +857,9 @@ private slots:
         Peek peek(path);
         QCOMPARE(peek.rows(QStringLiteral("SELECT sql FROM sqlite_master "
                                           "WHERE type='table' ORDER BY rowid")),
-                 QStringList({QLatin1String(schemaPics), QLatin1String(schemaFolders)})
+                 QStringList({QLatin1String(schemaPics),
+                              QLatin1String(schemaFolders),
+                              QLatin1String(schemaPrints)})
                          .join(QLatin1String("; ")));
         QCOMPARE(peek.rows(QStringLiteral("SELECT folderId, name, rotation FROM Pics")),
                  QStringLiteral("1|a.jpg|270"));

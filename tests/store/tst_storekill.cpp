@@ -268,12 +268,12 @@ class TestStoreKill : public QObject
         const QString integrity = look.rows(QStringLiteral("PRAGMA integrity_check"));
         if (integrity != QLatin1String("ok"))
             return QStringLiteral("integrity check: ") + integrity;
-        // Killed before the tables were made: both are missing, or neither.
+        // Killed before the tables were made: all are missing, or none.
         const QString tables = look.rows(
                 QStringLiteral("SELECT name FROM sqlite_master WHERE type='table' ORDER BY name"));
         if (tables.isEmpty())
             return QString();
-        if (tables != QLatin1String("Folders; Pics"))
+        if (tables != QLatin1String("Folders; Pics; Prints"))
             return QStringLiteral("tables: ") + tables;
         const QString twice = look.rows(
                 QStringLiteral("SELECT path FROM Folders GROUP BY path HAVING COUNT(*) > 1"));

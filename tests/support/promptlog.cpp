@@ -51,6 +51,7 @@ QVariant PromptLog::respond(const Prompts::Request &request)
     switch (request.kind) {
     case Prompts::OpenFile:
     case Prompts::SaveFile:
+    case Prompts::Folder:
     case Prompts::Menu:
         return QString();
     case Prompts::Dialog:
