@@ -10,9 +10,19 @@
 // plugin is loaded and the window has painted; each round gets a fresh
 // window. Medians of the rounds; JPEG first, for comparison.
 //
+// Then animations: the same 100 frames (1280 x 720, 40 ms each, a bar
+// moving over a gradient) as an animated WebP (img2webp), an AVIF sequence
+// (avifenc) and an animated JPEG XL (cjxl) play once round in the picture
+// item: the time between frames (median, 95th percentile, longest) against
+// the file's 40 ms, how many frames were announced ahead of the time the
+// file gives them (the player reads one frame when the last one's time is
+// up, so at most one), the frames shown, and the peak resident memory
+// above that before the file was opened (VmHWM, reset first).
+//
 // Runs in a private temporary home; prints the figures; checks nothing.
 //
-// Usage: bench_formats [rounds]   (default 5)
+// Usage: bench_formats [rounds] [animations]   (default 5 rounds; with
+// "animations", only the animations)
 
 #include "app/mainwindow.h"
 #include "app/viewids.h"
@@ -22,15 +32,19 @@
 #include "browser/baseview.h"
 #include "decode/guardedreader.h"
 #include "fixtures.h"
+#include "imageview/pic.h"
 #include "imageview/picscene.h"
 #include "imageview/picview.h"
+#include "procstatus.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImageReader>
 #include <QTemporaryDir>
+#include <QTimer>
 
+#include <algorithm>
 #include <cstdio>
 #include <vector>
 
@@ -64,6 +78,105 @@ QString suffixOf(const QByteArray &kind)
     return QString::fromLatin1(kind);
 }
 
+const QSize frameSize(1280, 720);
+constexpr int frameCount = 100;
+constexpr int frameMs = 40;
+
+QVector<QImage> movingBar()
+{
+    const QImage base = Fixtures::gradient(frameSize, QColor(40, 90, 160), QColor(220, 180, 60));
+    QVector<QImage> frames;
+    for (int i = 0; i < frameCount; ++i) {
+        QImage frame = base.copy();
+        const int x = i * (frameSize.width() - 64) / (frameCount - 1);
+        for (int y = 0; y < frameSize.height(); ++y) {
+            auto *line = reinterpret_cast<QRgb *>(frame.scanLine(y));
+            std::fill(line + x, line + x + 64, qRgb(250, 250, 250));
+        }
+        frames.append(frame);
+    }
+    return frames;
+}
+
+double percentile(std::vector<double> values, double p)
+{
+    if (values.empty())
+        return 0;
+    std::sort(values.begin(), values.end());
+    return values[std::min(values.size() - 1, size_t(p * double(values.size() - 1) + 0.5))];
+}
+
+void playAnimations(const QString &folder)
+{
+    const QVector<QImage> frames = movingBar();
+    std::printf("\n%d frames of %dx%d, %d ms each, played once round\n",
+                frameCount,
+                frameSize.width(),
+                frameSize.height(),
+                frameMs);
+    std::printf("%-6s %9s %8s %8s %8s %6s %7s %9s\n",
+                "format",
+                "bytes",
+                "med ms",
+                "p95 ms",
+                "max ms",
+                "ahead",
+                "frames",
+                "peak MB");
+    for (const QByteArray kind : {"webp", "avif", "jxl"}) {
+        const QByteArray bytes = Fixtures::animationData(kind, frames, {frameMs});
+        if (bytes.isEmpty()) {
+            std::printf("%-6s (the encoder is missing)\n", kind.constData());
+            continue;
+        }
+        const QString path = folder + QStringLiteral("/anim.") + QString::fromLatin1(kind);
+        Fixtures::writeBytes(path, bytes);
+        GuardedReader::releaseFreeMemory();
+        const qint64 before = ProcStatus::statusKb("VmRSS");
+        ProcStatus::resetPeak();
+        std::vector<double> gaps;
+        int ahead = 0;
+        int shown = 0;
+        {
+            Pic pic;
+            // Wakes the loop below even when no frame comes.
+            QTimer tick;
+            tick.start(50);
+            QElapsedTimer clock;
+            clock.start();
+            pic.load(path);
+            qint64 last = -1;
+            int seen = -1;
+            while (shown < frameCount && clock.elapsed() < frameCount * frameMs * 4) {
+                QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
+                const int n = pic.lastFrameNumber();
+                if (n == seen || n < 0)
+                    continue;
+                if (n == 0 && seen > 0)
+                    break; // round again: done
+                const qint64 now = clock.nsecsElapsed();
+                if (last >= 0)
+                    gaps.push_back((now - last) / 1e6);
+                last = now;
+                seen = n;
+                ++shown;
+                // Frames announced before the file's time for them.
+                ahead = std::max(ahead, n - int(now / 1e6 / frameMs));
+            }
+        }
+        const qint64 peak = ProcStatus::statusKb("VmHWM");
+        std::printf("%-6s %9d %8.1f %8.1f %8.1f %6d %7d %9.1f\n",
+                    kind.constData(),
+                    int(bytes.size()),
+                    Bench::median(gaps),
+                    percentile(gaps, 0.95),
+                    gaps.empty() ? 0.0 : *std::max_element(gaps.begin(), gaps.end()),
+                    ahead,
+                    shown,
+                    before >= 0 && peak >= 0 ? (peak - before) / 1024.0 : -1.0);
+    }
+}
+
 } // namespace
 
 int main(int argc, char *argv[])
@@ -80,8 +193,17 @@ int main(int argc, char *argv[])
     const QImage big = photoLike(pictureSize, 7);
     const QImage small = photoLike(QSize(64, 48), 9);
 
-    std::printf("%-12s %10s %10s %8s %10s\n", "format", "bytes", "open ms", "ratio", "plugin ms");
+    const bool stills = !(argc > 2 && QByteArray(argv[2]) == "animations");
+    if (stills)
+        std::printf("%-12s %10s %10s %8s %10s\n",
+                    "format",
+                    "bytes",
+                    "open ms",
+                    "ratio",
+                    "plugin ms");
     for (const QByteArray kind : {"jpeg", "webp", "avif", "heif", "jxl", "dng-preview", "dng"}) {
+        if (!stills)
+            break;
         const QByteArray bytes = make(kind, big);
         const QByteArray warmBytes = make(kind, small);
         if (bytes.isEmpty() || warmBytes.isEmpty()) {
@@ -154,5 +276,6 @@ int main(int argc, char *argv[])
                     bare > 0 ? open / bare : 0.0,
                     bare);
     }
+    playAnimations(dir.path());
     return 0;
 }

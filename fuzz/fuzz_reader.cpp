@@ -3,8 +3,9 @@
 // reader lets through is decoded every way the program decodes it: the
 // image view's picture item, the browser's thumbnail (both through the
 // colour profile the file carries, if any: its markers, chunks or tag read,
-// a CMYK JPEG decoded to its inks), and the frames of its movie when it is
-// a GIF. Then the file as Save As takes it: its metadata
+// a CMYK JPEG decoded to its inks), the frames of its movie when it is a
+// GIF or an animation the reader plays (WebP, AVIF, JPEG XL), and each page
+// of a TIFF. Then the file as Save As takes it: its metadata
 // read and written into a small JPEG, PNG and TIFF, and a JPEG's blocks
 // turned and cut.
 
@@ -29,6 +30,8 @@ namespace {
 constexpr qint64 pixelBudget = 1 << 20;
 // Movie frames stepped through per input.
 constexpr int movieFrames = 16;
+// Pages of a TIFF read per input.
+constexpr int maxPages = 8;
 
 // A small picture of each format that can carry metadata.
 QByteArray encoded(const char *format)
@@ -87,6 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         return 0;
 
     GuardedReader::Format format;
+    bool animated = false;
     {
         GuardedReader probe(path);
         if (!probe.open())
@@ -95,19 +99,35 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
         if (qint64(stored.width()) * stored.height() > pixelBudget)
             return 0;
         format = probe.format();
+        animated = probe.isAnimated();
     }
 
     DecodePaths::pictureItem(path);
     DecodePaths::thumbnail(path);
     saveAsPaths(QByteArray(reinterpret_cast<const char *>(data + 1), int(size - 1)), format);
 
-    if (format == GuardedReader::Gif) {
+    if (format == GuardedReader::Tiff) {
+        // The pages after the first, each as the picture item reads it.
+        GuardedReader pages(path);
+        const int count = pages.open() ? qMin(pages.pageCount(), maxPages) : 0;
+        for (int page = 1; page < count; ++page) {
+            GuardedReader reader(path);
+            if (!reader.open() || !reader.selectPage(page))
+                continue;
+            const QSize stored = reader.storedSize();
+            if (qint64(stored.width()) * stored.height() <= pixelBudget)
+                reader.read();
+        }
+    }
+
+    if (format == GuardedReader::Gif || animated) {
         // The picture item's movie, stepped frame by frame.
         GuardedReader reader(path);
+        const QByteArray movieFormat = reader.open() ? reader.formatName() : QByteArray();
         std::unique_ptr<QFile> device = reader.open() ? reader.takeDevice() : nullptr;
         if (device) {
             QMovie movie;
-            movie.setFormat(QByteArrayLiteral("gif"));
+            movie.setFormat(movieFormat);
             movie.setDevice(device.get());
             for (int i = 0; i < movieFrames && movie.jumpToNextFrame(); ++i)
                 movie.currentImage();

@@ -558,6 +558,14 @@
         <source>Keep Zoom While Stepping</source>
         <translation>Zoom beim Blättern beibehalten</translation>
     </message>
+    <message>
+        <source>Next Page</source>
+        <translation>Nächste Seite</translation>
+    </message>
+    <message>
+        <source>Previous Page</source>
+        <translation>Vorherige Seite</translation>
+    </message>
 </context>
 <context>
     <name>MainWindow</name>
@@ -708,6 +716,17 @@
     </message>
 </context>
 <context>
+    <name>PicScene</name>
+    <message>
+        <source>Frame %1 cannot be read; the animation stops here.</source>
+        <translation>Einzelbild %1 lässt sich nicht lesen; die Animation hält hier an.</translation>
+    </message>
+    <message>
+        <source>Page %1 of %2 cannot be shown.</source>
+        <translation>Seite %1 von %2 lässt sich nicht zeigen.</translation>
+    </message>
+</context>
+<context>
     <name>PicStore</name>
     <message>
         <source>Error</source>
@@ -799,6 +818,10 @@
     <message>
         <source>%1 %</source>
         <translation>%1 %</translation>
+    </message>
+    <message>
+        <source>page %1 of %2</source>
+        <translation>Seite %1 von %2</translation>
     </message>
 </context>
 <context>
@@ -1366,6 +1389,10 @@ Wenn Sie %1 als bevorzugten Betrachter für die genannten Dateitypen verwenden m
     <message>
         <source>Saving %1</source>
         <translation>%1 wird gespeichert</translation>
+    </message>
+    <message>
+        <source>%1 has %2 pages; saving the page on show in its place would lose the others. Save it under another name.</source>
+        <translation>%1 hat %2 Seiten; die gezeigte Seite an ihrer Stelle zu speichern, würde die anderen verlieren. Speichern Sie sie unter einem anderen Namen.</translation>
     </message>
 </context>
 <context>

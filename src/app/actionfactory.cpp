@@ -400,6 +400,18 @@ const Menu &viewMenu()
                                 {key(Qt::Key_E)},
                                 SLOT(toggleMetadataPanel()),
                                 AnyView),
+                          // The pages of a multi-page picture: Ctrl+Page Down and
+                          // Ctrl+Page Up, as document viewers and tabbed programs turn pages.
+                          action(QT_TRANSLATE_NOOP("MainActions", "Next Page"),
+                                 "",
+                                 {key(Qt::CTRL | Qt::Key_PageDown)},
+                                 SLOT(nextPage()),
+                                 Image),
+                          action(QT_TRANSLATE_NOOP("MainActions", "Previous Page"),
+                                 "",
+                                 {key(Qt::CTRL | Qt::Key_PageUp)},
+                                 SLOT(previousPage()),
+                                 Image),
                   }};
     return menu;
 }

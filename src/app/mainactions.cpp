@@ -777,6 +777,22 @@ void MainActions::randomOrder()
     sortBy(ListingOrder::Random);
 }
 
+// The next or previous page of a multi-page picture, also from a page that
+// could not be shown.
+void MainActions::nextPage()
+{
+    MainWindow *window = mainWindow();
+    if (window && window->view() == ViewId::Image && window->imageScene())
+        window->imageScene()->showPage(window->imageScene()->pageShown() + 1);
+}
+
+void MainActions::previousPage()
+{
+    MainWindow *window = mainWindow();
+    if (window && window->view() == ViewId::Image && window->imageScene())
+        window->imageScene()->showPage(window->imageScene()->pageShown() - 1);
+}
+
 // The pixels as Save As renders them at Actual Size: turned, flipped and
 // cropped as on show, in the picture's full size.
 void MainActions::copyPicture()

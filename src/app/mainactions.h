@@ -129,6 +129,8 @@ private slots:
     void fillOpenWith();
     void showInFileManager();
     void setAsWallpaper();
+    void nextPage();
+    void previousPage();
     void printPreview();
     void help();
     void about();

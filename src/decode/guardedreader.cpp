@@ -242,6 +242,8 @@ bool GuardedReader::open()
     fileStamp = FileStamp();
     progressive = false;
     animated = false;
+    currentPage = 0;
+    pages = 0;
     webpTurn = QImageIOHandler::TransformationNone;
     if (filePath.isEmpty())
         return fail(QStringLiteral("no file"));
@@ -296,6 +298,13 @@ bool GuardedReader::open()
     const int canvases = animated || fmt == Avif || fmt == Heif ? canvasesTwoCopyDecoders : 1;
     if (qint64(stored.width()) * stored.height() * canvases > maxPixels)
         return failSize(QStringLiteral("picture too large"));
+    // AVIF and JPEG XL keep their frames in the codestream, not in a header
+    // this program reads: their decoders count them, once the size passed.
+    if ((fmt == Avif || fmt == Jxl) && reader->supportsAnimation() && reader->imageCount() > 1) {
+        animated = true;
+        if (qint64(stored.width()) * stored.height() * canvasesTwoCopyDecoders > maxPixels)
+            return failSize(QStringLiteral("picture too large"));
+    }
     opened = true;
     return true;
 }
@@ -446,6 +455,39 @@ QByteArray GuardedReader::bytesAt(qint64 offset, qint64 count)
     return bytes;
 }
 
+int GuardedReader::pageCount()
+{
+    if (!opened)
+        return 0;
+    if (pages == 0 && fmt == Tiff && reader && reader->device()) {
+        // The TIFF decoder counts from a client of its own, which reads the
+        // file's header wherever the file stands.
+        reader->device()->seek(0);
+        pages = qMax(1, reader->imageCount());
+    }
+    if (pages == 0)
+        pages = 1;
+    return pages;
+}
+
+bool GuardedReader::selectPage(int page)
+{
+    if ((!opened && !open()) || page < 0 || page >= pageCount())
+        return failContent(QStringLiteral("no such page"));
+    if (page == currentPage)
+        return true;
+    if (!reader->jumpToImage(page))
+        return failContent(QStringLiteral("no such page"));
+    currentPage = page;
+    // Each page has its own header, checked as the first page's was.
+    stored = reader->size();
+    if (!stored.isValid() || stored.isEmpty())
+        return failContent(QStringLiteral("unreadable page"));
+    if (qint64(stored.width()) * stored.height() > maxPixels)
+        return failSize(QStringLiteral("page too large"));
+    return true;
+}
+
 void GuardedReader::setUpReader(QIODevice *device)
 {
     reader->setDevice(device);
@@ -455,6 +497,9 @@ void GuardedReader::setUpReader(QIODevice *device)
     // asks every installed image plugin in turn, loading each with its codec
     // libraries, before it reads the first picture of the run.
     reader->setAutoDetectImageFormat(false);
+    // A fresh handler starts at the first page.
+    if (currentPage > 0)
+        reader->jumpToImage(currentPage);
 }
 
 QImage GuardedReader::upright(const QImage &image, QImageIOHandler::Transformations orientation)

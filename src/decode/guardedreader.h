@@ -35,9 +35,14 @@ public:
     // Whole canvases a playing animation holds at once: the decoder's own,
     // the movie's frame, the frame on show and the still picture beneath.
     static constexpr int canvasesWhilePlaying = 4;
+    // The AVIF and JPEG XL decoders hold their own frames besides (reference
+    // frames, planes at higher precision, the whole file): bench_formats
+    // measured 12 to 13 canvases at its peak where WebP held 4.
+    static constexpr int canvasesWhilePlayingSequence = 16;
     // Whole canvases held by the decoders that keep a second copy beside the
     // picture they give: an animated WebP's (its canvas, the frame given
-    // copied off it) and AVIF's and HEIF's (the picture's colour planes).
+    // copied off it; an animated JPEG XL's likewise) and AVIF's and HEIF's
+    // (the picture's colour planes).
     // Their pictures count this many times against the budget.
     static constexpr int canvasesTwoCopyDecoders = 2;
     // Progressive JPEGs cost a full pass over the picture per scan.
@@ -84,7 +89,8 @@ public:
     bool refusedForSize() const { return sizeRefused; }
     // A JPEG of more than one scan (known once open() succeeded).
     bool isProgressive() const { return progressive; }
-    // A WebP whose header says it is animated.
+    // An animation: a WebP whose header says it is animated, or an AVIF
+    // sequence or a JPEG XL whose decoder gives more than one frame.
     bool isAnimated() const { return animated; }
     // Playing its frames stays within the pixel budget: every canvas the
     // player holds counts. An animation past it is shown still (and an
@@ -92,8 +98,20 @@ public:
     // the budget is refused by open()).
     bool mayPlay() const
     {
-        return qint64(stored.width()) * stored.height() * canvasesWhilePlaying <= maxPixels;
+        const int canvases
+                = fmt == Avif || fmt == Jxl ? canvasesWhilePlayingSequence : canvasesWhilePlaying;
+        return qint64(stored.width()) * stored.height() * canvases <= maxPixels;
     }
+    // Pages of a multi-page TIFF; 1 for every other picture (once open()
+    // succeeded; 0 before).
+    int pageCount();
+    // Makes page (0-based) the one read() decodes: its size is checked
+    // against the pixel budget as the first page's is, and storedSize() and
+    // size() tell that page's. False with errorString() when the page is
+    // missing or refused; the reader is spent then.
+    bool selectPage(int page);
+    // The page read() decodes.
+    int page() const { return currentPage; }
     // The raw file's reader (valid once open() succeeded on a raw file).
     RawPicture *rawPicture() const { return raw.get(); }
     // The first count bytes of the opened file (the file position is kept).
@@ -157,6 +175,8 @@ private:
     bool sizeRefused = false;
     bool progressive = false;
     bool animated = false;
+    int currentPage = 0;
+    int pages = 0; // counted on demand; 0 until then
     // The EXIF orientation of a WebP, which its decoder leaves alone.
     QImageIOHandler::Transformations webpTurn = QImageIOHandler::TransformationNone;
 };

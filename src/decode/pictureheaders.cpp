@@ -146,6 +146,109 @@ QSize jxlSize(BitReader &bits)
     return QSize(int(width), int(height));
 }
 
+// The four-character type of item id in an "iinf" box (item infos of
+// version 2 and 3); empty when it is not there.
+QByteArray itemType(const QByteArray &meta, const Box &iinf, quint32 id)
+{
+    const auto *base = reinterpret_cast<const uchar *>(meta.constData());
+    if (iinf.length < 6)
+        return QByteArray();
+    const qint64 first = iinf.payload + 4 + (base[iinf.payload] == 0 ? 2 : 4);
+    const qint64 end = iinf.payload + iinf.length;
+    if (first > end)
+        return QByteArray();
+    for (const Box &infe : children(meta, first, end - first)) {
+        const auto *p = base + infe.payload;
+        if (infe.type != "infe" || infe.length < 4 || p[0] < 2)
+            continue;
+        const int idBytes = p[0] == 2 ? 2 : 4;
+        if (infe.length < 4 + idBytes + 2 + 4)
+            continue;
+        const quint32 item = idBytes == 2 ? qFromBigEndian<quint16>(p + 4) : be32(p + 4);
+        if (item == id)
+            return QByteArray(reinterpret_cast<const char *>(p + 4 + idBytes + 2), 4);
+    }
+    return QByteArray();
+}
+
+// Where the first extent of item id lies, from an "iloc" box: in the file
+// (method 0) or in the "idat" box (method 1); method -1 when it is not there
+// or the box cannot be read.
+struct Extent
+{
+    int method = -1;
+    quint64 offset = 0;
+    quint64 length = 0;
+};
+
+Extent itemExtent(const QByteArray &meta, const Box &iloc, quint32 id)
+{
+    const auto *base = reinterpret_cast<const uchar *>(meta.constData());
+    const qint64 end = iloc.payload + iloc.length;
+    qint64 at = iloc.payload;
+    bool ok = true;
+    const auto read = [&](int bytes) -> quint64 {
+        if (bytes != 0 && bytes != 2 && bytes != 4 && bytes != 8) {
+            ok = false;
+            return 0;
+        }
+        if (!ok || at + bytes > end) {
+            ok = false;
+            return 0;
+        }
+        quint64 value = 0;
+        for (int i = 0; i < bytes; ++i)
+            value = (value << 8) | base[at + i];
+        at += bytes;
+        return value;
+    };
+    const int version = int(read(4) >> 24);
+    const quint64 sizes = read(2);
+    const int offsetSize = int(sizes >> 12) & 15;
+    const int lengthSize = int(sizes >> 8) & 15;
+    const int baseOffsetSize = int(sizes >> 4) & 15;
+    const int indexSize = version >= 1 ? int(sizes & 15) : 0;
+    const quint64 count = read(version < 2 ? 2 : 4);
+    for (quint64 i = 0; ok && i < count; ++i) {
+        const quint64 item = read(version < 2 ? 2 : 4);
+        const int method = version >= 1 ? int(read(2) & 15) : 0;
+        read(2); // data reference index
+        const quint64 baseOffset = read(baseOffsetSize);
+        const quint64 extents = read(2);
+        Extent first;
+        for (quint64 e = 0; ok && e < extents; ++e) {
+            read(indexSize);
+            const quint64 offset = read(offsetSize);
+            const quint64 length = read(lengthSize);
+            if (e == 0)
+                first = {method, baseOffset + offset, length};
+        }
+        if (ok && item == id && extents > 0)
+            return first;
+    }
+    return Extent();
+}
+
+// The output size a derived picture ("grid" or "iovl") declares in its
+// descriptor, which its decoder makes whatever "ispe" says; invalid when
+// the descriptor cannot be read.
+QSize derivedSize(const QByteArray &type, const QByteArray &descriptor)
+{
+    const auto *p = reinterpret_cast<const uchar *>(descriptor.constData());
+    const qint64 size = descriptor.size();
+    if (size < 2 || p[0] != 0)
+        return QSize();
+    const bool wide = p[1] & 1;
+    const int at = type == "grid" ? 4 : 2 + 8; // rows and columns; the fill colour
+    if (size < at + (wide ? 8 : 4))
+        return QSize();
+    const quint32 width = wide ? be32(p + at) : qFromBigEndian<quint16>(p + at);
+    const quint32 height = wide ? be32(p + at + 4) : qFromBigEndian<quint16>(p + at + 2);
+    if (width == 0 || height == 0 || width > quint32(INT_MAX) || height > quint32(INT_MAX))
+        return QSize();
+    return QSize(int(width), int(height));
+}
+
 } // namespace
 
 Header webp(const QByteArray &head)
@@ -283,9 +386,15 @@ Header isobmff(QIODevice *device)
     // A full box: version and flags, then the children.
     quint32 primary = 0;
     bool hasPrimary = false;
-    Box ipco, ipma;
+    Box ipco, ipma, iinf, iloc, idat;
     for (const Box &box : children(meta, 4, meta.size() - 4)) {
         const auto *p = reinterpret_cast<const uchar *>(meta.constData()) + box.payload;
+        if (box.type == "iinf")
+            iinf = box;
+        else if (box.type == "iloc")
+            iloc = box;
+        else if (box.type == "idat")
+            idat = box;
         if (box.type == "pitm" && box.length >= 6) {
             primary = p[0] == 0 ? qFromBigEndian<quint16>(p + 4)
                                 : (box.length >= 8 ? be32(p + 4) : 0);
@@ -357,6 +466,28 @@ Header isobmff(QIODevice *device)
         } else if (property.type == "irot" && property.length >= 1) {
             turns = p[0] & 3;
         }
+    }
+    // A picture made of others (the tiles of a grid, an overlay) decodes to
+    // the size its descriptor gives, which a hostile file sets apart from
+    // its "ispe"; a descriptor that cannot be read refuses the file.
+    const QByteArray type = iinf.type.isEmpty() ? QByteArray() : itemType(meta, iinf, primary);
+    if (type == "grid" || type == "iovl") {
+        const Extent extent = iloc.type.isEmpty() ? Extent() : itemExtent(meta, iloc, primary);
+        QByteArray descriptor;
+        const quint64 wanted = qMin<quint64>(extent.length ? extent.length : 32, 32);
+        if (extent.method == 1 && !idat.type.isEmpty() && extent.offset < quint64(idat.length))
+            descriptor = meta.mid(int(idat.payload + qint64(extent.offset)),
+                                  int(qMin<quint64>(wanted, quint64(idat.length) - extent.offset)));
+        else if (extent.method == 0 && extent.offset < quint64(device->size())
+                 && device->seek(qint64(extent.offset)))
+            descriptor = device->read(qint64(wanted));
+        const QSize derived = derivedSize(type, descriptor);
+        if (!derived.isValid())
+            return header;
+        // The larger claim counts: the budget holds whichever the decoder takes.
+        if (!size.isValid()
+            || qint64(derived.width()) * derived.height() > qint64(size.width()) * size.height())
+            size = derived;
     }
     if (size.isValid() && aperture.width() > 0 && aperture.height() > 0)
         size = size.boundedTo(aperture);

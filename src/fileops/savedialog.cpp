@@ -600,7 +600,9 @@ bool SaveDialog::saveImage(const QString &sourcePath,
                            bool &sameFolder,
                            bool &overwritten,
                            bool pixelsInSrgb,
-                           bool readOwnPixels)
+                           bool readOwnPixels,
+                           int sourcePage,
+                           int sourcePages)
 {
     sameFolder = false;
     overwritten = false;
@@ -652,6 +654,17 @@ bool SaveDialog::saveImage(const QString &sourcePath,
         proposed = target;
     }
 
+    const QString replaced = QFileInfo(target).canonicalFilePath();
+    if (sourcePages > 1 && !replaced.isEmpty()
+        && PathSpelling::same(replaced, QFileInfo(sourcePath).canonicalFilePath())) {
+        Prompts::information(nullptr,
+                             tr("Save As"),
+                             tr("%1 has %2 pages; saving the page on show in its place would "
+                                "lose the others. Save it under another name.")
+                                     .arg(QFileInfo(sourcePath).fileName())
+                                     .arg(sourcePages));
+        return false;
+    }
     const QByteArray kind = QFileInfo(target).suffix().toLower().toLatin1();
     // Everything the writing thread needs is taken now: while it runs, the
     // window answers, and another Save As may replace what is class-wide.
@@ -688,8 +701,10 @@ bool SaveDialog::saveImage(const QString &sourcePath,
                 job.pixels = active->picture->toImage();
             job.render = true;
             job.zoom = active->zoom;
-            if (readOwnPixels)
+            if (readOwnPixels) {
                 job.ownPixelsFrom = sourcePath;
+                job.ownPixelsPage = sourcePage;
+            }
         } else {
             job.pixels = workImage ? workImage->toImage() : QImage();
             // Rendered from the picture shown: the display's colours, sRGB
@@ -737,7 +752,10 @@ SaveDialog::Written SaveDialog::write(const WriteJob &job)
         if (!job.ownPixelsFrom.isEmpty() && !base.isNull()) {
             GuardedReader reader(job.ownPixelsFrom);
             bool toSrgb = false;
-            QImage own = ColourManager::readForSaving(reader, &toSrgb);
+            // Another page than the one given is never taken for it.
+            QImage own;
+            if (reader.open() && reader.selectPage(job.ownPixelsPage))
+                own = ColourManager::readForSaving(reader, &toSrgb);
             if (own.size() == base.size()) {
                 base = std::move(own);
                 inSrgb = toSrgb;

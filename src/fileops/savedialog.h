@@ -76,13 +76,17 @@ public:
     // (which a re-encoded file then does not carry). readOwnPixels: a file
     // re-encoded is rendered from sourcePath's own pixels read again
     // (ColourManager::readForSaving), not from the picture the dialog was
-    // given (the same size, in the display's colours).
+    // given (the same size, in the display's colours); sourcePage is the
+    // page of a source of sourcePages pages the dialog was given. One page
+    // is never written over a file of several: that would lose the others.
     static bool saveImage(const QString &sourcePath,
                           QString &outPath,
                           bool &sameFolder,
                           bool &overwritten,
                           bool pixelsInSrgb = false,
-                          bool readOwnPixels = false);
+                          bool readOwnPixels = false,
+                          int sourcePage = 0,
+                          int sourcePages = 1);
     // Writes image to path whole or not at all, in the format its suffix names.
     static bool writeImage(const QString &path, const QImage &image, int quality);
 
@@ -148,6 +152,7 @@ private:
         // The pixels to render are read again from this file first (its own
         // colours); pixels stay when they cannot be.
         QString ownPixelsFrom;
+        int ownPixelsPage = 0; // the page of that file
         Plan renderPlan;
         double zoom = 1;
         std::shared_ptr<const Source> from; // its metadata goes in, if it can

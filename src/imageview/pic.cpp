@@ -16,6 +16,7 @@
 Pic::Pic()
 {
     connect(&movie, &QMovie::frameChanged, this, &Pic::frameChanged);
+    connect(&movie, &QMovie::error, this, &Pic::movieFailed);
     connect(&PictureDecoder::instance(), &PictureDecoder::wholeDecoded, this, &Pic::wholeDecoded);
     setAcceptHoverEvents(true);
 }
@@ -34,6 +35,7 @@ bool Pic::leavePicture(const QString &path)
     // over whatever is shown by then.
     dropMovie();
     reduced = false;
+    shownFormat = 0;
     shownStamp = FileStamp();
     restPath.clear();
     if (path.isEmpty()) {
@@ -47,15 +49,16 @@ bool Pic::leavePicture(const QString &path)
     return true;
 }
 
-void Pic::load(const QString &path)
+void Pic::load(const QString &path, int page)
 {
     if (!leavePicture(path))
         return;
     GuardedReader reader(path);
     colourConverted = false;
-    QImage image
-            = reader.open() ? ColourManager::read(reader, QSize(), -1, &colourConverted) : QImage();
+    const bool readable = reader.open() && reader.selectPage(page);
+    QImage image = readable ? ColourManager::read(reader, QSize(), -1, &colourConverted) : QImage();
     const QSize whole = image.size();
+    shownFormat = image.isNull() ? GuardedReader::Unknown : reader.format();
     setPicture(std::move(image), whole, mayAnimate(reader.format()), path);
     if (!pixmap.isNull())
         emit pictureComplete();
@@ -80,6 +83,7 @@ void Pic::showTaken(DecodedPicture &&decoded, const QString &path, bool whole)
     const bool complete = decoded.isWhole();
     const QSize size = decoded.isNull() ? QSize() : decoded.shownSize;
     colourConverted = decoded.colourConverted;
+    shownFormat = decoded.isNull() ? GuardedReader::Unknown : decoded.format;
     setPicture(std::move(decoded.image), size, mayAnimate(decoded.format), path);
     if (pixmap.isNull())
         return;
@@ -161,6 +165,7 @@ void Pic::dropMovie()
 
 bool Pic::startMovie(const QString &path)
 {
+    movieFrames = 0;
     movie.stop();
     movie.setDevice(nullptr);
     GuardedReader reader(path);
@@ -171,8 +176,12 @@ bool Pic::startMovie(const QString &path)
     // The movie's frames come as stored: a WebP that its EXIF turns stays still, upright.
     const bool webp = reader.format() == GuardedReader::Webp && reader.isAnimated()
                       && reader.transformation() == QImageIOHandler::TransformationNone;
+    // AVIF and JPEG XL decoders turn every frame themselves.
+    const bool sequence
+            = (reader.format() == GuardedReader::Avif || reader.format() == GuardedReader::Jxl)
+              && reader.isAnimated();
     // A canvas too large to hold the player's copies of stays still.
-    if ((!gif && !webp) || !reader.mayPlay())
+    if ((!gif && !webp && !sequence) || !reader.mayPlay())
         return false;
     const QByteArray format = reader.formatName();
     movieFile = reader.takeDevice();
@@ -180,7 +189,9 @@ bool Pic::startMovie(const QString &path)
         return false;
     movie.setFormat(format);
     movie.setDevice(movieFile.get());
-    if (movie.frameCount() <= 1)
+    // Counted once: a count asked for during play moves some decoders' file.
+    movieFrames = movie.frameCount();
+    if (movieFrames <= 1)
         return false;
     // A movie on a fresh device starts at frame 0 by itself; jumping there
     // first would make start() go straight on to frame 1.
@@ -188,6 +199,18 @@ bool Pic::startMovie(const QString &path)
         movie.jumpToFrame(0);
     movie.start();
     return true;
+}
+
+void Pic::movieFailed()
+{
+    // The movie also reports the end of a round through a decoder that
+    // cannot rewind, and goes on to the first frame. A frame short of the
+    // count the file gave is broken: the movie would try it every round, so
+    // it stops on the last frame it read, which stays on show.
+    if (!animated || frameNumber < 0 || frameNumber + 1 >= movieFrames)
+        return;
+    movie.stop();
+    emit animationBroken(frameNumber + 1);
 }
 
 void Pic::setAnimationRunning(bool run)

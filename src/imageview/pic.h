@@ -31,8 +31,9 @@ public:
 
     // Shows the picture file at path, decoded whole here; an empty path
     // blanks the picture (the size stays). Either way an animation shown
-    // before is stopped and dropped.
-    void load(const QString &path);
+    // before is stopped and dropped. page picks a page of a multi-page
+    // file; one that cannot be read leaves the item empty.
+    void load(const QString &path, int page = 0);
     // Shows the picture file at path as the image scene does: first a decode
     // good for the scale scaleFor gives for the picture's size (for a JPEG
     // shown at half its size or less, a reduced decode, drawn enlarged into
@@ -72,9 +73,13 @@ public:
     const QPixmap &picture() const { return pixmap; }
     QSize pictureSize() const { return QSize(width, height); }
     bool isAnimated() const { return animated; }
+    // The GuardedReader::Format of the picture on show (Unknown for none).
+    int pictureFormat() const { return shownFormat; }
     int lastFrameNumber() const { return frameNumber; }
     int lastPaintedFrame() const { return paintedFrame; }
     QMovie::MovieState movieState() const { return movie.state(); }
+    // How long the frame last announced stays on show (milliseconds).
+    int frameDelay() const { return movie.nextFrameDelay(); }
     bool isSurfaceActive() const { return QAbstractVideoSurface::isActive(); }
 
 public slots:
@@ -83,9 +88,13 @@ public slots:
 signals:
     // The whole picture is on show (after show() or load()).
     void pictureComplete();
+    // The animation stopped at a frame (0-based) its decoder could not
+    // read; the last frame read stays on show.
+    void animationBroken(int frame);
 
 private slots:
     void wholeDecoded(const FileStamp &stamp);
+    void movieFailed();
 
 private:
     // Shows image as the picture of the given whole size (pixels; empty
@@ -111,11 +120,13 @@ private:
     bool animated = false;
     int frameNumber = -1;
     int paintedFrame = -1;
+    int movieFrames = 0; // the frames the movie's file says it has
     // The open file the movie decodes from; the movie does not own it.
     std::unique_ptr<QFile> movieFile;
     // A reduced first decode is shown; the whole decode of this file follows.
     bool reduced = false;
     bool colourConverted = false;
+    int shownFormat = 0;
     FileStamp shownStamp;
     // The file of a reduced picture whose whole decode has not been started.
     QString restPath;

@@ -11,6 +11,7 @@
 #include "browser/folderlist.h"
 #include "cropper.h"
 #include "decode/colourmanager.h"
+#include "decode/guardedreader.h"
 #include "decode/picturedecoder.h"
 #include "fileops/savedialog.h"
 #include "heldkey.h"
@@ -84,6 +85,13 @@ PicScene::PicScene(MainWindow *parent)
     pic->setAcceptHoverEvents(true);
     // Once the picture on show is whole, the next one is read ahead.
     connect(pic, &Pic::pictureComplete, this, &PicScene::prefetchNeighbour, Qt::QueuedConnection);
+    connect(pic, &Pic::animationBroken, this, [this](int frame) {
+        if (view)
+            view->setNotice(QCoreApplication::translate("PicScene",
+                                                        "Frame %1 cannot be read; the "
+                                                        "animation stops here.")
+                                    .arg(frame + 1));
+    });
     cropper = new Cropper(this);
     addItem(cropper);
 }
@@ -234,10 +242,46 @@ void PicScene::loadCurrent()
         const QString path = folderList->entryPath(state->name);
         ViewFollow::beforeShowing(folderList->folderId, state, path);
         pic->show(path, [this](const QSize &shown) { return expectedScale(shown); });
+        countPages(path);
         // The view stays as it is, with a word on why it is empty.
         if (view)
             view->setNotice(isPictureEmpty() ? UnshownReason::notice(path, false) : QString());
     }
+}
+
+void PicScene::countPages(const QString &path)
+{
+    page = 0;
+    pages = 1;
+    // Only a TIFF has pages; its directories are counted, not decoded.
+    if (pic->pictureFormat() != GuardedReader::Tiff)
+        return;
+    GuardedReader reader(path);
+    if (reader.open())
+        pages = reader.pageCount();
+}
+
+bool PicScene::showPage(int index)
+{
+    if (!state || !folderList || loadPending || index == page || index < 0 || index >= pages)
+        return false;
+    recordState();
+    const QString path = folderList->entryPath(state->name);
+    page = index;
+    pic->load(path, index);
+    if (view)
+        view->setNotice(isPictureEmpty() ? QCoreApplication::translate("PicScene",
+                                                                       "Page %1 of %2 cannot be "
+                                                                       "shown.")
+                                                   .arg(index + 1)
+                                                   .arg(pages)
+                                         : QString());
+    showState();
+    // Steps recorded on another page's geometry are not undone on this one.
+    forgetEdits();
+    if (view)
+        view->viewport()->update();
+    return true;
 }
 
 void PicScene::tellUnshown(const QString &path)
@@ -322,6 +366,7 @@ void PicScene::followSteps()
         loadPending = false;
         loadTimer.stop();
         pic->showDecoded(std::move(ready), path);
+        countPages(path);
         if (view)
             view->setNotice(isPictureEmpty() ? UnshownReason::notice(path, false) : QString());
         showState();
@@ -497,6 +542,8 @@ PictureInfo PicScene::info() const
     if (index >= folderList->firstPicture)
         facts.position = index - folderList->firstPicture + 1;
     facts.pixels = pic->pictureSize();
+    facts.page = page + 1;
+    facts.pages = pages;
     const QFileInfo file(path);
     facts.bytes = file.exists() ? file.size() : -1;
     facts.zoomPercent = isPictureEmpty() ? 0 : zoomScale() * 100.0;
@@ -940,7 +987,9 @@ bool PicScene::saveAs(QString &outPath, bool &sameFolder)
                                            sameFolder,
                                            overwritten,
                                            false,
-                                           ownPixels);
+                                           ownPixels,
+                                           page,
+                                           pages);
     }
     if (overwritten)
         saved->markDeleted();
@@ -1005,8 +1054,12 @@ bool PicScene::refresh()
 {
     if (!state || !pic)
         return false;
+    // The page on show stays, while the file still has it.
+    const int shownPage = page;
     loadCurrent();
     showState();
+    if (shownPage > 0)
+        showPage(shownPage);
     return true;
 }
 

@@ -72,6 +72,15 @@ public:
     PictureInfo info() const;
     // Records the view's centre and crop into the current state.
     void recordCurrent();
+    // The pages of a multi-page picture (TIFF): the page on show (0-based)
+    // and how many there are (1 for every other picture). Each picture
+    // comes up at its first page.
+    int pageShown() const { return page; }
+    int pageCount() const { return pages; }
+    // Shows that page of the picture on show, in the picture's remembered
+    // view; false, and nothing changes, when there is no such page. A page
+    // that cannot be read leaves the view empty with a notice saying so.
+    bool showPage(int index);
     // Scene point at the viewport's exact middle (PicView::exactCenter).
     QPointF viewCenter() const;
     // The view widget's area in scene units.
@@ -160,6 +169,8 @@ private:
     void stepPlanned();
     // Shows the picture at path, of this listing or of a sub-folder's.
     bool showPlanned(const QString &path);
+    // Starts the picture at path on its first page and counts its pages.
+    void countPages(const QString &path);
     // The crop rectangle in whole pixels, as Save As and printing take it.
     QRect wholePixelCrop() const;
     void applyToView(PicState *s);
@@ -255,6 +266,9 @@ private:
     void applyKeptView();
     // +1 or -1: the way the last step went, and the next is likely to go.
     int travel = 1;
+    // The page on show of a multi-page picture, and how many it has.
+    int page = 0;
+    int pages = 1;
     // The view as the last showState left it (scroll values in view pixels).
     // A view not moved since keeps its remembered centre when it is left:
     // measured back from the integer scroll positions, the centre comes out

@@ -13,6 +13,9 @@ QString PictureInfo::line() const
         parts.append(name);
     if (count > 0 && position > 0)
         parts.append(QStringLiteral("%1 / %2").arg(position).arg(count));
+    if (pages > 1 && page > 0)
+        parts.append(
+                QCoreApplication::translate("PictureInfo", "page %1 of %2").arg(page).arg(pages));
     if (!pixels.isEmpty())
         parts.append(QStringLiteral("%1 \u00d7 %2").arg(pixels.width()).arg(pixels.height()));
     if (bytes >= 0)

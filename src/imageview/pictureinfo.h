@@ -13,7 +13,10 @@ struct PictureInfo
     QSize pixels;      // the picture's own size
     qint64 bytes = -1; // file size; < 0 unknown
     double zoomPercent = 0;
+    int page = 0;  // 1-based page on show of a multi-page picture
+    int pages = 0; // its pages; the page is named only when there are several
 
-    // "name   n / N   W × H   size   zoom %", the parts that are unknown left out.
+    // "name   n / N   page k of P   W × H   size   zoom %", the parts that
+    // are unknown left out.
     QString line() const;
 };

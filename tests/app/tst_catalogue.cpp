@@ -138,7 +138,9 @@ private slots:
                                               s,
                                               "ToolBar",
                                               "Picture Info",
-                                              "Metadata Panel"});
+                                              "Metadata Panel",
+                                              "Next Page",
+                                              "Previous Page"});
         QTest::newRow("Sort Order") << "&View"
                                     << "Sort Order"
                                     << QStringList({"Filename",
@@ -358,6 +360,8 @@ private slots:
         row("ToolBar", {}, "", "ToolBar");
         row("Picture Info", {"Ctrl+I"}, "", "Picture Info");
         row("Metadata Panel", {"E"}, "", "Metadata Panel");
+        row("Next Page", {"Ctrl+PgDown"}, "", "Next Page");
+        row("Previous Page", {"Ctrl+PgUp"}, "", "Previous Page");
         row("Zoom In", {"+", "=", first(QKeySequence::ZoomIn)}, "zoomin", tip("Zoom In", "+"));
         row("Zoom Out", {"-", first(QKeySequence::ZoomOut)}, "zoomout", tip("Zoom Out", "-"));
         row("Actual Size", {"\\"}, "", "Actual Size");

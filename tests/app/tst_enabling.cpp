@@ -43,7 +43,7 @@ class TestEnabling : public QObject
                 "Flip Horizontal",   "Flip Vertical", "Zoom Tool",        "Rotate Tool",
                 "Crop Tool",         "Move Tool",     "Remove Rotation",  "Remove Cropping",
                 "Reset to Original", "Copy Picture",  "Fit Width",        "Fit Height",
-                "Fill Window"};
+                "Fill Window",       "Next Page",     "Previous Page"};
     }
     // Image or Browser View, every state (view mask 10).
     static QSet<QString> imageOrBrowser() { return {"First Image", "Last Image", "&Refresh"}; }

@@ -6,6 +6,7 @@
 
 #include <QColorSpace>
 #include <QElapsedTimer>
+#include <QFileInfo>
 
 // Every picture the program reads passes the guarded reader; files that would
 // block, exhaust memory or reach a decoder the program does not mean to use
@@ -168,6 +169,18 @@ private slots:
         out.close();
         GuardedReader reader(dir.filePath("screen.gif"));
         QVERIFY(!reader.open());
+    }
+
+    // A grid HEIF whose descriptor makes a picture of 28009 x 26161 while its
+    // "ispe" says 48 x 32 (found by fuzz_reader: the decoder took gigabytes).
+    // The descriptor's size is the one checked.
+    void gridLargerThanItsIspeRefused()
+    {
+        const QString path = QStringLiteral(VARNEL_TEST_DATA "/grid-larger-than-ispe.heic");
+        QVERIFY(QFileInfo::exists(path));
+        GuardedReader reader(path);
+        QVERIFY(!reader.open());
+        QVERIFY(reader.refusedForSize());
     }
 
     void tiffNamedGifIsTiff()

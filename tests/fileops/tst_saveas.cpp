@@ -787,6 +787,77 @@ private slots:
         QCOMPARE(profile, ColourManager::profileOf(original, QImage()));
     }
 
+    // Save As of a multi-page TIFF writes the page on show, also when the
+    // file's own colours are read again for it (a picture with a profile).
+    void savesThePageShown_data()
+    {
+        QTest::addColumn<QByteArray>("icc");
+        QTest::newRow("no profile") << QByteArray();
+        QTest::newRow("wide-gamut profile, read again") << Fixtures::wideGamutProfile(true);
+    }
+    void savesThePageShown()
+    {
+        QFETCH(QByteArray, icc);
+        QDir().mkpath(dir.filePath("pics"));
+        // Pages of one size, so that the wrong page would pass for the right one.
+        QVector<QImage> pages;
+        for (const QColor &colour :
+             {QColor(200, 30, 30), QColor(30, 200, 30), QColor(30, 30, 200)}) {
+            QImage page(QSize(24, 16), QImage::Format_RGB32);
+            page.fill(colour);
+            pages.append(page);
+        }
+        const QString source = dir.filePath("pics/pages.tif");
+        QVERIFY(Fixtures::writeBytes(source, Fixtures::multiPageTiffData(pages, -1, icc)));
+        Keys::ColourManaged.write(true);
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(source);
+        action("Next Page")->trigger();
+        QCOMPARE(window.imageScene()->pageShown(), 1);
+        QCOMPARE(window.imageScene()->picture()->isColourConverted(), !icc.isEmpty());
+        answerOptions(nullptr);
+        answerFile(dir.filePath("pics/page2.png"), 1);
+        saveAsAction()->trigger();
+        const QString out = dir.filePath("pics/page2.png");
+        QVERIFY2(QFileInfo::exists(out), qPrintable(promptsSeen()));
+        const QImage back(out);
+        QCOMPARE(back.size(), QSize(24, 16));
+        // The file's own pixels of page 2 (with the profile, in its colours).
+        GuardedReader original(source);
+        QVERIFY(original.selectPage(1));
+        const QImage own = original.read();
+        QCOMPARE(QColor(back.pixel(12, 8)).name(), QColor(own.pixel(12, 8)).name());
+        QVERIFY(qGreen(back.pixel(12, 8)) > 150);
+    }
+
+    // One page written over the file would lose the others: refused with a
+    // word, the file untouched.
+    void pageNeverReplacesItsFile()
+    {
+        QDir().mkpath(dir.filePath("pics"));
+        QVector<QImage> pages;
+        for (int i = 0; i < 2; ++i) {
+            QImage page(QSize(20, 10), QImage::Format_RGB32);
+            page.fill(i ? Qt::green : Qt::red);
+            pages.append(page);
+        }
+        const QString source = dir.filePath("pics/two.tiff");
+        const QByteArray bytes = Fixtures::multiPageTiffData(pages);
+        QVERIFY(Fixtures::writeBytes(source, bytes));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(source);
+        action("Next Page")->trigger();
+        answerOptions(nullptr);
+        answerFile(source, 2);
+        saveAsAction()->trigger();
+        QCOMPARE(PromptLog::instance().count(Prompts::Information), 1);
+        QVERIFY2(PromptLog::instance().last().text.contains(QStringLiteral("2 pages")),
+                 qPrintable(promptsSeen()));
+        QCOMPARE(bytesOf(source), bytes);
+    }
+
     // Printing takes the colours shown.
     void printedInTheShownColours()
     {

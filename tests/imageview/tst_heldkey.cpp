@@ -270,6 +270,44 @@ private slots:
         QCOMPARE(shownName(picScene), nameOf(3));
     }
 
+    // The pages follow the picture the repeats reach: a multi-page TIFF
+    // shown from its passing decode has its pages counted, from the first.
+    void pagesFollowThePictureReached()
+    {
+        QTemporaryDir paged;
+        QVERIFY(paged.isValid());
+        for (int i : {0, 1, 3})
+            QVERIFY(QFile::copy(dir->filePath(nameOf(i)), paged.filePath(nameOf(i))));
+        QVector<QImage> pages;
+        for (int i = 0; i < 3; ++i) {
+            QImage page(900, 600, QImage::Format_RGB32);
+            page.fill(colourOf(2 + i));
+            pages.append(page);
+        }
+        const QString tiff = paged.filePath(QStringLiteral("p02.tif"));
+        QVERIFY(Fixtures::writeBytes(tiff, Fixtures::multiPageTiffData(pages)));
+        MainWindow window;
+        QVERIFY(start(window) && sizeView(window, QSize(600, 400)));
+        window.openFile(paged.filePath(nameOf(0)));
+        QApplication::setActiveWindow(&window);
+        view(window)->setFocus();
+        PicScene *picScene = scene(window);
+        QVERIFY(waitComplete(picScene->picture()));
+        QWidget *target = view(window);
+        key(target, true, false);
+        repeat(target);
+        QCOMPARE(shownName(picScene), QStringLiteral("p02.tif"));
+        QTRY_VERIFY(!picScene->isLoadPending());
+        QCOMPARE(picScene->pageCount(), 3);
+        QCOMPARE(picScene->pageShown(), 0);
+        repeat(target);
+        QTRY_VERIFY(!picScene->isLoadPending());
+        QCOMPARE(shownName(picScene), nameOf(3));
+        QCOMPARE(picScene->pageCount(), 1);
+        key(target, false, false);
+        QVERIFY(waitComplete(picScene->picture()));
+    }
+
     // A command that comes while the key repeats (here a zoom on another
     // key) ends the repeats first: it acts on the picture reached, shown.
     void otherKeySettlesFirst()

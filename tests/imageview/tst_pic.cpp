@@ -8,7 +8,9 @@
 
 #include <QGraphicsScene>
 #include <QPainter>
+#include <QSignalSpy>
 #include <QVideoSurfaceFormat>
+#include <QtEndian>
 
 #include <cmath>
 
@@ -316,6 +318,97 @@ private slots:
     // while all of them fit the pixel budget a still picture has; past it
     // its first frame stays still, and past what decoding that frame takes
     // the file is refused.
+    // AVIF sequences and animated JPEG XL play as GIF and WebP do: every
+    // frame for the time the file gives it, round and round, paused by a
+    // held mouse button and gone with a step to another picture.
+    void sequencePlaysWithItsTiming_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("avif") << QByteArray("avif");
+        QTest::newRow("jxl") << QByteArray("jxl");
+        QTest::newRow("webp") << QByteArray("webp");
+    }
+    void sequencePlaysWithItsTiming()
+    {
+        QFETCH(QByteArray, format);
+        // Long enough for polling to see every frame, each of its own length.
+        const QVector<int> delays {100, 300, 200};
+        const QByteArray bytes
+                = Fixtures::animationData(format, Fixtures::colourFrames(QSize(16, 12), 3), delays);
+        if (bytes.isEmpty())
+            QSKIP(qPrintable(Fixtures::encoderFor(format) + " is missing (scripts/setup.sh)"));
+        const QString path = dir.filePath(QStringLiteral("seq.") + QString::fromLatin1(format));
+        QVERIFY(Fixtures::writeBytes(path, bytes));
+        Pic pic;
+        pic.load(path);
+        QCOMPARE(pic.pictureSize(), QSize(16, 12));
+        QVERIFY(pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::Running);
+        // Each frame in turn, in its colour, held for its own delay (less
+        // what decoding it took, which a loaded machine makes long).
+        const auto channel = [](QRgb p, int i) {
+            return i == 0 ? qRed(p) : i == 1 ? qGreen(p) : qBlue(p);
+        };
+        for (int frame : {0, 1, 2, 0}) {
+            QTRY_COMPARE_WITH_TIMEOUT(pic.lastFrameNumber(), frame, 3000);
+            QVERIFY2(pic.frameDelay() <= delays.at(frame)
+                             && pic.frameDelay() > delays.at(frame) / 2,
+                     qPrintable(QStringLiteral("frame %1 held %2 ms")
+                                        .arg(frame)
+                                        .arg(pic.frameDelay())));
+            const QImage shown = render(pic);
+            QVERIFY2(channel(shown.pixel(8, 6), frame) > 180,
+                     qPrintable(describe(shown.pixel(8, 6))));
+        }
+        // A held mouse button pauses on the frame on show; the release goes on.
+        pic.setAnimationRunning(false);
+        QCOMPARE(pic.movieState(), QMovie::Paused);
+        const int held = pic.lastFrameNumber();
+        QVERIFY(channel(render(pic).pixel(8, 6), held) > 180);
+        pic.setAnimationRunning(true);
+        QCOMPARE(pic.movieState(), QMovie::Running);
+        QTRY_VERIFY_WITH_TIMEOUT(pic.lastFrameNumber() != held, 3000);
+        // A step to another picture stops it.
+        QVERIFY(Fixtures::writePicture(dir.filePath("still.png"), QSize(20, 10), "png"));
+        pic.load(dir.filePath("still.png"));
+        QVERIFY(!pic.isAnimated());
+        QCOMPARE(pic.movieState(), QMovie::NotRunning);
+    }
+
+    // A later frame the decoder cannot read stops the animation on the last
+    // frame read, and says which frame it was; nothing crashes.
+    void brokenLaterFrameStops()
+    {
+        QByteArray webp
+                = Fixtures::animationData("webp", Fixtures::colourFrames(QSize(16, 12), 5), {40});
+        if (webp.isEmpty())
+            QSKIP("img2webp is missing (scripts/setup.sh installs it)");
+        // The third frame's lossless bitstream, past its header, inverted.
+        int at = -1;
+        for (int i = 0; i < 3; ++i)
+            at = webp.indexOf("ANMF", at + 1);
+        QVERIFY(at > 0);
+        const int end = at + 8 + int(qFromLittleEndian<quint32>(webp.constData() + at + 4));
+        QCOMPARE(webp.mid(at + 24, 4), QByteArray("VP8L"));
+        for (int i = at + 37; i < end && i < webp.size(); ++i)
+            webp[i] = char(~webp.at(i));
+        const QString path = dir.filePath("broken.webp");
+        QVERIFY(Fixtures::writeBytes(path, webp));
+        Pic pic;
+        QSignalSpy broken(&pic, &Pic::animationBroken);
+        pic.load(path);
+        QVERIFY(pic.isAnimated());
+        QVERIFY(broken.wait(3000));
+        QCOMPARE(broken.count(), 1);
+        QCOMPARE(broken.first().first().toInt(), 2);
+        QCOMPARE(pic.movieState(), QMovie::NotRunning);
+        QCOMPARE(pic.lastFrameNumber(), 1);
+        const QImage shown = render(pic);
+        QVERIFY2(qGreen(shown.pixel(8, 6)) > 200, qPrintable(describe(shown.pixel(8, 6))));
+        // Nothing more is tried.
+        QVERIFY(!broken.wait(300));
+    }
+
     void animationMemoryWithinTheBudget_data()
     {
         QTest::addColumn<int>("side");

@@ -625,6 +625,195 @@ QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs)
 
 namespace {
 
+// The chunks of a PNG after its signature: type and payload, in order.
+QVector<QPair<QByteArray, QByteArray>> pngChunks(const QByteArray &png)
+{
+    QVector<QPair<QByteArray, QByteArray>> chunks;
+    for (int at = 8; at + 12 <= png.size();) {
+        const int length = int(qFromBigEndian<quint32>(png.constData() + at));
+        if (length < 0 || at + 12 + length > png.size())
+            break;
+        chunks.append({png.mid(at + 4, 4), png.mid(at + 8, length)});
+        at += 12 + length;
+    }
+    return chunks;
+}
+
+void appendChunk(QByteArray &out, const QByteArray &type, const QByteArray &payload)
+{
+    appendBE32(out, quint32(payload.size()));
+    out += type + payload;
+    appendBE32(out, crc32(type + payload));
+}
+
+void appendBE16(QByteArray &out, quint16 value)
+{
+    out.append(char(value >> 8));
+    out.append(char(value & 0xff));
+}
+
+QByteArray apngData(const QVector<QImage> &frames, const QVector<int> &delaysMs)
+{
+    QByteArray out("\x89PNG\r\n\x1a\n", 8);
+    quint32 sequence = 0;
+    for (int i = 0; i < frames.size(); ++i) {
+        const QImage frame = frames.at(i).convertToFormat(QImage::Format_RGB32);
+        const auto chunks = pngChunks(pngData(frame));
+        if (chunks.isEmpty() || chunks.first().first != "IHDR")
+            return QByteArray();
+        if (i == 0) {
+            appendChunk(out, "IHDR", chunks.first().second);
+            QByteArray actl;
+            appendBE32(actl, quint32(frames.size()));
+            appendBE32(actl, 0); // plays forever
+            appendChunk(out, "acTL", actl);
+        }
+        QByteArray fctl;
+        appendBE32(fctl, sequence++);
+        appendBE32(fctl, quint32(frame.width()));
+        appendBE32(fctl, quint32(frame.height()));
+        appendBE32(fctl, 0);
+        appendBE32(fctl, 0);
+        appendBE16(fctl, quint16(delaysMs.value(i, delaysMs.isEmpty() ? 100 : delaysMs.last())));
+        appendBE16(fctl, 1000);
+        fctl.append(char(0)); // dispose: none
+        fctl.append(char(0)); // blend: source
+        appendChunk(out, "fcTL", fctl);
+        for (const auto &chunk : chunks) {
+            if (chunk.first != "IDAT")
+                continue;
+            if (i == 0) {
+                appendChunk(out, "IDAT", chunk.second);
+            } else {
+                QByteArray fdat;
+                appendBE32(fdat, sequence++);
+                appendChunk(out, "fdAT", fdat + chunk.second);
+            }
+        }
+    }
+    appendChunk(out, "IEND", QByteArray());
+    return out;
+}
+
+} // namespace
+
+QByteArray animationData(const QByteArray &format,
+                         const QVector<QImage> &frames,
+                         const QVector<int> &delaysMs)
+{
+    const auto delay
+            = [&](int i) { return delaysMs.value(i, delaysMs.isEmpty() ? 100 : delaysMs.last()); };
+    if (format == "png")
+        return apngData(frames, delaysMs);
+    QTemporaryDir dir;
+    if (!dir.isValid() || frames.isEmpty())
+        return QByteArray();
+    const QString out = dir.filePath(QStringLiteral("out.") + QString::fromLatin1(format));
+    bool made = false;
+    if (format == "jxl") {
+        const QString apng = dir.filePath(QStringLiteral("in.png"));
+        made = saveBytes(apng, apngData(frames, delaysMs))
+               && runTool(QStringLiteral("cjxl"),
+                          {QStringLiteral("--quiet"),
+                           QStringLiteral("-d"),
+                           QStringLiteral("0"),
+                           QStringLiteral("-e"),
+                           QStringLiteral("1"),
+                           apng,
+                           out});
+    } else if (format == "avif" || format == "webp") {
+        const bool avif = format == "avif";
+        QStringList args;
+        // The whole quantizer range for the (opaque) alpha plane: with
+        // avifenc's lossless one, the AV1 encoder's rate control asserts on
+        // a long run of frames.
+        if (avif)
+            args << QStringLiteral("-s") << QStringLiteral("10") << QStringLiteral("--minalpha")
+                 << QStringLiteral("0") << QStringLiteral("--maxalpha") << QStringLiteral("63")
+                 << QStringLiteral("--timescale") << QStringLiteral("1000");
+        else
+            args << QStringLiteral("-loop") << QStringLiteral("0") << QStringLiteral("-lossless");
+        for (int i = 0; i < frames.size(); ++i) {
+            const QString png = dir.filePath(QStringLiteral("f%1.png").arg(i));
+            if (!frames.at(i).save(png, "png"))
+                return QByteArray();
+            args << (avif ? QStringLiteral("--duration") : QStringLiteral("-d"))
+                 << QString::number(delay(i)) << png;
+        }
+        if (!avif)
+            args << QStringLiteral("-o");
+        args << out;
+        made = runTool(avif ? QStringLiteral("avifenc") : QStringLiteral("img2webp"), args);
+    }
+    if (!made)
+        return QByteArray();
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray multiPageTiffData(const QVector<QImage> &pages, int brokenPage, const QByteArray &icc)
+{
+    QByteArray out("II*\0", 4);
+    appendLE32(out, 0); // the first page's directory, filled in below
+    int nextLink = 4;
+    const auto setLE32
+            = [&out](int at, quint32 value) { qToLittleEndian<quint32>(value, out.data() + at); };
+    for (int i = 0; i < pages.size(); ++i) {
+        const QImage page = pages.at(i).convertToFormat(QImage::Format_RGB888);
+        const int stripAt = out.size();
+        for (int y = 0; y < page.height(); ++y)
+            out.append(reinterpret_cast<const char *>(page.constScanLine(y)), page.width() * 3);
+        if (out.size() % 2)
+            out.append(char(0));
+        const int iccAt = out.size();
+        out += icc;
+        if (out.size() % 2)
+            out.append(char(0));
+        const int directory = out.size();
+        setLE32(nextLink, quint32(directory));
+        const quint32 bytes = quint32(page.width() * page.height() * 3);
+        const quint32 strip = i == brokenPage ? 0x7ffffff0u : quint32(stripAt);
+        const int entries = icc.isEmpty() ? 10 : 11;
+        const quint32 bitsAt = quint32(directory + 2 + entries * 12 + 4);
+        struct Entry
+        {
+            quint16 tag, type;
+            quint32 count, value;
+        };
+        const Entry table[11] = {{256, 4, 1, quint32(page.width())},
+                                 {257, 4, 1, quint32(page.height())},
+                                 {258, 3, 3, bitsAt},
+                                 {259, 3, 1, 1},
+                                 {262, 3, 1, 2},
+                                 {273, 4, 1, strip},
+                                 {277, 3, 1, 3},
+                                 {278, 4, 1, quint32(page.height())},
+                                 {279, 4, 1, bytes},
+                                 {284, 3, 1, 1},
+                                 {34675, 7, quint32(icc.size()), quint32(iccAt)}};
+        appendLE16(out, quint16(entries));
+        for (int k = 0; k < entries; ++k) {
+            const Entry &e = table[k];
+            appendLE16(out, e.tag);
+            appendLE16(out, e.type);
+            appendLE32(out, e.count);
+            if (e.type == 3 && e.count == 1) {
+                appendLE16(out, quint16(e.value));
+                appendLE16(out, 0);
+            } else {
+                appendLE32(out, e.value);
+            }
+        }
+        nextLink = out.size();
+        appendLE32(out, 0);
+        for (int k = 0; k < 3; ++k)
+            appendLE16(out, 8);
+    }
+    return out;
+}
+
+namespace {
+
 quint32 be32At(const QByteArray &b, int at)
 {
     return qFromBigEndian<quint32>(b.constData() + at);

@@ -56,6 +56,19 @@ bool writeJpegWithThumbnail(const QString &path,
 QString encoderFor(const QByteArray &format);
 QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int orientation = 0);
 QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs = 30);
+// An animation of frames (all of one size) in format "avif" (avifenc),
+// "jxl" (cjxl, from an APNG), "webp" (img2webp) or "png" (the APNG itself),
+// frame i shown delaysMs[i] milliseconds (the last delay repeats for frames
+// beyond the list), looping forever. Empty when the tool is missing or fails.
+QByteArray animationData(const QByteArray &format,
+                         const QVector<QImage> &frames,
+                         const QVector<int> &delaysMs);
+// A little-endian TIFF of one uncompressed RGB page per image, in order.
+// A page named by brokenPage has its pixels declared past the file's end;
+// an icc profile, when given, goes into every page.
+QByteArray multiPageTiffData(const QVector<QImage> &pages,
+                             int brokenPage = -1,
+                             const QByteArray &icc = QByteArray());
 // An AVIF/HEIF file (as heif-enc and avifenc write it: the metadata before
 // the data) with an "irot" of quarterTurns anticlockwise added to its
 // primary item; empty when the layout is not the expected one.

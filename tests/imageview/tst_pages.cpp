@@ -1,0 +1,286 @@
+#include "testmain.h"
+
+#include "../app/commandharness.h"
+#include "decode/guardedreader.h"
+#include "decode/thumbnailreader.h"
+#include "fixtures.h"
+#include "imageview/pic.h"
+#include "promptlog.h"
+#include "testfolder.h"
+
+#include <QPainter>
+#include <QtEndian>
+
+using namespace CommandHarness;
+
+namespace {
+
+// Three pages, each of its own size and colour.
+QVector<QImage> threePages()
+{
+    QVector<QImage> pages;
+    const QList<QPair<QSize, QColor>> looks {{QSize(40, 30), Qt::red},
+                                             {QSize(50, 20), Qt::green},
+                                             {QSize(30, 36), Qt::blue}};
+    for (const auto &look : looks) {
+        QImage page(look.first, QImage::Format_RGB32);
+        page.fill(look.second);
+        pages.append(page);
+    }
+    return pages;
+}
+
+QString describe(QRgb p)
+{
+    return QStringLiteral("(%1, %2, %3)").arg(qRed(p)).arg(qGreen(p)).arg(qBlue(p));
+}
+
+} // namespace
+
+// The pages of a multi-page TIFF: the reader's pages, the keys that turn
+// them, the info line that names them, and what takes the page on show.
+class TestPages : public QObject
+{
+    Q_OBJECT
+
+    TestFolder dir;
+
+    QString writeTiff(const QString &name, int brokenPage = -1)
+    {
+        const QString path = dir.filePath(name);
+        return Fixtures::writeBytes(path, Fixtures::multiPageTiffData(threePages(), brokenPage))
+                       ? path
+                       : QString();
+    }
+
+    static QRgb centre(const Pic *pic)
+    {
+        const QImage image = pic->picture().toImage();
+        return image.pixel(image.width() / 2, image.height() / 2);
+    }
+
+private slots:
+    void init()
+    {
+        TestHome::reset();
+        QVERIFY(dir.clear());
+    }
+
+    void readerSelectsPages()
+    {
+        const QString path = writeTiff(QStringLiteral("three.tif"));
+        QVERIFY(!path.isEmpty());
+        const QVector<QImage> pages = threePages();
+        for (int k = 0; k < pages.size(); ++k) {
+            GuardedReader reader(path);
+            QVERIFY(reader.open());
+            QCOMPARE(reader.pageCount(), 3);
+            QVERIFY2(reader.selectPage(k), qPrintable(reader.errorString()));
+            QCOMPARE(reader.page(), k);
+            QCOMPARE(reader.storedSize(), pages.at(k).size());
+            const QImage image = reader.read();
+            QCOMPARE(image.size(), pages.at(k).size());
+            QCOMPARE(QColor(image.pixel(3, 3)), QColor(pages.at(k).pixel(3, 3)));
+        }
+        GuardedReader past(path);
+        QVERIFY(past.open());
+        QVERIFY(!past.selectPage(3));
+        QVERIFY(past.failedOnContent());
+        GuardedReader before(path);
+        QVERIFY(!before.selectPage(-1));
+    }
+
+    // A picture without pages has one; a page past it is refused.
+    void onePageFormats_data()
+    {
+        QTest::addColumn<QByteArray>("format");
+        QTest::newRow("tiff") << QByteArray("tiff");
+        QTest::newRow("png") << QByteArray("png");
+        QTest::newRow("gif") << QByteArray("gif");
+    }
+    void onePageFormats()
+    {
+        QFETCH(QByteArray, format);
+        const QString path = dir.filePath(QStringLiteral("one.") + QString::fromLatin1(format));
+        QVERIFY(Fixtures::writePicture(path, QSize(20, 10), format));
+        GuardedReader reader(path);
+        QVERIFY(reader.open());
+        QCOMPARE(reader.pageCount(), 1);
+        QVERIFY(reader.selectPage(0));
+        QVERIFY(!reader.selectPage(1));
+    }
+
+    // A page whose pixels are missing decodes to nothing; the others read.
+    void brokenPageFailsAlone()
+    {
+        const QString path = writeTiff(QStringLiteral("broken.tif"), 1);
+        GuardedReader reader(path);
+        QVERIFY(reader.open());
+        QVERIFY(reader.selectPage(1));
+        QVERIFY(reader.read().isNull());
+        QVERIFY(reader.failedOnContent());
+        GuardedReader last(path);
+        QVERIFY(last.selectPage(2));
+        QCOMPARE(last.read().size(), QSize(30, 36));
+    }
+
+    // Directories an attacker wrote: a page whose header claims more pixels
+    // than the budget is refused before anything is decoded; a chain of
+    // directories that runs back on itself is counted once round.
+    void hostilePages_data()
+    {
+        QTest::addColumn<QString>("kind");
+        QTest::newRow("second page past the budget") << "bomb";
+        QTest::newRow("directories in a loop") << "loop";
+    }
+    void hostilePages()
+    {
+        QFETCH(QString, kind);
+        QByteArray tiff = Fixtures::multiPageTiffData(threePages());
+        const auto le32 = [&tiff](int at) {
+            return int(qFromLittleEndian<quint32>(tiff.constData() + at));
+        };
+        const auto le16 = [&tiff](int at) {
+            return int(qFromLittleEndian<quint16>(tiff.constData() + at));
+        };
+        const int first = le32(4);
+        const int second = le32(first + 2 + le16(first) * 12);
+        const int secondNext = second + 2 + le16(second) * 12;
+        if (kind == "bomb") {
+            // Its width and height (the first two entries, LONG values).
+            qToLittleEndian<quint32>(40000, tiff.data() + second + 2 + 8);
+            qToLittleEndian<quint32>(40000, tiff.data() + second + 2 + 12 + 8);
+        } else {
+            qToLittleEndian<quint32>(quint32(first), tiff.data() + secondNext);
+        }
+        const QString path = dir.filePath(kind + QStringLiteral(".tif"));
+        QVERIFY(Fixtures::writeBytes(path, tiff));
+        GuardedReader reader(path);
+        QVERIFY(reader.open());
+        if (kind == "bomb") {
+            QCOMPARE(reader.pageCount(), 3);
+            QVERIFY(!reader.selectPage(1));
+            QVERIFY(reader.refusedForSize());
+            Pic pic;
+            pic.load(path, 1);
+            QVERIFY(pic.picture().isNull());
+            pic.load(path, 2);
+            QCOMPARE(pic.pictureSize(), QSize(30, 36));
+        } else {
+            QCOMPARE(reader.pageCount(), 2);
+            QVERIFY(reader.selectPage(1));
+            QCOMPARE(reader.read().size(), QSize(50, 20));
+        }
+    }
+
+    // Ctrl+Page Down and Ctrl+Page Up turn the pages; the info line names
+    // the page on show; every picture comes up at its first page.
+    void keysTurnPages()
+    {
+        const QString path = writeTiff(QStringLiteral("b.tif"));
+        QVERIFY(writePictures(dir.path(), {QStringLiteral("c.png")}));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(path);
+        PicScene *scene = window.imageScene();
+        PicView *view = ViewHarness::view(window);
+        view->setInfoShown(true);
+        QCOMPARE(scene->pageCount(), 3);
+        QCOMPARE(scene->pageShown(), 0);
+        QVERIFY2(view->infoText().contains(QStringLiteral("page 1 of 3")),
+                 qPrintable(view->infoText()));
+        QCOMPARE(scene->picture()->pictureSize(), QSize(40, 30));
+
+        struct Step
+        {
+            const char *key;
+            int page;
+            QSize size;
+            QColor colour;
+        };
+        const Step steps[] = {{"Ctrl+PgDown", 1, QSize(50, 20), Qt::green},
+                              {"Ctrl+PgDown", 2, QSize(30, 36), Qt::blue},
+                              {"Ctrl+PgDown", 2, QSize(30, 36), Qt::blue}, // the last page stays
+                              {"Ctrl+PgUp", 1, QSize(50, 20), Qt::green},
+                              {"Ctrl+PgUp", 0, QSize(40, 30), Qt::red},
+                              {"Ctrl+PgUp", 0, QSize(40, 30), Qt::red}};
+        for (const Step &step : steps) {
+            pressKey(view, QKeySequence(QString::fromLatin1(step.key)));
+            QCOMPARE(scene->pageShown(), step.page);
+            QCOMPARE(scene->picture()->pictureSize(), step.size);
+            QCOMPARE(scene->sceneRect().size(), QSizeF(step.size));
+            QVERIFY2(QColor(centre(scene->picture())) == step.colour,
+                     qPrintable(describe(centre(scene->picture()))));
+            const QString named = QStringLiteral("page %1 of 3").arg(step.page + 1);
+            QVERIFY2(view->infoText().contains(named), qPrintable(view->infoText()));
+        }
+
+        // Refresh reads the file again and stays on its page.
+        pressKey(view, QKeySequence(QStringLiteral("Ctrl+PgDown")));
+        action("&Refresh")->trigger();
+        QCOMPARE(scene->pageShown(), 1);
+        QCOMPARE(scene->picture()->pictureSize(), QSize(50, 20));
+        pressKey(view, QKeySequence(QStringLiteral("Ctrl+PgUp")));
+
+        // Away and back: the first page again; a picture without pages is not named so.
+        pressKey(view, QKeySequence(QStringLiteral("Ctrl+PgDown")));
+        QCOMPARE(scene->pageShown(), 1);
+        action("Next Image")->trigger();
+        QTRY_COMPARE(shownName(window), QStringLiteral("c.png"));
+        QCOMPARE(scene->pageCount(), 1);
+        QVERIFY2(!view->infoText().contains(QStringLiteral("page")), qPrintable(view->infoText()));
+        pressKey(view, QKeySequence(QStringLiteral("Ctrl+PgDown")));
+        QCOMPARE(scene->pageShown(), 0);
+        action("Previous Image")->trigger();
+        QTRY_COMPARE(shownName(window), QStringLiteral("b.tif"));
+        QCOMPARE(scene->pageShown(), 0);
+        QCOMPARE(scene->pageCount(), 3);
+    }
+
+    // A page that cannot be read says so in the view; the keys go on past it.
+    void brokenPageGetsANotice()
+    {
+        const QString path = writeTiff(QStringLiteral("broken.tif"), 1);
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(path);
+        PicScene *scene = window.imageScene();
+        PicView *view = ViewHarness::view(window);
+        QVERIFY(!scene->isPictureEmpty());
+        action("Next Page")->trigger();
+        QCOMPARE(scene->pageShown(), 1);
+        QVERIFY(scene->isPictureEmpty());
+        QCOMPARE(view->notice(), QStringLiteral("Page 2 of 3 cannot be shown."));
+        action("Next Page")->trigger();
+        QCOMPARE(scene->pageShown(), 2);
+        QCOMPARE(scene->picture()->pictureSize(), QSize(30, 36));
+        QVERIFY(view->notice().isEmpty());
+    }
+
+    // Printing (and Copy Picture, which renders the same way) takes the page on show.
+    void printTakesThePageShown()
+    {
+        const QString path = writeTiff(QStringLiteral("print.tif"));
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(path);
+        action("Next Page")->trigger();
+        const QImage printed = window.imageScene()->printImage();
+        QCOMPARE(printed.size(), QSize(50, 20));
+        QCOMPARE(QColor(printed.pixel(25, 10)), QColor(Qt::green));
+    }
+
+    // The thumbnail of a multi-page TIFF is its first page.
+    void thumbnailShowsTheFirstPage()
+    {
+        const QString path = writeTiff(QStringLiteral("thumb.tif"));
+        const ThumbnailReader::Result result = ThumbnailReader::read(path, 64, 75);
+        QVERIFY(!result.image.isNull());
+        const QImage image = result.image;
+        QCOMPARE(image.width() * 3, image.height() * 4); // 40 x 30
+        QCOMPARE(QColor(image.pixel(image.width() / 2, image.height() / 2)), QColor(Qt::red));
+    }
+};
+
+VARNEL_TEST_MAIN(TestPages)
+#include "tst_pages.moc"
