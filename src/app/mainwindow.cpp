@@ -37,6 +37,7 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QMimeData>
@@ -256,7 +257,7 @@ void MainWindow::openFolder(const QString &path)
     // One still waiting for its listing (a picture of it opened first) is
     // listed here and takes the listing in.
     const FolderList *known = FolderList::listingOf(PathSpelling::canonical(path));
-    if (known && !known->pending) {
+    if (known && !known->pending && !known->quick) {
         showFolder(path, nullptr);
         return;
     }
@@ -264,8 +265,18 @@ void MainWindow::openFolder(const QString &path)
     // of its own: a huge one takes long, and past a short moment the window
     // goes on meanwhile (repaints, keys, closing) and shows the folder once
     // it is listed.
+    QElapsedTimer waited;
+    waited.start();
     QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path);
-    if (listing.isFinished() || FolderList::waitForListings(FolderList::listingPatience)) {
+    // Meanwhile a plain read of the folder gives its first screen the
+    // cells, should the exact listing take longer than a short moment
+    // (with no patience at all, the folder waits for its exact listing).
+    FolderList::PreparedPtr quick;
+    const int patience = FolderList::listingPatience;
+    if (!known && patience >= 0 && !listing.isFinished())
+        quick = FolderList::prepareQuickly(path);
+    const int left = quick ? qMax(0, patience - int(waited.elapsed())) : patience;
+    if (listing.isFinished() || FolderList::waitForListings(left)) {
         FolderList::PreparedPtr prepared = listing.result();
         // The future would keep the records after the listing took them.
         listing = QFuture<FolderList::PreparedPtr>();
@@ -275,18 +286,32 @@ void MainWindow::openFolder(const QString &path)
     }
     pendingFolder = path;
     listingWatcher.setFuture(listing);
+    if (quick)
+        showFolder(path, quick);
 }
 
 void MainWindow::folderListed()
 {
     const QString path = pendingFolder;
     pendingFolder.clear();
-    if (path.isEmpty() || !listingWatcher.future().isFinished())
+    // An emptied watcher reports too: its future holds no listing.
+    if (!listingWatcher.future().isFinished() || listingWatcher.future().resultCount() < 1)
         return;
     FolderList::PreparedPtr prepared = listingWatcher.future().result();
     // The watcher's future would keep the records as long as the window.
     listingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
-    if (prepared)
+    if (!prepared)
+        return;
+    // A folder listed quickly takes its exact listing in wherever it is
+    // shown, also when a picture was opened meanwhile.
+    const FolderList *known = FolderList::listingOf(prepared->path);
+    if (known && known->quick) {
+        Ref<FolderList> listing(FolderList::acquire(prepared->path, prepared));
+        if (listing)
+            listingArrived(listing.get());
+        return;
+    }
+    if (!path.isEmpty())
         showFolder(path, prepared);
 }
 
@@ -327,6 +352,11 @@ void MainWindow::pictureListed()
 
 void MainWindow::listingArrived(FolderList *listing)
 {
+    if (FolderList *browsed = thumbScene->listing()) {
+        if (browsed == listing)
+            thumbScene->followListing();
+        browsed->release();
+    }
     FolderList *shown = picScene->listing();
     const int target = shown == listing ? listing->takeMove() : -1;
     if (shown)

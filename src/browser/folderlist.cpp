@@ -9,6 +9,7 @@
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "listingorder.h"
+#include "quicklisting.h"
 #include "store/picstore.h"
 #include "thumb.h"
 #include "thumbscene.h"
@@ -108,6 +109,7 @@ QStringList FolderList::earlierSpellings(const QString &folderPath, const QStrin
 bool FolderList::load(const QString &folderPath)
 {
     pending = false;
+    quick = false;
     path = PathSpelling::canonical(folderPath);
     const QStringList earlier = earlierSpellings(folderPath, path);
     QHash<QString, PicState *> stored;
@@ -267,6 +269,52 @@ void FolderList::adopt(Prepared &prepared)
     nameIndex.swap(prepared.nameIndex);
     firstPicture = prepared.firstPicture;
     lastIndex = entries.size() - 1;
+    quick = prepared.quick;
+}
+
+FolderList::PreparedPtr FolderList::prepareQuickly(const QString &folderPath)
+{
+    const int sortFlags = ListingOrder::current();
+    const bool withFolders = Keys::FolderDisplay.read() == 1;
+    const QString canonical = PathSpelling::canonical(folderPath);
+    QStringList names;
+    QVector<bool> folders;
+    if (!AppGlobals::nameFilters
+        || !QuickListing::list(canonical,
+                               *AppGlobals::nameFilters,
+                               sortFlags,
+                               withFolders,
+                               names,
+                               folders))
+        return PreparedPtr();
+    auto prepared = std::make_shared<Prepared>();
+    prepared->path = canonical;
+    prepared->sortFlags = sortFlags;
+    prepared->quick = true;
+    QHash<QString, PicState *> stored;
+    if (!PicStore::instance().loadFolder(canonical,
+                                         stored,
+                                         prepared->folderId,
+                                         earlierSpellings(folderPath, canonical)))
+        return PreparedPtr();
+    prepared->firstPicture = names.size();
+    prepared->entries.reserve(names.size());
+    prepared->nameIndex.reserve(names.size());
+    for (int i = 0; i < names.size(); ++i) {
+        const QString &name = names.at(i);
+        if (!folders.at(i) && prepared->firstPicture == names.size())
+            prepared->firstPicture = i;
+        PicState *record = stored.take(name);
+        if (record)
+            record->isFolder = folders.at(i);
+        else
+            record = new PicState(name, folders.at(i));
+        prepared->entries.append(record);
+        prepared->nameIndex.insert(name, i);
+    }
+    for (PicState *left : qAsConst(stored))
+        left->release();
+    return prepared;
 }
 
 FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &prepared)
@@ -280,7 +328,9 @@ FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &pr
     // Listed meanwhile (the picture on show opened it): that listing stays;
     // one still waiting for its listing takes this one in.
     if (FolderList *known = reuse(key)) {
-        if (known->pending)
+        if (known->quick && !prepared->quick)
+            known->reconcile(*prepared);
+        else if (known->pending)
             known->merge(*prepared);
         return known;
     }
@@ -378,6 +428,39 @@ void FolderList::merge(Prepared &prepared)
     pending = false;
     // The order was changed while it was listed.
     if (prepared.sortFlags != ListingOrder::current())
+        resort(ListingOrder::current(), nullptr);
+}
+
+void FolderList::reconcile(Prepared &exact)
+{
+    const QString currentName
+            = current >= 0 && current < entries.size() ? entries.at(current)->name : QString();
+    QList<PicState *> listed = entries;
+    const QHash<QString, int> listedIndex = nameIndex;
+    entries.swap(exact.entries);
+    nameIndex.swap(exact.nameIndex);
+    firstPicture = exact.firstPicture;
+    // What goes with exact: its records of names listed before, and the
+    // records of entries it dropped.
+    exact.entries.clear();
+    for (int i = 0; i < entries.size(); ++i) {
+        const int was = listedIndex.value(entries.at(i)->name, -1);
+        if (was < 0 || !listed.at(was))
+            continue;
+        PicState *kept = listed.at(was);
+        kept->isFolder = entries.at(i)->isFolder;
+        exact.entries.append(entries.at(i));
+        entries[i] = kept;
+        listed[was] = nullptr;
+    }
+    for (PicState *dropped : qAsConst(listed)) {
+        if (dropped)
+            exact.entries.append(dropped);
+    }
+    lastIndex = entries.size() - 1;
+    current = qBound(0, nameIndex.value(currentName, 0), qMax(0, lastIndex));
+    quick = false;
+    if (exact.sortFlags != ListingOrder::current())
         resort(ListingOrder::current(), nullptr);
 }
 

@@ -393,6 +393,47 @@ void ThumbScene::setFolder(FolderList *listing)
     }
 }
 
+void ThumbScene::followListing()
+{
+    if (!folderList)
+        return;
+    const QList<PicState *> &entries = folderList->entries;
+    // While a large grid is made in slices, the cells made so far stand for
+    // the entries now at their places.
+    const bool making = cellsWanted > 0;
+    const int made = making ? qMin(int(thumbs.size()), int(entries.size())) : int(entries.size());
+    bool same = thumbs.size() == made && (!making || cellsWanted == entries.size());
+    for (int i = 0; same && i < made; ++i)
+        same = entries.at(i)->thumb == thumbs.at(i);
+    if (same)
+        return;
+    QSet<Thumb *> old(thumbs.cbegin(), thumbs.cend());
+    QList<Thumb *> next;
+    next.reserve(made);
+    for (int i = 0; i < made; ++i) {
+        Thumb *thumb = entries.at(i)->thumb;
+        if (!thumb || !old.remove(thumb)) {
+            thumb = new Thumb;
+            addItem(thumb);
+            thumb->setup(entries.at(i), folderList->path);
+        }
+        next.append(thumb);
+    }
+    for (Thumb *gone : qAsConst(old)) {
+        firstScreenWaiting.remove(gone);
+        removeItem(gone);
+        gone->release();
+    }
+    thumbs = next;
+    if (making)
+        cellsWanted = entries.size();
+    layoutItems();
+    update(sceneRect());
+    // New cells in view get their pictures now, or once the run is over.
+    if (!runListing)
+        continueFill();
+}
+
 void ThumbScene::makeCells(int upTo)
 {
     if (!folderList)
