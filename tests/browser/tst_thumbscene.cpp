@@ -1052,6 +1052,77 @@ private slots:
         QVERIFY(window.windowTitle().contains(QFileInfo(expected).fileName()));
     }
 
+    // A folder first shown from its quick listing keeps its cells when the
+    // exact listing is taken in: those of names both hold are the same cells
+    // with their pictures, a file gone since goes from the grid, one come
+    // since gets a cell of its own in its place, filled. Also while the
+    // large grid is still being made in slices.
+    void quickListingKeepsCells_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small folder") << 24;
+        QTest::newRow("grid made in slices") << 9000;
+    }
+    void quickListingKeepsCells()
+    {
+        QFETCH(int, count);
+        Keys::FolderDisplay.write(0);
+        const QString folder
+                = linkedFolder(QStringLiteral("quickcells%1").arg(count), count, small);
+        QVERIFY(!folder.isEmpty());
+        Thumb::setPictureBudget(0); // runs end once the view is filled
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.setView(8);
+        FolderList::PreparedPtr quick = FolderList::prepareQuickly(folder);
+        QVERIFY(quick);
+        QVERIFY(FolderList::openInBrowser(folder, scene, quick));
+        quick.reset();
+        QCOMPARE(shownFolder(scene), folder);
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QVERIFY(shown.size() > 3);
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+        const QList<Thumb *> before = scene->thumbnails();
+        Thumb *gone = before.at(2);
+        gone->addRef();
+
+        QVERIFY(QFile::remove(QDir(folder).filePath("p0002.jpg")));
+        QVERIFY(QFile::link(QDir(folder).filePath("p0000.jpg"),
+                            QDir(folder).filePath("p0001b.jpg")));
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder);
+        future.waitForFinished();
+        FolderList::PreparedPtr exact = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        FolderList *listing = FolderList::acquire(folder, exact);
+        exact.reset();
+        QVERIFY(listing && !listing->quick);
+        scene->followListing();
+
+        const QList<Thumb *> &after = scene->thumbnails();
+        QCOMPARE(after.at(0), before.at(0));
+        QCOMPARE(after.at(1), before.at(1));
+        QCOMPARE(after.at(2)->entryPath(), QDir(folder).filePath("p0001b.jpg"));
+        QCOMPARE(after.at(3), before.at(3));
+        QVERIFY(!gone->scene());
+        QCOMPARE(gone->refCount(), 1); // neither the grid nor a record holds it
+        gone->release();
+        for (int i = 0; i < after.size(); ++i) {
+            QCOMPARE(after.at(i)->entryPath(), QDir(folder).filePath(listing->entries.at(i)->name));
+            QCOMPARE(listing->entries.at(i)->thumb, after.at(i));
+            QCOMPARE(after.at(i)->pos(),
+                     QPointF((i % scene->columnCount()) * Thumb::cellWidth(),
+                             (i / scene->columnCount()) * Thumb::cellHeight()));
+        }
+        for (int i : shown) {
+            if (i != 2)
+                QCOMPARE(after.at(i)->hasResult(), true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->thumbnails().size(), count, 20000);
+        listing->release();
+    }
+
     // A folder of more cells than the grid makes in one turn of the event
     // loop: the window answers (a posted event, as a key would be) while the
     // rest are made, and the grid that results is the one made at once: every
