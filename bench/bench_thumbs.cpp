@@ -1001,6 +1001,29 @@ private:
     std::thread poster;
 };
 
+// The last time a widget painted.
+class PaintWatch : public QObject
+{
+public:
+    double lastMs = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            lastMs = monotonicMs();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QList<int> allCells(const ThumbScene &scene)
+{
+    QList<int> cells;
+    for (int i = 0; i < scene.thumbnails().size(); ++i)
+        cells << i;
+    return cells;
+}
+
 // One child: the program as main() starts it, with the folder on the command
 // line (cmdline), or its middle picture first and then B (picture). Prints
 // SCALE with the times from process start (startedMs, the parent's clock
@@ -1034,12 +1057,34 @@ int scalePhase(const char *program,
     double endFilledMs = -1;
     int decodedIn10s = -1;
     QList<int> endCells;
+    // seen: every cell of the folder has its picture and the view has
+    // painted since; then the process ends.
+    const bool seen = mode == QLatin1String("seen");
+    double allInMs = -1;
+    double paintedMs = -1;
+    PaintWatch paints;
+    if (BaseView *page = window.views()->view(8))
+        page->viewport()->installEventFilter(&paints);
     QTimer poll;
-    poll.setInterval(5);
+    poll.setInterval(seen ? 1 : 5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const double now = monotonicMs();
         ThumbScene *scene = window.browserScene();
         BaseView *page = window.views()->view(8);
+        if (seen) {
+            if (allInMs < 0 && scene && scene->thumbnails().size() >= count
+                && allArrived(*scene, allCells(*scene))) {
+                allInMs = now;
+                page->viewport()->update();
+            } else if (allInMs >= 0 && paints.lastMs >= allInMs) {
+                paintedMs = paints.lastMs;
+                firstMs = paintedMs;
+                QCoreApplication::quit();
+            } else if (now - startedMs > 30000) {
+                QCoreApplication::quit();
+            }
+            return;
+        }
         if (openedMs < 0) {
             // The picture on show and a moment later, B.
             if (now - startedMs < 1500)
@@ -1105,19 +1150,27 @@ struct ScaleFigures
     qint64 residentKb = 0;
 };
 
-bool scaleChild(const QString &mode, const QString &folder, int count, ScaleFigures *figures)
+bool scaleChild(const QString &mode,
+                const QString &folder,
+                int count,
+                ScaleFigures *figures,
+                const QString &cacheHome = QString())
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments;
+    if (!cacheHome.isEmpty())
+        arguments << QStringLiteral("--cache-home") << cacheHome;
     const double started = monotonicMs();
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--phase"),
-                 QStringLiteral("scale-") + mode,
-                 QStringLiteral("--folder"),
-                 folder,
-                 QStringLiteral("--started"),
-                 QString::number(started, 'f', 3),
-                 QString::number(count)});
+                arguments
+                        + QStringList {QStringLiteral("--phase"),
+                                       QStringLiteral("scale-") + mode,
+                                       QStringLiteral("--folder"),
+                                       folder,
+                                       QStringLiteral("--started"),
+                                       QString::number(started, 'f', 3),
+                                       QString::number(count)});
     if (!child.waitForFinished(5 * 60 * 1000) || child.exitCode() != 0) {
         std::fprintf(stderr, "scale phase %s failed\n", qPrintable(mode));
         return false;
@@ -1160,6 +1213,49 @@ double nsxivFirstScreen(const QString &folder, qint64 *residentKb)
         return -1;
     *residentKb = f.value(2).toLongLong();
     return f.value(1).toDouble();
+}
+
+// A folder seen before: the same folder from the command line in a fresh
+// process, first with an empty thumbnail cache (cold), then with the one the
+// cold run left (seen), alternated round by round; from process start until
+// every cell has its picture and the view has painted it.
+int measureSeen(const QString &cache, quint64 seed, int count, int rounds)
+{
+    const QString folder = scaleFolder(cache, seed, count);
+    if (folder.isEmpty())
+        return 1;
+    warmCache(QStringList(QDir(folder).absoluteFilePath(scaleName(0))));
+    const QString shared = freshCacheHome(QStringLiteral("seen-cache"));
+    std::vector<double> cold, seen;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool again : {false, true}) {
+            const QString cacheHome = again ? shared : freshCacheHome(QStringLiteral("cold-cache"));
+            if (!again && round == 0) {
+                // The cache that every seen run finds: a cold run's.
+                ScaleFigures f;
+                if (!scaleChild(QStringLiteral("seen"), folder, count, &f, shared))
+                    return 1;
+            }
+            ScaleFigures f;
+            if (!scaleChild(QStringLiteral("seen"), folder, count, &f, cacheHome))
+                return 1;
+            (again ? seen : cold).push_back(f.fromStartMs);
+        }
+    }
+    const double c = median(cold);
+    const double w = median(seen);
+    std::printf("\nseen before: %d pictures (hard links to %d distinct %dx%d JPEGs) from the\n"
+                "command line, from process start until every cell is painted; medians of %d\n"
+                "  cold %.0f ms, seen before %.0f ms: %.2fx (aim: at most 0.1x)\n",
+                count,
+                scaleDistinct,
+                scalePictureSize.width(),
+                scalePictureSize.height(),
+                rounds,
+                c,
+                w,
+                w / c);
+    return 0;
 }
 
 // The scale table: each count opened from the command line and from its
@@ -1262,6 +1358,7 @@ int main(int argc, char *argv[])
     QList<int> counts;
     double started = -1;
     bool scale = false;
+    bool seenBefore = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -1279,6 +1376,8 @@ int main(int argc, char *argv[])
             started = QString::fromLocal8Bit(argv[++i]).toDouble();
         else if (argument == QLatin1String("--scale"))
             scale = true;
+        else if (argument == QLatin1String("--seen"))
+            seenBefore = true;
         else if (argument == QLatin1String("--cache-home") && hasValue)
             qputenv("XDG_CACHE_HOME", argv[++i]);
         else if (number && value > 0)
@@ -1303,6 +1402,8 @@ int main(int argc, char *argv[])
     if (!phase.isEmpty())
         return runPhase(phase, folder, counts.value(0));
 
+    if (seenBefore)
+        return measureSeen(cache, seed, counts.value(0, 200), 7);
     if (scale)
         return measureScale(cache,
                             seed,

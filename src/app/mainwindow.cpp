@@ -276,7 +276,9 @@ void MainWindow::openFolder(const QString &path)
     if (!known && patience >= 0 && !listing.isFinished())
         quick = FolderList::prepareQuickly(path);
     const int left = quick ? qMax(0, patience - int(waited.elapsed())) : patience;
-    if (listing.isFinished() || FolderList::waitForListings(left)) {
+    // Through the pool's own wait, which orders the listing's result before
+    // it is read here.
+    if (FolderList::waitForListings(left)) {
         FolderList::PreparedPtr prepared = listing.result();
         // The future would keep the records after the listing took them.
         listing = QFuture<FolderList::PreparedPtr>();
