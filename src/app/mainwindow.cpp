@@ -37,7 +37,6 @@
 #include <QDir>
 #include <QDragEnterEvent>
 #include <QDropEvent>
-#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QGraphicsItem>
 #include <QMimeData>
@@ -92,6 +91,10 @@ MainWindow::MainWindow()
     stateSettle.setInterval(stateSettleMs);
     connect(&stateSettle, &QTimer::timeout, this, &MainWindow::windowStateSettled);
     connect(&listingWatcher, &QFutureWatcherBase::finished, this, &MainWindow::folderListed);
+    connect(&quickListingWatcher,
+            &QFutureWatcherBase::finished,
+            this,
+            &MainWindow::folderQuicklyListed);
     connect(&pictureListingWatcher,
             &QFutureWatcherBase::finished,
             this,
@@ -265,20 +268,16 @@ void MainWindow::openFolder(const QString &path)
     // of its own: a huge one takes long, and past a short moment the window
     // goes on meanwhile (repaints, keys, closing) and shows the folder once
     // it is listed.
-    QElapsedTimer waited;
-    waited.start();
     QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path);
-    // Meanwhile a plain read of the folder gives its first screen the
-    // cells, should the exact listing take longer than a short moment
-    // (with no patience at all, the folder waits for its exact listing).
-    FolderList::PreparedPtr quick;
-    const int patience = FolderList::listingPatience;
-    if (!known && patience >= 0 && !listing.isFinished())
+    // Beside it a plain read of the folder, which a huge folder's first
+    // screen takes its cells from while the exact listing is made (with no
+    // patience at all, the folder waits for its exact listing).
+    QFuture<FolderList::PreparedPtr> quick;
+    if (!known && FolderList::listingPatience >= 0)
         quick = FolderList::prepareQuickly(path);
-    const int left = quick ? qMax(0, patience - int(waited.elapsed())) : patience;
     // Through the pool's own wait, which orders the listing's result before
     // it is read here.
-    if (FolderList::waitForListings(left)) {
+    if (FolderList::waitForListings(FolderList::listingPatience)) {
         FolderList::PreparedPtr prepared = listing.result();
         // The future would keep the records after the listing took them.
         listing = QFuture<FolderList::PreparedPtr>();
@@ -288,8 +287,23 @@ void MainWindow::openFolder(const QString &path)
     }
     pendingFolder = path;
     listingWatcher.setFuture(listing);
-    if (quick)
-        showFolder(path, quick);
+    quickListingWatcher.setFuture(quick);
+}
+
+void MainWindow::folderQuicklyListed()
+{
+    // An emptied watcher reports too: its future holds no listing.
+    if (!quickListingWatcher.future().isFinished()
+        || quickListingWatcher.future().resultCount() < 1)
+        return;
+    FolderList::PreparedPtr quick = quickListingWatcher.future().result();
+    quickListingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
+    // Shown only while its folder is still the one being opened and not
+    // listed otherwise meanwhile.
+    if (!quick || pendingFolder.isEmpty() || PathSpelling::canonical(pendingFolder) != quick->path
+        || FolderList::listingOf(quick->path))
+        return;
+    showFolder(pendingFolder, quick);
 }
 
 void MainWindow::folderListed()

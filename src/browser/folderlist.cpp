@@ -272,49 +272,57 @@ void FolderList::adopt(Prepared &prepared)
     quick = prepared.quick;
 }
 
-FolderList::PreparedPtr FolderList::prepareQuickly(const QString &folderPath)
+QFuture<FolderList::PreparedPtr> FolderList::prepareQuickly(const QString &folderPath)
 {
-    const int sortFlags = ListingOrder::current();
-    const bool withFolders = Keys::FolderDisplay.read() == 1;
     const QString canonical = PathSpelling::canonical(folderPath);
-    QStringList names;
-    QVector<bool> folders;
-    if (!AppGlobals::nameFilters
-        || !QuickListing::list(canonical,
-                               *AppGlobals::nameFilters,
-                               sortFlags,
-                               withFolders,
-                               names,
-                               folders))
-        return PreparedPtr();
+    const int sortFlags = ListingOrder::current();
     auto prepared = std::make_shared<Prepared>();
     prepared->path = canonical;
     prepared->sortFlags = sortFlags;
     prepared->quick = true;
-    QHash<QString, PicState *> stored;
-    if (!PicStore::instance().loadFolder(canonical,
-                                         stored,
-                                         prepared->folderId,
-                                         earlierSpellings(folderPath, canonical)))
-        return PreparedPtr();
-    prepared->firstPicture = names.size();
-    prepared->entries.reserve(names.size());
-    prepared->nameIndex.reserve(names.size());
-    for (int i = 0; i < names.size(); ++i) {
-        const QString &name = names.at(i);
-        if (!folders.at(i) && prepared->firstPicture == names.size())
-            prepared->firstPicture = i;
-        PicState *record = stored.take(name);
-        if (record)
-            record->isFolder = folders.at(i);
-        else
-            record = new PicState(name, folders.at(i));
-        prepared->entries.append(record);
-        prepared->nameIndex.insert(name, i);
-    }
-    for (PicState *left : qAsConst(stored))
-        left->release();
-    return prepared;
+    bool stored = false;
+    // As prepareInBackground: the folder's id found here, its rows read there.
+    if (!AppGlobals::nameFilters || !QuickListing::ordersByName(sortFlags)
+        || !PicStore::instance().folderIdFor(canonical,
+                                             prepared->folderId,
+                                             stored,
+                                             earlierSpellings(folderPath, canonical)))
+        return QtConcurrent::run(&listingPool(), [] { return PreparedPtr(); });
+    const QString storeFile = stored ? PicStore::instance().fileName() : QString();
+    const QStringList filters = *AppGlobals::nameFilters;
+    const bool withFolders = Keys::FolderDisplay.read() == 1;
+    return QtConcurrent::run(&listingPool(), [prepared, storeFile, filters, withFolders] {
+        QStringList names;
+        QVector<bool> folders;
+        if (!QuickListing::list(prepared->path,
+                                filters,
+                                prepared->sortFlags,
+                                withFolders,
+                                names,
+                                folders))
+            return PreparedPtr();
+        QHash<QString, PicState *> records;
+        if (!storeFile.isEmpty())
+            PicStore::readRecords(storeFile, prepared->folderId, records);
+        prepared->firstPicture = names.size();
+        prepared->entries.reserve(names.size());
+        prepared->nameIndex.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QString &name = names.at(i);
+            if (!folders.at(i) && prepared->firstPicture == names.size())
+                prepared->firstPicture = i;
+            PicState *record = records.take(name);
+            if (record)
+                record->isFolder = folders.at(i);
+            else
+                record = new PicState(name, folders.at(i));
+            prepared->entries.append(record);
+            prepared->nameIndex.insert(name, i);
+        }
+        for (PicState *left : qAsConst(records))
+            left->release();
+        return prepared;
+    });
 }
 
 FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &prepared)

@@ -68,10 +68,10 @@ public:
     // that thread through a connection of its own. Null at once (after the
     // store's message) when the store cannot give the folder an id.
     static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath);
-    // The folder's entries from a plain read of it (QuickListing) with
-    // their stored records, for a first screen while the exact listing is
-    // made; null when the order needs more than names. GUI thread.
-    static PreparedPtr prepareQuickly(const QString &folderPath);
+    // As prepareInBackground, but the entries from a plain read of the
+    // folder (QuickListing), for a first screen while the exact listing is
+    // made; null when the order needs more than names.
+    static QFuture<PreparedPtr> prepareQuickly(const QString &folderPath);
     // The listing of a folder prepared in the background, taken over; a
     // pending listing of the folder takes it in, keeping its records, and so
     // does a quick one (reconcile).

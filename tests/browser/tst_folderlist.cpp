@@ -55,6 +55,14 @@ struct Held
     }
     FolderList *operator->() const { return listing; }
 };
+// The quick listing of folder, waited for.
+FolderList::PreparedPtr quickListing(const QString &folder)
+{
+    QFuture<FolderList::PreparedPtr> future = FolderList::prepareQuickly(folder);
+    future.waitForFinished();
+    return future.result();
+}
+
 // The entries a listing made on the GUI thread has, in its order.
 QFileInfoList EntrySorterOrder(const QString &folder)
 {
@@ -688,7 +696,7 @@ private slots:
             exact = names(listing.listing);
         }
         FolderList::releaseAll();
-        FolderList::PreparedPtr prepared = FolderList::prepareQuickly(folder);
+        FolderList::PreparedPtr prepared = quickListing(folder);
         QCOMPARE(bool(prepared), quick);
         if (!quick)
             return;
@@ -711,7 +719,7 @@ private slots:
     {
         Keys::FolderDisplay.write(0);
         const QString folder = makeFolder("reconcile", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
-        FolderList::PreparedPtr quick = FolderList::prepareQuickly(folder);
+        FolderList::PreparedPtr quick = quickListing(folder);
         QVERIFY(quick);
         Held listing(FolderList::acquire(folder, quick));
         quick.reset();

@@ -104,6 +104,14 @@ QList<int> cellsInView(const ThumbScene &scene, const QGraphicsView &view)
     return cells;
 }
 
+// The quick listing of folder, waited for.
+FolderList::PreparedPtr quickListing(const QString &folder)
+{
+    QFuture<FolderList::PreparedPtr> future = FolderList::prepareQuickly(folder);
+    future.waitForFinished();
+    return future.result();
+}
+
 // The cells of cells still without their picture, by index.
 QStringList unfilled(const ThumbScene &scene, const QList<int> &cells)
 {
@@ -1075,7 +1083,7 @@ private slots:
         started(window);
         ThumbScene *scene = window.browserScene();
         window.setView(8);
-        FolderList::PreparedPtr quick = FolderList::prepareQuickly(folder);
+        FolderList::PreparedPtr quick = quickListing(folder);
         QVERIFY(quick);
         QVERIFY(FolderList::openInBrowser(folder, scene, quick));
         quick.reset();
@@ -1121,6 +1129,34 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
         QTRY_COMPARE_WITH_TIMEOUT(scene->thumbnails().size(), count, 20000);
         listing->release();
+    }
+
+    // Opened with no time to wait, a folder is shown from whichever of its
+    // quick and exact listings comes first, and ends as the exact listing
+    // has it: every cell stands for its entry, the cells in view are filled,
+    // and the window's title names the folder.
+    void openedFromQuickListing()
+    {
+        Keys::FolderDisplay.write(0);
+        const int count = 6000;
+        const QString folder = linkedFolder(QStringLiteral("quickopen"), count, small);
+        QVERIFY(!folder.isEmpty());
+        Thumb::setPictureBudget(0);
+        FolderList::listingPatience = 0;
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.openFolder(folder);
+        QTRY_COMPARE_WITH_TIMEOUT(shownFolder(scene), folder, 20000);
+        QVERIFY(FolderList::waitForListings(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!FolderList::listingOf(folder)->quick, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->thumbnails().size(), count, 20000);
+        const FolderList *listing = FolderList::listingOf(folder);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(listing->entries.at(i)->thumb, scene->thumbnails().at(i));
+        QVERIFY(window.windowTitle().contains(QFileInfo(folder).fileName()));
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
     }
 
     // A folder of more cells than the grid makes in one turn of the event
