@@ -1072,7 +1072,7 @@ int scalePhase(const char *program,
         ThumbScene *scene = window.browserScene();
         BaseView *page = window.views()->view(8);
         if (seen) {
-            if (allInMs < 0 && scene && scene->thumbnails().size() >= count
+            if (allInMs < 0 && scene && scene->hasListing() && scene->thumbnails().size() >= count
                 && allArrived(*scene, allCells(*scene))) {
                 allInMs = now;
                 page->viewport()->update();
@@ -1242,11 +1242,23 @@ int measureSeen(const QString &cache, quint64 seed, int count, int rounds)
             (again ? seen : cold).push_back(f.fromStartMs);
         }
     }
+    // The floor: the same start with an empty folder, until the view painted.
+    const QString empty = scaleFolder(cache, seed, 0);
+    std::vector<double> floor;
+    for (int round = 0; round < rounds; ++round) {
+        ScaleFigures f;
+        if (empty.isEmpty() || !scaleChild(QStringLiteral("seen"), empty, 0, &f))
+            return 1;
+        floor.push_back(f.fromStartMs);
+    }
     const double c = median(cold);
     const double w = median(seen);
+    const double e = median(floor);
     std::printf("\nseen before: %d pictures (hard links to %d distinct %dx%d JPEGs) from the\n"
                 "command line, from process start until every cell is painted; medians of %d\n"
-                "  cold %.0f ms, seen before %.0f ms: %.2fx (aim: at most 0.1x)\n",
+                "  cold %.0f ms, seen before %.0f ms: %.2fx (aim: at most 0.1x)\n"
+                "  start-up floor (an empty folder until its view painted) %.0f ms: %.2fx\n"
+                "  of the cold run; seen before less that floor %.0f ms\n",
                 count,
                 scaleDistinct,
                 scalePictureSize.width(),
@@ -1254,7 +1266,10 @@ int measureSeen(const QString &cache, quint64 seed, int count, int rounds)
                 rounds,
                 c,
                 w,
-                w / c);
+                w / c,
+                e,
+                e / c,
+                w - e);
     return 0;
 }
 

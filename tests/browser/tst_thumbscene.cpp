@@ -1113,7 +1113,9 @@ private slots:
         QCOMPARE(after.at(2)->entryPath(), QDir(folder).filePath("p0001b.jpg"));
         QCOMPARE(after.at(3), before.at(3));
         QVERIFY(!gone->scene());
-        QCOMPARE(gone->refCount(), 1); // neither the grid nor a record holds it
+        // Neither the grid nor a record holds it; a run still going may, until
+        // it is over.
+        QTRY_COMPARE_WITH_TIMEOUT(gone->refCount(), 1, 20000);
         gone->release();
         for (int i = 0; i < after.size(); ++i) {
             QCOMPARE(after.at(i)->entryPath(), QDir(folder).filePath(listing->entries.at(i)->name));
