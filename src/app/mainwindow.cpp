@@ -8,6 +8,8 @@
 #include "base/prompts.h"
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
+#include "browser/listingorder.h"
+#include "browser/quicklisting.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
@@ -268,19 +270,27 @@ void MainWindow::openFolder(const QString &path)
     // of its own: a huge one takes long, and past a short moment the window
     // goes on meanwhile (repaints, keys, closing) and shows the folder once
     // it is listed.
-    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path);
     // Beside it a plain read of the folder, which a huge folder's first
-    // screen takes its cells from while the exact listing is made (with no
-    // patience at all, the folder waits for its exact listing).
+    // screen takes its cells from while the exact listing is made; the
+    // records are made with the quick one, the exact one gives the names
+    // (with no patience at all, the folder waits for its exact listing).
+    const bool quickly = !known && FolderList::listingPatience >= 0
+                         && QuickListing::ordersByName(ListingOrder::current());
+    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path, quickly);
     QFuture<FolderList::PreparedPtr> quick;
-    if (!known && FolderList::listingPatience >= 0)
+    if (quickly)
         quick = FolderList::prepareQuickly(path);
     // Through the pool's own wait, which orders the listing's result before
     // it is read here.
     if (FolderList::waitForListings(FolderList::listingPatience)) {
         FolderList::PreparedPtr prepared = listing.result();
-        // The future would keep the records after the listing took them.
+        FolderList::PreparedPtr first = quickly ? quick.result() : FolderList::PreparedPtr();
+        // The futures would keep the records after the listing took them.
         listing = QFuture<FolderList::PreparedPtr>();
+        quick = QFuture<FolderList::PreparedPtr>();
+        // Both in: the quick one's records take the exact order at once.
+        if (first && prepared)
+            Ref<FolderList>(FolderList::acquire(path, first));
         if (prepared)
             showFolder(path, prepared);
         return;

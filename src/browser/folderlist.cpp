@@ -208,7 +208,8 @@ FolderList::Prepared::~Prepared()
         record->release();
 }
 
-QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &folderPath)
+QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &folderPath,
+                                                                 bool namesOnly)
 {
     const QString canonical = PathSpelling::canonical(folderPath);
     auto prepared = std::make_shared<Prepared>();
@@ -226,9 +227,14 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &
     const int sortFlags = ListingOrder::current();
     prepared->sortFlags = sortFlags;
     const bool withFolders = Keys::FolderDisplay.read() == 1;
+    prepared->namesOnly = namesOnly;
     return QtConcurrent::run(&listingPool(),
                              [prepared, storeFile, filters, sortFlags, withFolders]()
                                      -> PreparedPtr {
+                                 if (prepared->namesOnly) {
+                                     listNames(*prepared, filters, withFolders);
+                                     return prepared;
+                                 }
                                  QHash<QString, PicState *> records;
                                  if (!storeFile.isEmpty())
                                      PicStore::readRecords(storeFile, prepared->folderId, records);
@@ -260,9 +266,47 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &
                              });
 }
 
+void FolderList::listNames(Prepared &prepared, const QStringList &filters, bool withFolders)
+{
+    const QFileInfoList list = listEntries(prepared.path, filters, prepared.sortFlags, withFolders);
+    prepared.firstPicture = list.size();
+    prepared.names.reserve(list.size());
+    prepared.folders.reserve(list.size());
+    prepared.nameIndex.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const bool isFolder = list.at(i).isDir();
+        if (!isFolder && prepared.firstPicture == list.size())
+            prepared.firstPicture = i;
+        prepared.names.append(list.at(i).fileName());
+        prepared.folders.append(isFolder);
+        prepared.nameIndex.insert(prepared.names.last(), i);
+    }
+}
+
+void FolderList::makeRecords(Prepared &prepared)
+{
+    // Names alone, with no quick listing to take them in (it failed, or
+    // came after them): the records are read here.
+    QHash<QString, PicState *> stored;
+    PicStore::instance().loadFolder(prepared.path, stored, prepared.folderId, QStringList());
+    prepared.entries.reserve(prepared.names.size());
+    for (int i = 0; i < prepared.names.size(); ++i) {
+        PicState *record = stored.take(prepared.names.at(i));
+        if (!record)
+            record = new PicState(prepared.names.at(i), prepared.folders.at(i));
+        record->isFolder = prepared.folders.at(i);
+        prepared.entries.append(record);
+    }
+    for (PicState *left : qAsConst(stored))
+        left->release();
+    prepared.namesOnly = false;
+}
+
 void FolderList::adopt(Prepared &prepared)
 {
     clear();
+    if (prepared.namesOnly)
+        makeRecords(prepared);
     path = prepared.path;
     folderId = prepared.folderId;
     entries.swap(prepared.entries);
@@ -336,10 +380,13 @@ FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &pr
     // Listed meanwhile (the picture on show opened it): that listing stays;
     // one still waiting for its listing takes this one in.
     if (FolderList *known = reuse(key)) {
-        if (known->quick && !prepared->quick)
+        if (known->quick && !prepared->quick) {
             known->reconcile(*prepared);
-        else if (known->pending)
+        } else if (known->pending) {
+            if (prepared->namesOnly)
+                makeRecords(*prepared);
             known->merge(*prepared);
+        }
         return known;
     }
     auto *listing = new FolderList;
@@ -443,28 +490,44 @@ void FolderList::reconcile(Prepared &exact)
 {
     const QString currentName
             = current >= 0 && current < entries.size() ? entries.at(current)->name : QString();
+    const bool named = exact.namesOnly;
+    const QList<PicState *> given = exact.entries;
+    const int count = named ? exact.names.size() : given.size();
     QList<PicState *> listed = entries;
     const QHash<QString, int> listedIndex = nameIndex;
-    entries.swap(exact.entries);
-    nameIndex.swap(exact.nameIndex);
-    firstPicture = exact.firstPicture;
     // What goes with exact: its records of names listed before, and the
     // records of entries it dropped.
     exact.entries.clear();
-    for (int i = 0; i < entries.size(); ++i) {
-        const int was = listedIndex.value(entries.at(i)->name, -1);
-        if (was < 0 || !listed.at(was))
-            continue;
-        PicState *kept = listed.at(was);
-        kept->isFolder = entries.at(i)->isFolder;
-        exact.entries.append(entries.at(i));
-        entries[i] = kept;
-        listed[was] = nullptr;
+    QList<PicState *> next;
+    next.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = named ? exact.names.at(i) : given.at(i)->name;
+        const bool isFolder = named ? exact.folders.at(i) : given.at(i)->isFolder;
+        const int was = listedIndex.value(name, -1);
+        PicState *record = nullptr;
+        if (was >= 0 && listed.at(was)) {
+            record = listed.at(was);
+            listed[was] = nullptr;
+            if (!named)
+                exact.entries.append(given.at(i));
+        } else if (!named) {
+            record = given.at(i);
+        } else {
+            // Come since the quick read.
+            record = PicStore::instance().readRecord(folderId, name);
+            if (!record)
+                record = new PicState(name, isFolder);
+        }
+        record->isFolder = isFolder;
+        next.append(record);
     }
     for (PicState *dropped : qAsConst(listed)) {
         if (dropped)
             exact.entries.append(dropped);
     }
+    entries.swap(next);
+    nameIndex.swap(exact.nameIndex);
+    firstPicture = exact.firstPicture;
     lastIndex = entries.size() - 1;
     current = qBound(0, nameIndex.value(currentName, 0), qMax(0, lastIndex));
     quick = false;

@@ -8,6 +8,7 @@
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -61,13 +62,20 @@ public:
         int firstPicture = 0;
         int sortFlags = 0;  // the order the entries are in
         bool quick = false; // from prepareQuickly
+        // Names and kinds in place of entries and records: the exact listing
+        // a quick one takes in, which has the records already.
+        bool namesOnly = false;
+        QStringList names;
+        QVector<bool> folders;
     };
     using PreparedPtr = std::shared_ptr<Prepared>;
     // Lists the folder and makes its records on a thread of its own: the
     // folder's id is found in the store here, its stored rows are read on
     // that thread through a connection of its own. Null at once (after the
     // store's message) when the store cannot give the folder an id.
-    static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath);
+    // namesOnly: the names alone, for a quick listing to take in.
+    static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath,
+                                                    bool namesOnly = false);
     // As prepareInBackground, but the entries from a plain read of the
     // folder (QuickListing), for a first screen while the exact listing is
     // made; null when the order needs more than names.
@@ -185,6 +193,10 @@ private:
     // Takes the whole listing in: each pending record takes the place of
     // the entry of its name (one the listing missed goes last).
     void merge(Prepared &prepared);
+    // The names (and kinds) of the folder's exact listing; any thread.
+    static void listNames(Prepared &prepared, const QStringList &filters, bool withFolders);
+    // Records for a listing of names alone, from the store.
+    static void makeRecords(Prepared &prepared);
     // Takes the exact listing in after a quick one: its entries in its
     // order, the records of names both hold kept (with their cells and
     // edits), those it dropped released with prepared.

@@ -715,10 +715,18 @@ private slots:
     // listing: a file gone since the quick read goes, one come since is
     // added, and the records of the names both hold stay the same (an edit
     // made meanwhile kept, the picture on show still the current entry).
+    void quickListingReconciled_data()
+    {
+        QTest::addColumn<bool>("namesOnly"); // the exact listing brings names alone
+        QTest::newRow("exact listing with its records") << false;
+        QTest::newRow("exact listing of names") << true;
+    }
     void quickListingReconciled()
     {
+        QFETCH(bool, namesOnly);
         Keys::FolderDisplay.write(0);
-        const QString folder = makeFolder("reconcile", {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        const QString folder = makeFolder(namesOnly ? "reconcilenames" : "reconcile",
+                                          {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
         FolderList::PreparedPtr quick = quickListing(folder);
         QVERIFY(quick);
         Held listing(FolderList::acquire(folder, quick));
@@ -733,7 +741,8 @@ private slots:
 
         QVERIFY(QFile::remove(QDir(folder).filePath("b.jpg")));
         touch(QDir(folder).filePath("bb.jpg"), QDateTime::currentDateTime());
-        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder);
+        QFuture<FolderList::PreparedPtr> future
+                = FolderList::prepareInBackground(folder, namesOnly);
         future.waitForFinished();
         FolderList::PreparedPtr exact = future.result();
         future = QFuture<FolderList::PreparedPtr>();
@@ -755,6 +764,34 @@ private slots:
         kept->release();
         FolderList::commitCurrent();
         FolderList::setCurrentFolderList(nullptr);
+    }
+
+    // An exact listing of names alone with no quick listing to take it in
+    // (that one failed, or came later) still gives every entry its stored
+    // record.
+    void namesAloneMakeTheirRecords()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("namesalone", {"a.jpg", "b.jpg"});
+        {
+            Held earlier(FolderList::acquire(folder));
+            FolderList::setCurrentFolderList(earlier.listing);
+            earlier->entries.at(1)->setRotation(270, true);
+            FolderList::commitCurrent();
+            FolderList::setCurrentFolderList(nullptr);
+        }
+        FolderList::releaseAll();
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder, true);
+        future.waitForFinished();
+        FolderList::PreparedPtr prepared = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        QVERIFY(prepared && prepared->namesOnly && prepared->entries.isEmpty());
+        Held listing(FolderList::acquire(folder, prepared));
+        prepared.reset();
+        QCOMPARE(names(listing.listing), QStringList({"a.jpg", "b.jpg"}));
+        QCOMPARE(listing->entries.at(1)->rotation, 270.0);
+        QCOMPARE(listing->entries.at(1)->refCount(), 1);
+        QCOMPARE(listing->nameIndex.value("b.jpg"), 1);
     }
 
     void releasingEverythingFreesRecords()
