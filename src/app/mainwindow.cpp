@@ -276,10 +276,10 @@ void MainWindow::openFolder(const QString &path)
     // (with no patience at all, the folder waits for its exact listing).
     const bool quickly = !known && FolderList::listingPatience >= 0
                          && QuickListing::ordersByName(ListingOrder::current());
-    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path, quickly);
     QFuture<FolderList::PreparedPtr> quick;
     if (quickly)
         quick = FolderList::prepareQuickly(path);
+    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path, quickly);
     // Through the pool's own wait, which orders the listing's result before
     // it is read here.
     if (FolderList::waitForListings(FolderList::listingPatience)) {
@@ -302,6 +302,7 @@ void MainWindow::openFolder(const QString &path)
 
 void MainWindow::folderQuicklyListed()
 {
+    StartupTrace::mark("quick listing in");
     // An emptied watcher reports too: its future holds no listing.
     if (!quickListingWatcher.future().isFinished()
         || quickListingWatcher.future().resultCount() < 1)
@@ -318,6 +319,7 @@ void MainWindow::folderQuicklyListed()
 
 void MainWindow::folderListed()
 {
+    StartupTrace::mark("listing in");
     const QString path = pendingFolder;
     pendingFolder.clear();
     // An emptied watcher reports too: its future holds no listing.

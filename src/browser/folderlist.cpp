@@ -17,8 +17,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 FolderList::~FolderList()
 {
@@ -86,6 +91,41 @@ QThreadPool &listingPool()
 {
     static QThreadPool threads;
     return threads;
+}
+
+// Quick listings under way: an exact listing of names waits for them, so
+// that the two reads of a huge folder neither share the machine's time nor
+// hold their memory at once.
+struct QuickGate
+{
+    std::mutex lock;
+    std::condition_variable done;
+    int running = 0;
+
+    void enter()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        ++running;
+    }
+    void leave()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            --running;
+        }
+        done.notify_all();
+    }
+    void waitFor()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        done.wait_for(hold, std::chrono::seconds(10), [this] { return running == 0; });
+    }
+};
+
+QuickGate &quickGate()
+{
+    static QuickGate gate;
+    return gate;
 }
 } // namespace
 
@@ -232,7 +272,12 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &
                              [prepared, storeFile, filters, sortFlags, withFolders]()
                                      -> PreparedPtr {
                                  if (prepared->namesOnly) {
+                                     quickGate().waitFor();
                                      listNames(*prepared, filters, withFolders);
+                                     // The listing's own entries are gone: what
+                                     // they took goes back to the system before
+                                     // the grid grows.
+                                     GuardedReader::releaseFreeMemory();
                                      return prepared;
                                  }
                                  QHash<QString, PicState *> records;
@@ -335,15 +380,23 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareQuickly(const QString &folde
     const QString storeFile = stored ? PicStore::instance().fileName() : QString();
     const QStringList filters = *AppGlobals::nameFilters;
     const bool withFolders = Keys::FolderDisplay.read() == 1;
+    quickGate().enter();
     return QtConcurrent::run(&listingPool(), [prepared, storeFile, filters, withFolders] {
+        // Its records made and what the read took given back, the exact
+        // listing waiting for it may begin.
+        const auto leave = qScopeGuard([] {
+            GuardedReader::releaseFreeMemory();
+            quickGate().leave();
+        });
         QStringList names;
         QVector<bool> folders;
-        if (!QuickListing::list(prepared->path,
-                                filters,
-                                prepared->sortFlags,
-                                withFolders,
-                                names,
-                                folders))
+        const bool listed = QuickListing::list(prepared->path,
+                                               filters,
+                                               prepared->sortFlags,
+                                               withFolders,
+                                               names,
+                                               folders);
+        if (!listed)
             return PreparedPtr();
         QHash<QString, PicState *> records;
         if (!storeFile.isEmpty())

@@ -196,7 +196,9 @@ void ThumbScene::startFill(Fill fill)
             wholeFirstScreen = false;
             takeResults();
         });
-    startRun(lacking, screen, budgetRoom());
+    // Listed quickly, the first screen alone until the exact listing is in:
+    // that listing's memory and the budget's pictures are not held at once.
+    startRun(lacking, screen, folderList && folderList->quick ? screen : budgetRoom());
 }
 
 void ThumbScene::addRows(int from, int rows, std::vector<int> &front, QSet<Thumb *> *waiting) const
@@ -405,8 +407,12 @@ void ThumbScene::followListing()
     bool same = thumbs.size() == made && (!making || cellsWanted == entries.size());
     for (int i = 0; same && i < made; ++i)
         same = entries.at(i)->thumb == thumbs.at(i);
-    if (same)
+    if (same) {
+        // The fill held back while the listing was quick goes on.
+        if (!runListing)
+            continueFill();
         return;
+    }
     QSet<Thumb *> old(thumbs.cbegin(), thumbs.cend());
     QList<Thumb *> next;
     next.reserve(made);
@@ -585,7 +591,7 @@ void ThumbScene::continueFill()
     }
     // The rest while the budget has room: a folder larger than it keeps
     // the cells it does not hold undecoded until the view comes to them.
-    if (lacking && fillRoundsLeft > 0 && budgetRoom() > 0) {
+    if (lacking && fillRoundsLeft > 0 && budgetRoom() > 0 && !folderList->quick) {
         --fillRoundsLeft;
         startFill(GoingOn);
         return;

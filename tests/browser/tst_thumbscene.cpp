@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/viewstack.h"
 #include "base/appglobals.h"
+#include "base/ref.h"
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
@@ -1159,6 +1160,45 @@ private slots:
         QVERIFY(window.windowTitle().contains(QFileInfo(folder).fileName()));
         const QList<int> shown = cellsInView(*scene, *browserView(window));
         QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+    }
+
+    // While its listing is quick, a folder's run decodes the cells in view
+    // and no more of the budget: the rest follows once the exact listing is
+    // in, so that the two are not held at once.
+    void quickListingHoldsTheFillBack()
+    {
+        Keys::FolderDisplay.write(0);
+        const int count = 400;
+        const QString folder = linkedFolder(QStringLiteral("quickfill"), count, small);
+        QVERIFY(!folder.isEmpty());
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.setView(8);
+        FolderList::PreparedPtr quick = quickListing(folder);
+        QVERIFY(quick);
+        QVERIFY(FolderList::openInBrowser(folder, scene, quick));
+        quick.reset();
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene->loadWatcher().isRunning(), 20000);
+        QCoreApplication::processEvents();
+        QVERIFY(!scene->loadWatcher().isRunning());
+        const QList<int> last = {count - 1};
+        QCOMPARE(unfilled(*scene, last), QStringList(QString::number(count - 1)));
+
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder, true);
+        future.waitForFinished();
+        FolderList::PreparedPtr exact = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        Ref<FolderList> listing(FolderList::acquire(folder, exact));
+        exact.reset();
+        QVERIFY(listing && !listing->quick);
+        scene->followListing();
+        QList<int> all;
+        for (int i = 0; i < count; ++i)
+            all << i;
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, all).isEmpty(), 30000);
     }
 
     // A folder of more cells than the grid makes in one turn of the event
