@@ -112,6 +112,10 @@ MainWindow::~MainWindow()
     if (picScene)
         picScene->recordCurrent();
     FolderList::commitCurrent();
+    // A folder still being listed (closed right after opening a huge one)
+    // is let finish: its thread must not outlive what the process tears
+    // down after main().
+    FolderList::waitForListings(10000);
     PicStore::instance().close();
     Thumb::releaseThumbFont();
     FolderList::releaseAll();

@@ -1201,6 +1201,22 @@ private slots:
         QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, all).isEmpty(), 30000);
     }
 
+    // A window closed while its folder is still listed lets the listing end
+    // first: no listing thread outlives it into the program's shutdown.
+    void windowClosedWhileListing()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = linkedFolder(QStringLiteral("closedlisting"), 6000, small);
+        QVERIFY(!folder.isEmpty());
+        FolderList::listingPatience = 0;
+        {
+            MainWindow window;
+            started(window);
+            window.openFolder(folder);
+        }
+        QVERIFY(FolderList::waitForListings(0));
+    }
+
     // A folder of more cells than the grid makes in one turn of the event
     // loop: the window answers (a posted event, as a key would be) while the
     // rest are made, and the grid that results is the one made at once: every
