@@ -16,6 +16,7 @@
 #include "base/settingskeys.h"
 #include "browser/entrysorter.h"
 #include "browser/folderlist.h"
+#include "browser/quicklisting.h"
 #include "store/picstore.h"
 
 #include <QCoreApplication>
@@ -191,6 +192,20 @@ bool measure(const QString &parent, int count, bool withQDirDate, Figures *figur
              [&] { return EntrySorter::list(path, picturePatterns, withFolders, byDate); }},
             {"FolderList::load by name", load(16)},
             {"FolderList::load by date", load(1)},
+            // The first listing a huge folder's first screen waits for.
+            {"QuickListing by name",
+             [&] {
+                 QStringList names;
+                 QVector<bool> folders;
+                 QuickListing::list(path, picturePatterns, 16, true, names, folders);
+                 return QFileInfoList();
+             }},
+            {"FolderList::prepareQuickly by name",
+             [&] {
+                 Keys::SortOrder.write(16);
+                 FolderList::prepareQuickly(path).waitForFinished();
+                 return QFileInfoList();
+             }},
     };
     timeInTurn(runs, sides);
     figures->qdirName = median(sides[0].ms);

@@ -41,46 +41,57 @@
 // outside by screen_settles.sh: screenshots of its own Xvfb until its grid
 // (the rows above its status bar) stops changing, from its start.
 //
+// bench_thumbs --seen [cache folder] [count] (default 200): a folder seen
+// before. The folder (hard links as above) from the command line in a fresh
+// process, from process start until every cell has its picture and the view
+// has painted since: cold (an empty thumbnail cache) and seen (the cache a
+// cold run left), alternated over 7 rounds, and the start-up floor, the same
+// start on an empty folder until its view painted.
+//
 // Figures of one run, 15 threads, offscreen (Debian 12, Qt 5.15.8), on a
-// shared machine (load 10-30; repeated runs vary by up to 2x). "now": the
-// records made on the listing thread, the grid made in slices, the Image
-// View's folder listed in the background; "earlier": records and cells made
-// on the GUI thread at once, the Image View's folder listed there.
+// shared machine (load 7-12; repeated runs vary by up to 2x). "now": a
+// folder opened from the command line is listed twice on the listing
+// pool, quickly (one plain read, QuickListing) and then exactly (its names
+// alone), the grid shown from the quick one and reconciled with the exact
+// one; "before": the exact listing alone, its records made with it.
 //   entries  opened   first  after-End  worst-key  decoded/10 s  peak  at 20 s   nsxiv
-//   2,000    cmdline     77       6         21          2000       128    127     122 ms
-//            picture     35       5         22          2000       136    135
-//            earlier     72       5         20          2000       127    127     (135)
-//            earlier B   51      19         32          2000       136    134
-//   20,000   cmdline    126      10         58          2666       175    174     225 ms
-//            picture     40      10         59          2666       175    174
-//            earlier    168      20         53          2621       175    174     (212)
-//            earlier B   42      10         64          2666       178    177
-//   100,000  cmdline    509      21         57          2621       279    273     778 ms
-//            picture    176      55         71          2621       271    266
-//            earlier    733      93        269          2621       281    274     (657)
-//            earlier B   99       7        371          2666       266    260
-// (ms; MiB; nsxiv's resident memory 12-30 MiB.) Against the goals:
-// - first screen within 1.5x nsxiv: cmdline 0.63x, 0.56x, 0.65x; after B
-//   0.29x, 0.18x, 0.23x. Met.
-// - 100,000 within 2x 2,000: not met. After B 5.0x in this run (176 ms
-//   against 35; earlier 1.9x of 99 against 51): the first turn makes the
-//   cells down to the image view's picture, 52,000 for the middle one.
-//   From the command line 6.6x: listing 100,000 entries (QDirIterator's
-//   per-entry QFileInfo and stat, ~0.26 s of the listing thread's 0.3 s; the name
-//   patterns cost little, the sort ~0.05 s) comes before the first cell.
-// - a key answered within 100 ms throughout: met in every case; at 100,000
-//   the longest wait is 57-71 ms (earlier 269-371 ms): the listing's records
-//   are made on its own thread, the grid's cells 4,000 a turn of the event
-//   loop (the first turn those the view and the image view's picture need),
-//   and a picture opened first shows before its folder is listed.
-// - after End at 100,000, the view filled in 21-55 ms: 0.04-0.3x a first
-//   screen. Met.
-// - peak memory at 100,000 entries 20 s after opening: 271-279 MiB (resident
-//   266-273), under 300, of which 96 MiB are thumbnails
-//   (Thumb::pictureBudget); at 2,000 no worse than before (128 against 127).
-//   Met.
-// - never all of a huge folder: 2,621-2,666 pictures decoded (the budget's
-//   worth) of 20,000 or 100,000.
+//   2,000    cmdline     75       5         23          2000       130    129     127 ms
+//            picture     53      26         36          2000       137    136
+//   20,000   cmdline    115      13         59          2666       178    177     227 ms
+//            picture     97      26         60          2621       177    175
+//   100,000  cmdline    184      18         59          2666       295    286     606 ms
+//            picture    101      14         59          2666       273    267
+//   before:  100,000 cmdline 509 (2,000: 77), picture 176 (2,000: 35); peak 279
+// (ms; MiB; nsxiv's resident memory 12-30 MiB.) Other runs of this build:
+// 100,000 cmdline 160-212 ms against 2,000's 73-155; picture 85-111 against
+// 29-54. Against the goals:
+// - first screen within 1.5x nsxiv: cmdline 0.59x, 0.51x, 0.30x; after B
+//   (from B) met as before. Met.
+// - 100,000 within 2x 2,000: from the command line 2.45x in this run
+//   (184 against 75; 2.1-2.4x in others; before 6.6x). The quick listing
+//   (0.09 s of one plain read and sort for 100,000 names, 0.14 s with the
+//   records; bench_listing) now comes before the first cell, where the exact
+//   listing's 0.5 s did. After B 1.9x (101 against 53; 2.0x, 3.2x in
+//   others): unchanged, the first turn still makes the cells down to the
+//   image view's picture. Not met.
+// - a key answered within 100 ms throughout: met, 59 ms at 100,000.
+// - after End at 100,000 within 2x a first screen: met (14-18 ms).
+// - peak memory at 100,000 entries: 273-295 MiB, under 300. While a folder's
+//   listing is quick its run decodes the first screen alone, so that the
+//   exact listing's memory (about 50 MiB while it is made) and the budget's
+//   96 MiB of pictures are not held at once. Met.
+// - never all of a huge folder: 2,621-2,666 decoded (the budget's worth).
+//
+// Seen before (--seen, 200 pictures, medians of 7): cold 131 ms, seen
+// 46 ms (0.35x); the start-up floor, an empty folder until its view
+// painted, is 39 ms, 0.30x of the cold run on its own, so the aim of 0.1x
+// (13 ms) lies below what starting the process takes. Seen less the floor:
+// 7 ms. Where the seen run's time goes, from process start (marks of
+// VARNEL_STARTUP_TRACE, one run): 15 ms until the window's constructor
+// runs (loading, QApplication, resources, style), views built 15, commands
+// built 20, opening 21, folder opened (its listing and store records
+// waited for, 200 cells made, the run started) 30-33, held work (the
+// window icon) done 34-38, every cell painted 39-41.
 
 #include "app/mainwindow.h"
 #include "app/quickiconstyle.h"
@@ -1001,6 +1012,29 @@ private:
     std::thread poster;
 };
 
+// The last time a widget painted.
+class PaintWatch : public QObject
+{
+public:
+    double lastMs = -1;
+
+protected:
+    bool eventFilter(QObject *watched, QEvent *event) override
+    {
+        if (event->type() == QEvent::Paint)
+            lastMs = monotonicMs();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+QList<int> allCells(const ThumbScene &scene)
+{
+    QList<int> cells;
+    for (int i = 0; i < scene.thumbnails().size(); ++i)
+        cells << i;
+    return cells;
+}
+
 // One child: the program as main() starts it, with the folder on the command
 // line (cmdline), or its middle picture first and then B (picture). Prints
 // SCALE with the times from process start (startedMs, the parent's clock
@@ -1034,12 +1068,34 @@ int scalePhase(const char *program,
     double endFilledMs = -1;
     int decodedIn10s = -1;
     QList<int> endCells;
+    // seen: every cell of the folder has its picture and the view has
+    // painted since; then the process ends.
+    const bool seen = mode == QLatin1String("seen");
+    double allInMs = -1;
+    double paintedMs = -1;
+    PaintWatch paints;
+    if (BaseView *page = window.views()->view(8))
+        page->viewport()->installEventFilter(&paints);
     QTimer poll;
-    poll.setInterval(5);
+    poll.setInterval(seen ? 1 : 5);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         const double now = monotonicMs();
         ThumbScene *scene = window.browserScene();
         BaseView *page = window.views()->view(8);
+        if (seen) {
+            if (allInMs < 0 && scene && scene->hasListing() && scene->thumbnails().size() >= count
+                && allArrived(*scene, allCells(*scene))) {
+                allInMs = now;
+                page->viewport()->update();
+            } else if (allInMs >= 0 && paints.lastMs >= allInMs) {
+                paintedMs = paints.lastMs;
+                firstMs = paintedMs;
+                QCoreApplication::quit();
+            } else if (now - startedMs > 30000) {
+                QCoreApplication::quit();
+            }
+            return;
+        }
         if (openedMs < 0) {
             // The picture on show and a moment later, B.
             if (now - startedMs < 1500)
@@ -1105,19 +1161,27 @@ struct ScaleFigures
     qint64 residentKb = 0;
 };
 
-bool scaleChild(const QString &mode, const QString &folder, int count, ScaleFigures *figures)
+bool scaleChild(const QString &mode,
+                const QString &folder,
+                int count,
+                ScaleFigures *figures,
+                const QString &cacheHome = QString())
 {
     QProcess child;
     child.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    QStringList arguments;
+    if (!cacheHome.isEmpty())
+        arguments << QStringLiteral("--cache-home") << cacheHome;
     const double started = monotonicMs();
     child.start(QCoreApplication::applicationFilePath(),
-                {QStringLiteral("--phase"),
-                 QStringLiteral("scale-") + mode,
-                 QStringLiteral("--folder"),
-                 folder,
-                 QStringLiteral("--started"),
-                 QString::number(started, 'f', 3),
-                 QString::number(count)});
+                arguments
+                        + QStringList {QStringLiteral("--phase"),
+                                       QStringLiteral("scale-") + mode,
+                                       QStringLiteral("--folder"),
+                                       folder,
+                                       QStringLiteral("--started"),
+                                       QString::number(started, 'f', 3),
+                                       QString::number(count)});
     if (!child.waitForFinished(5 * 60 * 1000) || child.exitCode() != 0) {
         std::fprintf(stderr, "scale phase %s failed\n", qPrintable(mode));
         return false;
@@ -1160,6 +1224,64 @@ double nsxivFirstScreen(const QString &folder, qint64 *residentKb)
         return -1;
     *residentKb = f.value(2).toLongLong();
     return f.value(1).toDouble();
+}
+
+// A folder seen before: the same folder from the command line in a fresh
+// process, first with an empty thumbnail cache (cold), then with the one the
+// cold run left (seen), alternated round by round; from process start until
+// every cell has its picture and the view has painted it.
+int measureSeen(const QString &cache, quint64 seed, int count, int rounds)
+{
+    const QString folder = scaleFolder(cache, seed, count);
+    if (folder.isEmpty())
+        return 1;
+    warmCache(QStringList(QDir(folder).absoluteFilePath(scaleName(0))));
+    const QString shared = freshCacheHome(QStringLiteral("seen-cache"));
+    std::vector<double> cold, seen;
+    for (int round = 0; round < rounds; ++round) {
+        for (const bool again : {false, true}) {
+            const QString cacheHome = again ? shared : freshCacheHome(QStringLiteral("cold-cache"));
+            if (!again && round == 0) {
+                // The cache that every seen run finds: a cold run's.
+                ScaleFigures f;
+                if (!scaleChild(QStringLiteral("seen"), folder, count, &f, shared))
+                    return 1;
+            }
+            ScaleFigures f;
+            if (!scaleChild(QStringLiteral("seen"), folder, count, &f, cacheHome))
+                return 1;
+            (again ? seen : cold).push_back(f.fromStartMs);
+        }
+    }
+    // The floor: the same start with an empty folder, until the view painted.
+    const QString empty = scaleFolder(cache, seed, 0);
+    std::vector<double> floor;
+    for (int round = 0; round < rounds; ++round) {
+        ScaleFigures f;
+        if (empty.isEmpty() || !scaleChild(QStringLiteral("seen"), empty, 0, &f))
+            return 1;
+        floor.push_back(f.fromStartMs);
+    }
+    const double c = median(cold);
+    const double w = median(seen);
+    const double e = median(floor);
+    std::printf("\nseen before: %d pictures (hard links to %d distinct %dx%d JPEGs) from the\n"
+                "command line, from process start until every cell is painted; medians of %d\n"
+                "  cold %.0f ms, seen before %.0f ms: %.2fx (aim: at most 0.1x)\n"
+                "  start-up floor (an empty folder until its view painted) %.0f ms: %.2fx\n"
+                "  of the cold run; seen before less that floor %.0f ms\n",
+                count,
+                scaleDistinct,
+                scalePictureSize.width(),
+                scalePictureSize.height(),
+                rounds,
+                c,
+                w,
+                w / c,
+                e,
+                e / c,
+                w - e);
+    return 0;
 }
 
 // The scale table: each count opened from the command line and from its
@@ -1262,6 +1384,7 @@ int main(int argc, char *argv[])
     QList<int> counts;
     double started = -1;
     bool scale = false;
+    bool seenBefore = false;
     for (int i = 1; i < argc; ++i) {
         const QString argument = QString::fromLocal8Bit(argv[i]);
         const bool hasValue = i + 1 < argc;
@@ -1279,6 +1402,8 @@ int main(int argc, char *argv[])
             started = QString::fromLocal8Bit(argv[++i]).toDouble();
         else if (argument == QLatin1String("--scale"))
             scale = true;
+        else if (argument == QLatin1String("--seen"))
+            seenBefore = true;
         else if (argument == QLatin1String("--cache-home") && hasValue)
             qputenv("XDG_CACHE_HOME", argv[++i]);
         else if (number && value > 0)
@@ -1303,6 +1428,8 @@ int main(int argc, char *argv[])
     if (!phase.isEmpty())
         return runPhase(phase, folder, counts.value(0));
 
+    if (seenBefore)
+        return measureSeen(cache, seed, counts.value(0, 200), 7);
     if (scale)
         return measureScale(cache,
                             seed,

@@ -9,6 +9,8 @@
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "browser/folderwatch.h"
+#include "browser/listingorder.h"
+#include "browser/quicklisting.h"
 #include "browser/thumb.h"
 #include "browser/thumbscene.h"
 #include "browser/thumbview.h"
@@ -97,6 +99,10 @@ MainWindow::MainWindow()
     stateSettle.setInterval(stateSettleMs);
     connect(&stateSettle, &QTimer::timeout, this, &MainWindow::windowStateSettled);
     connect(&listingWatcher, &QFutureWatcherBase::finished, this, &MainWindow::folderListed);
+    connect(&quickListingWatcher,
+            &QFutureWatcherBase::finished,
+            this,
+            &MainWindow::folderQuicklyListed);
     connect(&pictureListingWatcher,
             &QFutureWatcherBase::finished,
             this,
@@ -115,6 +121,10 @@ MainWindow::~MainWindow()
     if (picScene)
         picScene->recordCurrent();
     FolderList::commitCurrent();
+    // A folder still being listed (closed right after opening a huge one)
+    // is let finish: its thread must not outlive what the process tears
+    // down after main().
+    FolderList::waitForListings(10000);
     PicStore::instance().close();
     Thumb::releaseThumbFont();
     FolderList::releaseAll();
@@ -265,7 +275,7 @@ void MainWindow::openFolder(const QString &path)
     // One still waiting for its listing (a picture of it opened first) is
     // listed here and takes the listing in.
     const FolderList *known = FolderList::listingOf(PathSpelling::canonical(path));
-    if (known && !known->pending) {
+    if (known && !known->pending && !known->quick) {
         showFolder(path, nullptr);
         return;
     }
@@ -273,29 +283,76 @@ void MainWindow::openFolder(const QString &path)
     // of its own: a huge one takes long, and past a short moment the window
     // goes on meanwhile (repaints, keys, closing) and shows the folder once
     // it is listed.
-    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path);
-    if (listing.isFinished() || FolderList::waitForListings(FolderList::listingPatience)) {
+    // Beside it a plain read of the folder, which a huge folder's first
+    // screen takes its cells from while the exact listing is made; the
+    // records are made with the quick one, the exact one gives the names
+    // (with no patience at all, the folder waits for its exact listing).
+    const bool quickly = !known && FolderList::listingPatience >= 0
+                         && QuickListing::ordersByName(ListingOrder::current());
+    QFuture<FolderList::PreparedPtr> quick;
+    if (quickly)
+        quick = FolderList::prepareQuickly(path);
+    QFuture<FolderList::PreparedPtr> listing = FolderList::prepareInBackground(path, quickly);
+    // Through the pool's own wait, which orders the listing's result before
+    // it is read here.
+    if (FolderList::waitForListings(FolderList::listingPatience)) {
         FolderList::PreparedPtr prepared = listing.result();
-        // The future would keep the records after the listing took them.
+        FolderList::PreparedPtr first = quickly ? quick.result() : FolderList::PreparedPtr();
+        // The futures would keep the records after the listing took them.
         listing = QFuture<FolderList::PreparedPtr>();
+        quick = QFuture<FolderList::PreparedPtr>();
+        // Both in: the quick one's records take the exact order at once.
+        if (first && prepared)
+            Ref<FolderList>(FolderList::acquire(path, first));
         if (prepared)
             showFolder(path, prepared);
         return;
     }
     pendingFolder = path;
     listingWatcher.setFuture(listing);
+    quickListingWatcher.setFuture(quick);
+}
+
+void MainWindow::folderQuicklyListed()
+{
+    StartupTrace::mark("quick listing in");
+    // An emptied watcher reports too: its future holds no listing.
+    if (!quickListingWatcher.future().isFinished()
+        || quickListingWatcher.future().resultCount() < 1)
+        return;
+    FolderList::PreparedPtr quick = quickListingWatcher.future().result();
+    quickListingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
+    // Shown only while its folder is still the one being opened and not
+    // listed otherwise meanwhile.
+    if (!quick || pendingFolder.isEmpty() || PathSpelling::canonical(pendingFolder) != quick->path
+        || FolderList::listingOf(quick->path))
+        return;
+    showFolder(pendingFolder, quick);
 }
 
 void MainWindow::folderListed()
 {
+    StartupTrace::mark("listing in");
     const QString path = pendingFolder;
     pendingFolder.clear();
-    if (path.isEmpty() || !listingWatcher.future().isFinished())
+    // An emptied watcher reports too: its future holds no listing.
+    if (!listingWatcher.future().isFinished() || listingWatcher.future().resultCount() < 1)
         return;
     FolderList::PreparedPtr prepared = listingWatcher.future().result();
     // The watcher's future would keep the records as long as the window.
     listingWatcher.setFuture(QFuture<FolderList::PreparedPtr>());
-    if (prepared)
+    if (!prepared)
+        return;
+    // A folder listed quickly takes its exact listing in wherever it is
+    // shown, also when a picture was opened meanwhile.
+    const FolderList *known = FolderList::listingOf(prepared->path);
+    if (known && known->quick) {
+        Ref<FolderList> listing(FolderList::acquire(prepared->path, prepared));
+        if (listing)
+            listingArrived(listing.get());
+        return;
+    }
+    if (!path.isEmpty())
         showFolder(path, prepared);
 }
 
@@ -336,6 +393,11 @@ void MainWindow::pictureListed()
 
 void MainWindow::listingArrived(FolderList *listing)
 {
+    if (FolderList *browsed = thumbScene->listing()) {
+        if (browsed == listing)
+            thumbScene->followListing();
+        browsed->release();
+    }
     FolderList *shown = picScene->listing();
     const int target = shown == listing ? listing->takeMove() : -1;
     if (shown)

@@ -118,6 +118,9 @@ private:
     void showFolder(const QString &path, const FolderList::PreparedPtr &prepared);
     // The listing of a folder being opened arrived.
     void folderListed();
+    // The quick listing of the folder being opened arrived before its exact
+    // listing: its cells are shown meanwhile.
+    void folderQuicklyListed();
     // The listing of the picture's folder, opened before it was listed,
     // arrived.
     void pictureListed();
@@ -140,6 +143,7 @@ private:
     // a later opening takes its place.
     QString pendingFolder;
     QFutureWatcher<FolderList::PreparedPtr> listingWatcher;
+    QFutureWatcher<FolderList::PreparedPtr> quickListingWatcher;
     // The listing of the folder of a picture opened before it was listed.
     QFutureWatcher<FolderList::PreparedPtr> pictureListingWatcher;
     QString pictureListingFolder;

@@ -9,6 +9,7 @@
 #include "imageview/picscene.h"
 #include "imageview/picstate.h"
 #include "listingorder.h"
+#include "quicklisting.h"
 #include "store/picstore.h"
 #include "thumb.h"
 #include "thumbscene.h"
@@ -16,8 +17,13 @@
 #include <QDir>
 #include <QFileInfo>
 #include <QGraphicsScene>
+#include <QScopeGuard>
 #include <QThreadPool>
 #include <QtConcurrent>
+
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 
 FolderList::~FolderList()
 {
@@ -86,6 +92,41 @@ QThreadPool &listingPool()
     static QThreadPool threads;
     return threads;
 }
+
+// Quick listings under way: an exact listing of names waits for them, so
+// that the two reads of a huge folder neither share the machine's time nor
+// hold their memory at once.
+struct QuickGate
+{
+    std::mutex lock;
+    std::condition_variable done;
+    int running = 0;
+
+    void enter()
+    {
+        const std::lock_guard<std::mutex> hold(lock);
+        ++running;
+    }
+    void leave()
+    {
+        {
+            const std::lock_guard<std::mutex> hold(lock);
+            --running;
+        }
+        done.notify_all();
+    }
+    void waitFor()
+    {
+        std::unique_lock<std::mutex> hold(lock);
+        done.wait_for(hold, std::chrono::seconds(10), [this] { return running == 0; });
+    }
+};
+
+QuickGate &quickGate()
+{
+    static QuickGate gate;
+    return gate;
+}
 } // namespace
 
 bool FolderList::waitForListings(int msecs)
@@ -108,6 +149,7 @@ QStringList FolderList::earlierSpellings(const QString &folderPath, const QStrin
 bool FolderList::load(const QString &folderPath)
 {
     pending = false;
+    quick = false;
     path = PathSpelling::canonical(folderPath);
     const QStringList earlier = earlierSpellings(folderPath, path);
     QHash<QString, PicState *> stored;
@@ -206,7 +248,8 @@ FolderList::Prepared::~Prepared()
         record->release();
 }
 
-QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &folderPath)
+QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &folderPath,
+                                                                 bool namesOnly)
 {
     const QString canonical = PathSpelling::canonical(folderPath);
     auto prepared = std::make_shared<Prepared>();
@@ -224,9 +267,19 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &
     const int sortFlags = ListingOrder::current();
     prepared->sortFlags = sortFlags;
     const bool withFolders = Keys::FolderDisplay.read() == 1;
+    prepared->namesOnly = namesOnly;
     return QtConcurrent::run(&listingPool(),
                              [prepared, storeFile, filters, sortFlags, withFolders]()
                                      -> PreparedPtr {
+                                 if (prepared->namesOnly) {
+                                     quickGate().waitFor();
+                                     listNames(*prepared, filters, withFolders);
+                                     // The listing's own entries are gone: what
+                                     // they took goes back to the system before
+                                     // the grid grows.
+                                     GuardedReader::releaseFreeMemory();
+                                     return prepared;
+                                 }
                                  QHash<QString, PicState *> records;
                                  if (!storeFile.isEmpty())
                                      PicStore::readRecords(storeFile, prepared->folderId, records);
@@ -258,15 +311,115 @@ QFuture<FolderList::PreparedPtr> FolderList::prepareInBackground(const QString &
                              });
 }
 
+void FolderList::listNames(Prepared &prepared, const QStringList &filters, bool withFolders)
+{
+    const QFileInfoList list = listEntries(prepared.path, filters, prepared.sortFlags, withFolders);
+    prepared.firstPicture = list.size();
+    prepared.names.reserve(list.size());
+    prepared.folders.reserve(list.size());
+    prepared.nameIndex.reserve(list.size());
+    for (int i = 0; i < list.size(); ++i) {
+        const bool isFolder = list.at(i).isDir();
+        if (!isFolder && prepared.firstPicture == list.size())
+            prepared.firstPicture = i;
+        prepared.names.append(list.at(i).fileName());
+        prepared.folders.append(isFolder);
+        prepared.nameIndex.insert(prepared.names.last(), i);
+    }
+}
+
+void FolderList::makeRecords(Prepared &prepared)
+{
+    // Names alone, with no quick listing to take them in (it failed, or
+    // came after them): the records are read here.
+    QHash<QString, PicState *> stored;
+    PicStore::instance().loadFolder(prepared.path, stored, prepared.folderId, QStringList());
+    prepared.entries.reserve(prepared.names.size());
+    for (int i = 0; i < prepared.names.size(); ++i) {
+        PicState *record = stored.take(prepared.names.at(i));
+        if (!record)
+            record = new PicState(prepared.names.at(i), prepared.folders.at(i));
+        record->isFolder = prepared.folders.at(i);
+        prepared.entries.append(record);
+    }
+    for (PicState *left : qAsConst(stored))
+        left->release();
+    prepared.namesOnly = false;
+}
+
 void FolderList::adopt(Prepared &prepared)
 {
     clear();
+    if (prepared.namesOnly)
+        makeRecords(prepared);
     path = prepared.path;
     folderId = prepared.folderId;
     entries.swap(prepared.entries);
     nameIndex.swap(prepared.nameIndex);
     firstPicture = prepared.firstPicture;
     lastIndex = entries.size() - 1;
+    quick = prepared.quick;
+}
+
+QFuture<FolderList::PreparedPtr> FolderList::prepareQuickly(const QString &folderPath)
+{
+    const QString canonical = PathSpelling::canonical(folderPath);
+    const int sortFlags = ListingOrder::current();
+    auto prepared = std::make_shared<Prepared>();
+    prepared->path = canonical;
+    prepared->sortFlags = sortFlags;
+    prepared->quick = true;
+    bool stored = false;
+    // As prepareInBackground: the folder's id found here, its rows read there.
+    if (!AppGlobals::nameFilters || !QuickListing::ordersByName(sortFlags)
+        || !PicStore::instance().folderIdFor(canonical,
+                                             prepared->folderId,
+                                             stored,
+                                             earlierSpellings(folderPath, canonical)))
+        return QtConcurrent::run(&listingPool(), [] { return PreparedPtr(); });
+    const QString storeFile = stored ? PicStore::instance().fileName() : QString();
+    const QStringList filters = *AppGlobals::nameFilters;
+    const bool withFolders = Keys::FolderDisplay.read() == 1;
+    quickGate().enter();
+    return QtConcurrent::run(&listingPool(), [prepared, storeFile, filters, withFolders] {
+        // Its records made and what the read took given back, the exact
+        // listing waiting for it may begin.
+        const auto leave = qScopeGuard([] {
+            GuardedReader::releaseFreeMemory();
+            quickGate().leave();
+        });
+        QStringList names;
+        QVector<bool> folders;
+        const bool listed = QuickListing::list(prepared->path,
+                                               filters,
+                                               prepared->sortFlags,
+                                               withFolders,
+                                               names,
+                                               folders);
+        if (!listed)
+            return PreparedPtr();
+        QHash<QString, PicState *> records;
+        if (!storeFile.isEmpty())
+            PicStore::readRecords(storeFile, prepared->folderId, records);
+        prepared->firstPicture = names.size();
+        prepared->entries.reserve(names.size());
+        prepared->nameIndex.reserve(names.size());
+        for (int i = 0; i < names.size(); ++i) {
+            const QString &name = names.at(i);
+            if (!folders.at(i) && prepared->firstPicture == names.size())
+                prepared->firstPicture = i;
+            PicState *record = records.take(name);
+            if (record)
+                record->isFolder = folders.at(i);
+            else
+                record = new PicState(name, folders.at(i));
+            prepared->entries.append(record);
+            prepared->nameIndex.insert(name, i);
+        }
+        for (PicState *left : qAsConst(records))
+            left->release();
+        return prepared;
+    });
 }
 
 FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &prepared)
@@ -280,8 +433,13 @@ FolderList *FolderList::acquire(const QString &folderPath, const PreparedPtr &pr
     // Listed meanwhile (the picture on show opened it): that listing stays;
     // one still waiting for its listing takes this one in.
     if (FolderList *known = reuse(key)) {
-        if (known->pending)
+        if (known->quick && !prepared->quick) {
+            known->reconcile(*prepared);
+        } else if (known->pending) {
+            if (prepared->namesOnly)
+                makeRecords(*prepared);
             known->merge(*prepared);
+        }
         return known;
     }
     auto *listing = new FolderList;
@@ -378,6 +536,55 @@ void FolderList::merge(Prepared &prepared)
     pending = false;
     // The order was changed while it was listed.
     if (prepared.sortFlags != ListingOrder::current())
+        resort(ListingOrder::current(), nullptr);
+}
+
+void FolderList::reconcile(Prepared &exact)
+{
+    const QString currentName
+            = current >= 0 && current < entries.size() ? entries.at(current)->name : QString();
+    const bool named = exact.namesOnly;
+    const QList<PicState *> given = exact.entries;
+    const int count = named ? exact.names.size() : given.size();
+    QList<PicState *> listed = entries;
+    const QHash<QString, int> listedIndex = nameIndex;
+    // What goes with exact: its records of names listed before, and the
+    // records of entries it dropped.
+    exact.entries.clear();
+    QList<PicState *> next;
+    next.reserve(count);
+    for (int i = 0; i < count; ++i) {
+        const QString name = named ? exact.names.at(i) : given.at(i)->name;
+        const bool isFolder = named ? exact.folders.at(i) : given.at(i)->isFolder;
+        const int was = listedIndex.value(name, -1);
+        PicState *record = nullptr;
+        if (was >= 0 && listed.at(was)) {
+            record = listed.at(was);
+            listed[was] = nullptr;
+            if (!named)
+                exact.entries.append(given.at(i));
+        } else if (!named) {
+            record = given.at(i);
+        } else {
+            // Come since the quick read.
+            record = PicStore::instance().readRecord(folderId, name);
+            if (!record)
+                record = new PicState(name, isFolder);
+        }
+        record->isFolder = isFolder;
+        next.append(record);
+    }
+    for (PicState *dropped : qAsConst(listed)) {
+        if (dropped)
+            exact.entries.append(dropped);
+    }
+    entries.swap(next);
+    nameIndex.swap(exact.nameIndex);
+    firstPicture = exact.firstPicture;
+    lastIndex = entries.size() - 1;
+    current = qBound(0, nameIndex.value(currentName, 0), qMax(0, lastIndex));
+    quick = false;
+    if (exact.sortFlags != ListingOrder::current())
         resort(ListingOrder::current(), nullptr);
 }
 

@@ -9,6 +9,7 @@
 #include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QVector>
 
 #include <memory>
 
@@ -60,16 +61,29 @@ public:
         QList<PicState *> entries;
         QHash<QString, int> nameIndex;
         int firstPicture = 0;
-        int sortFlags = 0; // the order the entries are in
+        int sortFlags = 0;  // the order the entries are in
+        bool quick = false; // from prepareQuickly
+        // Names and kinds in place of entries and records: the exact listing
+        // a quick one takes in, which has the records already.
+        bool namesOnly = false;
+        QStringList names;
+        QVector<bool> folders;
     };
     using PreparedPtr = std::shared_ptr<Prepared>;
     // Lists the folder and makes its records on a thread of its own: the
     // folder's id is found in the store here, its stored rows are read on
     // that thread through a connection of its own. Null at once (after the
     // store's message) when the store cannot give the folder an id.
-    static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath);
+    // namesOnly: the names alone, for a quick listing to take in.
+    static QFuture<PreparedPtr> prepareInBackground(const QString &folderPath,
+                                                    bool namesOnly = false);
+    // As prepareInBackground, but the entries from a plain read of the
+    // folder (QuickListing), for a first screen while the exact listing is
+    // made; null when the order needs more than names.
+    static QFuture<PreparedPtr> prepareQuickly(const QString &folderPath);
     // The listing of a folder prepared in the background, taken over; a
-    // pending listing of the folder takes it in, keeping its records.
+    // pending listing of the folder takes it in, keeping its records, and so
+    // does a quick one (reconcile).
     static FolderList *acquire(const QString &folderPath, const PreparedPtr &prepared);
     // Shows the folder's listing in the scene: the one prepared, when given,
     // else one listed here.
@@ -143,6 +157,9 @@ public:
     // Steps taken meanwhile stay where they are and are counted; once the
     // listing arrives, takeMove() gives the entry they lead to.
     bool pending = false;
+    // Listed quickly: until the exact listing is in, it may hold entries
+    // that listing drops, or lack some, or have them out of order.
+    bool quick = false;
     // The entry the steps taken while pending lead to, now that the listing
     // is in; -1 when none was taken or it is the current one. Forgets them.
     int takeMove();
@@ -192,6 +209,14 @@ private:
     // Takes the whole listing in: each pending record takes the place of
     // the entry of its name (one the listing missed goes last).
     void merge(Prepared &prepared);
+    // The names (and kinds) of the folder's exact listing; any thread.
+    static void listNames(Prepared &prepared, const QStringList &filters, bool withFolders);
+    // Records for a listing of names alone, from the store.
+    static void makeRecords(Prepared &prepared);
+    // Takes the exact listing in after a quick one: its entries in its
+    // order, the records of names both hold kept (with their cells and
+    // edits), those it dropped released with prepared.
+    void reconcile(Prepared &exact);
 
     friend class FolderWatch; // lists folders on its own thread
 

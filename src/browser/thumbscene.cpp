@@ -196,7 +196,9 @@ void ThumbScene::startFill(Fill fill)
             wholeFirstScreen = false;
             takeResults();
         });
-    startRun(lacking, screen, budgetRoom());
+    // Listed quickly, the first screen alone until the exact listing is in:
+    // that listing's memory and the budget's pictures are not held at once.
+    startRun(lacking, screen, folderList && folderList->quick ? screen : budgetRoom());
 }
 
 void ThumbScene::addRows(int from, int rows, std::vector<int> &front, QSet<Thumb *> *waiting) const
@@ -393,6 +395,51 @@ void ThumbScene::setFolder(FolderList *listing)
     }
 }
 
+void ThumbScene::followListing()
+{
+    if (!folderList)
+        return;
+    const QList<PicState *> &entries = folderList->entries;
+    // While a large grid is made in slices, the cells made so far stand for
+    // the entries now at their places.
+    const bool making = cellsWanted > 0;
+    const int made = making ? qMin(int(thumbs.size()), int(entries.size())) : int(entries.size());
+    bool same = thumbs.size() == made && (!making || cellsWanted == entries.size());
+    for (int i = 0; same && i < made; ++i)
+        same = entries.at(i)->thumb == thumbs.at(i);
+    if (same) {
+        // The fill held back while the listing was quick goes on.
+        if (!runListing)
+            continueFill();
+        return;
+    }
+    QSet<Thumb *> old(thumbs.cbegin(), thumbs.cend());
+    QList<Thumb *> next;
+    next.reserve(made);
+    for (int i = 0; i < made; ++i) {
+        Thumb *thumb = entries.at(i)->thumb;
+        if (!thumb || !old.remove(thumb)) {
+            thumb = new Thumb;
+            addItem(thumb);
+            thumb->setup(entries.at(i), folderList->path);
+        }
+        next.append(thumb);
+    }
+    for (Thumb *gone : qAsConst(old)) {
+        firstScreenWaiting.remove(gone);
+        removeItem(gone);
+        gone->release();
+    }
+    thumbs = next;
+    if (making)
+        cellsWanted = entries.size();
+    layoutItems();
+    update(sceneRect());
+    // New cells in view get their pictures now, or once the run is over.
+    if (!runListing)
+        continueFill();
+}
+
 void ThumbScene::makeCells(int upTo)
 {
     if (!folderList)
@@ -544,7 +591,7 @@ void ThumbScene::continueFill()
     }
     // The rest while the budget has room: a folder larger than it keeps
     // the cells it does not hold undecoded until the view comes to them.
-    if (lacking && fillRoundsLeft > 0 && budgetRoom() > 0) {
+    if (lacking && fillRoundsLeft > 0 && budgetRoom() > 0 && !folderList->quick) {
         --fillRoundsLeft;
         startFill(GoingOn);
         return;

@@ -55,6 +55,10 @@ public:
 
     // Shows a listing; takes over the caller's reference.
     void setFolder(FolderList *folder);
+    // The listing shown took in its exact entries after a quick first one:
+    // the cells of names it kept stay (pictures, selection, places where
+    // the order agrees), the others go or come.
+    void followListing();
     bool hasListing() const { return folderList != nullptr; }
     // Renames the entry when the file lies in this scene's folder.
     bool renameFile(const QString &oldPath, const QString &newPath);

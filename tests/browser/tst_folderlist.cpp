@@ -3,6 +3,7 @@
 #include "base/appglobals.h"
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
+#include "browser/listingorder.h"
 #include "browser/thumb.h"
 #include "fixtures.h"
 #include "imageview/picstate.h"
@@ -12,6 +13,9 @@
 
 #include <QDateTime>
 #include <QSqlQuery>
+
+#include <fcntl.h>
+#include <unistd.h>
 
 namespace {
 const QStringList pictureFilters
@@ -51,6 +55,14 @@ struct Held
     }
     FolderList *operator->() const { return listing; }
 };
+// The quick listing of folder, waited for.
+FolderList::PreparedPtr quickListing(const QString &folder)
+{
+    QFuture<FolderList::PreparedPtr> future = FolderList::prepareQuickly(folder);
+    future.waitForFinished();
+    return future.result();
+}
+
 // The entries a listing made on the GUI thread has, in its order.
 QFileInfoList EntrySorterOrder(const QString &folder)
 {
@@ -636,6 +648,150 @@ private slots:
         while (rows.next())
             stored << rows.value(0).toString();
         QCOMPARE(stored, QStringList({QFileInfo(folder).canonicalFilePath(), "."}));
+    }
+
+    // The quick first listing (one plain read of the folder) gives what the
+    // exact listing gives, in its order, wherever the order needs only names:
+    // hidden entries left out, ".." first, links as what they lead to, a
+    // name that is not UTF-8 kept, a folder called like a picture a folder.
+    void quickListingAsExact_data()
+    {
+        QTest::addColumn<int>("sortOrder");
+        QTest::addColumn<int>("kind");
+        QTest::addColumn<int>("folderDisplay");
+        QTest::addColumn<bool>("quick"); // the order allows a quick listing
+        QTest::newRow("by name ignoring case, folders first") << 16 << 0 << 1 << true;
+        QTest::newRow("by name, pictures only") << 16 << 0 << 0 << true;
+        QTest::newRow("by name reversed") << 24 << 0 << 1 << true;
+        QTest::newRow("by name, case counts") << 0 << 0 << 1 << true;
+        QTest::newRow("natural") << 16 << int(ListingOrder::Natural) << 1 << true;
+        QTest::newRow("natural reversed") << 24 << int(ListingOrder::Natural) << 0 << true;
+        QTest::newRow("by date: waits for the exact one") << 1 << 0 << 1 << false;
+        QTest::newRow("by size: waits") << 16 << int(ListingOrder::Size) << 1 << false;
+    }
+    void quickListingAsExact()
+    {
+        QFETCH(int, sortOrder);
+        QFETCH(int, kind);
+        QFETCH(int, folderDisplay);
+        QFETCH(bool, quick);
+        Keys::SortOrder.write(sortOrder);
+        Keys::SortOrderKind.write(kind);
+        Keys::FolderDisplay.write(folderDisplay);
+        const QString folder = makeFolder(
+                "quick",
+                {"img10.jpg", "img2.jpg", "Img3.PNG", "a.jpg", "B.png", ".hidden.jpg", "notes.txt"},
+                {"sub", "dir.jpg", ".dots"});
+        const QByteArray raw = QFile::encodeName(folder) + "/caf\xe9-\xff.jpg";
+        const int fd = ::open(raw.constData(), O_CREAT | O_WRONLY, 0644);
+        QVERIFY(fd >= 0);
+        ::close(fd);
+        QFile::link(QDir(folder).filePath("a.jpg"), QDir(folder).filePath("link.jpg"));
+        QFile::link(QDir(folder).filePath("sub"), QDir(folder).filePath("linked"));
+        QFile::link(QDir(folder).filePath("gone.jpg"), QDir(folder).filePath("dangling.jpg"));
+
+        QStringList exact;
+        {
+            Held listing(FolderList::acquire(folder));
+            exact = names(listing.listing);
+        }
+        FolderList::releaseAll();
+        FolderList::PreparedPtr prepared = quickListing(folder);
+        QCOMPARE(bool(prepared), quick);
+        if (!quick)
+            return;
+        QVERIFY(prepared->quick);
+        QStringList got;
+        for (int i = 0; i < prepared->entries.size(); ++i) {
+            got << prepared->entries.at(i)->name;
+            QCOMPARE(prepared->nameIndex.value(got.last(), -1), i);
+        }
+        QCOMPARE(got, exact);
+        QVERIFY(exact.contains(QFile::decodeName(raw.mid(raw.lastIndexOf('/') + 1))));
+        QCOMPARE(prepared->firstPicture, folderDisplay == 1 ? 4 : 0); // .., dir.jpg, linked, sub
+    }
+
+    // The exact listing, once in, takes the quick one's place in the same
+    // listing: a file gone since the quick read goes, one come since is
+    // added, and the records of the names both hold stay the same (an edit
+    // made meanwhile kept, the picture on show still the current entry).
+    void quickListingReconciled_data()
+    {
+        QTest::addColumn<bool>("namesOnly"); // the exact listing brings names alone
+        QTest::newRow("exact listing with its records") << false;
+        QTest::newRow("exact listing of names") << true;
+    }
+    void quickListingReconciled()
+    {
+        QFETCH(bool, namesOnly);
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder(namesOnly ? "reconcilenames" : "reconcile",
+                                          {"a.jpg", "b.jpg", "c.jpg", "d.jpg"});
+        FolderList::PreparedPtr quick = quickListing(folder);
+        QVERIFY(quick);
+        Held listing(FolderList::acquire(folder, quick));
+        quick.reset();
+        QVERIFY(listing->quick);
+        QCOMPARE(names(listing.listing), QStringList({"a.jpg", "b.jpg", "c.jpg", "d.jpg"}));
+        PicState *kept = listing->find("c.jpg"); // on show: one reference more
+        FolderList::setCurrentFolderList(listing.listing);
+        kept->setRotation(90, true);
+        PicState *dropped = listing->entries.at(1);
+        dropped->addRef();
+
+        QVERIFY(QFile::remove(QDir(folder).filePath("b.jpg")));
+        touch(QDir(folder).filePath("bb.jpg"), QDateTime::currentDateTime());
+        QFuture<FolderList::PreparedPtr> future
+                = FolderList::prepareInBackground(folder, namesOnly);
+        future.waitForFinished();
+        FolderList::PreparedPtr exact = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        QVERIFY(exact);
+        Held same(FolderList::acquire(folder, exact));
+        exact.reset();
+        QCOMPARE(same.listing, listing.listing);
+        QVERIFY(!listing->quick);
+        QCOMPARE(names(listing.listing), QStringList({"a.jpg", "bb.jpg", "c.jpg", "d.jpg"}));
+        for (int i = 0; i < listing->entries.size(); ++i)
+            QCOMPARE(listing->nameIndex.value(listing->entries.at(i)->name, -1), i);
+        QCOMPARE(listing->entries.at(2), kept);
+        QCOMPARE(kept->rotation, 90.0);
+        QCOMPARE(listing->current, 2);
+        QCOMPARE(listing->lastIndex, 3);
+        QCOMPARE(dropped->refCount(), 1); // the listing let go of it
+        dropped->release();
+        QCOMPARE(kept->refCount(), 2);
+        kept->release();
+        FolderList::commitCurrent();
+        FolderList::setCurrentFolderList(nullptr);
+    }
+
+    // An exact listing of names alone with no quick listing to take it in
+    // (that one failed, or came later) still gives every entry its stored
+    // record.
+    void namesAloneMakeTheirRecords()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = makeFolder("namesalone", {"a.jpg", "b.jpg"});
+        {
+            Held earlier(FolderList::acquire(folder));
+            FolderList::setCurrentFolderList(earlier.listing);
+            earlier->entries.at(1)->setRotation(270, true);
+            FolderList::commitCurrent();
+            FolderList::setCurrentFolderList(nullptr);
+        }
+        FolderList::releaseAll();
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder, true);
+        future.waitForFinished();
+        FolderList::PreparedPtr prepared = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        QVERIFY(prepared && prepared->namesOnly && prepared->entries.isEmpty());
+        Held listing(FolderList::acquire(folder, prepared));
+        prepared.reset();
+        QCOMPARE(names(listing.listing), QStringList({"a.jpg", "b.jpg"}));
+        QCOMPARE(listing->entries.at(1)->rotation, 270.0);
+        QCOMPARE(listing->entries.at(1)->refCount(), 1);
+        QCOMPARE(listing->nameIndex.value("b.jpg"), 1);
     }
 
     void releasingEverythingFreesRecords()

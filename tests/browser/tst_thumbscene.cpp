@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/viewstack.h"
 #include "base/appglobals.h"
+#include "base/ref.h"
 #include "base/settingskeys.h"
 #include "browser/folderlist.h"
 #include "browser/thumb.h"
@@ -102,6 +103,14 @@ QList<int> cellsInView(const ThumbScene &scene, const QGraphicsView &view)
             cells << i;
     }
     return cells;
+}
+
+// The quick listing of folder, waited for.
+FolderList::PreparedPtr quickListing(const QString &folder)
+{
+    QFuture<FolderList::PreparedPtr> future = FolderList::prepareQuickly(folder);
+    future.waitForFinished();
+    return future.result();
 }
 
 // The cells of cells still without their picture, by index.
@@ -1050,6 +1059,162 @@ private slots:
         QCOMPARE(scene->thumbnails().size(), later.isEmpty() ? 30 : 12);
         QCOMPARE(window.directory(), expected);
         QVERIFY(window.windowTitle().contains(QFileInfo(expected).fileName()));
+    }
+
+    // A folder first shown from its quick listing keeps its cells when the
+    // exact listing is taken in: those of names both hold are the same cells
+    // with their pictures, a file gone since goes from the grid, one come
+    // since gets a cell of its own in its place, filled. Also while the
+    // large grid is still being made in slices.
+    void quickListingKeepsCells_data()
+    {
+        QTest::addColumn<int>("count");
+        QTest::newRow("small folder") << 24;
+        QTest::newRow("grid made in slices") << 9000;
+    }
+    void quickListingKeepsCells()
+    {
+        QFETCH(int, count);
+        Keys::FolderDisplay.write(0);
+        const QString folder
+                = linkedFolder(QStringLiteral("quickcells%1").arg(count), count, small);
+        QVERIFY(!folder.isEmpty());
+        Thumb::setPictureBudget(0); // runs end once the view is filled
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.setView(8);
+        FolderList::PreparedPtr quick = quickListing(folder);
+        QVERIFY(quick);
+        QVERIFY(FolderList::openInBrowser(folder, scene, quick));
+        quick.reset();
+        QCOMPARE(shownFolder(scene), folder);
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QVERIFY(shown.size() > 3);
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+        const QList<Thumb *> before = scene->thumbnails();
+        Thumb *gone = before.at(2);
+        gone->addRef();
+
+        QVERIFY(QFile::remove(QDir(folder).filePath("p0002.jpg")));
+        QVERIFY(QFile::link(QDir(folder).filePath("p0000.jpg"),
+                            QDir(folder).filePath("p0001b.jpg")));
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder);
+        future.waitForFinished();
+        FolderList::PreparedPtr exact = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        FolderList *listing = FolderList::acquire(folder, exact);
+        exact.reset();
+        QVERIFY(listing && !listing->quick);
+        scene->followListing();
+
+        const QList<Thumb *> &after = scene->thumbnails();
+        QCOMPARE(after.at(0), before.at(0));
+        QCOMPARE(after.at(1), before.at(1));
+        QCOMPARE(after.at(2)->entryPath(), QDir(folder).filePath("p0001b.jpg"));
+        QCOMPARE(after.at(3), before.at(3));
+        QVERIFY(!gone->scene());
+        // Neither the grid nor a record holds it; a run still going may, until
+        // it is over.
+        QTRY_COMPARE_WITH_TIMEOUT(gone->refCount(), 1, 20000);
+        gone->release();
+        for (int i = 0; i < after.size(); ++i) {
+            QCOMPARE(after.at(i)->entryPath(), QDir(folder).filePath(listing->entries.at(i)->name));
+            QCOMPARE(listing->entries.at(i)->thumb, after.at(i));
+            QCOMPARE(after.at(i)->pos(),
+                     QPointF((i % scene->columnCount()) * Thumb::cellWidth(),
+                             (i / scene->columnCount()) * Thumb::cellHeight()));
+        }
+        for (int i : shown) {
+            if (i != 2)
+                QCOMPARE(after.at(i)->hasResult(), true);
+        }
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->thumbnails().size(), count, 20000);
+        listing->release();
+    }
+
+    // Opened with no time to wait, a folder is shown from whichever of its
+    // quick and exact listings comes first, and ends as the exact listing
+    // has it: every cell stands for its entry, the cells in view are filled,
+    // and the window's title names the folder.
+    void openedFromQuickListing()
+    {
+        Keys::FolderDisplay.write(0);
+        const int count = 6000;
+        const QString folder = linkedFolder(QStringLiteral("quickopen"), count, small);
+        QVERIFY(!folder.isEmpty());
+        Thumb::setPictureBudget(0);
+        FolderList::listingPatience = 0;
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.openFolder(folder);
+        QTRY_COMPARE_WITH_TIMEOUT(shownFolder(scene), folder, 20000);
+        QVERIFY(FolderList::waitForListings(20000));
+        QTRY_VERIFY_WITH_TIMEOUT(!FolderList::listingOf(folder)->quick, 20000);
+        QTRY_COMPARE_WITH_TIMEOUT(scene->thumbnails().size(), count, 20000);
+        const FolderList *listing = FolderList::listingOf(folder);
+        for (int i = 0; i < count; ++i)
+            QCOMPARE(listing->entries.at(i)->thumb, scene->thumbnails().at(i));
+        QVERIFY(window.windowTitle().contains(QFileInfo(folder).fileName()));
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+    }
+
+    // While its listing is quick, a folder's run decodes the cells in view
+    // and no more of the budget: the rest follows once the exact listing is
+    // in, so that the two are not held at once.
+    void quickListingHoldsTheFillBack()
+    {
+        Keys::FolderDisplay.write(0);
+        const int count = 400;
+        const QString folder = linkedFolder(QStringLiteral("quickfill"), count, small);
+        QVERIFY(!folder.isEmpty());
+        MainWindow window;
+        started(window);
+        ThumbScene *scene = window.browserScene();
+        window.setView(8);
+        FolderList::PreparedPtr quick = quickListing(folder);
+        QVERIFY(quick);
+        QVERIFY(FolderList::openInBrowser(folder, scene, quick));
+        quick.reset();
+        const QList<int> shown = cellsInView(*scene, *browserView(window));
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, shown).isEmpty(), 20000);
+        QTRY_VERIFY_WITH_TIMEOUT(!scene->loadWatcher().isRunning(), 20000);
+        QCoreApplication::processEvents();
+        QVERIFY(!scene->loadWatcher().isRunning());
+        const QList<int> last = {count - 1};
+        QCOMPARE(unfilled(*scene, last), QStringList(QString::number(count - 1)));
+
+        QFuture<FolderList::PreparedPtr> future = FolderList::prepareInBackground(folder, true);
+        future.waitForFinished();
+        FolderList::PreparedPtr exact = future.result();
+        future = QFuture<FolderList::PreparedPtr>();
+        Ref<FolderList> listing(FolderList::acquire(folder, exact));
+        exact.reset();
+        QVERIFY(listing && !listing->quick);
+        scene->followListing();
+        QList<int> all;
+        for (int i = 0; i < count; ++i)
+            all << i;
+        QTRY_VERIFY_WITH_TIMEOUT(unfilled(*scene, all).isEmpty(), 30000);
+    }
+
+    // A window closed while its folder is still listed lets the listing end
+    // first: no listing thread outlives it into the program's shutdown.
+    void windowClosedWhileListing()
+    {
+        Keys::FolderDisplay.write(0);
+        const QString folder = linkedFolder(QStringLiteral("closedlisting"), 6000, small);
+        QVERIFY(!folder.isEmpty());
+        FolderList::listingPatience = 0;
+        {
+            MainWindow window;
+            started(window);
+            window.openFolder(folder);
+        }
+        QVERIFY(FolderList::waitForListings(0));
     }
 
     // A folder of more cells than the grid makes in one turn of the event
