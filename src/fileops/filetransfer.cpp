@@ -36,13 +36,31 @@ QString systemError()
 
 // A hidden name in target's folder that no file has: where the copy is
 // written before it is checked.
+// Bytes of target's name a temporary name keeps: with what it adds it stays
+// within the 255 bytes a name may have, also beside a file of the longest
+// name.
+constexpr int keptNameBytes = 200;
+
+// The start of name that encodes to at most keptNameBytes, never half of a
+// character.
+QString shortenedName(QString name)
+{
+    while (QFile::encodeName(name).size() > keptNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.at(name.size() - 1).isHighSurrogate())
+            name.chop(1);
+    }
+    return name;
+}
+
 QString temporaryBeside(const QString &target, const char *kind)
 {
     const QFileInfo info(target);
+    const QString kept = shortenedName(info.fileName());
     for (;;) {
         const QString name
                 = QStringLiteral(".%1.varnel-%2-%3")
-                          .arg(info.fileName(), QLatin1String(kind))
+                          .arg(kept, QLatin1String(kind))
                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QString path = info.dir().filePath(name);
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
