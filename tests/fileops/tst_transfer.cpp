@@ -767,6 +767,32 @@ private slots:
             TransferDialog::remember(folders.at(i % 3) + QString::number(i));
         QCOMPARE(Keys::TransferFolders.read().size(), TransferDialog::rememberedLimit);
     }
+
+    // A folder whose name ends with a space is the folder chosen,
+    // not the one without the spaces beside it; stray spaces typed around a
+    // folder's name are dropped.
+    void folderNamesWithSpaces_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("ends with a space") << "x "
+                                           << "x ";
+        QTest::newRow("stray spaces") << "x  "
+                                      << "x";
+    }
+    void folderNamesWithSpaces()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        for (const char *name : {"x", "x "})
+            QVERIFY(QDir().mkpath(dir.filePath(name)));
+        TransferDialog dialog(QStringLiteral("Copy to Folder"), 1);
+        dialog.setFolder(dir.path() + QLatin1Char('/') + typed);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.folder(), dir.filePath(chosen));
+        QCOMPARE(TransferDialog::rememberedFolders().value(0), dir.filePath(chosen));
+    }
 };
 
 VARNEL_TEST_MAIN(TestTransfer)
