@@ -434,6 +434,13 @@ private slots:
                                      << ".x (2)";
         QTest::newRow("no suffix") << QStringList {"raw"} << QStringList() << "raw"
                                    << "raw (2)";
+        const QString longest = QString(251, QLatin1Char('a')) + QStringLiteral(".jpg");
+        QTest::newRow("the longest name") << QStringList {longest} << QStringList() << longest
+                                          << QString(247, QLatin1Char('a')) + " (2).jpg";
+        const QString longestWide = QString(125, QChar(0xe4)) + QStringLiteral(".jpg"); // 254 bytes
+        QTest::newRow("the longest name, two bytes a letter")
+                << QStringList {longestWide} << QStringList() << longestWide
+                << QString(123, QChar(0xe4)) + " (2).jpg";
     }
     void freeNames()
     {
