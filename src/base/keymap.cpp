@@ -133,21 +133,34 @@ void KeyMap::readStored()
     }
     // A stored command that takes a key of a command keeping its defaults, or
     // of a stored command before it, keeps its defaults instead (the store
-    // was edited by hand or by another version).
-    for (const int i : qAsConst(changed)) {
-        bool clashes = false;
-        for (int j = 0; j < rows.size() && !clashes; ++j) {
-            if (j == i || !(rows.at(j).views & rows.at(i).views))
+    // was edited by hand or by another version). A command sent back to its
+    // defaults may take back a key a stored one holds, so the check runs
+    // again until no command goes back.
+    QVector<bool> kept(rows.size(), false);
+    for (const int i : qAsConst(changed))
+        kept[i] = true;
+    for (bool again = true; again;) {
+        again = false;
+        for (const int i : qAsConst(changed)) {
+            if (!kept.at(i))
                 continue;
-            if (changed.contains(j) && j > i)
-                continue;
-            for (const QKeySequence &key : qAsConst(rows.at(i).keys)) {
-                for (const QKeySequence &held : qAsConst(rows.at(j).keys))
-                    clashes = clashes || clash(key, held);
+            bool clashes = false;
+            for (int j = 0; j < rows.size() && !clashes; ++j) {
+                if (j == i || !(rows.at(j).views & rows.at(i).views))
+                    continue;
+                if (kept.at(j) && j > i)
+                    continue;
+                for (const QKeySequence &key : qAsConst(rows.at(i).keys)) {
+                    for (const QKeySequence &held : qAsConst(rows.at(j).keys))
+                        clashes = clashes || clash(key, held);
+                }
+            }
+            if (clashes) {
+                rows[i].keys = rows.at(i).defaults;
+                kept[i] = false;
+                again = true;
             }
         }
-        if (clashes)
-            rows[i].keys = rows.at(i).defaults;
     }
 }
 

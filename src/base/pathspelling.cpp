@@ -106,6 +106,17 @@ QString localFile(const QUrl &url)
 #endif
 }
 
+QString fileUrl(const QString &path)
+{
+#ifndef Q_OS_WIN
+    const QByteArray bytes = QFile::encodeName(path);
+    if (QString::fromUtf8(bytes).toUtf8() != bytes && QDir::isAbsolutePath(path))
+        return QStringLiteral("file://")
+               + QString::fromLatin1(bytes.toPercentEncoding("/!$&'()*+,;=:@"));
+#endif
+    return QString::fromLatin1(QUrl::fromLocalFile(path).toEncoded());
+}
+
 bool same(const QString &a, const QString &b)
 {
 #ifdef Q_OS_WIN

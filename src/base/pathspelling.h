@@ -51,6 +51,12 @@ QString matchable(const QString &name);
 // for a URL that names no local file.
 QString localFile(const QUrl &url);
 
+// The file: URL, encoded, of a local file for other programs (a desktop
+// entry's %u, the file manager, the wallpaper settings): the bytes of a name
+// that is not valid UTF-8 percent-encoded as they are, where QUrl would
+// give the URL of another name. localFile reads it back.
+QString fileUrl(const QString &path);
+
 // Whether two spellings name one path: exactly equal, or equal but for letter
 // case where file names ignore it (Windows).
 bool same(const QString &a, const QString &b);

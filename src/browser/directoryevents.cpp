@@ -107,6 +107,12 @@ void DirectoryEvents::readEvents()
             const auto folder = watches.constFind(event->wd);
             if (folder != watches.constEnd())
                 touched.insert(folder.value());
+            // The kernel's queue was full and events were dropped, of any
+            // folder watched: each may have changed.
+            if (event->mask & IN_Q_OVERFLOW) {
+                for (const QString &watched : qAsConst(watches))
+                    touched.insert(watched);
+            }
             if (event->mask & IN_IGNORED)
                 watches.remove(event->wd); // the folder went, and its watch
             at += ssize_t(sizeof(inotify_event)) + ssize_t(event->len);

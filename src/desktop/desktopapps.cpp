@@ -1,5 +1,6 @@
 #include "desktopapps.h"
 
+#include "base/pathspelling.h"
 #include "desktoprunner.h"
 #include "prefs/desktopentry.h"
 
@@ -46,7 +47,7 @@ bool DesktopApps::commandLine(const QByteArray &exec, const QString &file, QStri
     QStringList parts;
     if (!DesktopEntry::splitExec(marked, &parts) || parts.isEmpty())
         return false;
-    const QString url = QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded());
+    const QString url = PathSpelling::fileUrl(file);
     QStringList out;
     bool usedFile = false;
     for (const QString &part : qAsConst(parts)) {

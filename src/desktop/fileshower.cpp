@@ -1,5 +1,6 @@
 #include "fileshower.h"
 
+#include "base/pathspelling.h"
 #include "desktoprunner.h"
 
 #include <QCoreApplication>
@@ -25,7 +26,7 @@ bool FileShower::show(const QStringList &files, QString *error)
     if (runner.hasService(QLatin1String(service))) {
         QStringList uris;
         for (const QString &file : files)
-            uris.append(QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded()));
+            uris.append(PathSpelling::fileUrl(file));
         QString ignored;
         // The empty startup id: no launch feedback to hand on.
         if (runner.call(QLatin1String(service),
@@ -37,7 +38,7 @@ bool FileShower::show(const QStringList &files, QString *error)
             return true;
     }
 #endif
-    if (runner.openUrl(QUrl::fromLocalFile(folder)))
+    if (runner.openUrl(QUrl::fromEncoded(PathSpelling::fileUrl(folder).toLatin1())))
         return true;
     *error = QCoreApplication::translate("FileShower", "No file manager could show %1.")
                      .arg(QDir::toNativeSeparators(folder));

@@ -1,5 +1,6 @@
 #include "wallpaper.h"
 
+#include "base/pathspelling.h"
 #include "desktoprunner.h"
 
 #include <QCoreApplication>
@@ -53,7 +54,7 @@ const char xfceChannel[] = "xfce4-desktop";
 
 QString fileUrl(const QString &file)
 {
-    return QString::fromLatin1(QUrl::fromLocalFile(file).toEncoded());
+    return PathSpelling::fileUrl(file);
 }
 
 bool missingProgram(const QString &name, QString *program, QString *error)

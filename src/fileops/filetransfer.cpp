@@ -36,13 +36,34 @@ QString systemError()
 
 // A hidden name in target's folder that no file has: where the copy is
 // written before it is checked.
+// The most bytes a file's name may have.
+constexpr int longestNameBytes = 255;
+
+// Bytes of target's name a temporary name keeps: with what it adds it stays
+// within the 255 bytes a name may have, also beside a file of the longest
+// name.
+constexpr int keptNameBytes = 200;
+
+// The start of name that encodes to at most keptNameBytes, never half of a
+// character.
+QString shortenedName(QString name)
+{
+    while (QFile::encodeName(name).size() > keptNameBytes) {
+        name.chop(1);
+        if (!name.isEmpty() && name.at(name.size() - 1).isHighSurrogate())
+            name.chop(1);
+    }
+    return name;
+}
+
 QString temporaryBeside(const QString &target, const char *kind)
 {
     const QFileInfo info(target);
+    const QString kept = shortenedName(info.fileName());
     for (;;) {
         const QString name
                 = QStringLiteral(".%1.varnel-%2-%3")
-                          .arg(info.fileName(), QLatin1String(kind))
+                          .arg(kept, QLatin1String(kind))
                           .arg(QRandomGenerator::global()->generate(), 8, 16, QLatin1Char('0'));
         const QString path = info.dir().filePath(name);
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink())
@@ -290,7 +311,18 @@ QString FileTransfer::freeName(const QString &folder,
     const QString base = dot > 0 ? fileName.left(dot) : fileName;
     const QString suffix = dot > 0 ? fileName.mid(dot) : QString();
     for (int n = 2;; ++n) {
-        const QString name = QStringLiteral("%1 (%2)%3").arg(base).arg(n).arg(suffix);
+        // A name of the longest length gives up the end of its base for the
+        // number, as a name may have only so many bytes.
+        QString shortBase = base;
+        QString name;
+        for (;;) {
+            name = QStringLiteral("%1 (%2)%3").arg(shortBase).arg(n).arg(suffix);
+            if (QFile::encodeName(name).size() <= longestNameBytes || shortBase.size() <= 1)
+                break;
+            shortBase.chop(1);
+            if (shortBase.size() > 1 && shortBase.at(shortBase.size() - 1).isHighSurrogate())
+                shortBase.chop(1);
+        }
         const QString path = dir.filePath(name);
         if (!QFileInfo::exists(path) && !QFileInfo(path).isSymLink() && !taken.contains(name))
             return name;

@@ -46,8 +46,14 @@ TransferDialog::TransferDialog(const QString &title, int fileCount, QWidget *par
 
 QString TransferDialog::folder() const
 {
-    const QString text = choice->currentText().trimmed();
-    return text.isEmpty() ? QString() : QDir::cleanPath(QDir::fromNativeSeparators(text));
+    // Spaces typed around a name go, but not those of a folder's own name
+    // ("photos "), which Browse and the remembered folders give.
+    QString text = choice->currentText();
+    if (text.trimmed().isEmpty())
+        return QString();
+    if (!QFileInfo(QDir::fromNativeSeparators(text)).isDir())
+        text = text.trimmed();
+    return QDir::cleanPath(QDir::fromNativeSeparators(text));
 }
 
 void TransferDialog::setFolder(const QString &path)

@@ -243,15 +243,34 @@ bool PicStore::prepareDatabase(QSqlDatabase &db, QString &error)
     // only without prints.
     const bool lacksViews = !hasTable("Pics") || !hasTable("Folders");
     printsReady = hasTable("Prints");
+    // A Prints table of another shape (another program's) cannot take this
+    // program's rows: the views go on without prints, the table as it is.
+    if (printsReady && !printsTableFits(db)) {
+        printsReady = false;
+        if (!lacksViews)
+            return true;
+    }
     if (!lacksViews && printsReady)
         return true;
     QString failure;
-    printsReady = addMissingTables(db, failure);
+    printsReady = addMissingTables(db, failure) && printsTableFits(db);
     if (!printsReady && lacksViews) {
         error = failure;
         return false;
     }
     return true;
+}
+
+bool PicStore::printsTableFits(QSqlDatabase &db)
+{
+    QSqlQuery columns(db);
+    columns.setForwardOnly(true);
+    if (!columns.exec(QStringLiteral("PRAGMA table_info(Prints)")))
+        return false;
+    QStringList names;
+    while (columns.next())
+        names.append(columns.value(1).toString().toLower());
+    return names == QStringList {"folderid", "name", "size", "hash"};
 }
 
 bool PicStore::addMissingTables(QSqlDatabase &db, QString &error)

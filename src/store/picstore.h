@@ -129,6 +129,8 @@ private:
     // Checks the file reads whole and adds the tables it lacks, in one
     // transaction; false with the driver's error text.
     bool addMissingTables(QSqlDatabase &db, QString &error);
+    // Whether the Prints table has exactly the columns this program writes.
+    static bool printsTableFits(QSqlDatabase &db);
     // The prints of the records of one batch, inside its transaction.
     bool writePrints(QSqlDatabase &db, const QList<PicState *> &records, int folderId);
     enum class FolderLookup { Stored, New, Failed };

@@ -5,6 +5,7 @@
 #include "base/pathspelling.h"
 #include "base/ref.h"
 #include "base/settingskeys.h"
+#include "browser/directoryevents.h"
 #include "browser/folderlist.h"
 #include "browser/folderwatch.h"
 #include "browser/thumb.h"
@@ -275,6 +276,42 @@ private slots:
         QTRY_COMPARE_WITH_TIMEOUT(cellsOf(scene), expected.join(','), 20000);
         QVERIFY2(window.folderWatcher()->batchesTaken() >= 1,
                  qPrintable(QString::number(window.folderWatcher()->batchesTaken())));
+    }
+
+    // A burst in one folder that overflows the kernel's queue of events
+    // drops the events of the other folder watched too: after an overflow
+    // every folder is told, so none is left behind.
+    void overflowTellsEveryFolder()
+    {
+#ifndef Q_OS_LINUX
+        QSKIP("inotify only");
+#endif
+        QFile limitFile(QStringLiteral("/proc/sys/fs/inotify/max_queued_events"));
+        const int limit
+                = limitFile.open(QIODevice::ReadOnly) ? limitFile.readAll().trimmed().toInt() : 0;
+        if (limit <= 0 || limit > 100000)
+            QSKIP("no inotify queue of a size to fill here");
+        const QString burst = path("burst");
+        const QString other = path("other");
+        QVERIFY(QDir().mkpath(burst) && QDir().mkpath(other));
+        DirectoryEvents events(nullptr);
+        events.setFolders({burst, other});
+        QSignalSpy told(&events, &DirectoryEvents::changed);
+        // No events are read meanwhile: nothing returns to the event loop.
+        for (int i = 0; i <= limit; ++i) {
+            QFile file(QDir(burst).filePath(QString::number(i)));
+            QVERIFY(file.open(QIODevice::WriteOnly));
+        }
+        QFile late(QDir(other).filePath(QStringLiteral("late.png")));
+        QVERIFY(late.open(QIODevice::WriteOnly));
+        late.close();
+        QTRY_VERIFY([&] {
+            for (const QList<QVariant> &signal : qAsConst(told)) {
+                if (signal.value(0).toString() == other)
+                    return true;
+            }
+            return false;
+        }());
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "../app/commandharness.h"
 #include "../fileops/fileopsharness.h"
+#include "base/pathspelling.h"
 #include "desktop/desktopapps.h"
 #include "desktop/desktoprunner.h"
 #include "desktop/fileshower.h"
@@ -176,6 +177,14 @@ private slots:
         QTest::newRow("a name no shell may see")
                 << QByteArray("paint %f") << QStringLiteral("/p/$(rm -rf ~)'\"; `x`.png")
                 << QStringList {"paint", "/p/$(rm -rf ~)'\"; `x`.png"};
+        // A name with a byte that is not UTF-8 (Latin-1 "caf\xe9"): the URL
+        // holds that byte, not U+FFFD, which names another file.
+        const QString latin1 = QFile::decodeName("/pics/caf\xe9 1.png");
+        QTest::newRow("%u of a name that is not UTF-8")
+                << QByteArray("paint %u") << latin1
+                << QStringList {"paint", "file:///pics/caf%E9%201.png"};
+        QTest::newRow("%f of a name that is not UTF-8")
+                << QByteArray("paint %f") << latin1 << QStringList {"paint", latin1};
         QTest::newRow("quote left open") << QByteArray("paint \"%f") << f << QStringList();
         QTest::newRow("empty") << QByteArray("") << f << QStringList();
     }
@@ -324,6 +333,26 @@ private slots:
         else
             QCOMPARE(runner.calls,
                      (QList<QStringList> {{"open", QUrl::fromLocalFile(folder).toString()}}));
+    }
+
+    // The file manager and the wallpaper get the URL of the file's own bytes
+    // where its name is not UTF-8, and the URL reads back as the file.
+    void urlsOfNamesThatAreNotUtf8()
+    {
+        runner.services = QStringList {"org.freedesktop.FileManager1"};
+        const QString folder = QFile::decodeName(QFile::encodeName(dir.path()) + "/Fr\xfchling");
+        const QString file = QDir(folder).filePath(QFile::decodeName("caf\xe9.png"));
+        QVERIFY(writeText(file, "x"));
+        const QString url = QString::fromLatin1(QUrl::fromLocalFile(dir.path()).toEncoded())
+                            + QStringLiteral("/Fr%FChling/caf%E9.png");
+        QCOMPARE(PathSpelling::localFile(QUrl::fromEncoded(url.toLatin1())), file);
+        QString error;
+        QVERIFY(FileShower::show({file}, &error));
+        QCOMPARE(runner.calls.value(0).value(5), "[" + url + "]");
+        runner.calls.clear();
+        EnvSet named("XDG_CURRENT_DESKTOP", "GNOME");
+        QVERIFY2(Wallpaper::set(file, &error), qPrintable(error));
+        QCOMPARE(runner.calls.value(0).value(5), "'" + url + "'");
     }
 
     // Each known desktop gets exactly its own settings calls; the picture's

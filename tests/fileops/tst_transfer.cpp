@@ -201,16 +201,25 @@ private slots:
     {
         QTest::addColumn<bool>("move");
         QTest::addColumn<bool>("across");
-        QTest::newRow("copy") << false << false;
-        QTest::newRow("move on one file system") << true << false;
-        QTest::newRow("copy across file systems") << false << true;
-        QTest::newRow("move across file systems") << true << true;
+        QTest::addColumn<QString>("name");
+        const QString a = QStringLiteral("a.jpg");
+        QTest::newRow("copy") << false << false << a;
+        QTest::newRow("move on one file system") << true << false << a;
+        QTest::newRow("copy across file systems") << false << true << a;
+        QTest::newRow("move across file systems") << true << true << a;
+        // 255 bytes, the most a name may have; the copy's temporary name
+        // must fit too.
+        const QString longest = QString(120, QChar(0xe4)) + QString(11, QLatin1Char('b'))
+                                + QStringLiteral(".jpg");
+        QTest::newRow("copy of the longest name") << false << false << longest;
+        QTest::newRow("move across of the longest name") << true << true << longest;
     }
     void transfersTheBytes()
     {
         QFETCH(bool, move);
         QFETCH(bool, across);
-        const QString source = dir.filePath("from/a.jpg");
+        QFETCH(QString, name);
+        const QString source = dir.filePath("from/" + name);
         QVERIFY(makeFile(source, 3 << 20)); // more than one chunk
         const QDateTime taken(QDate(2020, 5, 6), QTime(7, 8, 9));
         {
@@ -225,7 +234,7 @@ private slots:
                 QSKIP("no second file system here");
         }
         QDir().mkpath(folder);
-        const QString target = QDir(folder).filePath("a.jpg");
+        const QString target = QDir(folder).filePath(name);
         QString error;
         QVERIFY2(FileTransfer::transfer(source,
                                         target,
@@ -233,9 +242,9 @@ private slots:
                                         false,
                                         &error),
                  qPrintable(error));
-        QVERIFY(bytesOf(target) == contentsFor("a.jpg", 3 << 20));
+        QVERIFY(bytesOf(target) == contentsFor(name, 3 << 20));
         QCOMPARE(QFileInfo(target).lastModified(), taken);
-        QCOMPARE(namesIn(folder), QStringList {"a.jpg"});
+        QCOMPARE(namesIn(folder), QStringList {name});
         QCOMPARE(QFileInfo::exists(source), !move);
         if (across)
             QDir(folder).removeRecursively();
@@ -425,6 +434,13 @@ private slots:
                                      << ".x (2)";
         QTest::newRow("no suffix") << QStringList {"raw"} << QStringList() << "raw"
                                    << "raw (2)";
+        const QString longest = QString(251, QLatin1Char('a')) + QStringLiteral(".jpg");
+        QTest::newRow("the longest name") << QStringList {longest} << QStringList() << longest
+                                          << QString(247, QLatin1Char('a')) + " (2).jpg";
+        const QString longestWide = QString(125, QChar(0xe4)) + QStringLiteral(".jpg"); // 254 bytes
+        QTest::newRow("the longest name, two bytes a letter")
+                << QStringList {longestWide} << QStringList() << longestWide
+                << QString(123, QChar(0xe4)) + " (2).jpg";
     }
     void freeNames()
     {
@@ -757,6 +773,32 @@ private slots:
         for (int i = 0; i < 20; ++i)
             TransferDialog::remember(folders.at(i % 3) + QString::number(i));
         QCOMPARE(Keys::TransferFolders.read().size(), TransferDialog::rememberedLimit);
+    }
+
+    // A folder whose name ends with a space is the folder chosen,
+    // not the one without the spaces beside it; stray spaces typed around a
+    // folder's name are dropped.
+    void folderNamesWithSpaces_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("chosen");
+        QTest::newRow("ends with a space") << "x "
+                                           << "x ";
+        QTest::newRow("stray spaces") << "x  "
+                                      << "x";
+    }
+    void folderNamesWithSpaces()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, chosen);
+        for (const char *name : {"x", "x "})
+            QVERIFY(QDir().mkpath(dir.filePath(name)));
+        TransferDialog dialog(QStringLiteral("Copy to Folder"), 1);
+        dialog.setFolder(dir.path() + QLatin1Char('/') + typed);
+        dialog.accept();
+        QCOMPARE(dialog.result(), int(QDialog::Accepted));
+        QCOMPARE(dialog.folder(), dir.filePath(chosen));
+        QCOMPARE(TransferDialog::rememberedFolders().value(0), dir.filePath(chosen));
     }
 };
 

@@ -277,6 +277,43 @@ private slots:
         QVERIFY(original.open(QIODevice::ReadOnly));
         QVERIFY(original.readAll() == before);
     }
+
+    // A Prints table another program made in another shape: the views are
+    // still read and written, only without prints, and nothing is said.
+    void printsTableOfAnotherShape_data()
+    {
+        QTest::addColumn<QString>("schema");
+        QTest::newRow("other columns")
+                << "CREATE TABLE Prints (folderId INTEGER, name TEXT, digest BLOB)";
+        QTest::newRow("one column more")
+                << "CREATE TABLE Prints (folderId INTEGER, name TEXT, size INTEGER, "
+                   "hash INTEGER, taken INTEGER)";
+    }
+    void printsTableOfAnotherShape()
+    {
+        QFETCH(QString, schema);
+        makeOlderDatabase();
+        if (QTest::currentTestFailed())
+            return;
+        const QString file = olderFile();
+        {
+            SqlPeek old(file);
+            QCOMPARE(old.exec(schema), QString());
+        }
+        Keys::DatabasePath.write(file);
+        MainWindow window;
+        QVERIFY(showPicture(window, path("a.png"), QSize(64, 48)));
+        QCOMPARE(ViewHarness::shownState(window.imageScene())->rotation, 270.0);
+        QVERIFY(!PicStore::instance().keepsPrints());
+        QVERIFY(Fixtures::writePicture(path("b.png"), QSize(30, 20), "png"));
+        QVERIFY(turnAndStore(window, "b.png", 90));
+        QCOMPARE(PromptLog::instance().count(Prompts::Critical)
+                         + PromptLog::instance().count(Prompts::Warning),
+                 0);
+        SqlPeek peek(file);
+        QCOMPARE(peek.rows("SELECT name, rotation FROM Pics ORDER BY name"),
+                 QStringLiteral("a.png|270; b.png|90"));
+    }
 };
 
 VARNEL_TEST_MAIN(TestViewFollow)

@@ -401,6 +401,21 @@ private slots:
         QCOMPARE(portable(action("Rotate Right")->shortcuts()), QStringLiteral("R"));
     }
 
+    // Keys swapped by the user, then one of them taken by a command's default
+    // (a new command's, or a store edited elsewhere): the command that lost
+    // its key goes back to its default, and the one that had taken that
+    // default goes back to its own, so that no key is held twice.
+    void aCommandBackToItsDefaultTakesItFromAStoredOne()
+    {
+        QSettings().setValue(Keys::shortcutKey(QStringLiteral("Rotate Left")), QStringLiteral("R"));
+        QSettings().setValue(Keys::shortcutKey(QStringLiteral("Rotate Right")),
+                             QStringLiteral("+")); // Zoom In's
+        MainWindow window;
+        QVERIFY(start(window));
+        QCOMPARE(portable(action("Rotate Right")->shortcuts()), QStringLiteral("R"));
+        QCOMPARE(portable(action("Rotate Left")->shortcuts()), QStringLiteral("L"));
+    }
+
     // Every command of the catalogue has its line, whatever kind of entry it
     // is (Undo and Redo, toggles, checks), and the window's own keys are
     // shown but cannot be chosen.
