@@ -500,7 +500,7 @@
     </message>
     <message>
         <source>Set as Wallpaper</source>
-        <translation>Als Hintergrundbild</translation>
+        <translation>Als Hintergrundbild festlegen</translation>
     </message>
     <message>
         <source>No application for this type</source>

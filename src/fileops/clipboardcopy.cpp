@@ -1,5 +1,7 @@
 #include "clipboardcopy.h"
 
+#include "base/pathspelling.h"
+
 #include <QClipboard>
 #include <QDir>
 #include <QGuiApplication>
@@ -11,7 +13,8 @@ QList<QUrl> urlsOf(const QStringList &paths)
 {
     QList<QUrl> urls;
     for (const QString &path : paths)
-        urls.append(QUrl::fromLocalFile(path));
+        // The name's own bytes, also where they are not UTF-8.
+        urls.append(QUrl::fromEncoded(PathSpelling::fileUrl(path).toLatin1()));
     return urls;
 }
 } // namespace

@@ -1,6 +1,8 @@
 #include "testmain.h"
 
+#include "base/pathspelling.h"
 #include "commandharness.h"
+#include "fileops/clipboardcopy.h"
 #include "fixtures.h"
 #include "testfolder.h"
 
@@ -164,6 +166,18 @@ private slots:
         QCOMPARE(data->urls(),
                  QList<QUrl> {QUrl::fromLocalFile(window.imageScene()->currentFilePath())});
         QVERIFY(!data->hasImage());
+    }
+
+    // A name that is not UTF-8 reaches other programs as its own bytes,
+    // not as the name QUrl would make of it.
+    void urlsKeepTheNameBytes()
+    {
+        const QString path = QFile::decodeName(QByteArray("/pictures/caf\xe9 1.png"));
+        QScopedPointer<QMimeData> data(ClipboardCopy::pathData({path}));
+        QVERIFY(data);
+        QCOMPARE(data->data(QStringLiteral("text/uri-list")).trimmed(),
+                 QByteArray("file:///pictures/caf%E9%201.png"));
+        QCOMPARE(PathSpelling::localFile(data->urls().value(0)), path);
     }
 
     // In the Browser View the selected files, one per line;
