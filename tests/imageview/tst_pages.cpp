@@ -1,6 +1,7 @@
 #include "testmain.h"
 
 #include "../app/commandharness.h"
+#include "../fileops/saveasharness.h"
 #include "decode/guardedreader.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
@@ -439,6 +440,27 @@ private slots:
         QCOMPARE(printed.size(), QSize(50, 20));
         QVERIFY2(near(printed.pixel(25, 10), Qt::green, toleranceOf(format)),
                  qPrintable(describe(printed.pixel(25, 10))));
+    }
+
+    // Save As of a HEIF file writes the page on show, read by libheif.
+    void saveAsTakesThePageShown()
+    {
+        const QString path = writePages("heif", QStringLiteral("save"));
+        if (path.isEmpty())
+            QSKIP("heif-enc is missing");
+        MainWindow window;
+        QVERIFY(start(window));
+        window.openFile(path);
+        action("Next Page")->trigger();
+        QCOMPARE(window.imageScene()->pageShown(), 1);
+        const QString out = dir.filePath(QStringLiteral("page2.png"));
+        SaveAsHarness::answerSaveOptions({});
+        SaveAsHarness::answerFile(out, 1);
+        action("Save &As...")->trigger();
+        const QImage back(out);
+        QCOMPARE(back.size(), QSize(50, 20));
+        QVERIFY2(near(back.pixel(25, 10), Qt::green, toleranceOf("heif")),
+                 qPrintable(describe(back.pixel(25, 10))));
     }
 
     // The thumbnail of a multi-page TIFF is its first page.
