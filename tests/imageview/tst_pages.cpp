@@ -2,6 +2,8 @@
 
 #include "../app/commandharness.h"
 #include "../fileops/saveasharness.h"
+#include "colourfixtures.h"
+#include "decode/colourmanager.h"
 #include "decode/guardedreader.h"
 #include "decode/thumbnailreader.h"
 #include "fixtures.h"
@@ -9,6 +11,7 @@
 #include "promptlog.h"
 #include "testfolder.h"
 
+#include <QColorSpace>
 #include <QFileInfo>
 #include <QPainter>
 #include <QtEndian>
@@ -440,6 +443,29 @@ private slots:
         QCOMPARE(printed.size(), QSize(50, 20));
         QVERIFY2(near(printed.pixel(25, 10), Qt::green, toleranceOf(format)),
                  qPrintable(describe(printed.pixel(25, 10))));
+    }
+
+    // A later HEIF page carries its own colour profile, which the colour
+    // management then takes, as for the first page.
+    void heifPageCarriesItsProfile()
+    {
+        const QByteArray icc = Fixtures::wideGamutProfile();
+        QVector<QImage> pages = threePages();
+        pages[1].setColorSpace(QColorSpace::fromIccProfile(icc));
+        QVERIFY(pages[1].colorSpace().isValid());
+        const QByteArray heif = Fixtures::multiPictureHeifData(pages);
+        if (heif.isEmpty())
+            QSKIP("heif-enc is missing");
+        const QString path = dir.filePath(QStringLiteral("profiled.heic"));
+        QVERIFY(Fixtures::writeBytes(path, heif));
+        GuardedReader reader(path);
+        QVERIFY(reader.selectPage(1));
+        const QImage image = reader.read();
+        QCOMPARE(image.size(), QSize(50, 20));
+        QCOMPARE(ColourManager::profileOf(reader, image), icc);
+        GuardedReader plain(path);
+        QVERIFY(plain.selectPage(2));
+        QVERIFY(ColourManager::profileOf(plain, plain.read()).isEmpty());
     }
 
     // Save As of a HEIF file writes the page on show, read by libheif.
