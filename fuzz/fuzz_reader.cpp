@@ -5,7 +5,7 @@
 // colour profile the file carries, if any: its markers, chunks or tag read,
 // a CMYK JPEG decoded to its inks), the frames of its movie when it is a
 // GIF or an animation the reader plays (WebP, AVIF, JPEG XL), and each page
-// of a TIFF. Then the file as Save As takes it: its metadata
+// of a TIFF or a HEIF file. Then the file as Save As takes it: its metadata
 // read and written into a small JPEG, PNG and TIFF, and a JPEG's blocks
 // turned and cut.
 
@@ -30,7 +30,7 @@ namespace {
 constexpr qint64 pixelBudget = 1 << 20;
 // Movie frames stepped through per input.
 constexpr int movieFrames = 16;
-// Pages of a TIFF read per input.
+// Pages of a TIFF or a HEIF file read per input.
 constexpr int maxPages = 8;
 
 // A small picture of each format that can carry metadata.

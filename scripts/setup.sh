@@ -51,6 +51,8 @@ packages=(
   kimageformat-plugins libraw-dev
   # the new formats' tests make their fixtures with the formats' own encoders
   webp libheif-examples libavif-bin libjxl-tools dcraw
+  # multi-picture HEIF files are read page by page through libheif itself
+  libheif-dev
   # the accessibility tests read the program over AT-SPI as a screen reader
   # does: a private D-Bus session, the accessibility bus, Python's reader
   dbus-daemon dbus-bin at-spi2-core python3-gi gir1.2-atspi-2.0 x11-utils

@@ -1,5 +1,6 @@
 #include "guardedreader.h"
 
+#include "heifpages.h"
 #include "pictureformats.h"
 #include "pictureheaders.h"
 
@@ -196,6 +197,7 @@ bool GuardedReader::fail(const QString &why)
     sizeRefused = false;
     reader.reset();
     dropRaw();
+    dropHeif();
     file.reset();
     opened = false;
     return false;
@@ -244,6 +246,7 @@ bool GuardedReader::open()
     animated = false;
     currentPage = 0;
     pages = 0;
+    dropHeif();
     webpTurn = QImageIOHandler::TransformationNone;
     if (filePath.isEmpty())
         return fail(QStringLiteral("no file"));
@@ -305,6 +308,7 @@ bool GuardedReader::open()
         if (qint64(stored.width()) * stored.height() * canvasesTwoCopyDecoders > maxPixels)
             return failSize(QStringLiteral("picture too large"));
     }
+    firstStored = stored;
     opened = true;
     return true;
 }
@@ -465,6 +469,9 @@ int GuardedReader::pageCount()
         reader->device()->seek(0);
         pages = qMax(1, reader->imageCount());
     }
+    // A file libheif does not take still shows its first page through the plugin.
+    if (pages == 0 && fmt == Heif && openHeifPages())
+        pages = heif->count();
     if (pages == 0)
         pages = 1;
     return pages;
@@ -476,6 +483,8 @@ bool GuardedReader::selectPage(int page)
         return failContent(QStringLiteral("no such page"));
     if (page == currentPage)
         return true;
+    if (fmt == Heif)
+        return selectHeifPage(page);
     if (!reader->jumpToImage(page))
         return failContent(QStringLiteral("no such page"));
     currentPage = page;
@@ -486,6 +495,87 @@ bool GuardedReader::selectPage(int page)
     if (qint64(stored.width()) * stored.height() > maxPixels)
         return failSize(QStringLiteral("page too large"));
     return true;
+}
+
+void GuardedReader::dropHeif()
+{
+    heif.reset();
+    if (heifData && file)
+        file->unmap(const_cast<uchar *>(heifData));
+    heifData = nullptr;
+    heifBytes.clear();
+}
+
+bool GuardedReader::openHeifPages()
+{
+    if (heif)
+        return true;
+    const qint64 length = file->size();
+    heifData = file->map(0, length);
+    if (!heifData) {
+        const qint64 pos = file->pos();
+        file->seek(0);
+        heifBytes = file->readAll();
+        file->seek(pos);
+        if (heifBytes.size() != length) {
+            heifBytes.clear();
+            return false;
+        }
+    }
+    const uchar *data
+            = heifData ? heifData : reinterpret_cast<const uchar *>(heifBytes.constData());
+    heif = std::make_unique<HeifPages>();
+    if (!heif->open(data, length)) {
+        dropHeif();
+        return false;
+    }
+    return true;
+}
+
+bool GuardedReader::selectHeifPage(int page)
+{
+    currentPage = page;
+    if (page == 0) {
+        stored = firstStored; // the plugin's again
+        return true;
+    }
+    qint64 claimed = 0;
+    stored = heif->size(page, &claimed);
+    if (!stored.isValid() || stored.isEmpty())
+        return failContent(QStringLiteral("unreadable page"));
+    // The container's own claim for the page counts too: a grid decodes to
+    // the output size its descriptor gives, whatever "ispe" says.
+    const PictureHeaders::Header header = PictureHeaders::isobmff(file.get(), heif->itemId(page));
+    file->seek(0);
+    if (header.isValid())
+        claimed = qMax(claimed, qint64(header.size.width()) * header.size.height());
+    if (claimed * canvasesTwoCopyDecoders > maxPixels)
+        return failSize(QStringLiteral("page too large"));
+    return true;
+}
+
+QImage GuardedReader::decodeHeifPage(const QSize &scaledSize, int quality)
+{
+    const auto cancelled
+            = [this] { return cancelFlag && cancelFlag->load(std::memory_order_relaxed); };
+    if (cancelled())
+        return QImage();
+    QString why;
+    QImage image = heif->decode(currentPage, &why);
+    if (cancelled())
+        return QImage();
+    if (image.isNull()) {
+        error = why;
+        contentRefused = true;
+        return image;
+    }
+    if (scaledSize.isValid() && image.size() != scaledSize) {
+        const bool fast = quality >= 0 && quality <= 30;
+        image = image.scaled(scaledSize,
+                             Qt::IgnoreAspectRatio,
+                             fast ? Qt::FastTransformation : Qt::SmoothTransformation);
+    }
+    return image;
 }
 
 void GuardedReader::setUpReader(QIODevice *device)
@@ -524,6 +614,9 @@ QImageIOHandler::Transformations GuardedReader::transformation() const
 {
     if (fmt == Webp)
         return webpTurn;
+    // libheif turns the later pages of a HEIF file itself.
+    if (fmt == Heif && currentPage > 0)
+        return QImageIOHandler::TransformationNone;
     return reader ? reader->transformation() : QImageIOHandler::TransformationNone;
 }
 
@@ -540,6 +633,8 @@ QImage GuardedReader::decode(const QSize &scaledSize, int quality)
         return QImage();
     if (fmt == Raw)
         return decodeRaw(scaledSize);
+    if (fmt == Heif && currentPage > 0 && heif)
+        return decodeHeifPage(scaledSize, quality);
     std::unique_ptr<CancellableDevice> cancellable;
     if (cancelFlag) {
         // A fresh handler reads the file again from its start, through the
@@ -603,6 +698,7 @@ std::unique_ptr<QFile> GuardedReader::takeDevice()
     if (fmt == Raw)
         return nullptr;
     reader.reset();
+    dropHeif();
     opened = false;
     file->seek(0);
     return std::move(file);

@@ -15,6 +15,8 @@
 #include <atomic>
 #include <memory>
 
+class HeifPages;
+
 // The one way the program reads a picture file. Decoders have no allocation
 // limit and sniff the content whatever the suffix says, so before anything is
 // decoded the file is opened by descriptor (never blocking on a FIFO), checked
@@ -102,13 +104,16 @@ public:
                 = fmt == Avif || fmt == Jxl ? canvasesWhilePlayingSequence : canvasesWhilePlaying;
         return qint64(stored.width()) * stored.height() * canvases <= maxPixels;
     }
-    // Pages of a multi-page TIFF; 1 for every other picture (once open()
+    // Pages of a multi-page TIFF, or the top-level pictures of a HEIF file
+    // (its primary picture first); 1 for every other picture (once open()
     // succeeded; 0 before).
     int pageCount();
     // Makes page (0-based) the one read() decodes: its size is checked
     // against the pixel budget as the first page's is, and storedSize() and
     // size() tell that page's. False with errorString() when the page is
-    // missing or refused; the reader is spent then.
+    // missing or refused; the reader is spent then. A HEIF page after the
+    // first is read through libheif (the image plugin reaches only the
+    // primary picture), its declared size checked before it decodes.
     bool selectPage(int page);
     // The page read() decodes.
     int page() const { return currentPage; }
@@ -156,6 +161,11 @@ private:
     // Reads a raw file's header; false with the reason in *why, the file still open.
     bool openRaw(QString *why);
     void dropRaw();
+    // Reads the structure of a HEIF file's pages from the file mapped.
+    bool openHeifPages();
+    void dropHeif();
+    bool selectHeifPage(int page);
+    QImage decodeHeifPage(const QSize &scaledSize, int quality);
     QImage decodeRaw(const QSize &scaledSize);
     QImage decode(const QSize &scaledSize, int quality);
 
@@ -167,8 +177,12 @@ private:
     QByteArray rawBytes;            // a raw file that could not be mapped, read whole
     const uchar *rawData = nullptr; // the raw file mapped
     std::unique_ptr<RawPicture> raw;
+    QByteArray heifBytes;            // a HEIF file that could not be mapped, read whole
+    const uchar *heifData = nullptr; // the HEIF file mapped
+    std::unique_ptr<HeifPages> heif;
     Format fmt = Unknown;
     QSize stored;
+    QSize firstStored; // the first page's, as open() found it
     QString error;
     bool opened = false;
     bool contentRefused = false;

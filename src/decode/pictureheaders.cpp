@@ -356,7 +356,7 @@ char isobmffBrand(const QByteArray &head)
     return 0;
 }
 
-Header isobmff(QIODevice *device)
+Header isobmff(QIODevice *device, quint32 itemId)
 {
     Header header;
     if (!device->seek(0))
@@ -407,6 +407,10 @@ Header isobmff(QIODevice *device)
                     ipma = child;
             }
         }
+    }
+    if (itemId != 0) {
+        primary = itemId;
+        hasPrimary = true;
     }
     if (!hasPrimary || ipco.type.isEmpty() || ipma.type.isEmpty() || ipma.length < 8)
         return header;

@@ -50,8 +50,9 @@ constexpr qint64 maxExifBytes = 1024 * 1024;
 char isobmffBrand(const QByteArray &head);
 
 // The primary item's "ispe" of an AVIF/HEIF file read from device (from its
-// start; the position is left anywhere), turned by its "irot".
-Header isobmff(QIODevice *device);
+// start; the position is left anywhere), turned by its "irot"; of the item
+// numbered itemId instead when that is not 0.
+Header isobmff(QIODevice *device, quint32 itemId = 0);
 
 // A JPEG XL file, bare codestream or in its box container, from device.
 Header jxl(QIODevice *device);

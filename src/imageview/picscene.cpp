@@ -253,8 +253,10 @@ void PicScene::countPages(const QString &path)
 {
     page = 0;
     pages = 1;
-    // Only a TIFF has pages; its directories are counted, not decoded.
-    if (pic->pictureFormat() != GuardedReader::Tiff)
+    // Only a TIFF and a HEIF file have pages; a TIFF's directories and a
+    // HEIF file's top-level pictures are counted, not decoded.
+    const int format = pic->pictureFormat();
+    if (format != GuardedReader::Tiff && format != GuardedReader::Heif)
         return;
     GuardedReader reader(path);
     if (reader.open())

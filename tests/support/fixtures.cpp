@@ -603,6 +603,26 @@ QByteArray encodeWithTool(const QByteArray &format, const QImage &image, int ori
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QByteArray multiPictureHeifData(const QVector<QImage> &pages)
+{
+    QTemporaryDir dir;
+    if (!dir.isValid() || pages.isEmpty())
+        return QByteArray();
+    QStringList args {QStringLiteral("-L"), QStringLiteral("-p"), QStringLiteral("chroma=444")};
+    for (int i = 0; i < pages.size(); ++i) {
+        const QString png = dir.filePath(QStringLiteral("p%1.png").arg(i));
+        if (!pages.at(i).save(png, "png"))
+            return QByteArray();
+        args << png;
+    }
+    const QString out = dir.filePath(QStringLiteral("out.heic"));
+    args << QStringLiteral("-o") << out;
+    if (!runTool(QStringLiteral("heif-enc"), args))
+        return QByteArray();
+    QFile file(out);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
 QByteArray animatedWebpData(const QVector<QImage> &frames, int delayMs)
 {
     QTemporaryDir dir;

@@ -69,6 +69,11 @@ QByteArray animationData(const QByteArray &format,
 QByteArray multiPageTiffData(const QVector<QImage> &pages,
                              int brokenPage = -1,
                              const QByteArray &icc = QByteArray());
+// A HEIF file of one top-level picture per image, in order (the first the
+// primary one), as heif-enc writes it: lossless, full-resolution chroma, so
+// that every colour reads back within a level or two of the conversion to
+// YCbCr. Empty when heif-enc is missing or fails.
+QByteArray multiPictureHeifData(const QVector<QImage> &pages);
 // An AVIF/HEIF file (as heif-enc and avifenc write it: the metadata before
 // the data) with an "irot" of quarterTurns anticlockwise added to its
 // primary item; empty when the layout is not the expected one.
