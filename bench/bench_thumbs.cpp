@@ -82,6 +82,25 @@
 //   96 MiB of pictures are not held at once. Met.
 // - never all of a huge folder: 2,621-2,666 decoded (the budget's worth).
 //
+// Later, with the quick listing's ASCII names decoded, matched and ordered
+// on their bytes, and the opened folder watched before it is listed
+// (adding the watch after the listing made the kernel mark each of the
+// 100,000 entries the listing had brought into memory: 12-18 ms on the
+// window's turn between the quick listing and the first screen). Medians
+// of 6 runs, load under 1 (2,000 and 100,000 only):
+//   2,000    cmdline  79 (59-85)   picture 30 (29-30)
+//   100,000  cmdline 166 (155-185) picture 90 (82-101); after End 7-32,
+//            worst key 65-70, peak 297-298 MiB
+// - 100,000 within 2x 2,000 from the command line: 2.18x, the median of
+//   the runs' ratios (1.94-2.63). Not met by a little. Where it goes
+//   (VARNEL_STARTUP_TRACE and timers, one run): the quick listing 77-100 ms
+//   of it (the plain read 35-40, the sort 16, the 100,000 records and name
+//   index 23-38), showing its cells 6 ms, the first screen's decoding
+//   about 25 ms as at 2,000.
+// - after B: 3.0x (90 against 30); the first turn still makes every cell
+//   down to the picture (52,000 cells, 38-57 ms). Not met: cells made
+//   from the picture's row first would take that part out.
+//
 // Seen before (--seen, 200 pictures, medians of 7): cold 131 ms, seen
 // 46 ms (0.35x); the start-up floor, an empty folder until its view
 // painted, is 39 ms, 0.30x of the cold run on its own, so the aim of 0.1x

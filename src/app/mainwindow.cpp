@@ -287,6 +287,7 @@ void MainWindow::openFolder(const QString &path)
     // screen takes its cells from while the exact listing is made; the
     // records are made with the quick one, the exact one gives the names
     // (with no patience at all, the folder waits for its exact listing).
+    folderWatch->watchAhead(PathSpelling::canonical(path));
     const bool quickly = !known && FolderList::listingPatience >= 0
                          && QuickListing::ordersByName(ListingOrder::current());
     QFuture<FolderList::PreparedPtr> quick;

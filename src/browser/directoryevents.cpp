@@ -93,6 +93,15 @@ void DirectoryEvents::setFolders(const QStringList &wanted)
 #endif
 }
 
+void DirectoryEvents::watchAhead(const QString &folder)
+{
+    QStringList wanted = folders();
+    if (folder.isEmpty() || wanted.contains(folder))
+        return;
+    wanted.append(folder);
+    setFolders(wanted);
+}
+
 void DirectoryEvents::readEvents()
 {
 #ifdef Q_OS_LINUX

@@ -23,6 +23,11 @@ public:
 
     // Watches exactly these folders (canonical paths) from now on.
     void setFolders(const QStringList &folders);
+    // Watches folder too, keeping the others. Adding a watch makes the
+    // kernel mark every entry of the folder it holds in memory, which a
+    // listing puts there: a huge folder's watch costs next to nothing
+    // before its listing and milliseconds after.
+    void watchAhead(const QString &folder);
     QStringList folders() const;
 
 signals:

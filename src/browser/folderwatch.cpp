@@ -109,6 +109,11 @@ void FolderWatch::followWindow()
     folderEvents->setFolders(QStringList(folders.cbegin(), folders.cend()));
 }
 
+void FolderWatch::watchAhead(const QString &folder)
+{
+    folderEvents->watchAhead(folder);
+}
+
 void FolderWatch::fileChanged(const QString &path)
 {
     if (path != picturePath)

@@ -56,6 +56,10 @@ public:
     // Watches the picture on show and the folders of both views as they are
     // now; the window calls it when either changes.
     void followWindow();
+    // A folder about to be listed gets its watch before the listing (see
+    // DirectoryEvents::watchAhead); its changes count once the window
+    // shows it.
+    void watchAhead(const QString &folder);
     // Batches taken in so far, for tests and benchmarks.
     int batchesTaken() const { return batches; }
     // Times the picture on show was read again.

@@ -711,6 +711,77 @@ private slots:
         QCOMPARE(prepared->firstPicture, folderDisplay == 1 ? 4 : 0); // .., dir.jpg, linked, sub
     }
 
+    // ASCII names are matched and ordered by their bytes, the others by
+    // their text: wherever the two meet the quick order still is the exact
+    // one. Among the names: suffixes in any case and near misses, capitals
+    // against small letters and the signs between them ('_' and '~'
+    // around the letters), accents, a combining mark, a character above
+    // U+FFFF (whose UTF-16 units sort before U+FF5E's, though its UTF-8
+    // bytes sort after), a name no longer than its suffix, and folders of
+    // both kinds.
+    void quickListingMixedNames_data()
+    {
+        QTest::addColumn<int>("sortOrder");
+        QTest::newRow("by name ignoring case") << 16;
+        QTest::newRow("by name, case counts") << 0;
+        QTest::newRow("by name ignoring case, reversed") << 24;
+        QTest::newRow("by name, locale-aware") << (16 | 64);
+    }
+    void quickListingMixedNames()
+    {
+        QFETCH(int, sortOrder);
+        Keys::SortOrder.write(sortOrder);
+        Keys::SortOrderKind.write(0);
+        Keys::FolderDisplay.write(1);
+        const QString folder = makeFolder(QStringLiteral("mixed%1").arg(sortOrder),
+                                          {"a.jpg",
+                                           "B.jpg",
+                                           QString::fromUtf8("\xc3\x84.jpg"),
+                                           QString::fromUtf8("\xc3\xa4"
+                                                             "2.jpg"),
+                                           "z.jpg",
+                                           "Zz.JPG",
+                                           "_x.jpg",
+                                           "~t.png",
+                                           "[b].gif",
+                                           QString::fromUtf8("\xc3\xbf.jpg"),
+                                           QString::fromUtf8("a\xcc\x81.jpg"),
+                                           QString::fromUtf8("\xe6\x97\xa5\xe6\x9c\xac.JPG"),
+                                           QString::fromUtf8("\xf0\x9f\x98\x80.jpg"),
+                                           QString::fromUtf8("\xef\xbd\x9e.jpg"),
+                                           "x.Jpeg",
+                                           "mixed.JpG",
+                                           "y.tif.bak",
+                                           "a.jpgx",
+                                           "noext",
+                                           "jpg",
+                                           ".jpg",
+                                           "t.TIFF"},
+                                          {"Sub",
+                                           "sub2",
+                                           QString::fromUtf8("\xc3\x9c"
+                                                             "ber"),
+                                           "dir.PNG"});
+
+        QStringList exact;
+        {
+            Held listing(FolderList::acquire(folder));
+            exact = names(listing.listing);
+        }
+        FolderList::releaseAll();
+        FolderList::PreparedPtr prepared = quickListing(folder);
+        QVERIFY(prepared);
+        QStringList got;
+        for (const PicState *record : qAsConst(prepared->entries))
+            got << record->name;
+        QCOMPARE(got, exact);
+        QVERIFY(got.contains("x.Jpeg"));
+        QVERIFY(got.contains("t.TIFF"));
+        QVERIFY(!got.contains("a.jpgx"));
+        QVERIFY(!got.contains("y.tif.bak"));
+        QVERIFY(!got.contains("jpg"));
+    }
+
     // The exact listing, once in, takes the quick one's place in the same
     // listing: a file gone since the quick read goes, one come since is
     // added, and the records of the names both hold stay the same (an edit

@@ -121,6 +121,45 @@ private slots:
                                  10000);
     }
 
+    // A folder watched ahead of its listing joins the folders watched, once,
+    // without dropping any; its changes are told; the next full set of
+    // folders decides whether it stays. The window watches the folder it
+    // opens that way, and keeps one watch on it once it shows it.
+    void watchedAhead()
+    {
+        TestFolder other;
+        QVERIFY(other.clear());
+        const QString here = PathSpelling::canonical(folder.path());
+        const QString there = PathSpelling::canonical(other.path());
+        {
+            DirectoryEvents events(nullptr);
+            events.setFolders({here});
+            events.watchAhead(there);
+            events.watchAhead(there);
+            QStringList watched = events.folders();
+            watched.sort();
+            QStringList both {here, there};
+            both.sort();
+            QCOMPARE(watched, both);
+            QSignalSpy changed(&events, &DirectoryEvents::changed);
+            QVERIFY(Fixtures::writePicture(other.filePath("new.png"), QSize(8, 8), "png"));
+            QTRY_VERIFY_WITH_TIMEOUT(changed.contains(QVariantList {there}), 10000);
+            events.setFolders({here});
+            QCOMPARE(events.folders(), QStringList {here});
+        }
+        write("a.png");
+        MainWindow window;
+        start(window);
+        window.openFolder(folder.path());
+        QCOMPARE(cellsOf(window.browserScene()), QStringLiteral("a.png"));
+        QSignalSpy followed(window.folderWatcher(), &FolderWatch::folderFollowed);
+        write("b.png");
+        QTRY_VERIFY_WITH_TIMEOUT(followed.count() > 0, 10000);
+        QTRY_COMPARE_WITH_TIMEOUT(cellsOf(window.browserScene()),
+                                  QStringLiteral("a.png,b.png"),
+                                  10000);
+    }
+
     // A file rewritten by another program gets its cell made anew, from
     // what it holds now; the others keep theirs.
     void rewrittenCellRedrawn()
