@@ -578,6 +578,24 @@ bool MainWindow::renameSelected(QString &leftover)
     return false;
 }
 
+namespace {
+// The scene's selected entries that lie in folder, each once; with filesOnly
+// the files alone, without the folders among them.
+QStringList selectedEntries(BaseScene *scene, const QString &folder, bool filesOnly)
+{
+    QStringList selected;
+    scene->selectedFiles(selected);
+    QStringList entries;
+    for (const QString &path : qAsConst(selected)) {
+        const QString entry = PathSpelling::entry(path);
+        if (PathSpelling::same(PathSpelling::folderOf(entry), folder)
+            && (!filesOnly || QFileInfo(entry).isFile()) && !entries.contains(entry))
+            entries.append(entry);
+    }
+    return entries;
+}
+} // namespace
+
 void MainWindow::trashSelected()
 {
     if (currentView != ViewId::Image && currentView != ViewId::Browser)
@@ -595,14 +613,7 @@ void MainWindow::trashSelected()
 
     // Only entries of the folder on show go: the browser's ".." names the
     // folder above, the one being looked at, which is never trashed.
-    QStringList selected;
-    scene->selectedFiles(selected);
-    QStringList files;
-    for (const QString &path : qAsConst(selected)) {
-        const QString entry = PathSpelling::entry(path);
-        if (PathSpelling::same(PathSpelling::folderOf(entry), folder) && !files.contains(entry))
-            files.append(entry);
-    }
+    const QStringList files = selectedEntries(scene, folder, false);
     if (!moveToRecycleBin(files))
         return;
     scene->removeFiles(files, true);
@@ -631,15 +642,7 @@ void MainWindow::transferSelected(bool move)
         folderId = shown->folderId;
     }
     // Pictures of the folder on show only: folders and ".." stay.
-    QStringList selected;
-    scene->selectedFiles(selected);
-    QStringList files;
-    for (const QString &path : qAsConst(selected)) {
-        const QString entry = PathSpelling::entry(path);
-        if (PathSpelling::same(PathSpelling::folderOf(entry), folder) && QFileInfo(entry).isFile()
-            && !files.contains(entry))
-            files.append(entry);
-    }
+    const QStringList files = selectedEntries(scene, folder, true);
     if (files.isEmpty())
         return;
 
